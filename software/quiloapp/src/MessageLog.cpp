@@ -1,0 +1,2 @@
+// placeholder until the library core lands
+namespace quilo { int CoreVersion() { return 1; } }

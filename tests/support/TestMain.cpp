@@ -1,0 +1,16 @@
+// gtest main for every test program: one offscreen QApplication for the whole process.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    qtest::InstallMessageBoxCapture();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,82 @@
+#include "TestSupport.h"
+
+#include <MsgBox.h>
+
+#include <QTest>
+
+namespace qtest {
+
+std::vector<CapturedBox>& Boxes()
+{
+    static std::vector<CapturedBox> boxes;
+    return boxes;
+}
+
+void ClearBoxes() { Boxes().clear(); }
+
+std::string BoxesText()
+{
+    std::string s;
+    for (const auto& b : Boxes())
+        s += "[" + b.title.toStdString() + "] " + b.text.toStdString() + "\n";
+    return s;
+}
+
+void InstallMessageBoxCapture()
+{
+    qc::SetMessageBoxPresenter([](const QString& title, const QString& text) {
+        Boxes().push_back({title, text});
+    });
+}
+
+QWidget* Find(const QString& objectName, QWidget* root)
+{
+    if (root) {
+        if (root->objectName() == objectName)
+            return root;
+        return root->findChild<QWidget*>(objectName);
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == objectName)
+            return top;
+        if (QWidget* w = top->findChild<QWidget*>(objectName))
+            return w;
+    }
+    return nullptr;
+}
+
+void Click(QWidget* w, QPoint pos)
+{
+    if (!w)
+        return;
+    if (pos.x() < 0)
+        pos = w->rect().center();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, pos);
+}
+
+void Click(const QString& objectName, QWidget* root)
+{
+    QWidget* w = Find(objectName, root);
+    EXPECT_NE(w, nullptr) << "no control named " << objectName.toStdString();
+    Click(w);
+}
+
+void Type(QWidget* w, const QString& text)
+{
+    if (w)
+        QTest::keyClicks(w, text);
+}
+
+void Key(QWidget* w, int qtKey, Qt::KeyboardModifiers mods)
+{
+    if (w)
+        QTest::keyClick(w, static_cast<Qt::Key>(qtKey), mods);
+}
+
+void Pump(int times)
+{
+    for (int i = 0; i < times; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace qtest
