@@ -70,6 +70,7 @@ int KeyAsciiOf(const QKeyEvent* e)
     case Qt::Key_Backspace: return 8;
     case Qt::Key_Escape: return 27;
     case Qt::Key_Tab: return 9;
+    case Qt::Key_Delete: return 0;
     default: break;
     }
     const QString text = e->text();
