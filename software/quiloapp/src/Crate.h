@@ -404,7 +404,8 @@ const char* Name(ChanPar p);
 const char* Name(ModPar p);
 std::optional<ChanPar> FindChanPar(std::string_view name);  // case-sensitive
 std::optional<ModPar> FindModPar(std::string_view name);
-ChanVar WordOf(ChanPar p);  // the channel variable that holds the parameter
+ChanVar WordOf(ChanPar p);     // the channel variable that holds the parameter
+uint32_t ModWordOf(ModPar p);  // offset in the module area of the word that holds it
 
 // Physical value of a channel parameter from the module's words (or from the applied state).
 double ReadChanPar(const Module& mod, ChanPar p, int ch);
