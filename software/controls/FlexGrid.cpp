@@ -62,6 +62,8 @@ int ShiftCode(Qt::KeyboardModifiers m)
 int KeyAsciiOf(const QKeyEvent* e)
 {
     const int key = e->key();
+    if (e->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+        return 0; // an accelerator, not a character
     if (e->modifiers().testFlag(Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
         return key - Qt::Key_A + 1;
     switch (key) {

@@ -34,7 +34,8 @@ class QKeyEvent;
 namespace qc {
 
 // The runtime's character code of a key event (13 Enter, 8 Backspace, 27 Esc, Ctrl+letter 1..26,
-// else the typed character), or 0 when the key types no character (arrows, function keys).
+// else the typed character), or 0 when the key types no character (arrows, function keys,
+// Delete, Alt or Meta combinations).
 int KeyAsciiOf(const QKeyEvent* event);
 // The runtime's shift code: 1 Shift, 2 Ctrl, 4 Alt.
 int ShiftCode(Qt::KeyboardModifiers modifiers);

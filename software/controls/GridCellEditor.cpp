@@ -220,6 +220,9 @@ void GridCellEditor::keyPressEvent(QKeyEvent* event)
     // Key press: a character that the filter swallows never reaches the text.
     if (keyAscii != 0 && (keyAscii == kEnter || !options_.keys(keyAscii)))
         return;
+    // A key that carries text but is no character (Alt+key) must not insert it either.
+    if (keyAscii == 0 && !event->text().isEmpty() && event->text().at(0).isPrint())
+        return;
     QLineEdit::keyPressEvent(event);
 }
 

@@ -204,8 +204,10 @@ const EventCase kEventCases[] = {
          QTest::keyClick(f.grid, Qt::Key_Backspace);
          QTest::keyClick(f.grid, Qt::Key_Delete);
          QTest::keyClick(f.grid, Qt::Key_F5);
+         QTest::keyClick(f.grid, Qt::Key_X, Qt::AltModifier);
+         QTest::keyClick(f.grid, Qt::Key_C, Qt::ControlModifier);
      },
-     {"KeyPress 55", "KeyPress 97", "KeyPress 13", "KeyPress 27", "KeyPress 8"}, 1, 1},
+     {"KeyPress 55", "KeyPress 97", "KeyPress 13", "KeyPress 27", "KeyPress 8", "KeyPress 3"}, 1, 1},
 };
 
 TEST_P(FlexGridEventOrder, RaisesTheRuntimeSequence)

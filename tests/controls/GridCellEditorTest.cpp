@@ -234,6 +234,7 @@ TEST_F(SlotGridEditor, EditorAdmitsDigitsOnlyAndNoPaste)
     QGuiApplication::clipboard()->setText("99");
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_3, Qt::AltModifier);
     EXPECT_EQ(editor->text(), ".1");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(Cell(3), ".1"); // stored as typed; the slot map keeps its value
