@@ -431,7 +431,7 @@ void UpdateBaselineCut(Module& m, int ch) {
   const double n = sl * decim * samplesPerCycle;  // ADC samples in each sum of the filter
   double tau = FloatOf(m.ChanWord(ChanVar::DecayTime, ch));
   if (!std::isfinite(tau) || tau < kTauMin) tau = kTauMin;
-  const double b = std::exp(-(sl + sg) * decim / m.FilterClockMHz() / tau);
+  const double b = std::exp(-static_cast<double>(sl + sg) * decim / m.FilterClockMHz() / tau);
   const double sigma = NoiseAdcFor(m, m.ChanWord(ChanVar::CtrlA, ch));
   const double cut = 4.0 * sigma * std::sqrt(n * (1.0 + b * b)) / decim;
   m.ChanWord(ChanVar::BaselineCut, ch) = static_cast<uint32_t>(std::clamp(std::nearbyint(cut), 1.0, 65535.0));
