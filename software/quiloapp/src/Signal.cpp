@@ -1,0 +1,372 @@
+// The detector signal model: random numbers, detector and front end, events, traces, the
+// energy filter and baselines. The decay-time finder is in SignalTau.cpp.
+#include "Signal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace quilo::signal {
+
+namespace {
+
+uint64_t SplitMix(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+constexpr double kElectronMassKeV = 510.999;
+constexpr double kFano = 0.1;           // Fano factor of the detector material
+constexpr double kPairKeV = 2.96e-3;    // energy per charge-carrier pair
+constexpr double kBallisticDeficit = 0.002;  // relative spread when the flat top misses the rise
+constexpr double kFwhmPerSigma = 2.3548200450309493;
+constexpr double kTailHistoryTaus = 12.0;  // tails older than this are below the ADC's step
+constexpr double kUsPerSecond = 1e6;
+constexpr double kBaselineIntervalUs = 1000.0;  // the DSP starts a baseline measurement each ms
+
+// Rise constant of the leading edge (10-90 % rise time / ln 9).
+double RiseConstant(const ChannelSignal& s) { return s.riseUs > 0 ? s.riseUs / std::log(9.0) : 0.0; }
+double DecayConstant(const ChannelSignal& s) { return std::max(s.tauUs, 1e-3); }
+
+// Integral over [a, b] (microseconds after the event, 0 <= a <= b) of one pulse of height 1.
+double PulseIntegral(double tau, double tr, double a, double b) {
+  double v = tau * (std::exp(-a / tau) - std::exp(-b / tau));
+  if (tr > 0) v -= tr * (std::exp(-a / tr) - std::exp(-b / tr));
+  return v;
+}
+
+// Compton electron energy for a line, from the Klein-Nishina spectrum by rejection.
+double ComptonEnergy(double lineKeV, Rng& rng) {
+  const double alpha = lineKeV / kElectronMassKeV;
+  const double sMax = 2 * alpha / (1 + 2 * alpha);
+  auto shape = [alpha](double s) {
+    const double r = s / (1 - s);
+    return 2 + r * r / (alpha * alpha) + r * (s - 2 / alpha);
+  };
+  // The spectrum falls from 2 at zero energy and rises to its maximum at the edge.
+  const double bound = std::max(2.0, shape(sMax)) * 1.0001;
+  for (;;) {
+    const double s = sMax * rng.Uniform();
+    if (rng.Uniform() * bound <= shape(s)) return s * lineKeV;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+double Rng::Uniform() { return double(Next() >> 11) * 0x1.0p-53; }
+
+double Rng::Normal() {
+  if (hasSpare_) {
+    hasSpare_ = false;
+    return spare_;
+  }
+  double u, v, s;
+  do {
+    u = 2 * Uniform() - 1;
+    v = 2 * Uniform() - 1;
+    s = u * u + v * v;
+  } while (s >= 1 || s == 0);
+  const double f = std::sqrt(-2 * std::log(s) / s);
+  spare_ = v * f;
+  hasSpare_ = true;
+  return u * f;
+}
+
+double Rng::Exponential(double mean) { return -mean * std::log1p(-Uniform()); }
+
+uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream) {
+  uint64_t state = crateSeed;
+  uint64_t h = SplitMix(state);
+  for (uint64_t part : {uint64_t(uint32_t(module)), uint64_t(uint32_t(channel)), uint64_t(stream)}) {
+    state = h ^ (part * 0xD6E8FEB86659FD93ull);
+    h = SplitMix(state);
+  }
+  return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::vector<GammaLine> Detector::DefaultLines() {
+  // A 137Cs and 60Co calibration source.
+  return {{661.657, 1.0}, {1173.228, 0.5}, {1332.492, 0.5}};
+}
+
+Detector DefaultDetector(uint64_t crateSeed, int module, int channel) {
+  Rng rng(SeedFor(crateSeed, module, channel, kStreamDetector));
+  Detector d;
+  d.tauUs = 36.0 + 8.0 * rng.Uniform();
+  d.dcOffsetMv = 10.0 * (2 * rng.Uniform() - 1);
+  return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool Event::Photopeak() const { return line >= 0; }
+
+double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line) {
+  double total = 0;
+  for (const auto& l : signal.lines) total += std::max(l.intensity, 0.0);
+  line = -1;
+  if (total <= 0) return 0.0;
+  double pick = rng.Uniform() * total;
+  size_t k = 0;
+  for (; k + 1 < signal.lines.size(); ++k) {
+    pick -= std::max(signal.lines[k].intensity, 0.0);
+    if (pick < 0) break;
+  }
+  const double e = signal.lines[k].energyKeV;
+  if (rng.Uniform() < signal.continuum) return ComptonEnergy(e, rng);
+  line = int16_t(k);
+  return e;
+}
+
+EventStream::EventStream(uint64_t seed, double start) : rng_(seed), now_(start) {}
+
+void EventStream::DrawNext(const ChannelSignal& signal, double from) {
+  next_.time = from + rng_.Exponential(1.0 / signal.rate);
+  next_.energyKeV = DrawEnergy(signal, rng_, next_.line);
+  pending_ = true;
+  pendingRate_ = signal.rate;
+}
+
+void EventStream::Skip(double seconds) {
+  if (seconds <= 0) return;
+  now_ += seconds;
+  pending_ = false;  // the stream has no memory: the next event is drawn from the new time
+}
+
+void EventStream::Advance(const ChannelSignal& signal, double seconds, std::vector<Event>& out) {
+  const double end = now_ + std::max(seconds, 0.0);
+  if (!(signal.rate > 0)) {
+    pending_ = false;
+    now_ = end;
+    return;
+  }
+  if (!pending_ || pendingRate_ != signal.rate) DrawNext(signal, now_);
+  while (next_.time < end) {
+    out.push_back(next_);
+    DrawNext(signal, next_.time);
+  }
+  now_ = end;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+double Amplitude(const ChannelSignal& signal, double energyKeV) { return energyKeV * signal.adcPerKeV; }
+
+double PulseSum(const ChannelSignal& signal, std::span<const Event> events, double t) {
+  const double tau = DecayConstant(signal), tr = RiseConstant(signal);
+  double v = 0;
+  for (const auto& e : events) {
+    if (e.time > t) break;
+    const double age = (t - e.time) * kUsPerSecond;
+    double p = std::exp(-age / tau);
+    if (tr > 0) p -= std::exp(-age / tr);
+    v += Amplitude(signal, e.energyKeV) * p;
+  }
+  return signal.sign * v;
+}
+
+void RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0,
+                 double dtUs, Rng& noise, std::span<uint16_t> out) {
+  const double tau = DecayConstant(signal), tr = RiseConstant(signal);
+  const double qd = std::exp(-dtUs / tau);
+  const double qr = tr > 0 ? std::exp(-dtUs / tr) : 0.0;
+  const double horizon = 3 * kTailHistoryTaus * tau;
+  const double top = signal.AdcMax();
+  double decay = 0, rise = 0;  // the two exponential components of all pulses so far
+  size_t k = 0;
+  while (k < events.size() && (t0 - events[k].time) * kUsPerSecond > horizon) ++k;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double ti = t0 + double(i) * dtUs / kUsPerSecond;
+    for (; k < events.size() && events[k].time <= ti; ++k) {
+      const double age = (ti - events[k].time) * kUsPerSecond;
+      const double a = Amplitude(signal, events[k].energyKeV);
+      decay += a * std::exp(-age / tau);
+      if (tr > 0) rise += a * std::exp(-age / tr);
+    }
+    const double v = signal.baseline + signal.sign * (decay - rise) + signal.noise * noise.Normal();
+    out[i] = uint16_t(std::clamp(std::nearbyint(v), 0.0, top));
+    decay *= qd;
+    rise *= qr;
+  }
+}
+
+void CaptureTrace(const ChannelSignal& signal, double dtUs, Rng& rng, std::span<uint16_t> out) {
+  const double historyUs = kTailHistoryTaus * DecayConstant(signal) + 5 * signal.riseUs;
+  const double windowUs = double(out.size()) * dtUs;
+  EventStream stream(rng.Next(), -historyUs / kUsPerSecond);
+  std::vector<Event> events;
+  stream.Advance(signal, (historyUs + windowUs) / kUsPerSecond, events);
+  RenderTrace(signal, events, 0.0, dtUs, rng, out);
+}
+
+namespace {
+
+double Median(std::vector<double>& v) {
+  if (v.empty()) return 0;
+  auto mid = v.begin() + v.size() / 2;
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+
+}  // namespace
+
+double NoiseOfTrace(std::span<const uint16_t> trace) {
+  if (trace.size() < 3) return 0;
+  std::vector<double> d(trace.size() - 1);
+  for (size_t i = 0; i + 1 < trace.size(); ++i) d[i] = double(trace[i + 1]) - double(trace[i]);
+  const double med = Median(d);
+  for (auto& x : d) x = std::abs(x - med);
+  // Median absolute deviation of the differences, scaled to the noise of one sample.
+  return 1.4826 * Median(d) / std::sqrt(2.0);
+}
+
+double EstimateBaseline(std::span<const uint16_t> trace) {
+  if (trace.empty()) return 0;
+  std::vector<uint16_t> v(trace.begin(), trace.end());
+  std::sort(v.begin(), v.end());
+  const double sigma = std::max(NoiseOfTrace(trace), 0.5);
+  // Densest stretch of width 4 sigma.
+  size_t best = 0, bestCount = 0;
+  for (size_t i = 0, j = 0; i < v.size(); ++i) {
+    j = std::max(j, i);
+    while (j < v.size() && double(v[j]) - double(v[i]) <= 4 * sigma) ++j;
+    if (j - i > bestCount) {
+      bestCount = j - i;
+      best = i;
+    }
+  }
+  const double centre = v[best + bestCount / 2];
+  double sum = 0;
+  size_t n = 0;
+  for (auto x : v) {
+    if (std::abs(double(x) - centre) <= 2 * sigma) {
+      sum += x;
+      ++n;
+    }
+  }
+  return n ? sum / double(n) : centre;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+double PileUpWindowUs(const EnergyFilter& filter) { return filter.riseUs + filter.flatUs; }
+
+double DeadTimeUs(const EnergyFilter& filter) { return 2 * filter.riseUs + filter.flatUs; }
+
+double ResolutionFwhmKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV) {
+  const double e = std::max(energyKeV, 0.0);
+  const double statistics = kFano * kPairKeV * e;
+  const double samples = std::max(1.0, filter.riseUs * signal.sampleClockMHz);
+  const double electronic =
+      signal.adcPerKeV > 0 ? signal.noise / signal.adcPerKeV * std::sqrt(2.0 / samples) : 0.0;
+  const double ballistic =
+      signal.riseUs > 0 ? kBallisticDeficit * e * std::max(0.0, 1 - filter.flatUs / signal.riseUs) : 0.0;
+  return kFwhmPerSigma * std::sqrt(statistics + electronic * electronic + ballistic * ballistic);
+}
+
+double MeasuredEnergyKeV(const ChannelSignal& signal, const EnergyFilter& filter,
+                         double energyKeV, Rng& rng) {
+  return energyKeV + ResolutionFwhmKeV(signal, filter, energyKeV) / kFwhmPerSigma * rng.Normal();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs,
+                      Rng& rng, std::span<double> values, std::span<double> timesMs) {
+  const size_t count = std::min(values.size(), timesMs.size());
+  const double fs = signal.sampleClockMHz;
+  const double rise = std::max(filter.riseUs, 1.0 / fs), flat = std::max(filter.flatUs, 0.0);
+  const double samples = std::max(1.0, std::round(rise * fs));
+  const double slotUs = 2 * rise + flat;
+  const double tau = DecayConstant(signal), tr = RiseConstant(signal);
+  const double historyUs = kTailHistoryTaus * tau;
+  const double edgeUs = 2 * signal.riseUs;  // a pulse rising this long before spoils the window
+  // Tail removal with the channel's decay-time setting: exact for pulses that decay with it.
+  const double q = tauSetUs > 0 ? std::exp(-(rise + flat) / tauSetUs) : 0.0;
+  const double top = signal.AdcMax();
+  const double sumNoise = signal.noise * std::sqrt(samples);
+  // Window sums of one pulse of height 1 that started before the window, relative to its
+  // decay and rise components at the window's start.
+  const double w1Decay = tau * -std::expm1(-rise / tau);
+  const double w1Rise = tr > 0 ? tr * -std::expm1(-rise / tr) : 0.0;
+  const double w2Decay = w1Decay * std::exp(-(rise + flat) / tau);
+  const double w2Rise = tr > 0 ? w1Rise * std::exp(-(rise + flat) / tr) : 0.0;
+
+  // The tails of all earlier pulses as two exponential components at time stateUs. Only the
+  // stretch before each window that its tails reach matters; the stream jumps over the rest.
+  EventStream stream(rng.Next(), -historyUs / kUsPerSecond);
+  std::vector<Event> events;  // drawn, not yet folded into the components
+  double decay = 0, rise0 = 0, stateUs = -historyUs, lastEventUs = -1e300;
+  auto advanceTo = [&](double tUs) {
+    decay *= std::exp(-(tUs - stateUs) / tau);
+    rise0 = tr > 0 ? rise0 * std::exp(-(tUs - stateUs) / tr) : 0.0;
+    stateUs = tUs;
+  };
+  size_t next = 0;
+  auto foldUntil = [&](double tUs) {  // folds in the events before tUs and moves the state there
+    for (; next < events.size() && events[next].time * kUsPerSecond <= tUs; ++next) {
+      const double te = events[next].time * kUsPerSecond;
+      advanceTo(te);
+      const double a = Amplitude(signal, events[next].energyKeV);
+      decay += a;
+      rise0 += a;
+      lastEventUs = te;
+    }
+    advanceTo(tUs);
+  };
+  auto draw = [&](double untilUs) {
+    const double now = stream.Now() * kUsPerSecond;
+    if (untilUs > now) stream.Advance(signal, (untilUs - now) / kUsPerSecond, events);
+  };
+
+  constexpr int kMaxRetries = 20;  // at absurd rates every window holds a pulse: take it then
+  double tUs = 0;
+  int retries = 0;
+  for (size_t k = 0; k < count;) {
+    const double endUs = tUs + slotUs;
+    if (tUs - historyUs > stateUs) {
+      // Nothing older than the history reaches this window: start afresh there.
+      events.clear();
+      next = 0;
+      decay = rise0 = 0;
+      stateUs = tUs - historyUs;
+      stream.Skip(stateUs / kUsPerSecond - stream.Now());
+    }
+    draw(endUs);
+    foldUntil(tUs);
+    if (next > 4096) {  // keep only what is still to be folded in
+      events.erase(events.begin(), events.begin() + long(next));
+      next = 0;
+    }
+    const bool pulseInWindow =
+        lastEventUs > tUs - edgeUs || (next < events.size() && events[next].time * kUsPerSecond < endUs);
+    if (pulseInWindow && retries < kMaxRetries) {
+      ++retries;
+      tUs = endUs;  // try again right after the spoiled window
+      continue;
+    }
+    double s1 = fs * (decay * w1Decay - rise0 * w1Rise);
+    double s2 = fs * (decay * w2Decay - rise0 * w2Rise);
+    for (size_t e = next; e < events.size() && events[e].time * kUsPerSecond < endUs; ++e) {
+      const double te = events[e].time * kUsPerSecond;
+      const double a = Amplitude(signal, events[e].energyKeV) * fs;
+      s1 += a * PulseIntegral(tau, tr, std::max(tUs - te, 0.0), std::max(tUs + rise - te, 0.0));
+      s2 += a * PulseIntegral(tau, tr, std::max(tUs + rise + flat - te, 0.0), std::max(endUs - te, 0.0));
+    }
+    s1 = samples * signal.baseline + signal.sign * s1 + sumNoise * rng.Normal();
+    s2 = samples * signal.baseline + signal.sign * s2 + sumNoise * rng.Normal();
+    values[k] = std::clamp((s2 - q * s1) / (samples * (1 - q)), 0.0, top);
+    timesMs[k] = tUs / 1000.0;
+    ++k;
+    retries = 0;
+    tUs = std::max(endUs, kBaselineIntervalUs * double(k));
+  }
+}
+
+}  // namespace quilo::signal

@@ -1,0 +1,269 @@
+// The simulated detector signal of one channel: events, pulses, traces, baselines and the
+// energy filter's response. Pure code: every function works on plain structs and an explicit
+// random generator, so the diagnostics and the acquisition functions share one model and a
+// test with a fixed seed knows exactly what a channel produces.
+//
+// Model, from the detector to the ADC:
+// - Events arrive as a Poisson stream (`Detector::rate` per second). Each event picks a gamma
+//   line by relative intensity; with probability `Detector::continuum` it deposits only part of
+//   the line's energy, drawn from the Klein-Nishina spectrum of the Compton electron (a
+//   continuum from 0 to the Compton edge), otherwise the full line energy (the photo peak).
+// - An event of energy E at time te gives the pulse A * (exp(-t/tau) - exp(-t/tr)), t = time -
+//   te >= 0, with A = E * `ChannelSignal::adcPerKeV` ADC steps and tr = rise time / 2.2 (the
+//   10-90 % rise time of the leading edge). Pulses add up (pile-up), so the tails of earlier
+//   events reach into every later sample.
+// - The front end (the module's analog settings, see SignalModule.h) amplifies, turns the pulse
+//   around when the channel's polarity setting disagrees with the detector's, adds the baseline
+//   that the offset DAC sets and white noise, and rounds to ADC steps, clipping at 0 and
+//   2^bits - 1.
+//
+// Units: times of events in seconds; decay time, rise time, sample intervals and filter times
+// in microseconds; amplitudes, baselines and noise in ADC steps of the channel's ADC; energies
+// in keV.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <span>
+#include <vector>
+
+namespace quilo::signal {
+
+// ---------------------------------------------------------------------------------------------
+// Random numbers: the standard 64-bit Mersenne Twister (its sequence is fixed by the standard)
+// with our own uniform, normal and exponential draws (the standard distributions may differ
+// between libraries), so a seed gives the same numbers with every compiler.
+class Rng {
+ public:
+  explicit Rng(uint64_t seed = 0) : engine_(seed) {}
+  uint64_t Next() { return engine_(); }
+  double Uniform();                   // [0, 1)
+  double Normal();                    // mean 0, standard deviation 1
+  double Exponential(double mean);    // mean > 0
+ private:
+  std::mt19937_64 engine_;
+  double spare_ = 0.0;
+  bool hasSpare_ = false;
+};
+
+// A seed for one purpose of one channel: mixes the crate seed with the module, channel and a
+// stream number, so every channel and purpose gets its own independent sequence.
+uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream);
+
+// Stream numbers used with SeedFor.
+enum Stream : uint32_t {
+  kStreamDetector = 1,   // the detector's own properties (DefaultDetector)
+  kStreamRun = 2,        // the event stream of runs
+  kStreamTrace = 3,      // untriggered ADC trace captures
+  kStreamBaselines = 4,  // baseline measurements
+  kStreamTauFinder = 5,  // the decay-time finder's captures
+  kStreamOffsets = 6,    // the offset adjustment's captures
+  kStreamEnergy = 7,     // the energy filter's resolution (measured energies of events)
+};
+
+// ---------------------------------------------------------------------------------------------
+// The detector and the channel's front end.
+
+struct GammaLine {
+  double energyKeV;
+  double intensity;  // relative; the lines of a detector need not sum to 1
+};
+
+// What the simulated detector on a channel is (nothing of it is a module parameter). Heights
+// and levels are at the detector's output, before the channel's analog gain.
+struct Detector {
+  double rate = 3000.0;        // events per second
+  std::vector<GammaLine> lines = DefaultLines();
+  double continuum = 0.7;      // fraction of events in the Compton continuum (1 - peak-to-total)
+  double mVPerKeV = 0.25;      // pulse height
+  bool positive = true;        // polarity of the pulses
+  double tauUs = 40.0;         // decay time of the pulses
+  double riseUs = 0.2;         // 10-90 % rise time
+  double dcOffsetMv = 0.0;     // DC level of the output, which the offset DAC has to compensate
+
+  static std::vector<GammaLine> DefaultLines();
+};
+
+// A channel's detector as the crate has it at power-up: the defaults, with the decay time and
+// the DC level varying from channel to channel (decay time 36 to 44 us, DC level within
+// +-10 mV), fixed by the seed.
+Detector DefaultDetector(uint64_t crateSeed, int module, int channel);
+
+// The signal of one channel as its ADC digitises it: the input of every rendering function.
+struct ChannelSignal {
+  double rate = 3000.0;
+  std::vector<GammaLine> lines = Detector::DefaultLines();
+  double continuum = 0.7;
+  double adcPerKeV = 4.096;   // pulse height per keV, ADC steps
+  double sign = 1.0;          // +1: pulses rise in the trace, -1: they fall
+  double baseline = 1638.4;   // ADC steps, set by the offset DAC; may lie outside the ADC range
+                              // (the trace then clips)
+  double tauUs = 40.0;
+  double riseUs = 0.2;
+  double noise = 2.048;       // ADC steps RMS
+  int adcBits = 14;
+  double sampleClockMHz = 100.0;
+
+  int AdcMax() const { return (1 << adcBits) - 1; }
+  double Range() const { return double(1 << adcBits); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Events.
+
+struct Event {
+  double time;       // seconds
+  double energyKeV;  // energy deposited in the detector
+  int16_t line;      // index of the gamma line, or -1 for a Compton continuum event
+  bool Photopeak() const;
+};
+
+// One event energy as the detector deposits it (see the model above).
+double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line);
+
+// The Poisson stream of a channel's events. Advancing it over an interval gives the events of
+// that interval in time order; cutting the same total time into other intervals gives the
+// same events (the next event is drawn ahead and kept), so a run's events do not depend on how
+// often it is polled. A change of the rate redraws the pending event from the current time.
+class EventStream {
+ public:
+  explicit EventStream(uint64_t seed = 0, double start = 0.0);
+  void Advance(const ChannelSignal& signal, double seconds, std::vector<Event>& out);
+  // Jumps over an interval whose events nobody needs (cheaper than drawing them).
+  void Skip(double seconds);
+  double Now() const { return now_; }
+ private:
+  void DrawNext(const ChannelSignal& signal, double from);
+  Rng rng_;
+  double now_;
+  bool pending_ = false;
+  double pendingRate_ = 0.0;
+  Event next_{};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Traces.
+
+constexpr int kTraceLength = 8192;
+
+// Pulse height in ADC steps (without sign) of an event on this channel.
+double Amplitude(const ChannelSignal& signal, double energyKeV);
+
+// Noise-free signal above the baseline (sign applied) at time t (seconds) from the events.
+double PulseSum(const ChannelSignal& signal, std::span<const Event> events, double t);
+
+// Renders out.size() ADC samples at t0 + i * dtUs of the channel: the pulses of the events
+// (sorted by time; events before t0 contribute their tails), baseline, noise and clipping.
+void RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0,
+                 double dtUs, Rng& noise, std::span<uint16_t> out);
+
+// An untriggered capture at a random moment: draws the events of the window and of the
+// stretch before it whose tails still reach into it, and renders them.
+void CaptureTrace(const ChannelSignal& signal, double dtUs, Rng& rng, std::span<uint16_t> out);
+
+// The noise of one sample of a trace, ADC steps RMS, from the spread of successive differences
+// (robust against pulses).
+double NoiseOfTrace(std::span<const uint16_t> trace);
+
+// The baseline level of a captured trace, in ADC steps: the centre of the densest stretch of
+// sample values (pulses only ever raise or lower the trace to one side of it), refined by the
+// mean of the samples near it. Robust against pulses and their tails.
+double EstimateBaseline(std::span<const uint16_t> trace);
+
+// ---------------------------------------------------------------------------------------------
+// The energy filter.
+
+// Rise time (sum length) and flat top (gap) of the trapezoidal energy filter, microseconds.
+struct EnergyFilter {
+  double riseUs = 4.0;
+  double flatUs = 1.0;
+};
+
+// Events closer than this pile up in the energy filter: neither gets a valid energy.
+double PileUpWindowUs(const EnergyFilter& filter);
+// Time the energy filter is busy with one event (its full length): the dead time per event.
+double DeadTimeUs(const EnergyFilter& filter);
+
+// Full width at half maximum of a photo peak at this energy, keV: the statistics of the
+// charge carriers, the ADC noise averaged over the filter's rise time (longer filters, better
+// resolution) and the ballistic deficit of a flat top shorter than the pulses' rise time.
+double ResolutionFwhmKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV);
+// The energy the filter reports for a deposit, spread by that resolution.
+double MeasuredEnergyKeV(const ChannelSignal& signal, const EnergyFilter& filter,
+                         double energyKeV, Rng& rng);
+
+// ---------------------------------------------------------------------------------------------
+// Baselines.
+
+constexpr int kBaselineCount = 3640;
+
+// One set of baseline measurements as the DSP takes them between pulses: each value is the
+// baseline the energy filter's two sums of one rise time (separated by the flat top) give after
+// removing an exponential tail of decay time `tauSetUs` (the channel's TAU setting), in ADC
+// steps. The DSP starts one measurement each millisecond; one with a pulse rising in its window
+// is dropped and taken again right after it. The values scatter with the noise and the filter
+// length, and more when TAU does not match the pulses. Time stamps are the start of each
+// measurement in milliseconds from the start of the acquisition, strictly increasing (about
+// k ms for measurement k).
+void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs,
+                      Rng& rng, std::span<double> values, std::span<double> timesMs);
+
+// ---------------------------------------------------------------------------------------------
+// The decay-time finder.
+
+// Collects the clean tails between pulses of captured traces and fits one decay time to all
+// of them, each tail with its own amplitude (so tails of earlier pulses, which decay alike, do
+// no harm) on the baseline of its trace. Falling pulses (a polarity setting that disagrees with the
+// detector) are found as well as rising ones; clipped samples are left out.
+struct TauGuess {
+  double tauUs = -1;    // decay time, microseconds; -1 = none
+  double baseline = 0;  // baseline of the traces, ADC steps
+};
+
+class TauEstimator {
+ public:
+  // A guess from an earlier fit (rough decay time and baseline) helps to find small pulses on
+  // the tails of large ones.
+  void AddTrace(std::span<const uint16_t> trace, double dtUs, int adcMax, const TauGuess& guess = {});
+  int Pulses() const { return pulses_; }
+  int Tails() const { return int(tails_.size()); }
+  double TailTimeUs() const;  // total length of the tails collected
+  // The decay time (-1 when there are too few pulses) and the baseline it fits with.
+  TauGuess Fit() const;
+  double Estimate() const { return Fit().tauUs; }
+
+ private:
+  struct Tail {
+    std::vector<double> y;  // samples relative to the trace's reference level
+    double dtUs = 0;
+    int trace = 0;
+    double sy = 0, syy = 0;
+  };
+  struct TraceInfo {
+    double reference;  // level the samples are taken relative to (in the turned trace)
+    bool inverted;     // pulses fell: the trace was turned over
+    double adcMax;
+    double noise;      // ADC steps RMS
+  };
+  struct Projection {
+    double se = 0, see = 0, sye = 0;  // sums of e, e * e and y * e with e = exp(-t / tau)
+  };
+  static Projection Project(const Tail& tail, double tauUs);
+  // Residual sum of squares of the tails in use; traceB receives each trace's baseline
+  // (relative to its reference).
+  double Cost(double tauUs, const std::vector<char>& use, std::vector<double>* traceB = nullptr) const;
+  // The best decay time between exp(lo) and exp(hi), or -1 when it lies at either end.
+  double Search(double lo, double hi, int grid, const std::vector<char>& use) const;
+  std::vector<Tail> tails_;
+  std::vector<TraceInfo> traceInfo_;
+  int pulses_ = 0;
+};
+
+using CaptureFn = std::function<void(double dtUs, std::span<uint16_t> out)>;
+double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax);
+
+// The finder on a channel's signal, capturing with CaptureTrace.
+double FindDecayTime(const ChannelSignal& signal, Rng& rng);
+
+}  // namespace quilo::signal
