@@ -245,11 +245,11 @@ bool ParseCrateFile(std::string_view text, std::vector<SlotModule>* out, std::st
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     ++lineNo;
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // empty or comment line
     std::istringstream in(line);
     long slot, rev, serial, bits, msps;
-    if (!(in >> slot)) continue;  // empty or comment line
     std::string rest;
-    if (!(in >> rev >> serial >> bits >> msps) || (in >> rest)) {
+    if (!(in >> slot >> rev >> serial >> bits >> msps) || (in >> rest)) {
       *why = "line " + std::to_string(lineNo) + ": expected \"slot revision serial bits msps\"";
       return false;
     }
