@@ -78,10 +78,10 @@ double Rng::Normal() {
 
 double Rng::Exponential(double mean) { return -mean * std::log1p(-Uniform()); }
 
-uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream) {
+uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream, uint64_t count) {
   uint64_t state = crateSeed;
   uint64_t h = SplitMix(state);
-  for (uint64_t part : {uint64_t(uint32_t(module)), uint64_t(uint32_t(channel)), uint64_t(stream)}) {
+  for (uint64_t part : {uint64_t(uint32_t(module)), uint64_t(uint32_t(channel)), uint64_t(stream), count}) {
     state = h ^ (part * 0xD6E8FEB86659FD93ull);
     h = SplitMix(state);
   }

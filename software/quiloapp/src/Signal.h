@@ -47,9 +47,10 @@ class Rng {
   bool hasSpare_ = false;
 };
 
-// A seed for one purpose of one channel: mixes the crate seed with the module, channel and a
-// stream number, so every channel and purpose gets its own independent sequence.
-uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream);
+// A seed for one purpose of one channel: mixes the crate seed with the module, channel, a
+// stream number and a count (the how-manieth use), so every channel, purpose and use gets its
+// own independent sequence.
+uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream, uint64_t count = 0);
 
 // Stream numbers used with SeedFor.
 enum Stream : uint32_t {
