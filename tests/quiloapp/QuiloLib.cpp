@@ -56,17 +56,19 @@ std::string LogText() {
 int Calls(const char* function) { return Q(QuiloSimJournalCountOf)(function); }
 
 std::string TempDir() {
-  static std::string root = [] {
+  // Never destroyed, so that the clean-up at exit still finds the name.
+  static const std::string* root = [] {
     std::string t = (std::filesystem::temp_directory_path() / "quiloapp_tests_XXXXXX").string();
     if (!mkdtemp(t.data())) std::abort();
+    auto* r = new std::string(t);
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(root, ec);
+      std::filesystem::remove_all(*root, ec);
     });
-    return t;
+    return r;
   }();
   static int n = 0;
-  const std::string dir = root + "/" + std::to_string(++n);
+  const std::string dir = *root + "/" + std::to_string(++n);
   std::filesystem::create_directories(dir);
   return dir;
 }
