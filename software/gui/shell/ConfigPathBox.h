@@ -1,0 +1,95 @@
+// The path box of the configuration dialogs: a single-line box showing one program-wide path
+// variable, with a browse image beside it. One design serves every path box of
+// dlgConfigFilesDataPaths, dlgFPGAFirmwareFiles and dlgDSPCodeFiles:
+//  - Load: the box shows the variable's current value.
+//  - Enter in the box, or the box losing the focus: the variable takes the box's whole text, whatever
+//    it is (no test of form, existence or extension; an empty box gives an empty variable).
+//  - Browse, the handler of the image's click (the dialog connects it; the image leaves the focus
+//    where it is): the browse dialog opens with the variable's current value as initial path; a chosen path replaces the box's text (a folder gets
+//    one "/" added) and the variable takes the box's text; cancelling changes nothing.
+// Also the small layout helpers the dialogs share (twips geometry, the dialogs' font).
+#pragma once
+#include <Forms.h>
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+
+class QFont;
+class QLabel;
+class QPixmap;
+class QWidget;
+
+namespace qc {
+class ImageButton;
+class TextBox;
+} // namespace qc
+
+enum class BrowseKind { File, Folder };
+
+struct PathBoxSpec
+{
+    QString boxName;   // objectName of the box
+    QString imageName; // objectName of its browse image
+    BrowseKind kind = BrowseKind::File;
+    QString prompt; // the text above the browse dialog's tree
+    std::function<std::string&()> variable;
+};
+
+class PathBox : public QObject
+{
+    Q_OBJECT
+public:
+    // Builds the box at boxTwips (left, top, width, height) and the image at imageTwips (left, top)
+    // inside parent; owner is the dialog that owns the browse dialog.
+    PathBox(QWidget* owner, QWidget* parent, PathBoxSpec spec, const int (&boxTwips)[4], const int (&imageTwips)[2]);
+
+    // Load: the box shows the variable.
+    void Load();
+    // Enter / LostFocus: the variable takes the box's text.
+    void Commit();
+    // Click of the image (connected by the dialog).
+    void Browse();
+
+    qc::TextBox* Box() const { return box_; }
+    qc::ImageButton* Image() const { return image_; }
+    const PathBoxSpec& Spec() const { return spec_; }
+
+private:
+    void Box_KeyPress(int& keyAscii);
+
+    QWidget* owner_;
+    PathBoxSpec spec_;
+    qc::TextBox* box_;
+    qc::ImageButton* image_;
+};
+
+// ---- Layout helpers of the configuration dialogs
+
+// Gives w the geometry of a rectangle in twips (relative to its parent).
+void PlaceTwips(QWidget* w, int left, int top, int width, int height);
+
+// The dialogs' font: "MS Sans Serif" (a sans-serif face where it is missing) at the point size.
+QFont DialogFont(double points, bool bold);
+
+// A label with its text at a twips rectangle, in the regular 8.25 pt font.
+QLabel* AddDialogLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
+                       int height);
+
+// The picture of the browse images: a small open folder.
+QPixmap BrowsePicture();
+
+// Disconnects every signal of the form's controls from their handlers: no event of a form being
+// destroyed (a box losing the focus) reaches a handler.
+void DisconnectFormControls(QWidget* form);
+
+// Registers a dialog class under its form name: built by its default constructor, loaded by its
+// Form_Load.
+template <class Form> void RegisterDialogForm(const QString& name)
+{
+    qc::FormSpec spec;
+    spec.create = [] { return new Form; };
+    spec.load = [](QWidget* form) { static_cast<Form*>(form)->Form_Load(); };
+    qc::Forms::Register(name, std::move(spec));
+}
