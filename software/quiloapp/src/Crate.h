@@ -42,7 +42,15 @@
 // Analog model (Analog*): gain, polarity, offset-to-baseline and noise of a channel, shared by
 //   everything that simulates signals so that offset adjustment, traces and baselines agree.
 //
-// Memory map (DSP variable and list files are generated from it): DspVariables(), Signature().
+// Memory map (DSP variable and list files are generated from it): ParameterVariables(),
+//   MemoryVariables(), MapSignature(). Block 1 (kTraceBuffer) and the list and baseline buffers of
+//   block 0 are free for the trace and run functions to fill; the result area (resw) holds the run
+//   statistics that Quilo16ReadStatisticsFromModule returns. Run state, FIFO contents and
+//   histograms can live in Module::Ext<T>(); the run words the program writes are
+//   modw::StartWait (SYNCH_WAIT), modw::ClockSync (IN_SYNCH), modw::PresetTimeBits
+//   (HOST_RT_PRESET, float bits of seconds) and modw::RunKind.
+// Files: Firmware.h (firmware and DSP name files, atomic writes: fw::WriteFileAtomic),
+//   ParameterFile.h (.set files).
 // Message log: Log(function, args, reason), LogInfo(text); bounded, oldest entries dropped.
 #pragma once
 
@@ -425,7 +433,8 @@ void SanitizeParameters(Module& mod);
 // through physical units so that the destination's clocks and ranges quantise them.
 void CopyChannelGroups(const Module& src, int srcCh, Module& dst, int dstCh, uint32_t itemMask);
 // Copies every parameter of src into dst (module words and, through physical units, every
-// channel parameter including XDT); used when a record of another variant is loaded.
+// channel parameter including XDT; the baseline cut is computed anew for dst's noise); used
+// when a record of another variant is loaded.
 void CopyAllParameters(const Module& src, Module& dst);
 // Recomputes the baseline cut of a channel from its energy filter, decay time and gain.
 void UpdateBaselineCut(Module& mod, int ch);

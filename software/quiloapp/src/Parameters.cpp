@@ -584,6 +584,9 @@ void CopyAllParameters(const Module& src, Module& dst) {
     CopyChannelGroups(src, ch, dst, ch, 0x1FBFu);
     Copy(src, ch, dst, ch, ChanPar::CHANNEL_CSRB);
     Copy(src, ch, dst, ch, ChanPar::XDT);
+    // The cut follows the destination's own noise (ADC bits, clock), not the source module's.
+    UpdateBaselineCut(dst, ch);
+    Derive(dst, ch);
   }
   dst.ApplyFilters();
 }
