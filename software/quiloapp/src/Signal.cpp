@@ -59,21 +59,59 @@ double ComptonEnergy(double lineKeV, Rng& rng) {
 
 double Rng::Uniform() { return double(Next() >> 11) * 0x1.0p-53; }
 
-double Rng::Normal() {
-  if (hasSpare_) {
-    hasSpare_ = false;
-    return spare_;
+namespace {
+
+// Tables of the ziggurat method for the normal distribution (Marsaglia and Tsang, 128 layers).
+struct Ziggurat {
+  static constexpr double kR = 3.442619855899;  // start of the tail
+  uint32_t k[128];
+  double w[128], f[128];
+  Ziggurat() {
+    constexpr double m = 2147483648.0, v = 9.91256303526217e-3;
+    double d = kR, t = kR;
+    const double q = v / std::exp(-0.5 * d * d);
+    k[0] = uint32_t(d / q * m);
+    k[1] = 0;
+    w[0] = q / m;
+    w[127] = d / m;
+    f[0] = 1.0;
+    f[127] = std::exp(-0.5 * d * d);
+    for (int i = 126; i >= 1; --i) {
+      d = std::sqrt(-2 * std::log(v / d + std::exp(-0.5 * d * d)));
+      k[i + 1] = uint32_t(d / t * m);
+      t = d;
+      f[i] = std::exp(-0.5 * d * d);
+      w[i] = d / m;
+    }
   }
-  double u, v, s;
-  do {
-    u = 2 * Uniform() - 1;
-    v = 2 * Uniform() - 1;
-    s = u * u + v * v;
-  } while (s >= 1 || s == 0);
-  const double f = std::sqrt(-2 * std::log(s) / s);
-  spare_ = v * f;
-  hasSpare_ = true;
-  return u * f;
+};
+
+const Ziggurat& ZigguratTables() {
+  static const Ziggurat z;
+  return z;
+}
+
+}  // namespace
+
+double Rng::Normal() {
+  const Ziggurat& z = ZigguratTables();
+  for (;;) {
+    const uint64_t bits = Next();
+    const int32_t h = int32_t(uint32_t(bits >> 32));  // value, from the upper half
+    const int i = int(bits & 127);                     // layer, from independent bits
+    const double x = h * z.w[i];
+    if (uint32_t(std::abs(int64_t(h))) < z.k[i]) return x;  // inside the layer's rectangle
+    if (i == 0) {
+      // The tail beyond kR.
+      double a, b;
+      do {
+        a = -std::log1p(-Uniform()) / Ziggurat::kR;
+        b = -std::log1p(-Uniform());
+      } while (b + b < a * a);
+      return h > 0 ? Ziggurat::kR + a : -Ziggurat::kR - a;
+    }
+    if (z.f[i] + Uniform() * (z.f[i - 1] - z.f[i]) < std::exp(-0.5 * x * x)) return x;
+  }
 }
 
 double Rng::Exponential(double mean) { return -mean * std::log1p(-Uniform()); }
@@ -190,7 +228,7 @@ void RenderTrace(const ChannelSignal& signal, std::span<const Event> events, dou
       if (tr > 0) rise += a * std::exp(-age / tr);
     }
     const double v = signal.baseline + signal.sign * (decay - rise) + signal.noise * noise.Normal();
-    out[i] = uint16_t(std::clamp(std::nearbyint(v), 0.0, top));
+    out[i] = uint16_t(std::clamp(std::floor(v + 0.5), 0.0, top));
     decay *= qd;
     rise *= qr;
   }

@@ -43,8 +43,6 @@ class Rng {
   double Exponential(double mean);    // mean > 0
  private:
   std::mt19937_64 engine_;
-  double spare_ = 0.0;
-  bool hasSpare_ = false;
 };
 
 // A seed for one purpose of one channel: mixes the crate seed with the module, channel, a
@@ -217,21 +215,24 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
 // of them, each tail with its own amplitude (so tails of earlier pulses, which decay alike, do
 // no harm) on the baseline of its trace. Falling pulses (a polarity setting that disagrees with the
 // detector) are found as well as rising ones; clipped samples are left out.
-struct TauGuess {
+struct TauFit {
+  enum Outcome { kFound, kFewPulses, kTooFast, kTooSlow };
   double tauUs = -1;    // decay time, microseconds; -1 = none
   double baseline = 0;  // baseline of the traces, ADC steps
+  Outcome outcome = kFewPulses;  // why there is none: too few pulses, or a decay too fast or
+                                 // too slow for the sample interval of the traces
 };
 
 class TauEstimator {
  public:
-  // A guess from an earlier fit (rough decay time and baseline) helps to find small pulses on
-  // the tails of large ones.
-  void AddTrace(std::span<const uint16_t> trace, double dtUs, int adcMax, const TauGuess& guess = {});
+  // A fit of earlier traces of the same channel (decay time and baseline) helps to find small
+  // pulses on the tails of large ones.
+  void AddTrace(std::span<const uint16_t> trace, double dtUs, int adcMax, const TauFit& guess = {});
   int Pulses() const { return pulses_; }
   int Tails() const { return int(tails_.size()); }
   double TailTimeUs() const;  // total length of the tails collected
   // The decay time (-1 when there are too few pulses) and the baseline it fits with.
-  TauGuess Fit() const;
+  TauFit Fit() const;
   double Estimate() const { return Fit().tauUs; }
 
  private:
@@ -254,8 +255,8 @@ class TauEstimator {
   // Residual sum of squares of the tails in use; traceB receives each trace's baseline
   // (relative to its reference).
   double Cost(double tauUs, const std::vector<char>& use, std::vector<double>* traceB = nullptr) const;
-  // The best decay time between exp(lo) and exp(hi), or -1 when it lies at either end.
-  double Search(double lo, double hi, int grid, const std::vector<char>& use) const;
+  // The best decay time between exp(lo) and exp(hi); at either end the outcome says which.
+  double Search(double lo, double hi, int grid, const std::vector<char>& use, TauFit::Outcome* outcome) const;
   std::vector<Tail> tails_;
   std::vector<TraceInfo> traceInfo_;
   int pulses_ = 0;

@@ -70,7 +70,7 @@ Edges FindEdges(const std::vector<double>& x, double threshold, double q, double
 
 }  // namespace
 
-void TauEstimator::AddTrace(std::span<const uint16_t> trace, double dtUs, int adcMax, const TauGuess& guess) {
+void TauEstimator::AddTrace(std::span<const uint16_t> trace, double dtUs, int adcMax, const TauFit& guess) {
   if (trace.size() < 2 * kMinTail || !(dtUs > 0)) return;
   const double noise = NoiseOfTrace(trace);
   const double threshold = std::max(kEdgeSigmas * std::sqrt(2.0) * noise, kMinEdgeSteps);
@@ -78,9 +78,20 @@ void TauEstimator::AddTrace(std::span<const uint16_t> trace, double dtUs, int ad
   std::vector<double> up(trace.begin(), trace.end()), down(trace.size());
   for (size_t i = 0; i < trace.size(); ++i) down[i] = double(adcMax) - up[i];
   const double level = guess.tauUs > 0 ? guess.baseline : EstimateBaseline(trace);
+  // Pulses rise faster than they decay: the side with clearly more steep edges is theirs. When
+  // they decay within a sample or two both sides have as many, and the pulses lie on the side
+  // to which the samples are skewed (the mean lies beyond the median there).
   Edges rising = FindEdges(up, threshold, q, level);
   Edges falling = FindEdges(down, threshold, q, double(adcMax) - level);
-  const bool inverted = falling.onset.size() > rising.onset.size();
+  const double r = double(rising.onset.size()), f = double(falling.onset.size());
+  bool inverted = f > 1.5 * r;
+  if (!inverted && r <= 1.5 * f && r + f > 0) {
+    std::vector<double> sorted(up);
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    double mean = 0;
+    for (double v : up) mean += v;
+    inverted = mean / double(up.size()) < sorted[sorted.size() / 2];
+  }
   const std::vector<double>& x = inverted ? down : up;
   const Edges& edges = inverted ? falling : rising;
   pulses_ += int(edges.onset.size());
@@ -164,7 +175,8 @@ double TauEstimator::Cost(double tauUs, const std::vector<char>& use, std::vecto
   return total;
 }
 
-double TauEstimator::Search(double lo, double hi, int grid, const std::vector<char>& use) const {
+double TauEstimator::Search(double lo, double hi, int grid, const std::vector<char>& use,
+                            TauFit::Outcome* outcome) const {
   // Coarse scan of log(tau), then a golden-section search around the best point.
   int best = 0;
   double bestCost = 0;
@@ -175,7 +187,8 @@ double TauEstimator::Search(double lo, double hi, int grid, const std::vector<ch
       best = g;
     }
   }
-  if (best == 0 || best == grid) return -1;  // no decay within reach of the traces
+  *outcome = best == 0 ? TauFit::kTooFast : best == grid ? TauFit::kTooSlow : TauFit::kFound;
+  if (*outcome != TauFit::kFound) return -1;
   double a = lo + (hi - lo) * (best - 1) / grid, b = lo + (hi - lo) * (best + 1) / grid;
   const double r = (std::sqrt(5.0) - 1) / 2;
   double c = b - r * (b - a), d = a + r * (b - a);
@@ -198,7 +211,7 @@ double TauEstimator::Search(double lo, double hi, int grid, const std::vector<ch
   return std::exp((a + b) / 2);
 }
 
-TauGuess TauEstimator::Fit() const {
+TauFit TauEstimator::Fit() const {
   if (pulses_ < kMinPulses || tails_.empty()) return {};
   double minDt = tails_[0].dtUs, longest = 0;
   for (const auto& t : tails_) {
@@ -206,8 +219,9 @@ TauGuess TauEstimator::Fit() const {
     longest = std::max(longest, double(t.y.size()) * t.dtUs);
   }
   std::vector<char> use(tails_.size(), 1);
-  double tau = Search(std::log(0.3 * minDt), std::log(50 * longest), 48, use);
-  if (tau < 0) return {};
+  TauFit fit;
+  double tau = Search(std::log(0.3 * minDt), std::log(50 * longest), 48, use, &fit.outcome);
+  if (tau < 0) return fit;
   std::vector<double> traceB;
   // Tails that the fit does not explain hold a pulse too small to be found (or a clipped
   // stretch): leave them out and fit again, twice at most.
@@ -233,7 +247,8 @@ TauGuess TauEstimator::Fit() const {
       if (kept == 0) std::fill(use.begin(), use.end(), 1);
       break;
     }
-    const double refit = Search(std::log(tau / 1.5), std::log(tau * 1.5), 8, use);
+    TauFit::Outcome outcome;
+    const double refit = Search(std::log(tau / 1.5), std::log(tau * 1.5), 8, use, &outcome);
     if (refit < 0) break;
     tau = refit;
   }
@@ -245,7 +260,6 @@ TauGuess TauEstimator::Fit() const {
     const double b = info.reference + traceB[t];
     sum += info.inverted ? info.adcMax - b : b;
   }
-  TauGuess fit;
   fit.tauUs = tau;
   fit.baseline = traceInfo_.empty() ? 0.0 : sum / double(traceInfo_.size());
   return fit;
@@ -254,34 +268,38 @@ TauGuess TauEstimator::Fit() const {
 double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax) {
   std::vector<uint16_t> trace(kTraceLength);
   constexpr double kMaxDtUs = 32.0;
-  // Rough decay time from long, coarse captures; a channel that shows too few pulses even in
-  // the longest captures has none.
-  TauGuess guess;
-  for (double dt = std::max(minDtUs, 0.5); dt <= kMaxDtUs && guess.tauUs < 0; dt *= 8) {
-    TauEstimator rough;
-    for (int c = 0; c < 8 && rough.Pulses() < 8; ++c) {
-      capture(dt, trace);
-      rough.AddTrace(trace, dt, adcMax);
-    }
-    guess = rough.Fit();
-  }
-  if (guess.tauUs < 0) return -1;
-  // Captures at about 25 samples per decay time, until the tails cover a hundred decay times.
-  for (int pass = 0; pass < 3; ++pass) {
-    const double dt = std::clamp(guess.tauUs / 25, minDtUs, kMaxDtUs);
-    TauEstimator fine;
+  constexpr double kSamplesPerTau = 25.0;
+  double dt = std::max(minDtUs, 0.5);
+  TauFit guess;              // the last fit at a matched interval
+  bool guessUsable = false;  // which then helps to find the pulses
+  for (int round = 0; round < 10; ++round) {
+    TauEstimator est;
     for (int c = 0; c < 24; ++c) {
       capture(dt, trace);
-      fine.AddTrace(trace, dt, adcMax, guess);
-      if (fine.Pulses() >= 40 && fine.TailTimeUs() >= 100 * guess.tauUs) break;
+      est.AddTrace(trace, dt, adcMax, guessUsable ? guess : TauFit{});
+      if (est.Pulses() >= 40 && est.Tails() >= 20 && (!guessUsable || est.TailTimeUs() >= 100 * guess.tauUs)) break;
     }
-    const TauGuess found = fine.Fit();
-    if (found.tauUs < 0) break;
-    const bool settled = std::abs(found.tauUs - guess.tauUs) < 0.05 * guess.tauUs;
-    guess = found;
-    if (settled) break;
+    const TauFit fit = est.Fit();
+    if (fit.outcome != TauFit::kFound) {
+      // Few pulses: look at longer stretches; a decay too fast: sample finer; too slow: coarser.
+      if (fit.outcome == TauFit::kTooFast) {
+        if (dt <= minDtUs) return -1;
+        dt = std::max(minDtUs, dt / 8);
+      } else {
+        if (dt >= kMaxDtUs) return -1;
+        dt = std::min(kMaxDtUs, dt * 8);
+      }
+      guessUsable = false;
+      continue;
+    }
+    const double want = std::clamp(fit.tauUs / kSamplesPerTau, minDtUs, kMaxDtUs);
+    const bool matched = dt < 2 * want && want < 2 * dt;
+    if (matched && guessUsable) return fit.tauUs;
+    guess = fit;
+    guessUsable = matched;
+    dt = want;
   }
-  return guess.tauUs;
+  return guessUsable ? guess.tauUs : -1;
 }
 
 double FindDecayTime(const ChannelSignal& signal, Rng& rng) {
