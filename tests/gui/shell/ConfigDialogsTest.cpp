@@ -40,6 +40,8 @@ struct BoxCase
     QString frame; // the frame holding the box; empty when it sits on the form
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.box.toStdString(); }
+
 const char* const kSuffixes[8] = {"RevBCD",      "RevF14b100m", "RevF16b100m", "RevF12b250m",
                                   "RevF14b250m", "RevF16b250m", "RevF12b500m", "RevF14b500m"};
 const char* const kLabels[8] = {"Rev-B/C/D",           "Rev-F-14bit-100MSPS", "Rev-F-16bit-100MSPS",
