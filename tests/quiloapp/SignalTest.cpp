@@ -17,14 +17,8 @@ sig::ChannelSignal DefaultSignal() {
   return s;
 }
 
-double Mean(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); }
-
-double StdDev(const std::vector<double>& v) {
-  const double m = Mean(v);
-  double s = 0;
-  for (double x : v) s += (x - m) * (x - m);
-  return std::sqrt(s / double(v.size() - 1));
-}
+double Mean(const std::vector<double>& v) { return quilo::signal::MomentsOf(v).mean; }
+double StdDev(const std::vector<double>& v) { return quilo::signal::MomentsOf(v).deviation; }
 
 }  // namespace
 

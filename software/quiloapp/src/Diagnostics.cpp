@@ -73,12 +73,9 @@ void AcquireBaselines(Module& mod) {
     signal::Rng rng(signal::ChannelSeed(mod, ch, signal::kStreamBaselines, count));
     signal::MeasureBaselines(signal::SignalOf(mod, ch), signal::EnergyFilterOf(mod, ch),
                              AppliedChanPar(mod, ChanPar::TAU, ch), rng, values, times);
-    double sum = 0, squares = 0;
-    for (double v : values) sum += v;
-    const double mean = sum / kBaselineCount;
-    for (double v : values) squares += (v - mean) * (v - mean);
-    mod.ResultWord(resw::BaselineMean + uint32_t(ch)) = FloatBits(mean);
-    mod.ResultWord(resw::BaselineNoise + uint32_t(ch)) = FloatBits(std::sqrt(squares / (kBaselineCount - 1)));
+    const signal::Moments m = signal::MomentsOf(values);
+    mod.ResultWord(resw::BaselineMean + uint32_t(ch)) = FloatBits(m.mean);
+    mod.ResultWord(resw::BaselineNoise + uint32_t(ch)) = FloatBits(m.deviation);
   }
   st.haveBaselines = true;
 }

@@ -254,6 +254,18 @@ double Median(std::vector<double>& v) {
 
 }  // namespace
 
+Moments MomentsOf(std::span<const double> values) {
+  Moments m;
+  if (values.empty()) return m;
+  for (double v : values) m.mean += v;
+  m.mean /= double(values.size());
+  if (values.size() < 2) return m;
+  double squares = 0;
+  for (double v : values) squares += (v - m.mean) * (v - m.mean);
+  m.deviation = std::sqrt(squares / double(values.size() - 1));
+  return m;
+}
+
 double NoiseOfTrace(std::span<const uint16_t> trace) {
   if (trace.size() < 3) return 0;
   std::vector<double> d(trace.size() - 1);

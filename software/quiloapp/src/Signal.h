@@ -161,6 +161,13 @@ void RenderTrace(const ChannelSignal& signal, std::span<const Event> events, dou
 // stretch before it whose tails still reach into it, and renders them.
 void CaptureTrace(const ChannelSignal& signal, double dtUs, Rng& rng, std::span<uint16_t> out);
 
+// Mean and standard deviation (n - 1 in the denominator) of a set of values.
+struct Moments {
+  double mean = 0;
+  double deviation = 0;
+};
+Moments MomentsOf(std::span<const double> values);
+
 // The noise of one sample of a trace, ADC steps RMS, from the spread of successive differences
 // (robust against pulses).
 double NoiseOfTrace(std::span<const uint16_t> trace);
