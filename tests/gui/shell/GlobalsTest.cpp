@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -135,6 +137,11 @@ struct KeyCase
     int16_t revision, msps, bits;
     std::optional<HardwareVariant> variant;
 };
+
+std::ostream& operator<<(std::ostream& os, const KeyCase& c)
+{
+    return os << "rev " << c.revision << ", " << c.msps << " MSPS, " << c.bits << " bits";
+}
 
 class VariantOfModuleKeyTest : public ::testing::TestWithParam<KeyCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -14,6 +15,8 @@ struct HexToValueCase
     double value;
     const char* textAfter; // the caller's variable after the call
 };
+
+std::ostream& operator<<(std::ostream& os, const HexToValueCase& c) { return os << '"' << c.text << '"'; }
 
 class HexStringToUnsignedTest : public ::testing::TestWithParam<HexToValueCase> {};
 
@@ -54,6 +57,8 @@ struct ValueToHexCase
     double value;
     const char* text;
 };
+
+std::ostream& operator<<(std::ostream& os, const ValueToHexCase& c) { return os << c.value; }
 
 class UnsignedToHexStringTest : public ::testing::TestWithParam<ValueToHexCase> {};
 
