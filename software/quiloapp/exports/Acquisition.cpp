@@ -1,124 +1,499 @@
-// Runs, statistics and results families.
-// Not available in this library build yet: each entry point logs that and fails.
-#include "Crate.h"
+// Runs, statistics and results families: MCA and list-mode runs (src/Acquisition.h), the run
+// statistics, histogram files (src/Histogram.h) and list-mode data files (src/ListMode.h).
+#include "Acquisition.h"
+#include "Firmware.h"
+#include "Histogram.h"
+#include "ListMode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+using quilo::Crate;
+using quilo::Guard;
+using quilo::Key;
+using quilo::Module;
+namespace acq = quilo::acq;
+namespace lm = quilo::lm;
+namespace mca = quilo::mca;
 
 namespace {
-constexpr const char* kUnavailable = "not available in this library build";
+
+// Crate-wide state of the acquisition functions, cleared by QuiloSimReset.
+struct AcquisitionState {
+  uint64_t runSerial = 0;              // new runs started: every new run draws other events
+  std::set<std::string> truncatedFiles;  // list-mode files a module of the current run has started anew
+};
+
+AcquisitionState& State() {
+  static AcquisitionState s;
+  return s;
 }
+
+[[maybe_unused]] const bool kResetHook = [] {
+  Crate::Get().AddResetHook([] {
+    State() = AcquisitionState{};
+    lm::ClearCaches();
+  });
+  return true;
+}();
+
+bool FileNameOk(Guard& g, const char* name, const char* what) {
+  if (!g.Pointer(name, what)) return false;
+  if (!*name) {
+    g.Fail(QUILO16_E_FILE, std::string(what) + " is empty");
+    return false;
+  }
+  return true;
+}
+
+// Modules 0..count-1 of the system, each brought up to now; nullptr-free on success.
+bool RunModules(Guard& g, int16_t count, std::vector<Module*>* out) {
+  Crate& crate = Crate::Get();
+  if (!crate.Initialized()) {
+    g.Fail(QUILO16_E_NOT_INITIALIZED, "the system is not initialized (call Quilo16InitSystem first)");
+    return false;
+  }
+  if (count < 1 || count > crate.NumModules()) {
+    g.Fail(QUILO16_E_ARGUMENT, "number of modules " + std::to_string(count) + " is out of range 1.." +
+                                   std::to_string(crate.NumModules()));
+    return false;
+  }
+  out->clear();
+  for (int m = 0; m < count; ++m) {
+    Module* mod = crate.Find(m);
+    acq::RunOf(*mod).Update(*mod);
+    out->push_back(mod);
+  }
+  return true;
+}
+
+int32_t StartRuns(Guard& g, int16_t count, acq::RunKind kind, int16_t mode) {
+  if (mode != QUILO16_RUN_NEW && mode != QUILO16_RUN_RESUME)
+    return g.Fail(QUILO16_E_ARGUMENT, "mode " + std::to_string(mode) + " is neither 1 (new run) nor 0 (resume)");
+  std::vector<Module*> mods;
+  if (!RunModules(g, count, &mods)) return g.Status();
+  for (Module* mod : mods) {
+    const std::string name = "module " + std::to_string(mod->Index());
+    if (!mod->Booted()) return g.Fail(QUILO16_E_NOT_BOOTED, name + " is not booted");
+    if (mod->Offline()) return g.Fail(QUILO16_E_STATE, name + " is an offline module: runs need hardware");
+    if (acq::RunOf(*mod).Running()) return g.Fail(QUILO16_E_STATE, "a run is already active in " + name);
+  }
+  const bool resume = mode == QUILO16_RUN_RESUME;
+  const double preset = acq::PresetSeconds(*mods[0]);
+  AcquisitionState& st = State();
+  if (!resume) ++st.runSerial;
+  if (kind == acq::RunKind::ListMode && !resume) st.truncatedFiles.clear();
+  for (Module* mod : mods) {
+    acq::ModuleRun& run = acq::RunOf(*mod);
+    run.Start(*mod, kind, resume, preset, st.runSerial);
+    if (kind == acq::RunKind::ListMode && !resume) run.truncatePending = true;
+  }
+  return g.Return(QUILO16_OK);
+}
+
+// Opens the module's list-mode file for the next save: the first save of a new run starts it
+// anew (unless another module of the run already did), any other save appends to it.
+bool OpenListFile(Guard& g, acq::ModuleRun& run, const std::string& path) {
+  if (run.fd >= 0 && run.fdPath == path) return true;
+  run.CloseFile(true);
+  AcquisitionState& st = State();
+  const bool truncate = run.truncatePending && !st.truncatedFiles.count(path);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
+  if (fd < 0) {
+    g.Fail(QUILO16_E_FILE, "cannot open \"" + path + "\" for writing: " + std::strerror(errno));
+    return false;
+  }
+  struct stat sb {};
+  std::string why;
+  bool ok = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
+  if (!ok) why = "\"" + path + "\" is not a regular file";
+  if (ok && sb.st_size == 0) {
+    const std::string header = lm::FileHeader();
+    ok = ::write(fd, header.data(), header.size()) == ssize_t(header.size());
+    if (!ok) why = "cannot write \"" + path + "\": " + std::strerror(errno);
+  } else if (ok) {
+    uint8_t head[lm::kFileHeaderBytes] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ok = lm::CheckFileHeader({head, size_t(std::max<ssize_t>(n, 0))}, &why);
+    if (!ok) why += "; nothing was appended to \"" + path + "\"";
+  }
+  if (!ok) {
+    ::close(fd);
+    g.Fail(QUILO16_E_FILE, why);
+    return false;
+  }
+  if (truncate) {
+    st.truncatedFiles.insert(path);
+    lm::ForgetIndex(path);
+  }
+  run.fd = fd;
+  run.fdPath = path;
+  run.truncatePending = false;
+  return true;
+}
+
+// Appends words to the open file; on failure the file is cut back to its old length.
+bool AppendWords(Guard& g, acq::ModuleRun& run, const std::vector<uint32_t>& words) {
+  const off_t before = ::lseek(run.fd, 0, SEEK_END);
+  const char* p = reinterpret_cast<const char*>(words.data());
+  size_t left = words.size() * 4;
+  while (left) {
+    const ssize_t n = ::write(run.fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+      if (before >= 0 && ::ftruncate(run.fd, before) != 0) {
+        // The partial record stays; readers resynchronise past it.
+      }
+      g.Fail(QUILO16_E_FILE, "cannot write \"" + run.fdPath + "\": " + reason + " (the FIFO keeps its data)");
+      return false;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  return true;
+}
+
+// Offline filter set-up: the event's trace and the channel's filter settings.
+bool OfflineTrace(Guard& g, const char* file, int16_t module, int16_t channel, uint32_t location, int16_t length,
+                  const void* rcd, std::vector<uint16_t>* trace, lm::Record* rec);
+
+lm::FilterSettings SettingsOf(const Module& mod, int ch) {
+  using quilo::AppliedChanPar;
+  using quilo::ChanPar;
+  lm::FilterSettings f;
+  f.triggerRiseUs = AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch);
+  f.triggerFlatUs = AppliedChanPar(mod, ChanPar::TRIGGER_FLATTOP, ch);
+  f.cfdDelayUs = AppliedChanPar(mod, ChanPar::CFDDelay, ch);
+  f.cfdScale = int(AppliedChanPar(mod, ChanPar::CFDScale, ch));
+  f.energyRiseUs = AppliedChanPar(mod, ChanPar::ENERGY_RISETIME, ch);
+  f.energyFlatUs = AppliedChanPar(mod, ChanPar::ENERGY_FLATTOP, ch);
+  f.tauUs = AppliedChanPar(mod, ChanPar::TAU, ch);
+  return f;
+}
+
+// The channel's current filter settings; the defaults of a module of the record's ADC when the
+// module is not booted.
+lm::FilterSettings FilterSettingsFor(int16_t module, int16_t channel, const lm::Record& rec) {
+  if (Module* mod = Crate::Get().Find(module); mod && mod->Booted()) return SettingsOf(*mod, channel);
+  quilo::ModuleInfo info{15, 0, int16_t(rec.adcBits), int16_t(rec.adcMsps)};
+  if (quilo::FindVariant(info.rev, info.adcMsps, info.adcBits) < 0) info = {13, 0, int16_t(rec.adcBits), 100};
+  Module defaults(0, 0, info, false, 0);
+  quilo::LoadDefaultParameters(defaults);
+  return SettingsOf(defaults, channel);
+}
+
+bool OfflineTrace(Guard& g, const char* file, int16_t module, int16_t channel, uint32_t location, int16_t length,
+                  const void* rcd, std::vector<uint16_t>* trace, lm::Record* rec) {
+  if (!FileNameOk(g, file, "FileName") || !g.Pointer(rcd, "RcdTrace") || !g.Channel(channel)) return false;
+  if (module < 0 || module >= quilo::kMaxModules) {
+    g.Fail(QUILO16_E_ARGUMENT, "module number " + std::to_string(module) + " is out of range 0..23");
+    return false;
+  }
+  if (length < 1) {
+    g.Fail(QUILO16_E_ARGUMENT, "trace length " + std::to_string(length) + " is below 1");
+    return false;
+  }
+  lm::FileView view;
+  std::string why;
+  if (!view.Open(file, &why) || !lm::CheckFileHeader(view.Bytes(), &why)) {
+    g.Fail(QUILO16_E_FILE, why);
+    return false;
+  }
+  const lm::Index& idx = lm::IndexOf(file, view, g.Function());
+  uint64_t offset = 0;
+  if (!lm::FindRecord(view.Bytes(), idx, location, rec, &offset)) {
+    g.Fail(QUILO16_E_ARGUMENT, "no event at location " + std::to_string(location) + " (the file holds " +
+                                   std::to_string(idx.records) + " events)");
+    return false;
+  }
+  if (length > rec->traceLength) {
+    g.Fail(QUILO16_E_ARGUMENT, "the event at location " + std::to_string(location) + " has a trace of " +
+                                   std::to_string(rec->traceLength) + " samples, " + std::to_string(length) +
+                                   " were asked for");
+    return false;
+  }
+  trace->resize(size_t(length));
+  lm::CopyTrace(view.Bytes().data() + offset + lm::kHeaderBytes, *trace);
+  return true;
+}
+
+bool ValidStatistics(Guard& g, const uint32_t* stats, int16_t module) {
+  if (!g.Pointer(stats, "Statistics")) return false;
+  if (module < 0 || module >= quilo::kMaxModules) {
+    g.Fail(QUILO16_E_ARGUMENT, "module number " + std::to_string(module) + " is out of range 0..23");
+    return false;
+  }
+  return true;
+}
+
+uint64_t Counter(const uint32_t* stats, uint32_t hi, uint32_t lo, int ch = 0) {
+  return uint64_t(stats[hi + ch]) << 32 | stats[lo + ch];
+}
+
+double Seconds(uint64_t ticks) { return double(ticks) / (quilo::kSystemClockMHz * 1e6); }
+
+}  // namespace
 
 extern "C" {
 
 // ---- runs
+
 QUILOAPP_API int32_t Quilo16StartHistogramRun(int16_t NumModules, int16_t mode) {
-  quilo::Guard g("Quilo16StartHistogramRun", quilo::Key{}, NumModules, mode);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16StartHistogramRun", Key{}, NumModules, mode);
+  if (g.Injected()) return g.Status();
+  return StartRuns(g, NumModules, acq::RunKind::Mca, mode);
 }
 
 QUILOAPP_API int32_t Quilo16StartListModeRun(int16_t NumModules, int16_t RunType, int16_t mode) {
-  quilo::Guard g("Quilo16StartListModeRun", quilo::Key{}, NumModules, RunType, mode);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16StartListModeRun", Key{}, NumModules, RunType, mode);
+  if (g.Injected()) return g.Status();
+  if (RunType != QUILO16_RUN_LIST_MODE)
+    return g.Fail(QUILO16_E_ARGUMENT, "run type " + std::to_string(RunType) + " is not a list-mode run type (0x100)");
+  return StartRuns(g, NumModules, acq::RunKind::ListMode, mode);
 }
 
 QUILOAPP_API int32_t Quilo16CheckRunStatus(int16_t ModNum) {
-  quilo::Guard g("Quilo16CheckRunStatus", quilo::Key{ModNum}, ModNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16CheckRunStatus", Key{ModNum}, ModNum);
+  if (g.Injected()) return g.Status();
+  Module* mod = g.InSystem(ModNum);
+  if (!mod) return g.Status();
+  return g.Return(acq::RunOf(*mod).PollStatus(*mod));
 }
 
 QUILOAPP_API int32_t Quilo16EndRun(int16_t NumModules) {
-  quilo::Guard g("Quilo16EndRun", quilo::Key{}, NumModules);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16EndRun", Key{}, NumModules);
+  if (g.Injected()) return g.Status();
+  std::vector<Module*> mods;
+  if (!RunModules(g, NumModules, &mods)) return g.Status();
+  for (Module* mod : mods) acq::RunOf(*mod).End(*mod);
+  return g.Return(QUILO16_OK);
 }
 
 QUILOAPP_API int32_t Quilo16SaveExternalFIFODataToFile(const char* FileName, uint32_t* nFIFOWords, int16_t ModNum,
                                                        int16_t EndOfRunRead) {
-  quilo::Guard g("Quilo16SaveExternalFIFODataToFile", quilo::Key{ModNum}, FileName, nFIFOWords, ModNum,
-                 EndOfRunRead);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16SaveExternalFIFODataToFile", Key{ModNum}, FileName, nFIFOWords, ModNum, EndOfRunRead);
+  if (g.Injected()) return g.Status();
+  if (!FileNameOk(g, FileName, "FileName") || !g.Pointer(nFIFOWords, "nFIFOWords")) return g.Status();
+  if (EndOfRunRead != 0 && EndOfRunRead != 1)
+    return g.Fail(QUILO16_E_ARGUMENT, "EndOfRunRead " + std::to_string(EndOfRunRead) + " is neither 0 nor 1");
+  Module* mod = g.Booted(ModNum);
+  if (!mod) return g.Status();
+  acq::ModuleRun& run = acq::RunOf(*mod);
+  run.Update(*mod);
+  if (!OpenListFile(g, run, FileName)) return g.Status();
+  std::vector<uint32_t>& fifo = run.Fifo();
+  if (!AppendWords(g, run, fifo)) return g.Status();
+  *nFIFOWords = uint32_t(fifo.size());
+  fifo.clear();
+  run.WriteResults(*mod);
+  if (EndOfRunRead == 1 && run.Idle()) run.CloseFile(true);
+  return g.Return(QUILO16_OK);
 }
 
 QUILOAPP_API int32_t Quilo16SaveHistogramToFile(const char* FileName, int16_t ModNum) {
-  quilo::Guard g("Quilo16SaveHistogramToFile", quilo::Key{ModNum}, FileName, ModNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16SaveHistogramToFile", Key{ModNum}, FileName, ModNum);
+  if (g.Injected()) return g.Status();
+  if (!FileNameOk(g, FileName, "FileName")) return g.Status();
+  Module* mod = g.Booted(ModNum);
+  if (!mod) return g.Status();
+  acq::ModuleRun& run = acq::RunOf(*mod);
+  run.Update(*mod);
+  std::array<std::vector<uint32_t>, mca::kChannels> hist;
+  for (int ch = 0; ch < quilo::kChannels; ++ch) hist[ch] = run.Histogram(ch);
+  const uint64_t ticks = uint64_t(mod->ResultWord(quilo::resw::RealTimeHi)) << 32 | mod->ResultWord(quilo::resw::RealTimeLo);
+  std::string why;
+  if (!quilo::fw::WriteFileAtomic(FileName, mca::Serialize(uint32_t(ModNum), ticks, hist), &why))
+    return g.Fail(QUILO16_E_FILE, why);
+  return g.Return(QUILO16_OK);
 }
 
 // ---- statistics
+
 QUILOAPP_API int32_t Quilo16ReadStatisticsFromModule(uint32_t* Statistics, int16_t ModNum) {
-  quilo::Guard g("Quilo16ReadStatisticsFromModule", quilo::Key{ModNum}, Statistics, ModNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ReadStatisticsFromModule", Key{ModNum}, Statistics, ModNum);
+  if (g.Injected()) return g.Status();
+  if (!g.Pointer(Statistics, "Statistics")) return g.Status();
+  Module* mod = g.Booted(ModNum);
+  if (!mod) return g.Status();
+  acq::RunOf(*mod).Update(*mod);
+  std::copy_n(&mod->ResultWord(0), quilo::kResultAreaWords, Statistics);
+  return g.Return(QUILO16_OK);
 }
 
 QUILOAPP_API double Quilo16ComputeProcessedEvents(const uint32_t* Statistics, int16_t ModNum) {
-  quilo::Guard g("Quilo16ComputeProcessedEvents", quilo::Key{ModNum}, Statistics, ModNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ComputeProcessedEvents", Key{ModNum}, Statistics, ModNum);
+  if (g.Injected()) return g.Status();
+  if (!ValidStatistics(g, Statistics, ModNum)) return g.Status();
+  return double(Counter(Statistics, quilo::resw::EventsHi, quilo::resw::EventsLo));
 }
 
 QUILOAPP_API double Quilo16ComputeRealTime(const uint32_t* Statistics, int16_t ModNum) {
-  quilo::Guard g("Quilo16ComputeRealTime", quilo::Key{ModNum}, Statistics, ModNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ComputeRealTime", Key{ModNum}, Statistics, ModNum);
+  if (g.Injected()) return g.Status();
+  if (!ValidStatistics(g, Statistics, ModNum)) return g.Status();
+  return Seconds(Counter(Statistics, quilo::resw::RealTimeHi, quilo::resw::RealTimeLo));
 }
 
 QUILOAPP_API double Quilo16ComputeLiveTime(const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum) {
-  quilo::Guard g("Quilo16ComputeLiveTime", quilo::Key{ModNum, ChanNum}, Statistics, ModNum, ChanNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ComputeLiveTime", Key{ModNum, ChanNum}, Statistics, ModNum, ChanNum);
+  if (g.Injected()) return g.Status();
+  if (!ValidStatistics(g, Statistics, ModNum) || !g.Channel(ChanNum)) return g.Status();
+  return Seconds(Counter(Statistics, quilo::resw::LiveTimeHi, quilo::resw::LiveTimeLo, ChanNum));
 }
 
 QUILOAPP_API double Quilo16ComputeInputCountRate(const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum) {
-  quilo::Guard g("Quilo16ComputeInputCountRate", quilo::Key{ModNum, ChanNum}, Statistics, ModNum, ChanNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ComputeInputCountRate", Key{ModNum, ChanNum}, Statistics, ModNum, ChanNum);
+  if (g.Injected()) return g.Status();
+  if (!ValidStatistics(g, Statistics, ModNum) || !g.Channel(ChanNum)) return g.Status();
+  const double live = Seconds(Counter(Statistics, quilo::resw::LiveTimeHi, quilo::resw::LiveTimeLo, ChanNum));
+  const double triggers = double(Counter(Statistics, quilo::resw::InputCountsHi, quilo::resw::InputCountsLo, ChanNum));
+  return live > 0 ? triggers / live : 0.0;
 }
 
 QUILOAPP_API double Quilo16ComputeOutputCountRate(const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum) {
-  quilo::Guard g("Quilo16ComputeOutputCountRate", quilo::Key{ModNum, ChanNum}, Statistics, ModNum, ChanNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ComputeOutputCountRate", Key{ModNum, ChanNum}, Statistics, ModNum, ChanNum);
+  if (g.Injected()) return g.Status();
+  if (!ValidStatistics(g, Statistics, ModNum) || !g.Channel(ChanNum)) return g.Status();
+  const double real = Seconds(Counter(Statistics, quilo::resw::RealTimeHi, quilo::resw::RealTimeLo));
+  const double stored = double(Counter(Statistics, quilo::resw::StoredCountsHi, quilo::resw::StoredCountsLo, ChanNum));
+  return real > 0 ? stored / real : 0.0;
 }
 
 // ---- results
+
 QUILOAPP_API int32_t Quilo16ReadHistogramFromModule(uint32_t* Histogram, uint32_t NumWords, int16_t ModNum,
                                                     int16_t ChanNum) {
-  quilo::Guard g("Quilo16ReadHistogramFromModule", quilo::Key{ModNum, ChanNum}, Histogram, NumWords, ModNum,
-                 ChanNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ReadHistogramFromModule", Key{ModNum, ChanNum}, Histogram, NumWords, ModNum, ChanNum);
+  if (g.Injected()) return g.Status();
+  if (!g.Pointer(Histogram, "Histogram")) return g.Status();
+  if (NumWords < 1 || NumWords > acq::kBins)
+    return g.Fail(QUILO16_E_ARGUMENT, "NumWords " + std::to_string(NumWords) + " is out of range 1..32768");
+  Module* mod = g.Booted(ModNum);
+  if (!mod || !g.Channel(ChanNum)) return g.Status();
+  acq::ModuleRun& run = acq::RunOf(*mod);
+  run.Update(*mod);
+  std::copy_n(run.Histogram(ChanNum).begin(), NumWords, Histogram);
+  return g.Return(QUILO16_OK);
 }
 
 QUILOAPP_API int32_t Quilo16ReadHistogramFromFile(const char* FileName, uint32_t* Histogram, uint32_t NumWords,
                                                   int16_t ModNum, int16_t ChanNum) {
-  quilo::Guard g("Quilo16ReadHistogramFromFile", quilo::Key{ModNum, ChanNum}, FileName, Histogram, NumWords,
-                 ModNum, ChanNum);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ReadHistogramFromFile", Key{ModNum, ChanNum}, FileName, Histogram, NumWords, ModNum, ChanNum);
+  if (g.Injected()) return g.Status();
+  if (!FileNameOk(g, FileName, "FileName") || !g.Pointer(Histogram, "Histogram") || !g.Channel(ChanNum))
+    return g.Status();
+  if (NumWords < 1 || NumWords > acq::kBins)
+    return g.Fail(QUILO16_E_ARGUMENT, "NumWords " + std::to_string(NumWords) + " is out of range 1..32768");
+  if (ModNum != 0)
+    return g.Fail(QUILO16_E_ARGUMENT, "module number " + std::to_string(ModNum) +
+                                          ": a histogram file holds one module, which is its module 0");
+  std::string why;
+  if (!mca::ReadChannel(FileName, uint32_t(ChanNum), {Histogram, NumWords}, &why)) return g.Fail(QUILO16_E_FILE, why);
+  return g.Return(QUILO16_OK);
 }
 
 QUILOAPP_API int32_t Quilo16GetModuleEvents(const char* FileName, uint32_t* ModuleEvents) {
-  quilo::Guard g("Quilo16GetModuleEvents", quilo::Key{}, FileName, ModuleEvents);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16GetModuleEvents", Key{}, FileName, ModuleEvents);
+  if (g.Injected()) return g.Status();
+  if (!FileNameOk(g, FileName, "FileName") || !g.Pointer(ModuleEvents, "ModuleEvents")) return g.Status();
+  lm::ForgetReported(FileName);
+  lm::FileView view;
+  std::string why;
+  if (!view.Open(FileName, &why) || !lm::CheckFileHeader(view.Bytes(), &why)) return g.Fail(QUILO16_E_FILE, why);
+  const lm::Index& idx = lm::IndexOf(FileName, view, g.Function());
+  std::copy(idx.counts.begin(), idx.counts.end(), ModuleEvents);
+  lm::RememberReported(FileName, idx.counts);
+  return g.Return(QUILO16_OK);
 }
 
 QUILOAPP_API int32_t Quilo16GetEventsInfo(const char* FileName, uint32_t* EventInformation, int16_t ModuleNumber) {
-  quilo::Guard g("Quilo16GetEventsInfo", quilo::Key{ModuleNumber}, FileName, EventInformation, ModuleNumber);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16GetEventsInfo", Key{ModuleNumber}, FileName, EventInformation, ModuleNumber);
+  if (g.Injected()) return g.Status();
+  if (!FileNameOk(g, FileName, "FileName") || !g.Pointer(EventInformation, "EventInformation")) return g.Status();
+  if (ModuleNumber < 0 || ModuleNumber >= lm::kFileModules)
+    return g.Fail(QUILO16_E_ARGUMENT, "module number " + std::to_string(ModuleNumber) + " is out of range 0..23");
+  const auto* reported = lm::Reported(FileName);
+  if (!reported)
+    return g.Fail(QUILO16_E_STATE,
+                  "no event counts were reported for this file (call Quilo16GetModuleEvents first): nothing written");
+  const uint64_t limit = (*reported)[ModuleNumber];
+  if (limit == 0) return g.Return(QUILO16_OK);
+  lm::FileView view;
+  std::string why;
+  if (!view.Open(FileName, &why) || !lm::CheckFileHeader(view.Bytes(), &why)) return g.Fail(QUILO16_E_FILE, why);
+  const lm::Index& idx = lm::IndexOf(FileName, view, g.Function());
+  uint64_t written = 0, ordinal = 0;
+  lm::Damage ignored;  // IndexOf has logged it
+  lm::Scan(view.Bytes().first(idx.scannedTo), lm::kFileHeaderBytes, ignored,
+           [&](const lm::Record& r, uint64_t offset, const uint8_t*) {
+             if (idx.fileModule[r.module] == ModuleNumber)
+               lm::FillEventInfo(r, ModuleNumber, ordinal, offset, EventInformation + lm::kEventInfoWords * written++);
+             ++ordinal;
+             return written < limit;
+           });
+  if (written < limit) {
+    std::fill(EventInformation + lm::kEventInfoWords * written, EventInformation + lm::kEventInfoWords * limit, 0u);
+    return g.Fail(QUILO16_E_FILE, "the file holds " + std::to_string(written) + " events of module " +
+                                      std::to_string(ModuleNumber) + ", " + std::to_string(limit) +
+                                      " were reported: it has changed since Quilo16GetModuleEvents");
+  }
+  return g.Return(QUILO16_OK);
 }
 
 QUILOAPP_API int32_t Quilo16ReadListModeTrace(const char* FileName, uint16_t* Trace_Data, int16_t NumWords,
                                               uint32_t FileLocation) {
-  quilo::Guard g("Quilo16ReadListModeTrace", quilo::Key{}, FileName, Trace_Data, NumWords, FileLocation);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ReadListModeTrace", Key{}, FileName, Trace_Data, NumWords, FileLocation);
+  if (g.Injected()) return g.Status();
+  std::vector<uint16_t> trace;
+  lm::Record rec;
+  if (!g.Pointer(Trace_Data, "Trace_Data") ||
+      !OfflineTrace(g, FileName, 0, 0, FileLocation, NumWords, Trace_Data, &trace, &rec))
+    return g.Status();
+  std::copy(trace.begin(), trace.end(), Trace_Data);
+  return g.Return(QUILO16_OK);
 }
 
 QUILOAPP_API int32_t Quilo16ComputeFastFiltersOffline(const char* FileName, int16_t ModuleNumber,
                                                       int16_t ChannelNumber, uint32_t FileLocation,
                                                       int16_t RcdTraceLength, uint16_t* RcdTrace,
                                                       double* fastfilter, double* cfd) {
-  quilo::Guard g("Quilo16ComputeFastFiltersOffline", quilo::Key{ModuleNumber, ChannelNumber}, FileName,
-                 ModuleNumber, ChannelNumber, FileLocation, RcdTraceLength, RcdTrace, fastfilter, cfd);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ComputeFastFiltersOffline", Key{ModuleNumber, ChannelNumber}, FileName, ModuleNumber,
+          ChannelNumber, FileLocation, RcdTraceLength, RcdTrace, fastfilter, cfd);
+  if (g.Injected()) return g.Status();
+  std::vector<uint16_t> trace;
+  lm::Record rec;
+  if (!g.Pointer(fastfilter, "fastfilter") || !g.Pointer(cfd, "cfd") ||
+      !OfflineTrace(g, FileName, ModuleNumber, ChannelNumber, FileLocation, RcdTraceLength, RcdTrace, &trace, &rec))
+    return g.Status();
+  const lm::FilterSettings f = FilterSettingsFor(ModuleNumber, ChannelNumber, rec);
+  std::copy(trace.begin(), trace.end(), RcdTrace);
+  lm::FastFilter(trace, rec.SampleIntervalUs(), f, {fastfilter, trace.size()}, {cfd, trace.size()});
+  return g.Return(QUILO16_OK);
 }
 
 QUILOAPP_API int32_t Quilo16ComputeSlowFiltersOffline(const char* FileName, int16_t ModuleNumber,
                                                       int16_t ChannelNumber, uint32_t FileLocation,
                                                       int16_t RcdTraceLength, uint16_t* RcdTrace,
                                                       double* slowfilter) {
-  quilo::Guard g("Quilo16ComputeSlowFiltersOffline", quilo::Key{ModuleNumber, ChannelNumber}, FileName,
-                 ModuleNumber, ChannelNumber, FileLocation, RcdTraceLength, RcdTrace, slowfilter);
-  return g.Fail(QUILO16_E_UNAVAILABLE, kUnavailable);
+  Guard g("Quilo16ComputeSlowFiltersOffline", Key{ModuleNumber, ChannelNumber}, FileName, ModuleNumber,
+          ChannelNumber, FileLocation, RcdTraceLength, RcdTrace, slowfilter);
+  if (g.Injected()) return g.Status();
+  std::vector<uint16_t> trace;
+  lm::Record rec;
+  if (!g.Pointer(slowfilter, "slowfilter") ||
+      !OfflineTrace(g, FileName, ModuleNumber, ChannelNumber, FileLocation, RcdTraceLength, RcdTrace, &trace, &rec))
+    return g.Status();
+  const lm::FilterSettings f = FilterSettingsFor(ModuleNumber, ChannelNumber, rec);
+  std::copy(trace.begin(), trace.end(), RcdTrace);
+  lm::SlowFilter(trace, rec.SampleIntervalUs(), rec.preTrigger, f, {slowfilter, trace.size()});
+  return g.Return(QUILO16_OK);
 }
 
 }  // extern "C"

@@ -1,0 +1,296 @@
+// Runs of a module: triggers, dead time, pile-up, energies, histograms, the external FIFO and
+// the run statistics (see Acquisition.h).
+#include "Acquisition.h"
+
+#include "ListMode.h"
+#include "SignalModule.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace quilo::acq {
+namespace {
+
+constexpr double kUs = 1e-6;
+constexpr double kTicksPerSecond = kSystemClockMHz * 1e6;
+constexpr double kTailTaus = 12.0;  // tails older than this no longer show in a trace
+constexpr double kSliceS = 0.01;    // runs advance in slices of this much run time at most
+constexpr uint32_t kCsraGood = 1u << 2, kCsraHistogram = 1u << 7, kCsraTrace = 1u << 8;
+
+uint32_t AppliedWord(const Module& mod, uint32_t address) { return mod.AppliedArea()[address - kModArea]; }
+
+void Put64(Module& mod, uint32_t hi, uint32_t lo, uint64_t v, int ch = 0) {
+  mod.ResultWord(hi + ch) = uint32_t(v >> 32);
+  mod.ResultWord(lo + ch) = uint32_t(v & 0xFFFFFFFFu);
+}
+
+uint64_t Ticks(double seconds) { return seconds > 0 ? uint64_t(std::llround(seconds * kTicksPerSecond)) : 0u; }
+
+// A seed for one purpose of one channel in the run with this serial number.
+uint64_t RunSeed(const Module& mod, int ch, uint32_t stream, uint64_t serial) {
+  return signal::SeedFor(Crate::Get().Seed() ^ (serial * 0x9E3779B97F4A7C15ull), mod.Index(), ch, stream);
+}
+
+}  // namespace
+
+ModuleRun& RunOf(Module& mod) { return mod.Ext<ModuleRun>(); }
+
+double PresetSeconds(const Module& mod0) {
+  const float f = std::bit_cast<float>(mod0.ModWord(modw::PresetTimeBits));
+  return std::isfinite(f) && f > 0 ? double(f) : 0.0;
+}
+
+ModuleRun::~ModuleRun() { CloseFile(true); }
+
+void ModuleRun::CloseFile(bool sync) {
+  if (fd < 0) return;
+  if (sync) ::fdatasync(fd);
+  ::close(fd);
+  fd = -1;
+  fdPath.clear();
+}
+
+void ModuleRun::Setup(Module& mod) {
+  const double trigStep = TriggerStepUs(mod);
+  for (int ch = 0; ch < kChannels; ++ch) {
+    ChannelSetup& s = setup_[ch];
+    s.signal = signal::SignalOf(mod, ch);
+    s.filter = signal::EnergyFilterOf(mod, ch);
+    const uint32_t csra = uint32_t(AppliedChanPar(mod, ChanPar::CHANNEL_CSRA, ch));
+    s.good = csra & kCsraGood;
+    s.histogram = csra & kCsraHistogram;
+    s.trace = (csra & kCsraTrace) && kind_ == RunKind::ListMode;
+    s.threshold = AppliedChanPar(mod, ChanPar::TRIGGER_THRESHOLD, ch);
+    const double rise = std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), trigStep);
+    const double flat = AppliedChanPar(mod, ChanPar::TRIGGER_FLATTOP, ch);
+    const double tau = std::max(s.signal.tauUs, 1e-3);
+    s.triggerGain = tau / rise * -std::expm1(-rise / tau);
+    s.resolveS = (rise + flat) * kUs;
+    s.pileUpS = signal::PileUpWindowUs(s.filter) * kUs;
+    s.deadS = signal::DeadTimeUs(s.filter) * kUs;
+    const uint32_t fastRange = AppliedWord(mod, kModArea + modw::TriggerDecim);
+    s.traceDtUs = std::ldexp(1.0, int(fastRange)) / mod.SampleClockMHz();
+    s.traceLength = s.trace ? AppliedWord(mod, Module::ChanAddress(ChanVar::TraceSamples, ch)) : 0u;
+    s.traceLength = std::min<uint32_t>(s.traceLength, 0xFFFFu);
+    s.preTrigger = std::min(AppliedWord(mod, Module::ChanAddress(ChanVar::TracePreTrig, ch)), s.traceLength);
+    const double postTraceS = (double(s.traceLength) - double(s.preTrigger)) * s.traceDtUs * kUs;
+    s.finishS = std::max({s.deadS, s.pileUpS, postTraceS}) + 1e-9;
+    s.emin = uint32_t(AppliedChanPar(mod, ChanPar::EMIN, ch));
+    s.binShift = std::clamp(uint32_t(AppliedChanPar(mod, ChanPar::BINFACTOR, ch)), 1u, 6u);
+    s.energyPerAdc = std::ldexp(1.0, 16 - s.signal.adcBits);
+  }
+}
+
+void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial) {
+  if (!resume || !seeded_) {
+    seeded_ = true;
+    for (int ch = 0; ch < kChannels; ++ch) {
+      ChannelRun& c = channels_[ch];
+      c = ChannelRun{};
+      c.stream = signal::EventStream(RunSeed(mod, ch, signal::kStreamRun, serial), 0.0);
+      c.energyRng = signal::Rng(RunSeed(mod, ch, signal::kStreamEnergy, serial));
+      c.traceRng = signal::Rng(RunSeed(mod, ch, kStreamListTrace, serial));
+    }
+    fifo_.clear();
+    runTime_ = 0;
+    eventNumber_ = 0;
+  }
+  kind_ = kind;
+  state_ = State::Running;
+  endingPolls_ = 0;
+  segmentNow_ = Crate::Get().Now();
+  segmentRunTime_ = runTime_;
+  presetS_ = presetS;
+  fifo_.reserve(lm::kFifoWords);
+  Setup(mod);
+  mod.ModWord(modw::RunKind) = kind == RunKind::Mca ? QUILO16_RUN_MCA : QUILO16_RUN_LIST_MODE;
+  mod.ModWord(modw::ResumeFlag) = resume ? 1u : 0u;
+  WriteResults(mod);
+}
+
+void ModuleRun::Update(Module& mod) {
+  if (state_ != State::Running) return;
+  if (!mod.Booted()) {  // released or switched off: the run is gone
+    AdvanceTo(mod, runTime_, true);
+    state_ = State::Idle;
+    WriteResults(mod);
+    return;
+  }
+  double target = segmentRunTime_ + std::max(0.0, Crate::Get().Now() - segmentNow_);
+  const bool presetReached = presetS_ > 0 && target >= segmentRunTime_ + presetS_;
+  if (presetReached) target = segmentRunTime_ + presetS_;
+  // In slices, so that a long stretch does not hold all its events at once (the result does
+  // not depend on the slicing).
+  while (runTime_ + kSliceS < target) AdvanceTo(mod, runTime_ + kSliceS, false);
+  AdvanceTo(mod, std::max(target, runTime_), presetReached);
+  if (presetReached) state_ = State::Idle;
+  WriteResults(mod);
+}
+
+void ModuleRun::End(Module& mod) {
+  Update(mod);
+  if (state_ != State::Running) return;
+  AdvanceTo(mod, runTime_, true);
+  state_ = State::Ending;
+  endingPolls_ = kEndingPolls;
+  WriteResults(mod);
+}
+
+int32_t ModuleRun::PollStatus(Module& mod) {
+  Update(mod);
+  if (state_ == State::Ending) {
+    if (endingPolls_-- > 0) return 1;
+    state_ = State::Idle;
+    WriteResults(mod);
+  }
+  return state_ == State::Running ? 1 : 0;
+}
+
+// Draws the events up to runTime, turns them into triggers and finishes every trigger whose
+// processing is complete by then (all of them when the run ends), in the order of the times at
+// which they are complete.
+void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
+  struct Done {
+    double at;
+    int ch;
+    Pending p;
+  };
+  std::vector<Done> done;
+  std::vector<signal::Event> fresh;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    ChannelRun& c = channels_[ch];
+    const ChannelSetup& s = setup_[ch];
+    if (!s.good) continue;
+    fresh.clear();
+    c.stream.Advance(s.signal, runTime - c.stream.Now(), fresh);
+    for (const signal::Event& e : fresh) {
+      if (s.trace) c.history.push_back(e);
+      if (signal::Amplitude(s.signal, e.energyKeV) * s.triggerGain < s.threshold) continue;
+      if (e.time < c.busyUntil) {
+        Pending& cur = c.pending.back();
+        if (e.time - cur.time <= s.resolveS)
+          cur.keV += e.energyKeV;
+        else
+          cur.pileUp = true;
+        c.lastTrigger = e.time;
+        continue;
+      }
+      c.pending.push_back(Pending{e.time, e.energyKeV, e.time - c.lastTrigger <= s.pileUpS});
+      ++c.input;
+      c.deadS += s.deadS;
+      c.busyUntil = e.time + s.deadS;
+      c.lastTrigger = e.time;
+    }
+    // A trigger is complete once the run has passed its finishing time; the following trigger
+    // can still mark it as piled up until then.
+    while (!c.pending.empty() && (final || c.pending.front().time + s.finishS <= runTime)) {
+      done.push_back(Done{c.pending.front().time + s.finishS, ch, c.pending.front()});
+      c.pending.pop_front();
+    }
+  }
+  if (kind_ == RunKind::ListMode)  // the FIFO's order; histograms need none
+    std::sort(done.begin(), done.end(),
+              [](const Done& a, const Done& b) { return a.at != b.at ? a.at < b.at : a.ch < b.ch; });
+  runTime_ = runTime;
+  for (const Done& d : done) Finish(mod, d.ch, d.p);
+  for (int ch = 0; ch < kChannels; ++ch) {  // keep only the events whose tails still matter
+    ChannelRun& c = channels_[ch];
+    if (c.history.empty()) continue;
+    const ChannelSetup& s = setup_[ch];
+    const double keep = runTime - s.finishS - (s.preTrigger * s.traceDtUs + kTailTaus * s.signal.tauUs) * kUs;
+    auto first = std::lower_bound(c.history.begin(), c.history.end(), keep,
+                                  [](const signal::Event& e, double t) { return e.time < t; });
+    if (first - c.history.begin() > 1024 || first == c.history.end()) c.history.erase(c.history.begin(), first);
+  }
+}
+
+void ModuleRun::Finish(Module& mod, int ch, const Pending& p) {
+  ChannelRun& c = channels_[ch];
+  const ChannelSetup& s = setup_[ch];
+  if (p.pileUp) {
+    ++c.pileUp;
+    return;
+  }
+  const uint32_t number = eventNumber_++;
+  const double height = signal::Amplitude(s.signal, p.keV);
+  const double measured = signal::MeasuredEnergyKeV(s.signal, s.filter, p.keV, c.energyRng);
+  const double energy = std::max(0.0, std::round(signal::Amplitude(s.signal, measured) * s.energyPerAdc));
+  const double top = s.signal.baseline + s.signal.sign * height;
+  const bool overflow = energy > 65535.0 || top > s.signal.AdcMax() || top < 0;
+  uint16_t flags = overflow ? lm::kFlagEnergyOverflow : 0;
+  const uint16_t word = overflow ? uint16_t(65535) : uint16_t(energy);
+
+  if (kind_ == RunKind::ListMode) {
+    lm::Record r;
+    r.traceLength = uint16_t(s.traceLength);
+    if (fifo_.size() + r.Words() > lm::kFifoWords) {
+      ++c.lost;
+      return;
+    }
+    r.channel = uint8_t(ch);
+    r.module = uint8_t(mod.Index());
+    r.fastRange = uint8_t(AppliedWord(mod, kModArea + modw::TriggerDecim));
+    r.adcBits = uint8_t(s.signal.adcBits);
+    r.adcMsps = uint16_t(std::lround(mod.SampleClockMHz()));
+    const double ticks = p.time * kTicksPerSecond;
+    r.timestamp = uint64_t(ticks) & 0xFFFFFFFFFFFFull;
+    r.cfdFraction = uint16_t(std::min(65535.0, (ticks - std::floor(ticks)) * 65536.0));
+    r.energy = word;
+    r.eventNumber = number;
+    r.preTrigger = uint16_t(s.preTrigger);
+    trace_.resize(r.traceLength);
+    if (r.traceLength) {
+      const double t0 = p.time - s.preTrigger * s.traceDtUs * kUs;
+      // Only the events whose tails still reach into the trace.
+      const double from = t0 - kTailTaus * s.signal.tauUs * kUs;
+      auto first = std::lower_bound(c.history.begin(), c.history.end(), from,
+                                    [](const signal::Event& e, double t) { return e.time < t; });
+      signal::RenderTrace(s.signal, std::span(first, c.history.end()), t0, s.traceDtUs, c.traceRng, trace_);
+      const auto [lo, hi] = std::minmax_element(trace_.begin(), trace_.end());
+      if (*lo == 0 || *hi >= s.signal.AdcMax()) flags |= lm::kFlagTraceClipped;
+    }
+    r.flags = flags;
+    lm::AppendRecord(fifo_, r, trace_);
+  }
+  ++c.stored;
+  if (overflow) {
+    ++c.overflow;
+    return;
+  }
+  if (!s.histogram) return;
+  if (word < s.emin) {
+    ++c.underflow;
+    return;
+  }
+  ++c.inRange;
+  ++c.histogram[std::min<uint32_t>((word - s.emin) >> s.binShift, kBins - 1)];
+}
+
+void ModuleRun::WriteResults(Module& mod) const {
+  uint64_t events = 0;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    const ChannelRun& c = channels_[ch];
+    events += c.stored;
+    const double overhang = std::max(0.0, c.busyUntil - runTime_);
+    Put64(mod, resw::LiveTimeHi, resw::LiveTimeLo, Ticks(runTime_ - c.deadS + overhang), ch);
+    Put64(mod, resw::InputCountsHi, resw::InputCountsLo, c.input, ch);
+    Put64(mod, resw::StoredCountsHi, resw::StoredCountsLo, c.stored, ch);
+    Put64(mod, resw::PileupHi, resw::PileupLo, c.pileUp, ch);
+    Put64(mod, resw::OverflowHi, resw::OverflowLo, c.overflow, ch);
+    Put64(mod, resw::UnderflowHi, resw::UnderflowLo, c.underflow, ch);
+    Put64(mod, resw::InRangeHi, resw::InRangeLo, c.inRange, ch);
+    Put64(mod, kLostHi, kLostLo, c.lost, ch);
+  }
+  Put64(mod, resw::RealTimeHi, resw::RealTimeLo, Ticks(runTime_));
+  Put64(mod, resw::RunTimeHi, resw::RunTimeLo, Ticks(runTime_ - segmentRunTime_));
+  Put64(mod, resw::EventsHi, resw::EventsLo, events);
+  mod.ResultWord(resw::RunActive) = state_ == State::Idle ? 0u : 1u;
+  mod.ResultWord(resw::FifoWords) = uint32_t(fifo_.size());
+  mod.ResultWord(resw::SyncDone) = 1;
+  mod.ResultWord(resw::EventHeaderLen) = lm::kHeaderWords;
+}
+
+}  // namespace quilo::acq

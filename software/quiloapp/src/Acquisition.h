@@ -1,0 +1,152 @@
+// Runs of a module: the MCA and list-mode acquisition as the module's DSP performs it, on the
+// event stream of the signal model (SignalModule.h).
+//
+// What a run does, channel by channel, with the settings applied when the run (or its resume)
+// starts:
+// - Events come from the channel's Poisson stream. An event triggers when its pulse height in
+//   the trigger filter reaches TRIGGER_THRESHOLD; CHANNEL_CSRA bit 2 (good channel) clear: the
+//   channel takes nothing.
+// - A trigger keeps the channel busy for the energy filter's dead time (DeadTimeUs); triggers
+//   during that time are not counted (non-paralysable dead time), so input rate = counted
+//   triggers / live time estimates the true rate. An event within the trigger filter's length
+//   after a trigger is not resolved from it: its energy adds to the trigger's (sum peaks). An
+//   event closer than the pile-up window (PileUpWindowUs) before or after a trigger spoils its
+//   energy: the event is rejected as piled up.
+// - An accepted event gets its energy from the energy filter (MeasuredEnergyKeV: resolution
+//   from the filter) as a 16-bit value: the pulse height in units of the ADC range / 65536, so
+//   full scale is 65535 at every ADC resolution. A pulse that leaves the ADC range, or an energy
+//   beyond 16 bits, is an overflow (65535, flagged, not histogrammed).
+// - CHANNEL_CSRA bit 7 (histogram energies): the event's bin is (energy - EMIN) >> BINFACTOR in
+//   32768 bins; energies below EMIN count as underflows.
+// - List-mode runs put a record of each accepted event into the module's external FIFO (131072
+//   words), with a trace of TRACE_LENGTH (TRACE_DELAY before the trigger) when CHANNEL_CSRA
+//   bit 8 (capture trace) is set. A record that no longer fits is lost: the FIFO stops taking
+//   events until it is read, and the lost ones are counted per channel. Only events that reach
+//   the FIFO are histogrammed and counted as stored.
+// - Records enter the FIFO in the order of the time at which the DSP has finished each event
+//   (its trigger time plus the longest of dead time, pile-up window and trace), so the FIFO's
+//   contents do not depend on how often the program polls.
+// Runs advance with Crate::Now() (the wall clock, or the virtual clock of tests): each call
+// that touches a module first brings its run up to now. The preset time of a run is module 0's
+// HOST_RT_PRESET, counted from the start (or resume) of the run; 0 runs until Quilo16EndRun.
+// A new run clears histograms, statistics and the FIFO and draws a fresh event sequence; a
+// resumed run continues all of them. After Quilo16EndRun a module reports its run as active for
+// kEndingPolls more status polls while it finishes (a preset end stops at once).
+//
+// Statistics live in the module's result area (resw in Crate.h), 64-bit counters as high and
+// low words, times in ticks of the 100 MHz system clock. Time stamps of records count the same
+// ticks from the start of the new run (a resume continues them).
+#pragma once
+
+#include "Crate.h"
+#include "Signal.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace quilo::acq {
+
+inline constexpr uint32_t kBins = 32768;
+inline constexpr int kEndingPolls = 2;
+// Per-channel counters of events lost because the FIFO was full (spare result words).
+inline constexpr uint32_t kLostHi = resw::SpareChanResult;
+inline constexpr uint32_t kLostLo = resw::SpareChanResult + 16;
+// Stream number of the noise of list-mode traces (SeedFor).
+inline constexpr uint32_t kStreamListTrace = 8;
+
+enum class RunKind { None, Mca, ListMode };
+
+// A channel's settings as the run took them at its start.
+struct ChannelSetup {
+  signal::ChannelSignal signal;
+  signal::EnergyFilter filter;
+  bool good = true, histogram = true, trace = false;
+  double threshold = 0;      // ADC units of pulse height
+  double triggerGain = 1;    // trigger filter response to a pulse of height 1
+  double resolveS = 0;       // trigger filter length: closer events are not resolved
+  double pileUpS = 0, deadS = 0, finishS = 0;
+  uint32_t traceLength = 0, preTrigger = 0;
+  double traceDtUs = 0.01;
+  uint32_t emin = 0, binShift = 1;
+  double energyPerAdc = 4;   // energy units per ADC step of pulse height
+};
+
+// A trigger the DSP is still working on.
+struct Pending {
+  double time;     // seconds of run time
+  double keV;      // deposited energy, including unresolved followers
+  bool pileUp;
+};
+
+struct ChannelRun {
+  signal::EventStream stream{0, 0.0};
+  signal::Rng energyRng{0}, traceRng{0};
+  std::vector<signal::Event> history;  // recent events, for the tails in traces
+  std::deque<Pending> pending;
+  double busyUntil = -1e300, lastTrigger = -1e300;
+  double deadS = 0;  // dead time of every counted trigger, whole
+  uint64_t input = 0, stored = 0, pileUp = 0, overflow = 0, underflow = 0, inRange = 0, lost = 0;
+  std::vector<uint32_t> histogram = std::vector<uint32_t>(kBins, 0u);
+};
+
+// The run state of a module (Module::Ext<ModuleRun>()).
+class ModuleRun {
+ public:
+  ModuleRun() = default;
+  ~ModuleRun();
+  ModuleRun(const ModuleRun&) = delete;
+  ModuleRun& operator=(const ModuleRun&) = delete;
+
+  bool Running() const { return state_ == State::Running; }
+  bool Idle() const { return state_ == State::Idle; }
+  RunKind Kind() const { return kind_; }
+  // Starts (resume false) or resumes a run; presetS <= 0: no preset time.
+  void Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial);
+  // Brings the run up to Crate::Now(); ends it at its preset time.
+  void Update(Module& mod);
+  // Ends an active run now.
+  void End(Module& mod);
+  // 1 while running or finishing, else 0; each call while finishing uses up one poll.
+  int32_t PollStatus(Module& mod);
+
+  const std::vector<uint32_t>& Histogram(int ch) const { return channels_[ch].histogram; }
+  double RealTimeS() const { return runTime_; }
+  std::vector<uint32_t>& Fifo() { return fifo_; }
+  void WriteResults(Module& mod) const;
+
+  // The list-mode file the FIFO is saved to (kept open between saves of a run).
+  int fd = -1;
+  std::string fdPath;
+  bool truncatePending = false;  // the first save of a new list-mode run starts the file anew
+  void CloseFile(bool sync);
+
+ private:
+  enum class State { Idle, Running, Ending };
+  void Setup(Module& mod);
+  void AdvanceTo(Module& mod, double runTime, bool final);
+  void Finish(Module& mod, int ch, const Pending& p);
+
+  State state_ = State::Idle;
+  bool seeded_ = false;  // the event streams of a first run are drawn
+  RunKind kind_ = RunKind::None;
+  int endingPolls_ = 0;
+  double segmentNow_ = 0;      // Crate::Now() at the start of this segment
+  double segmentRunTime_ = 0;  // run time at the start of this segment
+  double runTime_ = 0;         // run time reached (seconds)
+  double presetS_ = 0;
+  uint32_t eventNumber_ = 0;
+  std::array<ChannelSetup, kChannels> setup_;
+  std::array<ChannelRun, kChannels> channels_;
+  std::vector<uint32_t> fifo_;
+  std::vector<uint16_t> trace_;  // scratch buffer of one record's trace
+};
+
+ModuleRun& RunOf(Module& mod);
+
+// The preset time in seconds that module 0's HOST_RT_PRESET gives (0 = none).
+double PresetSeconds(const Module& mod0);
+
+}  // namespace quilo::acq

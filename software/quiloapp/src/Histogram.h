@@ -1,0 +1,42 @@
+// Histogram files (.mca): the 16 energy histograms of one module, as FILE_FORMATS.md describes.
+// A file holds one module, which readers address as module 0 whatever module saved it, so the
+// result views read every "_modKK" file alike. A reader of one channel reads the header and that
+// channel's bins only; each channel carries its own CRC-32.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quilo::mca {
+
+inline constexpr char kMagic[8] = {'Q', 'U', 'I', 'L', 'O', 'M', 'C', 'A'};
+inline constexpr uint32_t kVersion = 1;
+inline constexpr uint32_t kHeaderBytes = 128;
+inline constexpr uint32_t kChannels = 16;
+inline constexpr uint32_t kBins = 32768;
+
+struct Header {
+  uint32_t module = 0;        // module of the system that saved the file
+  uint32_t channels = kChannels;
+  uint32_t bins = kBins;      // per channel
+  uint64_t realTimeTicks = 0; // run real time at the save, 100 MHz ticks
+  std::array<uint32_t, kChannels> crc{};
+  uint64_t FileBytes() const { return kHeaderBytes + uint64_t(channels) * bins * 4u; }
+};
+
+// The bytes of a file: header and the 16 channels' bins (each hist[c] holds kBins bins).
+std::string Serialize(uint32_t module, uint64_t realTimeTicks, const std::array<std::vector<uint32_t>, kChannels>& hist);
+
+// Checks the first kHeaderBytes bytes of a file of fileBytes bytes; false with *why.
+bool ParseHeader(std::span<const uint8_t> header, uint64_t fileBytes, Header* out, std::string* why);
+// Checks one channel's bytes (bins x 4 of them) against the header's CRC and fills out with
+// its first out.size() bins, zeros beyond the file's bins; false with *why (out untouched).
+bool TakeChannel(const Header& h, uint32_t channel, std::span<const uint8_t> bytes, std::span<uint32_t> out,
+                 std::string* why);
+// Both steps on a file on disk, reading only the header and the channel's bins.
+bool ReadChannel(const char* path, uint32_t channel, std::span<uint32_t> out, std::string* why);
+
+}  // namespace quilo::mca
