@@ -31,6 +31,13 @@ TEST(SignalRng, SameSeedSameNumbersAndTheDrawsHaveTheirMoments) {
   for (auto& x : e) x = a.Exponential(2.5);
   EXPECT_NEAR(Mean(n), 0.0, 0.01);
   EXPECT_NEAR(StdDev(n), 1.0, 0.01);
+  // The shape, tails included: P(|x| > 1) = 0.3173, P(|x| > 3) = 0.0027, P(|x| > 3.5) = 0.000465.
+  auto beyond = [&](double k) {
+    return double(std::count_if(n.begin(), n.end(), [k](double x) { return std::abs(x) > k; })) / double(n.size());
+  };
+  EXPECT_NEAR(beyond(1.0), 0.3173, 0.004);
+  EXPECT_NEAR(beyond(3.0), 0.0027, 0.0004);
+  EXPECT_NEAR(beyond(3.5), 0.000465, 0.00015);
   EXPECT_NEAR(Mean(e), 2.5, 0.03);
   EXPECT_GE(*std::min_element(e.begin(), e.end()), 0.0);
 }
