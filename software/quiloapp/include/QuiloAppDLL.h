@@ -199,13 +199,17 @@ QUILOAPP_API int32_t Quilo16AdjustOffsets(int16_t ModNum);
 /* Runs                                                                                          */
 /* ============================================================================================ */
 
-/* Starts an MCA run in modules 0..NumModules-1; mode QUILO16_RUN_NEW (1) or QUILO16_RUN_RESUME (0). */
+/* Starts an MCA run in modules 0..NumModules-1; mode QUILO16_RUN_NEW (1) or QUILO16_RUN_RESUME (0).
+ * The run's preset time is module 0's HOST_RT_PRESET in every module (0 = no preset); every
+ * module must be booted and not offline, and no run may be active. */
 QUILOAPP_API int32_t Quilo16StartHistogramRun(int16_t NumModules, int16_t mode);
 
-/* Starts a list-mode run of RunType (0x100) in modules 0..NumModules-1; mode as above. */
+/* Starts a list-mode run of RunType (0x100) in modules 0..NumModules-1; mode, preset time and
+ * conditions as above. */
 QUILOAPP_API int32_t Quilo16StartListModeRun(int16_t NumModules, int16_t RunType, int16_t mode);
 
-/* 0 when no run is active in the module, 1 while a run is active, negative on failure. */
+/* 0 when no run is active in the module, 1 while a run is active, negative on failure. After
+ * Quilo16EndRun a module may report 1 for two more polls while it finishes. */
 QUILOAPP_API int32_t Quilo16CheckRunStatus(int16_t ModNum);
 
 /* Ends the run in modules 0..NumModules-1. */
@@ -250,7 +254,8 @@ QUILOAPP_API int32_t Quilo16ReadSglChanADCTrace(uint16_t *Trace_Buffer, uint32_t
 /* The module takes a new set of baselines of all channels. */
 QUILOAPP_API int32_t Quilo16AcquireBaselines(int16_t ModNum);
 
-/* Fills Baselines[0..NumBases-1] and TimeStamps[0..NumBases-1] (seconds) with the channel's
+/* Fills Baselines[0..NumBases-1] and TimeStamps[0..NumBases-1] (milliseconds from the start of
+ * the acquisition, strictly increasing) with the channel's
  * baselines (ADC units) and their time stamps; NumBases 1..3640. */
 QUILOAPP_API int32_t Quilo16ReadSglChanBaselines(double *Baselines, double *TimeStamps, uint32_t NumBases,
                                                  int16_t ModNum, int16_t ChanNum);
@@ -277,11 +282,14 @@ QUILOAPP_API int32_t Quilo16GetModuleEvents(const char *FileName, uint32_t *Modu
 
 /* Fills QUILO16_EVENT_INFO_WORDS words per event of module ModuleNumber in list-mode file
  * FileName. EventInformation must hold 68 x (the module's count from Quilo16GetModuleEvents)
- * words; the library writes no more than that. */
+ * words; the library writes no more than that. Fails when Quilo16GetModuleEvents has not
+ * reported counts for this file before. */
 QUILOAPP_API int32_t Quilo16GetEventsInfo(const char *FileName, uint32_t *EventInformation, int16_t ModuleNumber);
 
-/* Fills Trace_Data[0..NumWords-1] with the trace samples of the event found at FileLocation (a
- * 32-bit word offset from Quilo16GetEventsInfo) in list-mode file FileName; NumWords >= 1. */
+/* Fills Trace_Data[0..NumWords-1] with the trace samples of the event found at FileLocation in
+ * list-mode file FileName; NumWords >= 1. FileLocation is the event's location, word 11 of its
+ * record from Quilo16GetEventsInfo: the event's number in the file, counted from 0 over all
+ * modules (so files beyond 16 GiB stay addressable). */
 QUILOAPP_API int32_t Quilo16ReadListModeTrace(const char *FileName, uint16_t *Trace_Data, int16_t NumWords,
                                               uint32_t FileLocation);
 

@@ -81,6 +81,22 @@ QUILOAPP_API int32_t QuiloSimSetSeed(uint64_t seed);
  * copied into buffer (size bytes incl. NUL). Returns the length, negative when it does not fit. */
 QUILOAPP_API int32_t QuiloSimFirmwareFolder(char *buffer, int32_t size);
 
+/* The simulated detector on a channel of module `module` of the current system (channel 0..15,
+ * or -1 for all 16 channels of the module). Properties (case-sensitive):
+ *   "RATE"        events per second, >= 0 (0: no pulses)
+ *   "TAU"         decay time of the pulses, microseconds, > 0
+ *   "RISE"        10-90 % rise time of the pulses, microseconds, >= 0
+ *   "MV_PER_KEV"  pulse height at the detector output, mV per keV, >= 0
+ *   "POSITIVE"    polarity of the pulses: 1 positive, 0 negative
+ *   "DC_OFFSET"   DC level of the detector output, mV (the offset DAC compensates it)
+ *   "CONTINUUM"   fraction of events in the Compton continuum, 0..1
+ * Defaults: 3000 /s, decay time 36..44 us and DC level within +-10 mV varying by channel
+ * (fixed by the seed), rise 0.2 us, 0.25 mV/keV, positive, continuum 0.7, lines 661.657 keV
+ * (intensity 1), 1173.228 and 1332.492 keV (0.5 each). The settings last until the system is
+ * set up again (Quilo16InitSystem) or QuiloSimReset. */
+QUILOAPP_API int32_t QuiloSimSetDetector(int16_t module, int16_t channel, const char *property, double value);
+QUILOAPP_API int32_t QuiloSimGetDetector(int16_t module, int16_t channel, const char *property, double *value);
+
 #ifdef __cplusplus
 }
 #endif
