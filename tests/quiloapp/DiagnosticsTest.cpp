@@ -46,6 +46,8 @@ struct Variant {
   int bits;
 };
 
+void PrintTo(const Variant& v, std::ostream* os) { *os << "slot " << v.slot << ", " << v.bits << " bits"; }
+
 class TraceCapture : public LibraryTest, public ::testing::WithParamInterface<Variant> {};
 
 TEST_P(TraceCapture, ShowsPulsesOnTheOffsetBaselineWithinTheAdcRange) {
@@ -321,6 +323,10 @@ struct TauCase {
   int16_t slot;
   std::array<double, 4> tauUs;  // for channels 4g .. 4g + 3, repeated over the four groups
 };
+
+void PrintTo(const TauCase& c, std::ostream* os) {
+  *os << "slot " << c.slot << ", tau " << c.tauUs[0] << " " << c.tauUs[1] << " " << c.tauUs[2] << " " << c.tauUs[3] << " us";
+}
 
 class TauFinder : public LibraryTest, public ::testing::WithParamInterface<TauCase> {};
 

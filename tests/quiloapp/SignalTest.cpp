@@ -163,9 +163,6 @@ TEST(SignalTrace, RiseTimeShapesTheLeadingEdge) {
   EXPECT_EQ(t[99], 0);
 }
 
-struct BitDepthCase {
-  int bits;
-};
 class SignalTraceBits : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalTraceBits, CaptureStaysInRangeAndClips) {
@@ -273,6 +270,11 @@ struct TauCase {
   double clockMHz;
   bool flipped;
 };
+
+void PrintTo(const TauCase& c, std::ostream* os) {
+  *os << "tau " << c.tauUs << " us, " << c.rate << "/s, noise " << c.noise << ", " << c.bits << " bits, "
+      << c.clockMHz << " MHz" << (c.flipped ? ", falling" : "");
+}
 
 class SignalTauFinder : public ::testing::TestWithParam<TauCase> {};
 
