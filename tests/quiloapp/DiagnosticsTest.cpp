@@ -11,11 +11,6 @@
 #include <numeric>
 #include <vector>
 
-extern "C" {
-int32_t QuiloSimSetDetector(int16_t module, int16_t channel, const char* property, double value);
-int32_t QuiloSimGetDetector(int16_t module, int16_t channel, const char* property, double* value);
-}
-
 namespace {
 
 using qlib::LibraryTest;
