@@ -1,8 +1,8 @@
 // A refresh of the ADC trace view through the loaded instrument library: one capture of all 16
 // channels and 17 reads of 8192 samples (the chosen channel and the 16 ticked ones), each call
 // through a function pointer bound with dlsym. Also the spectrum (one FFT of 8192 points) and a
-// baseline refresh (one acquisition and 17 reads of 3640 baselines). Goal for the trace
-// refresh: well under 10 ms.
+// baseline refresh (one acquisition and 17 reads of 3640 baselines), the offset adjustment and
+// the decay-time finder of a module. Goal for the trace refresh: well under 10 ms.
 #include <QuiloAppDLL.h>
 #include <QuiloSim.h>
 
@@ -36,6 +36,8 @@ struct Library {
   decltype(&::Quilo16ReadSglChanBaselines) readBaselines = BIND(handle, Quilo16ReadSglChanBaselines);
   decltype(&::Quilo16complexFFT) fft = BIND(handle, Quilo16complexFFT);
   decltype(&::Quilo16WriteSglChanPar) write = BIND(handle, Quilo16WriteSglChanPar);
+  decltype(&::Quilo16AdjustOffsets) adjust = BIND(handle, Quilo16AdjustOffsets);
+  decltype(&::Quilo16TauFinder) tauFinder = BIND(handle, Quilo16TauFinder);
 
   // Module 0 in slot `slot` of the built-in crate, booted with the default parameters.
   explicit Library(int16_t slot, const char* variant) {
@@ -102,6 +104,27 @@ void BaselineRefresh(benchmark::State& state) {
   }
 }
 BENCHMARK(BaselineRefresh)->Unit(benchmark::kMillisecond);
+
+void AdjustOffsets(benchmark::State& state) {
+  Library& lib = Lib();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int16_t c = 0; c < 16; ++c) lib.write("VOFFSET", -0.5, 0, c);  // 25 % off the target
+    state.ResumeTiming();
+    if (lib.adjust(0) < 0) state.SkipWithError("adjust failed");
+  }
+}
+BENCHMARK(AdjustOffsets)->Unit(benchmark::kMillisecond);
+
+void TauFinder(benchmark::State& state) {
+  Library& lib = Lib();
+  double tau[16];
+  for (auto _ : state) {
+    if (lib.tauFinder(0, tau) < 0) state.SkipWithError("tau finder failed");
+    benchmark::DoNotOptimize(tau);
+  }
+}
+BENCHMARK(TauFinder)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
