@@ -1,13 +1,16 @@
 // Quilo16_Desk: nothing here but start-up.
-#include <QApplication>
-#include <QMainWindow>
+#include "shell/Quilo16MDIForm.h"
+#include "shell/Quilo16_StartUp.h"
 
-int main(int argc, char** argv)
+#include <QApplication>
+
+#include <memory>
+
+int main(int, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Quilo16_Desk");
-    w.resize(800, 600);
-    w.show();
+    // The program reads no command line: the toolkit sees the program's name only.
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    std::unique_ptr<Quilo16MDIForm> mainWindow(Main());
     return app.exec();
 }

@@ -48,3 +48,13 @@ std::string UnsignedToHexString(const double& value)
     const double word = whole < 0 ? whole + 4294967296.0 : whole;
     return qc::Hex8(static_cast<std::uint32_t>(word)).toStdString();
 }
+
+// ---- Forms
+
+#include <Forms.h>
+
+bool IsFormLoaded(const QString& formName) { return qc::Forms::IsLoaded(formName); }
+
+void RemoveCloseMenuItem(QWidget* form) { qc::RemoveCloseMenuItem(form); }
+
+void CenterChildForm(QWidget* mainWindow, QWidget* child) { qc::CenterChildForm(mainWindow, child); }

@@ -1,0 +1,59 @@
+// The launchers of the main window's buttons and menu items: each opens its child window through
+// the child-window launcher (restore, centre while the main window is normal, fixed size in twips,
+// bring to the front).
+#include "Quilo16MDIForm.h"
+
+#include <CheckBox.h>
+#include <Forms.h>
+
+namespace {
+
+QWidget* Launch(const char* form, int heightTwips, int widthTwips, qc::LaunchOptions options = {})
+{
+    return qc::LaunchChildForm(QString::fromLatin1(form), heightTwips, widthTwips, options);
+}
+
+// The DSP views only hide on their Close, so they are shown first.
+void LaunchDSPView(const char* form, int heightTwips, int widthTwips)
+{
+    qc::LaunchOptions options;
+    options.showFirst = true;
+    Launch(form, heightTwips, widthTwips, options);
+}
+
+} // namespace
+
+void Quilo16MDIForm::SetDAQParameters_Click() { Launch("DAQParametersSetup", 10965, 10260); }
+
+void Quilo16MDIForm::CopyDSPParameters_Click() { Launch("CopySettings", 7425, 13590); }
+
+void Quilo16MDIForm::SaveParameters_Click()
+{
+    QWidget* form = Launch("SaveSettingsForm", 3705, 6960);
+    if (!form)
+        return;
+    if (auto* box = form->findChild<QWidget*>(QStringLiteral("DSPSettingsCheckBox")))
+        box->setFocus(Qt::OtherFocusReason);
+}
+
+void Quilo16MDIForm::SelectConfigFiles_Click() { Launch("dlgConfigFilesDataPaths", 7185, 8085); }
+
+void Quilo16MDIForm::AcquireADCTraces_Click() { Launch("AcquireADCTracesForm", 11115, 12135); }
+
+void Quilo16MDIForm::AcquireBaselines_Click() { Launch("AcquireBaselinesForm", 10620, 11565); }
+
+void Quilo16MDIForm::ShowMCASpectrumButton_Click() { Launch("ReadMCAHistogramsForm", 11235, 11565); }
+
+void Quilo16MDIForm::MCAHistogram_Click() { ShowMCASpectrumButton_Click(); }
+
+void Quilo16MDIForm::ShowListModeTracesButton_Click() { Launch("ReadListModeTracesForm", 11070, 14925); }
+
+void Quilo16MDIForm::ListModeTraces_Click() { ShowListModeTracesButton_Click(); }
+
+void Quilo16MDIForm::ShowDSPpar_Click() { LaunchDSPView("showDSPval", 10125, 12200); }
+
+void Quilo16MDIForm::DispDSPMemBlock0_Click() { LaunchDSPView("showDSPMemBlock0", 9975, 7935); }
+
+void Quilo16MDIForm::DispDSPMemBlock1_Click() { LaunchDSPView("showDSPMemBlock1", 9975, 7935); }
+
+void Quilo16MDIForm::About_Click() { Launch("frmAbout", 4680, 9780); }
