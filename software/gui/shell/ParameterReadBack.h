@@ -1,0 +1,56 @@
+// Read-back of a module's parameters into the program-wide caches, and of module 0's run
+// parameters onto the main window.
+//
+// Every read goes straight into its cache cell, so a cell holds whatever the library left in it,
+// also after a failed call. A failure is shown at once in an "Error" box and ends the procedure with
+// its negative code (several steps share a code; callers only test the sign); what was read before
+// stays in the caches.
+#pragma once
+#include <QString>
+
+#include <cstdint>
+
+// Reads the 35 channel parameters of the 16 channels of module m (channel by channel, in the
+// library's parameter order TRIGGER_RISETIME .. QDCLen7) into the channel caches, derives
+// ChanPolarityPositive (bit 5) and ChanGainBit (bit 14) of each channel's CHANNEL_CSRA, then reads
+// the trace sample interval of each group of four channels into XDTValues, repairing a group whose
+// interval is not positive (RetrieveXDTFromModule).
+// Result: 0, or the failing step's code:
+//   -1 .. -9 TRIGGER_RISETIME .. VOFFSET, -11 BASELINE_PERCENT / BLCUT / BASELINE_AVERAGE,
+//   -12 EMIN, -13 BINFACTOR, -14 CHANNEL_CSRA, -15 CHANNEL_CSRB, -16 CFDDelay,
+//   -17 CFDScale / CFDThresh, -18 ExtTrigStretch / ChanTrigStretch, -19 VetoStretch,
+//   -20 FASTTRIGBACKLEN, -21 ExternDelayLen, -22 FtrigoutDelay, -23 MultiplicityMaskL,
+//   -24 MultiplicityMaskH, -25 - k QDCLen<k>, -10 any XDT step;
+//   -17 also for a CHANNEL_CSRA that is no 32-bit word or a module number outside 0..23
+//   ("(RetrieveChanParFromModule) failed to convert ChanCSRA").
+// A failed read shows "(RetrieveChanParFromModule) failed to read <name>. Please check the log file".
+int16_t RetrieveChanParFromModule(int16_t m);
+
+// Reads the 13 module parameters of module m (MODULE_CSRA, MODULE_CSRB, MAX_EVENTS, SYNCH_WAIT,
+// IN_SYNCH, HOST_RT_PRESET, SLOW_FILTER_RANGE, FAST_FILTER_RANGE, TrigConfig0..3,
+// FastTrigBackplaneEna) into the module caches, then sets FastFilterTimeUnit(m) =
+// 2^FAST_FILTER_RANGE / ModSampleClockMHz(m) microseconds (0 while the clock is not positive).
+// Result: 0, or -1 MODULE_CSRA, -2 MODULE_CSRB, -3 MAX_EVENTS, -4 SYNCH_WAIT,
+// -5 IN_SYNCH / HOST_RT_PRESET, -6 SLOW_FILTER_RANGE, -7 FAST_FILTER_RANGE and the rest.
+// A failed read shows "(RetrieveModParFromModule) failed to read <name>. Please check the log file";
+// a module number outside 0..23 is reported and gives -1.
+int16_t RetrieveModParFromModule(int16_t m);
+
+// Shows module m's run parameters on the main window (when it exists): SynchStartStopCheckBox
+// checked when SYNCH_WAIT is 1, SynchClocksCheckBox checked when IN_SYNCH is 0, PresetRunTimeEdit =
+// the single-precision value of HOST_RT_PRESET. The controls raise their change events. Always 0.
+int16_t UpdateModParCtrlsOnMainForm(int16_t m);
+
+// The texts of the two read failures of RetrieveXDTFromModule, which name its caller.
+struct XDTReadFailureTexts
+{
+    QString read;   // the first read of a group's interval fails
+    QString reread; // the read after a repair fails
+};
+
+// Reads XDT of channels 0, 4, 8 and 12 of module m into XDTValues(0..3). A group whose interval is
+// not positive gets XDT = ModMinXDT(m) / 100 written to its four channels in order and is read
+// again. A failed write shows "Quilo16WriteSglChanPar failed to set XDT in module # " + m (with the
+// blank of a number that is not negative). Result 0, or -10 after the first failure's box; the
+// groups before it keep their new values.
+int16_t RetrieveXDTFromModule(int16_t m, const XDTReadFailureTexts& texts);

@@ -1,0 +1,293 @@
+// Boot of the modules (Click of BootQuilo16Modules): release the system booted before, set up the
+// system, identify every module, boot each with the files of its hardware variant, derive clocks and
+// smallest trace intervals, read every parameter back and refresh the windows that show them.
+//
+// Every failure shows its "Error" box and ends the boot; nothing is undone. ModulesBooted and
+// NumModulesBooted change only when the whole boot has run.
+#include "Quilo16MDIForm.h"
+
+#include "HardwareVariants.h"
+#include "ParameterReadBack.h"
+#include "Quilo16_Declarations.h"
+#include "Quilo16_Globals.h"
+#include "Quilo16_Utilities.h"
+#include "StatusPics.h"
+#include "ViewServices.h"
+
+#include <FlexGrid.h>
+#include <Forms.h>
+#include <MsgBox.h>
+#include <NumEdit.h>
+#include <StatusBar.h>
+#include <VbText.h>
+
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString ErrorTitle = QStringLiteral("Error");
+const QString CheckLog = QStringLiteral(" returned unsuccessfully. Please check the log file");
+
+void ShowError(const QString& text) { qc::MsgBox(text, ErrorTitle); }
+
+// "(Module # " + the module with the blank of a number that is not negative + ")".
+QString ModuleTag(int module) { return QStringLiteral("(Module # ") + qc::StrNum(module) + QStringLiteral(")"); }
+
+// The trigger FPGA file passed with every module (these modules have none; the name is not opened).
+constexpr const char* TriggerFPGAFile = "quilo16trigger.bin";
+constexpr uint32_t BootPattern = 0x7F;
+// In offline analysis the variable file is the first of these variants' files that exists.
+constexpr HardwareVariant OfflineVarFileOrder[] = {RevF12b250m, RevBCD,      RevF14b100m, RevF16b100m,
+                                                   RevF14b250m, RevF16b250m, RevF12b500m, RevF14b500m};
+
+const char* RevisionLetter(int16_t revision)
+{
+    switch (revision) {
+    case 11: return "B";
+    case 12: return "C";
+    case 13: return "D";
+    case 15: return "F";
+    default: return "X";
+    }
+}
+
+// A module-number edit of an open view, or null.
+qc::NumEdit* ViewModuleEdit(const char* form, const char* edit)
+{
+    QWidget* view = qc::Forms::Find(QString::fromLatin1(form));
+    return view ? view->findChild<qc::NumEdit*>(QString::fromLatin1(edit)) : nullptr;
+}
+
+int16_t ModuleOf(const qc::NumEdit* edit) { return edit ? qc::CInt(edit->Value()).value_or(0) : 0; }
+
+void SetInitStatus(Quilo16MDIForm& form, bool initialized)
+{
+    StatusPics* pics = StatusPics::Get();
+    qc::StatusPanel* panel = form.Quilo16InitStatusBar->Panel(1);
+    panel->SetPicture(initialized ? pics->GreenSquare() : pics->RedSquare());
+    panel->SetText(initialized ? QStringLiteral("Quilo-16 initialized") : QStringLiteral("Quilo-16 not initialized"));
+}
+
+// Revision letter, serial number, ADC bits and rate of every module row; the slot column stays.
+void UpdateSlotGridModuleInfo(Quilo16MDIForm& form)
+{
+    const Quilo16_Globals& g = G();
+    qc::FlexGrid* grid = form.SetupPXISlotsGrid;
+    grid->SetRedraw(false);
+    for (int row = 1; row < grid->Rows() && row <= MaxModules; ++row) {
+        const int m = row - 1;
+        grid->SetTextMatrix(row, 1, QString::fromLatin1(RevisionLetter(g.ModRev[m])));
+        grid->SetTextMatrix(row, 2, qc::Digits(g.ModSerNum[m]));
+        grid->SetTextMatrix(row, 3, qc::Digits(g.ModADCBits[m]));
+        grid->SetTextMatrix(row, 4, qc::Digits(g.ModADCMSPS[m]));
+    }
+    grid->SetRedraw(true);
+}
+
+std::optional<HardwareVariant> VariantOfModule(int m)
+{
+    const Quilo16_Globals& g = G();
+    return VariantOfModuleKey(g.ModRev[m], g.ModADCMSPS[m], g.ModADCBits[m]);
+}
+
+// Sampling clock of every module whose key has a variant; the others keep theirs.
+void SetModuleSampleClocks()
+{
+    Quilo16_Globals& g = G();
+    for (int m = 0; m < g.NumModules; ++m)
+        if (const auto variant = VariantOfModule(m))
+            g.ModSampleClockMHz[m] = VariantInfo(*variant).sampleClockMHz;
+}
+
+// Smallest trace sample interval of every module whose key has a variant; the others keep theirs.
+void SetModuleMinXDT()
+{
+    Quilo16_Globals& g = G();
+    for (int m = 0; m < g.NumModules; ++m)
+        if (const auto variant = VariantOfModule(m))
+            g.ModMinXDT[m] = VariantInfo(*variant).minXDT;
+}
+
+// The boot stops before any module is booted when one of them matches no hardware variant: such a
+// module has no files, clock or smallest interval of its own.
+bool EveryModuleHasVariant()
+{
+    const Quilo16_Globals& g = G();
+    for (int m = 0; m < g.NumModules; ++m) {
+        if (VariantOfModule(m))
+            continue;
+        ShowError(QStringLiteral("Quilo16ReadModuleInfo ") + ModuleTag(m) + QStringLiteral(" reported revision ")
+                  + qc::Digits(g.ModRev[m]) + QStringLiteral(", ") + qc::Digits(g.ModADCMSPS[m])
+                  + QStringLiteral(" MSPS, ") + qc::Digits(g.ModADCBits[m])
+                  + QStringLiteral(" bits, which match no hardware variant. The module cannot be booted"));
+        return false;
+    }
+    return true;
+}
+
+struct BootFiles
+{
+    std::string commFPGA;
+    std::string spFPGA;
+    std::string dspCode;
+    std::string dspVar;
+};
+
+bool IsFile(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
+
+BootFiles FilesOfVariant(HardwareVariant v)
+{
+    const Quilo16_Globals& g = G();
+    BootFiles files{g.CommFPGAFiles[v], g.SPFPGAFiles[v], g.DSPCodeFiles[v], g.DSPVarFiles[v]};
+    if (g.OfflineAnalysisMode == 1) {
+        for (HardwareVariant candidate : OfflineVarFileOrder) {
+            if (IsFile(g.DSPVarFiles[candidate])) {
+                files.dspVar = g.DSPVarFiles[candidate];
+                break;
+            }
+        }
+    }
+    return files;
+}
+
+// Steps up to the booted modules: release, set-up, offline variants, identification, boot.
+bool BootEveryModule(Quilo16MDIForm& form)
+{
+    Quilo16_Globals& g = G();
+
+    if (g.ModulesBooted) {
+        for (int k = 0; k < g.NumModulesBooted; ++k)
+            if (qd::Quilo16ExitSystem(static_cast<int16_t>(k)) < 0)
+                ShowError(QStringLiteral("Quilo16ExitSystem failed in module # ") + qc::Digits(k));
+    }
+
+    if (qd::Quilo16InitSystem(g.NumModules, g.PXISlotMap.data(), g.OfflineAnalysisMode) < 0) {
+        ShowError(QStringLiteral("Quilo16InitSystem") + CheckLog);
+        return false;
+    }
+
+    if (g.OfflineAnalysisMode == 1) {
+        for (int i = 0; i < g.NumModules; ++i) {
+            const int16_t variant = g.PXISlotMap[i];
+            if (variant < 1 || variant > 7) {
+                ShowError(QStringLiteral("Wrong module offline variant set in PXI Slot # for module ") + qc::StrNum(i));
+                return false;
+            }
+            qd::Quilo16SetOfflineVariant(static_cast<int16_t>(i), variant);
+        }
+    }
+
+    for (int i = 0; i < g.NumModules; ++i) {
+        if (qd::Quilo16ReadModuleInfo(static_cast<int16_t>(i), &g.ModRev[i], &g.ModSerNum[i], &g.ModADCBits[i],
+                                      &g.ModADCMSPS[i])
+            < 0) {
+            ShowError(QStringLiteral("Quilo16ReadModuleInfo ") + ModuleTag(i) + CheckLog);
+            return false;
+        }
+    }
+
+    UpdateSlotGridModuleInfo(form);
+
+    if (!EveryModuleHasVariant())
+        return false;
+
+    for (int i = 0; i < g.NumModules; ++i) {
+        const BootFiles files = FilesOfVariant(*VariantOfModule(i));
+        if (qd::Quilo16BootModule(files.commFPGA.c_str(), files.spFPGA.c_str(), TriggerFPGAFile, files.dspCode.c_str(),
+                                  g.DSPParFile.c_str(), files.dspVar.c_str(), static_cast<int16_t>(i), BootPattern)
+            < 0) {
+            ShowError(QStringLiteral("Quilo16BootModule") + CheckLog);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads every module's parameters and the channel parameters of the parameter form's module
+// (module 0 while that form is closed); the module read is returned in readModule.
+bool ReadBackParameters(int16_t& readModule)
+{
+    const Quilo16_Globals& g = G();
+    for (int k = 0; k < g.NumModules; ++k) {
+        if (RetrieveModParFromModule(static_cast<int16_t>(k)) < 0) {
+            ShowError(QStringLiteral("RetrieveModParFromModule ") + ModuleTag(k) + CheckLog);
+            return false;
+        }
+    }
+
+    const bool parameterFormOpen = IsFormLoaded(QStringLiteral("DAQParametersSetup"));
+    readModule = parameterFormOpen ? ModuleOf(ViewModuleEdit("DAQParametersSetup", "DAQParSetupModNumEdit")) : 0;
+    if (RetrieveChanParFromModule(readModule) < 0) {
+        ShowError(parameterFormOpen
+                      ? QStringLiteral("RetrieveChanParFromModule ") + ModuleTag(readModule) + CheckLog
+                      : QStringLiteral("RetrieveChanParFromModule (Module # 0) returned unsuccessfully. Please check the log file"));
+        return false;
+    }
+    return true;
+}
+
+// The parameter form and the ADC-trace view, when open, show the caches read by the boot.
+void RefreshOpenViews(int16_t readModule)
+{
+    const int16_t lastModule = static_cast<int16_t>(G().NumModules - 1);
+
+    if (IsFormLoaded(QStringLiteral("DAQParametersSetup"))) {
+        qc::NumEdit* edit = ViewModuleEdit("DAQParametersSetup", "DAQParSetupModNumEdit");
+        if (edit)
+            edit->SetMaximum(lastModule);
+        UpdateModParCtrlsOnDAQForm(ModuleOf(edit));
+        UpdateChanParCtrlsOnDAQForm();
+    }
+
+    if (IsFormLoaded(QStringLiteral("AcquireADCTracesForm"))) {
+        qc::NumEdit* edit = ViewModuleEdit("AcquireADCTracesForm", "ADCTracesModNumEdit");
+        if (edit)
+            edit->SetMaximum(lastModule);
+        const int16_t shown = ModuleOf(edit);
+        FillSampleIntervalCombos(shown);
+        // XDTValues hold the intervals of the module just read; the lists write what they select to
+        // the module the view shows, so a view on another module first reads that module's own.
+        if (shown != readModule) {
+            const XDTReadFailureTexts texts{
+                QStringLiteral("(BootQuilo16Modules_Click) failed to read XDT. Please check the log file"),
+                QStringLiteral("Quilo16ReadSglChanPar failed to set XDT in module # ") + qc::StrNum(shown)};
+            if (RetrieveXDTFromModule(shown, texts) < 0)
+                return; // the lists stay filled but unselected; the boot itself is complete
+        }
+        SelectSampleIntervalCombos(shown);
+    }
+}
+
+} // namespace
+
+void Quilo16MDIForm::BootQuilo16Modules_Click()
+{
+    // The button is disabled during a run; a boot would release the modules under the run.
+    if (RunInProgress())
+        return;
+
+    BootQuilo16Modules->setEnabled(false);
+    SetInitStatus(*this, false);
+
+    int16_t readModule = 0;
+    if (BootEveryModule(*this)) {
+        SetInitStatus(*this, true);
+        SetModuleSampleClocks();
+        SetModuleMinXDT();
+        if (ReadBackParameters(readModule)) {
+            UpdateModParCtrlsOnMainForm(0);
+            RefreshOpenViews(readModule);
+            Quilo16_Globals& g = G();
+            g.NumModulesBooted = g.NumModules;
+            g.ModulesBooted = true;
+            StatisticsModNumEdit->SetMaximum(g.NumModules - 1);
+        }
+    }
+
+    BootQuilo16Modules->setEnabled(true);
+}
