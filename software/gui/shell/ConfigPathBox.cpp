@@ -7,6 +7,7 @@
 #include <Twips.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStyle>
 
@@ -59,7 +60,10 @@ void PlaceTwips(QWidget* w, int left, int top, int width, int height)
 
 QFont DialogFont(double points, bool bold)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // Faces of about the same width where the original one is missing.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(bold);
@@ -71,8 +75,15 @@ QLabel* AddDialogLabel(QWidget* parent, const QString& name, const QString& text
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setFont(DialogFont(8.25, false));
+    QFont font = DialogFont(8.25, false);
     PlaceTwips(label, left, top, width, height);
+    // A wider face than the original one is narrowed until the caption fits its place.
+    for (const int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(text) <= label->width())
+            break;
+    }
+    label->setFont(font);
     return label;
 }
 

@@ -27,7 +27,7 @@ VariantFilesDialog::VariantFilesDialog(const VariantFilesLayout& layout)
         for (int k = 0; k < rowsPerVariant; ++k) {
             const VariantFileRow& row = layout.rows[static_cast<size_t>(k)];
             AddDialogLabel(frame, row.boxPrefix + QStringLiteral("label_") + suffix, QString::fromLatin1(row.label),
-                           240, row.labelTop, 1035, 255);
+                           240, row.labelTop, 1080, 255);
             const int v = variant.variant;
             const auto member = row.variable;
             PathBoxSpec spec;

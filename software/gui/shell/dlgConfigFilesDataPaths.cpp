@@ -57,14 +57,14 @@ dlgConfigFilesDataPaths::dlgConfigFilesDataPaths()
     frame->setObjectName(QStringLiteral("OutputDataFiles"));
     frame->setFont(DialogFont(8.25, true));
     PlaceTwips(frame, 120, 4080, 7695, 1215);
-    AddDialogLabel(frame, QStringLiteral("ListModeDataLabel"), QStringLiteral("List mode data"), 240, 360, 1035, 255);
+    AddDialogLabel(frame, QStringLiteral("ListModeDataLabel"), QStringLiteral("List mode data"), 240, 360, 1080, 255);
     ListModeDataFilePath = new PathBox(this, frame,
                                        {QStringLiteral("ListModeDataFilePath"),
                                         QStringLiteral("OpenListModeDataFilePath"), BrowseKind::Folder,
                                         QStringLiteral("Select the list mode data file path"),
                                         []() -> std::string& { return G().ListModeDataPath; }},
                                        {1320, 360, 5895, 285}, {7320, 360});
-    AddDialogLabel(frame, QStringLiteral("HistogramDataLabel"), QStringLiteral("Histogram data"), 240, 720, 1035, 255);
+    AddDialogLabel(frame, QStringLiteral("HistogramDataLabel"), QStringLiteral("Histogram data"), 240, 720, 1080, 255);
     HistogramDataFilePath = new PathBox(this, frame,
                                         {QStringLiteral("HistogramDataFilePath"),
                                          QStringLiteral("OpenHistogramDataFilePath"), BrowseKind::Folder,
