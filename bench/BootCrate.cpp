@@ -1,0 +1,103 @@
+// Boot of a crate of 24 simulated modules through the main window's Boot button, as the operator
+// starts it: release of the modules booted before, set-up, identification, boot of every module with
+// its variant's files, the read-back of every module's parameters and module 0's channel parameters,
+// and the refresh of the main window.
+#include "shell/Quilo16MDIForm.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <MsgBox.h>
+#include <QuiloSim.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The same library instance the program's binding calls.
+void* Sim(const char* name)
+{
+    static void* handle = dlopen(qd::LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* p = handle ? dlsym(handle, name) : nullptr;
+    if (!p) {
+        std::fprintf(stderr, "cannot bind %s in %s\n", name, qd::LibraryPath().c_str());
+        std::abort();
+    }
+    return p;
+}
+#define SIM(name) (reinterpret_cast<decltype(&::name)>(Sim(#name)))
+
+int boxes = 0;
+
+Quilo16MDIForm* mainWindow = nullptr;
+
+// The main window over the default crate (24 modules of every variant in slots 2..25).
+std::unique_ptr<Quilo16MDIForm> MakeWindow(const QTemporaryDir& settings)
+{
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    qc::SetMessageBoxPresenter([](const QString&, const QString&) { ++boxes; });
+    SIM(QuiloSimReset)();
+    char folder[4096];
+    SIM(QuiloSimFirmwareFolder)(folder, sizeof folder);
+    Quilo16_Globals& g = G();
+    g.Reset();
+    for (const HardwareVariantInfo& v : HardwareVariantTable) {
+        const std::string dir = std::string(folder) + "/" + v.name + "/";
+        g.CommFPGAFiles[v.variant] = dir + "quilo16_comm.bin";
+        g.SPFPGAFiles[v.variant] = dir + "quilo16_sp.bin";
+        g.DSPCodeFiles[v.variant] = dir + "quilo16_dsp.ldr";
+        g.DSPVarFiles[v.variant] = dir + "quilo16_dsp.var";
+    }
+    g.DSPParFile = std::string(folder) + "/default.set";
+    g.NumModules = MaxModules;
+    for (int m = 0; m < MaxModules; ++m)
+        g.PXISlotMap[m] = static_cast<int16_t>(m + 2);
+    auto w = std::make_unique<Quilo16MDIForm>();
+    w->show();
+    return w;
+}
+
+void Boot(benchmark::State& state, bool journal)
+{
+    Quilo16MDIForm& window = *mainWindow;
+    SIM(QuiloSimJournalEnable)(journal ? 1 : 0);
+    boxes = 0;
+    for (auto _ : state) {
+        window.BootQuilo16Modules_Click();
+        SIM(QuiloSimJournalClear)(); // the journal keeps at most 100000 calls; start each boot afresh
+    }
+    if (boxes != 0 || !G().ModulesBooted)
+        state.SkipWithError("the boot failed");
+    SIM(QuiloSimJournalEnable)(1);
+}
+
+void BM_Boot24ModulesWithReadBack(benchmark::State& state) { Boot(state, true); }
+void BM_Boot24ModulesWithReadBackNoJournal(benchmark::State& state) { Boot(state, false); }
+
+BENCHMARK(BM_Boot24ModulesWithReadBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Boot24ModulesWithReadBackNoJournal)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    QTemporaryDir settings;
+    std::unique_ptr<Quilo16MDIForm> window = MakeWindow(settings);
+    mainWindow = window.get();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
