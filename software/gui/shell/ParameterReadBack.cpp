@@ -120,6 +120,10 @@ XDTReadFailureTexts ChanParXDTTexts(int16_t m)
 int16_t RetrieveXDTFromModule(int16_t m, const XDTReadFailureTexts& texts)
 {
     Quilo16_Globals& g = G();
+    if (m < 0 || m >= MaxModules) {
+        ShowError(texts.read);
+        return -10;
+    }
     for (int group = 0; group < GroupsPerModule; ++group) {
         const auto first = static_cast<int16_t>(group * ChannelsPerGroup);
         if (qd::Quilo16ReadSglChanPar("XDT", &g.XDTValues[group], m, first) < 0) {

@@ -38,7 +38,8 @@ int16_t RetrieveModParFromModule(int16_t m);
 
 // Shows module m's run parameters on the main window (when it exists): SynchStartStopCheckBox
 // checked when SYNCH_WAIT is 1, SynchClocksCheckBox checked when IN_SYNCH is 0, PresetRunTimeEdit =
-// the single-precision value of HOST_RT_PRESET. The controls raise their change events. Always 0.
+// the single-precision value of HOST_RT_PRESET. The controls raise their change events. Always 0;
+// nothing happens for a module number outside 0..23.
 int16_t UpdateModParCtrlsOnMainForm(int16_t m);
 
 // The texts of the two read failures of RetrieveXDTFromModule, which name its caller.
@@ -52,5 +53,5 @@ struct XDTReadFailureTexts
 // not positive gets XDT = ModMinXDT(m) / 100 written to its four channels in order and is read
 // again. A failed write shows "Quilo16WriteSglChanPar failed to set XDT in module # " + m (with the
 // blank of a number that is not negative). Result 0, or -10 after the first failure's box; the
-// groups before it keep their new values.
+// groups before it keep their new values. A module number outside 0..23 counts as a failed read.
 int16_t RetrieveXDTFromModule(int16_t m, const XDTReadFailureTexts& texts);

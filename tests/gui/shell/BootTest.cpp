@@ -56,6 +56,28 @@ protected:
         OpenWindow({2, 5, 7, 9});
     }
 
+    // Opens a view through its launcher on a module (its module edit held within 0..23), then
+    // forgets the boxes and calls of the opening; null when the view or its edit is missing.
+    qc::NumEdit* OpenViewOnModule(void (Quilo16MDIForm::*launcher)(), const char* form, const char* editName, int module)
+    {
+        (window.get()->*launcher)();
+        QWidget* view = qc::Forms::Find(QString::fromLatin1(form));
+        auto* edit = view ? view->findChild<qc::NumEdit*>(QString::fromLatin1(editName)) : nullptr;
+        if (edit) {
+            edit->SetRangeKeepValue(0, 23);
+            edit->SetValue(module);
+        }
+        qtest::ClearBoxes();
+        bootsim::ClearJournal();
+        return edit;
+    }
+
+    qc::NumEdit* OpenTraceView(int module)
+    {
+        return OpenViewOnModule(&Quilo16MDIForm::AcquireADCTraces_Click, "AcquireADCTracesForm", "ADCTracesModNumEdit",
+                                module);
+    }
+
     void ExpectNotBooted()
     {
         EXPECT_FALSE(G().ModulesBooted);
@@ -347,15 +369,9 @@ TEST_F(BootTest, OfflineWithoutAnyVariableFileKeepsTheVariantsOwnAndItsBootFails
 TEST_F(BootTest, ParameterFormOpenReadsItsModulesChannelsAndGetsTheModuleLimit)
 {
     MixedCrate();
-    window->SetDAQParameters_Click();
-    QWidget* form = qc::Forms::Find(QStringLiteral("DAQParametersSetup"));
-    ASSERT_NE(form, nullptr);
-    auto* edit = form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit"));
+    qc::NumEdit* edit =
+        OpenViewOnModule(&Quilo16MDIForm::SetDAQParameters_Click, "DAQParametersSetup", "DAQParSetupModNumEdit", 2);
     ASSERT_NE(edit, nullptr);
-    edit->SetRangeKeepValue(0, 23);
-    edit->SetValue(2);
-    qtest::ClearBoxes();
-    bootsim::ClearJournal();
 
     BootOk();
     for (const bootsim::Call& call : Journal("Quilo16ReadSglChanPar"))
@@ -378,15 +394,8 @@ TEST_F(BootTest, ParameterFormOpenReadsItsModulesChannelsAndGetsTheModuleLimit)
 TEST_F(BootTest, TraceViewOnAnotherModuleGetsThatModulesIntervals)
 {
     MixedCrate();
-    window->AcquireADCTraces_Click();
-    QWidget* view = qc::Forms::Find(QStringLiteral("AcquireADCTracesForm"));
-    ASSERT_NE(view, nullptr);
-    auto* edit = view->findChild<qc::NumEdit*>(QStringLiteral("ADCTracesModNumEdit"));
+    qc::NumEdit* edit = OpenTraceView(1); // a 250 MSPS module: 0.08 us; module 0 has 0.06 us
     ASSERT_NE(edit, nullptr);
-    edit->SetRangeKeepValue(0, 23);
-    edit->SetValue(1); // a 250 MSPS module: 0.08 us; module 0 has 0.06 us
-    qtest::ClearBoxes();
-    bootsim::ClearJournal();
 
     BootOk();
     EXPECT_EQ(edit->Maximum(), 3);
@@ -406,9 +415,7 @@ TEST_F(BootTest, TraceViewOnAnotherModuleGetsThatModulesIntervals)
 TEST_F(BootTest, TraceViewOnTheModuleReadNeedsNoFurtherRead)
 {
     MixedCrate();
-    window->AcquireADCTraces_Click();
-    qtest::ClearBoxes();
-    bootsim::ClearJournal();
+    ASSERT_NE(OpenTraceView(0), nullptr);
     BootOk();
     int xdtReads = 0;
     for (const bootsim::Call& call : Journal("Quilo16ReadSglChanPar"))
@@ -419,14 +426,8 @@ TEST_F(BootTest, TraceViewOnTheModuleReadNeedsNoFurtherRead)
 TEST_F(BootTest, FailedIntervalReadOfTheTraceViewsModuleStillCompletesTheBoot)
 {
     MixedCrate();
-    window->AcquireADCTraces_Click();
-    QWidget* view = qc::Forms::Find(QStringLiteral("AcquireADCTracesForm"));
-    ASSERT_NE(view, nullptr);
-    auto* edit = view->findChild<qc::NumEdit*>(QStringLiteral("ADCTracesModNumEdit"));
+    qc::NumEdit* edit = OpenTraceView(3);
     ASSERT_NE(edit, nullptr);
-    edit->SetRangeKeepValue(0, 23);
-    edit->SetValue(3);
-    qtest::ClearBoxes();
     bootsim::InjectFault("Quilo16ReadSglChanPar", 3, 8, "XDT");
     ClickBoot();
     ASSERT_EQ(qtest::Boxes().size(), 1u) << qtest::BoxesText();
