@@ -16,6 +16,7 @@
 
 #include <QPushButton>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,8 @@ struct BootFailure
     int bootCalls;    // Quilo16BootModule calls made
 };
 
+void PrintTo(const BootFailure& c, std::ostream* os) { *os << c.label; }
+
 class BootFailureTest : public BootTest, public ::testing::WithParamInterface<BootFailure>
 {
 };
@@ -254,6 +257,8 @@ struct UnknownKey
     const char* letter;
 };
 
+void PrintTo(const UnknownKey& c, std::ostream* os) { *os << c.label; }
+
 class UnknownVariantTest : public BootTest, public ::testing::WithParamInterface<UnknownKey>
 {
 };
@@ -324,6 +329,8 @@ struct VarFileCase
     std::vector<int> missing; // variants whose variable file does not exist
     const char* expected;     // the variant whose variable file every module gets
 };
+
+void PrintTo(const VarFileCase& c, std::ostream* os) { *os << c.label; }
 
 class OfflineVarFileTest : public BootTest, public ::testing::WithParamInterface<VarFileCase>
 {
