@@ -71,6 +71,9 @@ TEST_F(MainWindowTest, DISABLED_SaveEveryWindow)
         shots.Save(&w, QStringLiteral("Quilo16MDIForm_%1_%2").arg(tab).arg(w.SSTab1->TabCaption(tab)));
     }
     w.SSTab1->SetTab(0);
+    // The child windows in the main window as it starts: maximised.
+    w.showMaximized();
+    qtest::Pump(5);
 
     // Every launcher of the main window, then the dialogs the configuration dialog opens.
     const std::vector<std::function<void()>> launchers = {
@@ -85,7 +88,10 @@ TEST_F(MainWindowTest, DISABLED_SaveEveryWindow)
                 if (auto* b = d->findChild<QPushButton*>(QStringLiteral("Command_SetDSPCodeFiles")))
                     b->click();
         },
-        [&] { w.SaveParameters->click(); },
+        [&] {
+            qc::Forms::Unload(QStringLiteral("dlgConfigFilesDataPaths"));
+            w.SaveParameters->click();
+        },
         [&] { w.SetDAQParameters->click(); },
         [&] { w.CopyDSPParameters->click(); },
         [&] { w.AcquireADCTraces->click(); },
@@ -107,6 +113,9 @@ TEST_F(MainWindowTest, DISABLED_SaveEveryWindow)
                 continue;
             shots.Save(qc::Forms::WindowOf(form), name);
             shots.Save(&w, QStringLiteral("Quilo16MDIForm_with_") + name);
+            // One child window a picture; the configuration dialog stays for its two sub-dialogs.
+            if (name != QStringLiteral("dlgConfigFilesDataPaths"))
+                qc::Forms::Unload(form);
         }
     }
 }

@@ -9,8 +9,21 @@
 
 #include "TestSupport.h"
 
+#include <CheckBox.h>
+#include <ComboBox.h>
+#include <FlexGrid.h>
 #include <Forms.h>
+#include <GridCellEditor.h>
+#include <NumEdit.h>
+#include <StatusBar.h>
+#include <TabControl.h>
+#include <TextBox.h>
 #include <Twips.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
 
 #include <QCoreApplication>
 #include <QDir>

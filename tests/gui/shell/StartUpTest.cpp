@@ -434,3 +434,36 @@ TEST_F(MainWindowTest, WindowsMenuListsTheOpenChildWindows)
 }
 
 } // namespace
+
+namespace {
+
+// The demo settings of scripts/run: a file the reader takes whole and the writer gives back byte
+// for byte, naming files of the library's generated firmware set.
+TEST(DemoSettings, TemplateIsASettingsFileOfTheFirmwareSet)
+{
+    QFile in(QStringLiteral(QUILO_SOURCE_DIR "/scripts/demo/Quilo16_Desk_Settings.txt.in"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(in.readAll());
+    const QString firmware = QStringLiteral(QUILO_BIN_DIR "/firmware");
+    text.replace("@FIRMWARE@", firmware).replace("@DEMO@", "/tmp/demo");
+    text.replace("\n", "\r\n");
+    const std::string bytes = text.toStdString();
+
+    Quilo16_Globals g;
+    ReadDeskSettingsText(bytes, g);
+    EXPECT_EQ(DeskSettingsText(g), bytes);
+    EXPECT_EQ(g.NumModules, 4);
+    for (int m = 0; m < 4; ++m)
+        EXPECT_EQ(g.PXISlotMap[m], m + 2);
+    EXPECT_EQ(g.DSPParFile, "/tmp/demo/default.set");
+    EXPECT_EQ(g.ListModeDataPath, "/tmp/demo/ListMode/");
+    EXPECT_EQ(g.HistogramDataPath, "/tmp/demo/MCA/");
+    EXPECT_EQ(g.RunType, 769);
+    for (int v = 0; v < NumHardwareVariants; ++v)
+        for (const std::string* file : {&g.CommFPGAFiles[v], &g.SPFPGAFiles[v], &g.DSPCodeFiles[v], &g.DSPVarFiles[v],
+                                        &g.DSPListFiles[v]})
+            EXPECT_TRUE(QFile::exists(QString::fromStdString(*file))) << *file;
+    EXPECT_TRUE(QFile::exists(firmware + "/default.set"));
+}
+
+} // namespace
