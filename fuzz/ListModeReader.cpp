@@ -24,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Extend(file.first(kFileHeaderBytes + (size - kFileHeaderBytes) * data[size - 1] / 255), grown);
   Extend(file, grown);
   if (grown.records != idx.records || grown.counts != idx.counts) __builtin_trap();
+  // Read in windows of the least size: the same again.
+  MemorySource windows(file, kMaxRecordBytes);
+  Index windowed;
+  Extend(windows, windowed);
+  if (windowed.records != idx.records || windowed.scannedTo != idx.scannedTo ||
+      windowed.damage.skippedBytes != idx.damage.skippedBytes || windowed.checkpoints != idx.checkpoints)
+    __builtin_trap();
 
   for (int m = 0; m < idx.modules; ++m) {
     const uint64_t n = idx.counts[m];

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -164,6 +165,46 @@ TEST(ListModeScan, ResynchronisesAfterDamageAndStopsCleanlyAtACutRecord) {
     EXPECT_EQ(d.Text().empty(), !c.skipped && !c.truncated) << c.name;
     if (c.truncated) {
       EXPECT_EQ(end, at[49]) << "a grown file goes on at the cut record";
+    }
+  }
+}
+
+// A file read in windows of the least size (one longest record) indexes as when read whole, also
+// with damage and cuts just at the windows' edges.
+TEST(ListModeScan, WindowedReadsGiveTheSameIndex) {
+  const std::vector<uint8_t> good = MakeFile(12000);
+  ASSERT_GT(good.size(), 4 * kMaxRecordBytes);
+  const auto at = Offsets(good);
+  auto firstAfter = [&](uint64_t edge) { return size_t(std::upper_bound(at.begin(), at.end(), edge) - at.begin()); };
+  const size_t edge = firstAfter(kMaxRecordBytes);  // the first record that starts beyond the first window
+  const std::vector<std::function<void(std::vector<uint8_t>&)>> damages = {
+      [](std::vector<uint8_t>&) {},
+      [&](std::vector<uint8_t>& f) { f[at[edge - 1] + 6] ^= 1; },               // the record across the edge
+      [&](std::vector<uint8_t>& f) { f.insert(f.begin() + long(at[edge]), 7, uint8_t(0xB1)); },
+      [&](std::vector<uint8_t>& f) { f.resize(kMaxRecordBytes + 2 * kMaxRecordBytes + 3); },
+      [&](std::vector<uint8_t>& f) { std::fill(f.begin() + long(at[edge - 3]), f.begin() + long(at[edge + 3]), 0); },
+  };
+  for (size_t d = 0; d < damages.size(); ++d) {
+    std::vector<uint8_t> f = good;
+    damages[d](f);
+    Index whole, windowed;
+    Extend(f, whole);
+    MemorySource src(f, kMaxRecordBytes);
+    Extend(src, windowed);
+    EXPECT_EQ(windowed.records, whole.records) << d;
+    EXPECT_EQ(windowed.scannedTo, whole.scannedTo) << d;
+    EXPECT_EQ(windowed.checkpoints, whole.checkpoints) << d;
+    EXPECT_EQ(windowed.damage.skippedBytes, whole.damage.skippedBytes) << d;
+    EXPECT_EQ(windowed.damage.firstSkipAt, whole.damage.firstSkipAt) << d;
+    EXPECT_EQ(windowed.damage.truncated, whole.damage.truncated) << d;
+    for (uint64_t k : {uint64_t(0), uint64_t(edge - 1), uint64_t(edge), whole.records - 1}) {
+      Record a, b;
+      uint64_t oa = 0, ob = 0;
+      std::vector<uint16_t> trace;
+      ASSERT_TRUE(FindRecord(f, whole, k, &a, &oa));
+      ASSERT_TRUE(FindRecord(src, windowed, k, &b, &ob, &trace));
+      EXPECT_EQ(oa, ob);
+      EXPECT_EQ(trace, Ramp(b.traceLength, uint16_t(b.eventNumber)));
     }
   }
 }

@@ -138,25 +138,44 @@ bool OpenListFile(Guard& g, acq::ModuleRun& run, const std::string& path) {
   return true;
 }
 
-// Appends words to the open file; on failure the file is cut back to its old length.
+// Appends words to the open file; on failure the part written is cut off again (under the crate
+// lock nothing else writes to the file meanwhile, so it is the file's last bytes).
 bool AppendWords(Guard& g, acq::ModuleRun& run, const std::vector<uint32_t>& words) {
-  const off_t before = ::lseek(run.fd, 0, SEEK_END);
   const char* p = reinterpret_cast<const char*>(words.data());
-  size_t left = words.size() * 4;
-  while (left) {
-    const ssize_t n = ::write(run.fd, p, left);
+  const size_t total = words.size() * 4;
+  size_t written = 0;
+  while (written < total) {
+    const ssize_t n = ::write(run.fd, p + written, total - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
-      if (before >= 0 && ::ftruncate(run.fd, before) != 0) {
+      struct stat sb {};
+      if (written && ::fstat(run.fd, &sb) == 0 && ::ftruncate(run.fd, sb.st_size - off_t(written)) != 0) {
         // The partial record stays; readers resynchronise past it.
       }
       g.Fail(QUILO16_E_FILE, "cannot write \"" + run.fdPath + "\": " + reason + " (the FIFO keeps its data)");
       return false;
     }
-    p += n;
-    left -= size_t(n);
+    written += size_t(n);
   }
+  return true;
+}
+
+// Opens a list-mode data file for reading and checks its header.
+bool OpenForReading(Guard& g, const char* path, lm::FileSource* file) {
+  std::string why;
+  if (!file->Open(path, &why) || !lm::CheckFileHeader(file->Read(0, lm::kFileHeaderBytes), &why)) {
+    g.Fail(QUILO16_E_FILE, why);
+    return false;
+  }
+  return true;
+}
+
+// A read error while scanning: what was read is not trusted.
+bool ReadFailed(Guard& g, const lm::FileSource& file, const char* path) {
+  if (!file.Failed()) return false;
+  lm::ForgetIndex(path);
+  g.Fail(QUILO16_E_FILE, std::string("cannot read \"") + path + "\": " + std::strerror(errno));
   return true;
 }
 
@@ -200,15 +219,13 @@ bool OfflineTrace(Guard& g, const char* file, int16_t module, int16_t channel, u
     g.Fail(QUILO16_E_ARGUMENT, "trace length " + std::to_string(length) + " is below 1");
     return false;
   }
-  lm::FileView view;
-  std::string why;
-  if (!view.Open(file, &why) || !lm::CheckFileHeader(view.Bytes(), &why)) {
-    g.Fail(QUILO16_E_FILE, why);
-    return false;
-  }
+  lm::FileSource view;
+  if (!OpenForReading(g, file, &view)) return false;
   const lm::Index& idx = lm::IndexOf(file, view, g.Function());
   uint64_t offset = 0;
-  if (!lm::FindRecord(view.Bytes(), idx, location, rec, &offset)) {
+  const bool found = lm::FindRecord(view, idx, location, rec, &offset, trace);
+  if (ReadFailed(g, view, file)) return false;
+  if (!found) {
     g.Fail(QUILO16_E_ARGUMENT, "no event at location " + std::to_string(location) + " (the file holds " +
                                    std::to_string(idx.records) + " events)");
     return false;
@@ -220,7 +237,6 @@ bool OfflineTrace(Guard& g, const char* file, int16_t module, int16_t channel, u
     return false;
   }
   trace->resize(size_t(length));
-  lm::CopyTrace(view.Bytes().data() + offset + lm::kHeaderBytes, *trace);
   return true;
 }
 
@@ -289,7 +305,7 @@ QUILOAPP_API int32_t Quilo16SaveExternalFIFODataToFile(const char* FileName, uin
   run.Update(*mod);
   if (!OpenListFile(g, run, FileName)) return g.Status();
   std::vector<uint32_t>& fifo = run.Fifo();
-  if (!AppendWords(g, run, fifo)) return g.Status();
+  if (!fifo.empty() && !AppendWords(g, run, fifo)) return g.Status();
   *nFIFOWords = uint32_t(fifo.size());
   fifo.clear();
   run.WriteResults(*mod);
@@ -404,10 +420,10 @@ QUILOAPP_API int32_t Quilo16GetModuleEvents(const char* FileName, uint32_t* Modu
   if (g.Injected()) return g.Status();
   if (!FileNameOk(g, FileName, "FileName") || !g.Pointer(ModuleEvents, "ModuleEvents")) return g.Status();
   lm::ForgetReported(FileName);
-  lm::FileView view;
-  std::string why;
-  if (!view.Open(FileName, &why) || !lm::CheckFileHeader(view.Bytes(), &why)) return g.Fail(QUILO16_E_FILE, why);
+  lm::FileSource view;
+  if (!OpenForReading(g, FileName, &view)) return g.Status();
   const lm::Index& idx = lm::IndexOf(FileName, view, g.Function());
+  if (ReadFailed(g, view, FileName)) return g.Status();
   std::copy(idx.counts.begin(), idx.counts.end(), ModuleEvents);
   lm::RememberReported(FileName, idx.counts);
   return g.Return(QUILO16_OK);
@@ -425,19 +441,25 @@ QUILOAPP_API int32_t Quilo16GetEventsInfo(const char* FileName, uint32_t* EventI
                   "no event counts were reported for this file (call Quilo16GetModuleEvents first): nothing written");
   const uint64_t limit = (*reported)[ModuleNumber];
   if (limit == 0) return g.Return(QUILO16_OK);
-  lm::FileView view;
-  std::string why;
-  if (!view.Open(FileName, &why) || !lm::CheckFileHeader(view.Bytes(), &why)) return g.Fail(QUILO16_E_FILE, why);
+  lm::FileSource view;
+  if (!OpenForReading(g, FileName, &view)) return g.Status();
   const lm::Index& idx = lm::IndexOf(FileName, view, g.Function());
   uint64_t written = 0, ordinal = 0;
-  lm::Damage ignored;  // IndexOf has logged it
-  lm::Scan(view.Bytes().first(idx.scannedTo), lm::kFileHeaderBytes, ignored,
-           [&](const lm::Record& r, uint64_t offset, const uint8_t*) {
-             if (idx.fileModule[r.module] == ModuleNumber)
-               lm::FillEventInfo(r, ModuleNumber, ordinal, offset, EventInformation + lm::kEventInfoWords * written++);
-             ++ordinal;
-             return written < limit;
-           });
+  auto fill = [&](const lm::Record& r, uint64_t offset) {
+    if (idx.fileModule[r.module] == ModuleNumber)
+      lm::FillEventInfo(r, ModuleNumber, ordinal, offset, EventInformation + lm::kEventInfoWords * written++);
+    ++ordinal;
+    return written < limit;
+  };
+  if (idx.keepsRecords) {
+    for (size_t k = 0; k < idx.kept.size() && fill(idx.kept[k].record, idx.kept[k].offset); ++k) {
+    }
+  } else {
+    lm::Damage ignored;  // IndexOf has logged it
+    lm::ScanSource(view, lm::kFileHeaderBytes, idx.scannedTo, ignored,
+                   [&](const lm::Record& r, uint64_t offset, const uint8_t*) { return fill(r, offset); });
+  }
+  if (ReadFailed(g, view, FileName)) return g.Status();
   if (written < limit) {
     std::fill(EventInformation + lm::kEventInfoWords * written, EventInformation + lm::kEventInfoWords * limit, 0u);
     return g.Fail(QUILO16_E_FILE, "the file holds " + std::to_string(written) + " events of module " +

@@ -195,6 +195,8 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
     std::sort(done.begin(), done.end(),
               [](const Done& a, const Done& b) { return a.at != b.at ? a.at < b.at : a.ch < b.ch; });
   runTime_ = runTime;
+  // Energies first, fetching the histogram bins they fall into, then the records and counts.
+  for (Done& d : done) Measure(d.ch, d.p);
   for (const Done& d : done) Finish(mod, d.ch, d.p);
   for (int ch = 0; ch < kChannels; ++ch) {  // keep only the events whose tails still matter
     ChannelRun& c = channels_[ch];
@@ -207,6 +209,19 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
   }
 }
 
+void ModuleRun::Measure(int ch, Pending& p) {
+  if (p.pileUp) return;
+  ChannelRun& c = channels_[ch];
+  const ChannelSetup& s = setup_[ch];
+  const double height = signal::Amplitude(s.signal, p.keV);
+  const double measured = signal::MeasuredEnergyKeV(s.signal, s.filter, p.keV, c.energyRng);
+  const double energy = std::max(0.0, std::round(signal::Amplitude(s.signal, measured) * s.energyPerAdc));
+  const double top = s.signal.baseline + s.signal.sign * height;
+  p.overflow = energy > 65535.0 || top > s.signal.AdcMax() || top < 0;
+  p.energy = p.overflow ? uint16_t(65535) : uint16_t(energy);
+  if (s.histogram && p.energy >= s.emin) __builtin_prefetch(&c.histogram[(p.energy - s.emin) >> s.binShift], 1);
+}
+
 void ModuleRun::Finish(Module& mod, int ch, const Pending& p) {
   ChannelRun& c = channels_[ch];
   const ChannelSetup& s = setup_[ch];
@@ -215,13 +230,9 @@ void ModuleRun::Finish(Module& mod, int ch, const Pending& p) {
     return;
   }
   const uint32_t number = eventNumber_++;
-  const double height = signal::Amplitude(s.signal, p.keV);
-  const double measured = signal::MeasuredEnergyKeV(s.signal, s.filter, p.keV, c.energyRng);
-  const double energy = std::max(0.0, std::round(signal::Amplitude(s.signal, measured) * s.energyPerAdc));
-  const double top = s.signal.baseline + s.signal.sign * height;
-  const bool overflow = energy > 65535.0 || top > s.signal.AdcMax() || top < 0;
+  const bool overflow = p.overflow;
   uint16_t flags = overflow ? lm::kFlagEnergyOverflow : 0;
-  const uint16_t word = overflow ? uint16_t(65535) : uint16_t(energy);
+  const uint16_t word = p.energy;
 
   if (kind_ == RunKind::ListMode) {
     lm::Record r;

@@ -79,6 +79,8 @@ struct Pending {
   double time;     // seconds of run time
   double keV;      // deposited energy, including unresolved followers
   bool pileUp;
+  bool overflow = false;  // set when the energy is measured
+  uint16_t energy = 0;
 };
 
 struct ChannelRun {
@@ -127,6 +129,7 @@ class ModuleRun {
   enum class State { Idle, Running, Ending };
   void Setup(Module& mod);
   void AdvanceTo(Module& mod, double runTime, bool final);
+  void Measure(int ch, Pending& p);
   void Finish(Module& mod, int ch, const Pending& p);
 
   State state_ = State::Idle;

@@ -13,10 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <list>
+#include <type_traits>
 
 namespace quilo::lm {
 
 static_assert(std::endian::native == std::endian::little, "the file formats are little-endian");
+static_assert(std::is_trivially_copyable_v<KeptRecord>, "kept records live in raw memory");
 
 namespace {
 
@@ -137,37 +139,116 @@ uint64_t FindMarker(std::span<const uint8_t> data, uint64_t from) {
 
 // ---- index ------------------------------------------------------------------------------------
 
-void Extend(std::span<const uint8_t> file, Index& idx) {
-  idx.damage.truncated = false;  // a tail cut short before may be whole now
-  idx.scannedTo = Scan(file, std::max<uint64_t>(idx.scannedTo, kFileHeaderBytes), idx.damage,
-                       [&](const Record& r, uint64_t offset, const uint8_t*) {
-                         if (idx.records % kCheckpointEvery == 0) idx.checkpoints.push_back(offset);
-                         ++idx.records;
-                         idx.lastRecordAt = offset;
-                         int8_t& fm = idx.fileModule[r.module];
-                         if (fm < 0 && idx.modules < kFileModules) fm = int8_t(idx.modules++);
-                         if (fm < 0)
-                           ++idx.foreignModuleRecords;
-                         else
-                           ++idx.counts[fm];
-                         return true;
-                       });
+KeptRecords& KeptRecords::operator=(KeptRecords&& o) noexcept {
+  if (this != &o) {
+    Release();
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+  }
+  return *this;
 }
 
-bool FindRecord(std::span<const uint8_t> file, const Index& idx, uint64_t ordinal, Record* rec, uint64_t* offset) {
+bool KeptRecords::Reserve(size_t records) {
+  if (records <= capacity_) return true;
+  const size_t bytes = records * sizeof(KeptRecord);
+  void* p = data_ ? ::mremap(data_, capacity_ * sizeof(KeptRecord), bytes, MREMAP_MAYMOVE)
+                  : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+  data_ = static_cast<KeptRecord*>(p);
+  capacity_ = records;
+  return true;
+}
+
+bool KeptRecords::Push(const KeptRecord& k) {
+  if (size_ == capacity_) return false;
+  data_[size_++] = k;
+  return true;
+}
+
+void KeptRecords::Release() {
+  if (data_) ::munmap(data_, capacity_ * sizeof(KeptRecord));
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+}
+
+std::span<const uint8_t> MemorySource::Read(uint64_t at, size_t n) {
+  if (at >= bytes_.size()) return {};
+  return bytes_.subspan(size_t(at), std::min({n, window_, size_t(bytes_.size() - at)}));
+}
+
+void Extend(Source& file, Index& idx) {
+  idx.damage.truncated = false;  // a tail cut short before may be whole now
+  if (idx.keepsRecords) {
+    const uint64_t more = file.Size() > idx.scannedTo ? (file.Size() - idx.scannedTo) / kHeaderBytes + 1 : 1;
+    if (!idx.kept.Reserve(size_t(std::min<uint64_t>(kKeptRecordsMax, idx.kept.size() + more)))) {
+      idx.keepsRecords = false;
+      idx.kept.Release();
+    }
+  }
+  idx.scannedTo = ScanSource(file, std::max<uint64_t>(idx.scannedTo, kFileHeaderBytes), file.Size(), idx.damage,
+                             [&](const Record& r, uint64_t offset, const uint8_t*) {
+                               if (idx.records % kCheckpointEvery == 0) idx.checkpoints.push_back(offset);
+                               ++idx.records;
+                               idx.lastRecordAt = offset;
+                               if (idx.keepsRecords && !idx.kept.Push(KeptRecord{r, offset})) {
+                                 idx.keepsRecords = false;
+                                 idx.kept.Release();
+                               }
+                               int8_t& fm = idx.fileModule[r.module];
+                               if (fm < 0 && idx.modules < kFileModules) fm = int8_t(idx.modules++);
+                               if (fm < 0)
+                                 ++idx.foreignModuleRecords;
+                               else
+                                 ++idx.counts[fm];
+                               return true;
+                             });
+}
+
+void Extend(std::span<const uint8_t> file, Index& idx) {
+  MemorySource src(file);
+  Extend(src, idx);
+}
+
+bool FindRecord(Source& file, const Index& idx, uint64_t ordinal, Record* rec, uint64_t* offset,
+                std::vector<uint16_t>* trace) {
   if (ordinal >= idx.records) return false;
+  if (idx.keepsRecords && ordinal < idx.kept.size()) {  // the record's place is known: read just it
+    const KeptRecord& kr = idx.kept[size_t(ordinal)];
+    const std::span<const uint8_t> bytes = file.Read(kr.offset, size_t(kr.record.Bytes()));
+    if (bytes.size() != kr.record.Bytes() || !DecodeHeader(bytes.data(), rec)) return false;
+    *offset = kr.offset;
+    if (trace) {
+      trace->resize(rec->traceLength);
+      CopyTrace(bytes.data() + kHeaderBytes, *trace);
+    }
+    return true;
+  }
   const uint64_t k = ordinal / kCheckpointEvery;
   uint64_t n = k * kCheckpointEvery;
   bool found = false;
   Damage ignored;
-  Scan(file.first(idx.scannedTo), idx.checkpoints[k], ignored, [&](const Record& r, uint64_t at, const uint8_t*) {
-    if (n++ < ordinal) return true;
-    *rec = r;
-    *offset = at;
-    found = true;
-    return false;
-  });
+  ScanSource(
+      file, idx.checkpoints[k], idx.scannedTo, ignored,
+      [&](const Record& r, uint64_t at, const uint8_t* payload) {
+        if (n++ < ordinal) return true;
+        *rec = r;
+        *offset = at;
+        if (trace) {
+          trace->resize(r.traceLength);
+          CopyTrace(payload, *trace);
+        }
+        found = true;
+        return false;
+      },
+      kSeekWindow);
   return found;
+}
+
+bool FindRecord(std::span<const uint8_t> file, const Index& idx, uint64_t ordinal, Record* rec, uint64_t* offset) {
+  MemorySource src(file);
+  return FindRecord(src, idx, ordinal, rec, offset);
 }
 
 void FillEventInfo(const Record& r, int fileModule, uint64_t ordinal, uint64_t offset, uint32_t* out) {
@@ -193,42 +274,58 @@ void FillEventInfo(const Record& r, int fileModule, uint64_t ordinal, uint64_t o
   out[18] = r.fastRange;
 }
 
-// ---- file view --------------------------------------------------------------------------------
+// ---- files on disk ----------------------------------------------------------------------------
 
-FileView::~FileView() {
-  if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
+namespace {
+std::vector<uint8_t>& SharedBuffer() {
+  static std::vector<uint8_t> buffer;
+  return buffer;
+}
+}  // namespace
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-bool FileView::Open(const char* path, std::string* why) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+bool FileSource::Open(const char* path, std::string* why) {
+  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
     *why = std::string("cannot open \"") + path + "\": " + std::strerror(errno);
     return false;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     *why = std::string("\"") + path + "\" is not a regular file";
-    ::close(fd);
     return false;
   }
   if (st.st_size == 0) {
     *why = std::string("\"") + path + "\" is empty";
-    ::close(fd);
     return false;
   }
-  void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (p == MAP_FAILED) {
-    *why = std::string("cannot read \"") + path + "\": " + std::strerror(errno);
-    return false;
-  }
-  ::madvise(p, size_t(st.st_size), MADV_SEQUENTIAL);
-  data_ = static_cast<const uint8_t*>(p);
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   size_ = uint64_t(st.st_size);
   dev_ = uint64_t(st.st_dev);
   ino_ = uint64_t(st.st_ino);
   mtimeNs_ = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
+}
+
+std::span<const uint8_t> FileSource::Read(uint64_t at, size_t n) {
+  if (fd_ < 0 || at >= size_) return {};
+  n = size_t(std::min<uint64_t>(n, size_ - at));
+  std::vector<uint8_t>& buf = SharedBuffer();
+  if (buf.size() < n) buf.resize(std::max(n, kScanWindow));
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd_, buf.data() + done, n - done, off_t(at + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += size_t(r);
+  }
+  return {buf.data(), done};
 }
 
 // ---- caches -----------------------------------------------------------------------------------
@@ -256,16 +353,16 @@ Caches& TheCaches() {
 }
 
 // The last record the index knows is still there, unchanged in its place.
-bool StillHolds(std::span<const uint8_t> file, const Index& idx) {
+bool StillHolds(Source& file, const Index& idx) {
   if (idx.records == 0) return true;
+  const std::span<const uint8_t> head = file.Read(idx.lastRecordAt, kHeaderBytes);
   Record r;
-  return idx.lastRecordAt + kHeaderBytes <= file.size() && DecodeHeader(file.data() + idx.lastRecordAt, &r) &&
-         idx.lastRecordAt + r.Bytes() <= idx.scannedTo;
+  return head.size() == kHeaderBytes && DecodeHeader(head.data(), &r) && idx.lastRecordAt + r.Bytes() <= idx.scannedTo;
 }
 
 }  // namespace
 
-const Index& IndexOf(const std::string& path, const FileView& view, const char* function) {
+const Index& IndexOf(const std::string& path, FileSource& view, const char* function) {
   auto& list = TheCaches().indexes;
   auto it = std::find_if(list.begin(), list.end(), [&](const CachedIndex& c) { return c.path == path; });
   if (it == list.end()) {
@@ -278,11 +375,15 @@ const Index& IndexOf(const std::string& path, const FileView& view, const char* 
   const bool sameFile = c.path == path && c.dev == view.Device() && c.ino == view.Inode();
   const bool unchanged = sameFile && c.size == view.Size() && c.mtimeNs == view.MtimeNs();
   if (unchanged) return c.index;
-  const bool grown = sameFile && view.Size() > c.size && StillHolds(view.Bytes(), c.index);
+  const bool grown = sameFile && view.Size() > c.size && StillHolds(view, c.index);
   if (!grown) c = CachedIndex{path, view.Device(), view.Inode(), 0, 0, Index{}};
+  for (auto other = std::next(list.begin()); other != list.end(); ++other) {  // one index keeps its records
+    other->index.keepsRecords = false;
+    other->index.kept.Release();
+  }
   const uint64_t skippedBefore = c.index.damage.skippedBytes;
   const uint64_t foreignBefore = c.index.foreignModuleRecords;
-  Extend(view.Bytes(), c.index);
+  Extend(view, c.index);
   c.size = view.Size();
   c.mtimeNs = view.MtimeNs();
   if (c.index.damage.skippedBytes != skippedBefore || c.index.damage.truncated)

@@ -9,10 +9,13 @@
 // and stops cleanly at a record that the end of the file cuts short. Offsets are 64-bit.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quilo::lm {
@@ -84,9 +87,40 @@ struct Damage {
 // Calls fn(record, offset, payload) for each valid record in data[from, data.size()) and returns
 // the offset at which scanning can go on later: behind the last record, or at the start of a
 // record cut short by the end of the data. fn returns false to stop; the scan then returns the
-// offset behind that record.
+// offset behind that record. data[0] lies at file offset `base`: every offset given out (and
+// `from`) counts from the start of the file.
 template <class Fn>
-uint64_t Scan(std::span<const uint8_t> data, uint64_t from, Damage& damage, Fn&& fn);
+uint64_t Scan(std::span<const uint8_t> data, uint64_t from, Damage& damage, Fn&& fn, uint64_t base = 0);
+
+// Where the bytes of a file come from: a window of up to n bytes at an offset (shorter only at
+// the end of the file), valid until the next Read.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual uint64_t Size() const = 0;
+  virtual std::span<const uint8_t> Read(uint64_t at, size_t n) = 0;
+};
+
+// Bytes in memory; windows of at most `window` bytes (to exercise the windowed scan).
+class MemorySource : public Source {
+ public:
+  explicit MemorySource(std::span<const uint8_t> bytes, size_t window = SIZE_MAX) : bytes_(bytes), window_(window) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  std::span<const uint8_t> Read(uint64_t at, size_t n) override;
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t window_;
+};
+
+inline constexpr size_t kMaxRecordBytes = kHeaderBytes + 32768u * 4u;
+inline constexpr size_t kScanWindow = 4u << 20;    // large sequential reads of a whole-file scan
+inline constexpr size_t kSeekWindow = 256u << 10;  // reads of the few records behind a checkpoint
+
+// Scan over [from, end) of a source in windows of `window` bytes (at least kMaxRecordBytes): the
+// same records, damage and result as Scan over the whole bytes.
+template <class Fn>
+uint64_t ScanSource(Source& src, uint64_t from, uint64_t end, Damage& damage, Fn&& fn, size_t window = kScanWindow);
 
 // The offset of the next byte position >= from where the record marker starts, or data.size().
 uint64_t FindMarker(std::span<const uint8_t> data, uint64_t from);
@@ -94,6 +128,33 @@ uint64_t FindMarker(std::span<const uint8_t> data, uint64_t from);
 // ---- index of a file --------------------------------------------------------------------------
 
 inline constexpr uint32_t kCheckpointEvery = 64;  // records between two remembered offsets
+inline constexpr size_t kKeptRecordsMax = 2000000;  // headers an index keeps (about 100 MB)
+
+struct KeptRecord {
+  Record record;
+  uint64_t offset;
+};
+
+// The kept headers: one anonymous mapping (huge pages where the system offers them), reserved
+// for the records a file can hold and grown in place, so keeping them costs few page faults.
+class KeptRecords {
+ public:
+  KeptRecords() = default;
+  ~KeptRecords() { Release(); }
+  KeptRecords(KeptRecords&& o) noexcept { *this = std::move(o); }
+  KeptRecords& operator=(KeptRecords&& o) noexcept;
+  KeptRecords(const KeptRecords&) = delete;
+  KeptRecords& operator=(const KeptRecords&) = delete;
+  bool Reserve(size_t records);  // false when no memory could be had
+  bool Push(const KeptRecord& k);  // false when the reserve is full
+  size_t size() const { return size_; }
+  const KeptRecord& operator[](size_t i) const { return data_[i]; }
+  void Release();
+
+ private:
+  KeptRecord* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+};
 
 // What one pass over a file learns. Modules are numbered in the order in which they first
 // appear in the file: a file that one module wrote (every run file) holds it as its module 0.
@@ -107,15 +168,23 @@ struct Index {
   std::vector<uint64_t> checkpoints;      // offset of record k * kCheckpointEvery
   uint64_t lastRecordAt = 0;              // offset of the last valid record (records > 0)
   Damage damage;
+  // Every record's header while the file has at most kKeptRecordsMax records (and the index is
+  // the one last used), so that the event table needs no second pass over the file.
+  bool keepsRecords = true;
+  KeptRecords kept;
   Index() { fileModule.fill(-1); }
 };
 
 // Extends an index over the bytes of a file from idx.scannedTo on (a new index: from the first
 // record). Damage found in this stretch is added to idx.damage.
+void Extend(Source& file, Index& idx);
 void Extend(std::span<const uint8_t> file, Index& idx);
 
 // The record with event number `ordinal` (counted from 0 over all modules) and its offset;
 // false when the file has no such record.
+// With the record's trace samples in *trace when trace is not null.
+bool FindRecord(Source& file, const Index& idx, uint64_t ordinal, Record* rec, uint64_t* offset,
+                std::vector<uint16_t>* trace = nullptr);
 bool FindRecord(std::span<const uint8_t> file, const Index& idx, uint64_t ordinal, Record* rec, uint64_t* offset);
 
 // The 68 words of event information of a record (FILE_FORMATS.md lists them).
@@ -123,32 +192,35 @@ void FillEventInfo(const Record& r, int fileModule, uint64_t ordinal, uint64_t o
 
 // ---- files ------------------------------------------------------------------------------------
 
-// A read-only view of a whole file (memory-mapped). Opening fails with *why for a missing,
-// unreadable or empty file.
-class FileView {
+// A file on disk, read with large sequential reads (pread) into one buffer that the library's
+// calls share (they are serialised by the crate lock). Opening fails with *why for a missing,
+// unreadable, empty or non-regular file.
+class FileSource : public Source {
  public:
-  FileView() = default;
-  ~FileView();
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
+  FileSource() = default;
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
   bool Open(const char* path, std::string* why);
-  std::span<const uint8_t> Bytes() const { return {data_, size_}; }
-  uint64_t Size() const { return size_; }
+  uint64_t Size() const override { return size_; }
+  std::span<const uint8_t> Read(uint64_t at, size_t n) override;
   uint64_t Device() const { return dev_; }
   uint64_t Inode() const { return ino_; }
   int64_t MtimeNs() const { return mtimeNs_; }
+  bool Failed() const { return failed_; }  // a read error cut a window short
 
  private:
-  const uint8_t* data_ = nullptr;
+  int fd_ = -1;
   uint64_t size_ = 0;
   uint64_t dev_ = 0, ino_ = 0;
   int64_t mtimeNs_ = 0;
+  bool failed_ = false;
 };
 
 // The index of an open file, from a small cache keyed by path: reused when the file is the
 // same (device, inode, size and modification time), extended when it has only grown, rebuilt
 // otherwise. The first pass over new data logs what damage it found (function names the caller).
-const Index& IndexOf(const std::string& path, const FileView& view, const char* function);
+const Index& IndexOf(const std::string& path, FileSource& file, const char* function);
 // Forget what the cache knows of a path (the library truncated or replaced the file).
 void ForgetIndex(const std::string& path);
 
@@ -185,30 +257,62 @@ void SlowFilter(std::span<const uint16_t> trace, double dtUs, int preTrigger, co
 // ---- template implementation ------------------------------------------------------------------
 
 template <class Fn>
-uint64_t Scan(std::span<const uint8_t> data, uint64_t from, Damage& damage, Fn&& fn) {
+uint64_t Scan(std::span<const uint8_t> data, uint64_t from, Damage& damage, Fn&& fn, uint64_t base) {
   const uint64_t size = data.size();
-  uint64_t pos = from;
+  uint64_t pos = from - base;
   while (pos + kHeaderBytes <= size) {
     Record r;
     if (DecodeHeader(data.data() + pos, &r)) {
       const uint64_t bytes = r.Bytes();
       if (bytes > size - pos) {
         damage.truncated = true;
-        damage.truncatedAt = pos;
-        return pos;
+        damage.truncatedAt = base + pos;
+        return base + pos;
       }
-      if (!fn(static_cast<const Record&>(r), pos, data.data() + pos + kHeaderBytes)) return pos + bytes;
+      if (!fn(static_cast<const Record&>(r), base + pos, data.data() + pos + kHeaderBytes)) return base + pos + bytes;
       pos += bytes;
       continue;
     }
     const uint64_t next = FindMarker(data, pos + 1);
-    if (damage.skippedBytes == 0) damage.firstSkipAt = pos;
+    if (damage.skippedBytes == 0) damage.firstSkipAt = base + pos;
     damage.skippedBytes += next - pos;
     pos = next;
   }
   if (pos < size) {
     damage.truncated = true;
-    damage.truncatedAt = pos;
+    damage.truncatedAt = base + pos;
+  }
+  return base + pos;
+}
+
+template <class Fn>
+uint64_t ScanSource(Source& src, uint64_t from, uint64_t end, Damage& damage, Fn&& fn, size_t window) {
+  window = std::max(window, kMaxRecordBytes);
+  end = std::min(end, src.Size());
+  uint64_t pos = from;
+  bool stopped = false;
+  while (pos < end) {
+    const std::span<const uint8_t> data = src.Read(pos, size_t(std::min<uint64_t>(window, end - pos)));
+    if (data.empty()) break;
+    const bool last = pos + data.size() >= end;
+    Damage part;
+    const uint64_t next = Scan(data, pos, part,
+                               [&](const Record& r, uint64_t offset, const uint8_t* payload) {
+                                 stopped = !fn(r, offset, payload);
+                                 return !stopped;
+                               },
+                               pos);
+    if (part.skippedBytes) {
+      if (damage.skippedBytes == 0) damage.firstSkipAt = part.firstSkipAt;
+      damage.skippedBytes += part.skippedBytes;
+    }
+    if (stopped) return next;
+    if (part.truncated && (last || next == pos)) {  // cut by the end of the data, not of the window
+      damage.truncated = true;
+      damage.truncatedAt = part.truncatedAt;
+      return next;
+    }
+    pos = next;
   }
   return pos;
 }

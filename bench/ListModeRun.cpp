@@ -1,0 +1,85 @@
+// A list-mode run of 24 modules polled every millisecond as the program polls it: each poll
+// advances the (virtual) run clock by 1 ms and saves every module's FIFO to its file. The figures
+// are the data rate and event rate the library generates and writes per second of wall time,
+// next to the disk's sequential write speed (512 KB writes and a flush, as the saves do).
+// "no traces": the default parameters (8-word records); "traces": every channel captures a trace
+// of 5 us (258-word records), far more data than the disk takes. Files go to /tmp and are removed.
+#include "Acquisition.h"
+#include "AcquisitionBench.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kModules = 24;
+
+void ListModeRun(benchmark::State& state, bool traces) {
+  acqbench::BootModules(kModules);
+  L(Quilo16WriteSglModPar)("HOST_RT_PRESET", 0, 0);
+  if (traces)
+    for (int16_t m = 0; m < kModules; ++m)
+      for (int16_t c = 0; c < 16; ++c) {
+        double csra = 0;
+        L(Quilo16ReadSglChanPar)("CHANNEL_CSRA", &csra, m, c);
+        L(Quilo16WriteSglChanPar)("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), m, c);
+      }
+  std::vector<std::string> files;
+  for (int m = 0; m < kModules; ++m) files.push_back(acqbench::ScratchDir() + "/run_mod" + std::to_string(m) + ".bin");
+  if (L(Quilo16StartListModeRun)(kModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW) != 0) std::abort();
+  uint64_t words = 0;
+  for (auto _ : state) {
+    L(QuiloSimAdvanceClock)(0.001);
+    for (int16_t m = 0; m < kModules; ++m) {
+      uint32_t w = 0;
+      if (L(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 0) != 0) state.SkipWithError("save");
+      words += w;
+    }
+    L(Quilo16CheckRunStatus)(0);
+  }
+  L(Quilo16EndRun)(kModules);
+  double events = 0, lost = 0;
+  std::vector<uint32_t> stats(448);
+  for (int16_t m = 0; m < kModules; ++m) {
+    uint32_t w = 0;
+    while (L(Quilo16CheckRunStatus)(m) != 0) L(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
+    L(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
+    L(Quilo16ReadStatisticsFromModule)(stats.data(), m);
+    events += L(Quilo16ComputeProcessedEvents)(stats.data(), m);
+    for (int c = 0; c < 16; ++c)
+      lost += double(uint64_t(stats[quilo::acq::kLostHi + c]) << 32 | stats[quilo::acq::kLostLo + c]);
+  }
+  state.SetBytesProcessed(int64_t(words * 4));
+  state.counters["events_per_s"] = benchmark::Counter(events, benchmark::Counter::kIsRate);
+  state.counters["run_s"] = double(state.iterations()) * 0.001;
+  state.counters["MB_per_run_s"] = double(words) * 4 / 1e6 / (double(state.iterations()) * 0.001);
+  state.counters["lost"] = lost;
+  for (const auto& f : files) std::remove(f.c_str());
+}
+
+void BM_ListModeRun24Modules_NoTraces(benchmark::State& state) { ListModeRun(state, false); }
+void BM_ListModeRun24Modules_Traces(benchmark::State& state) { ListModeRun(state, true); }
+BENCHMARK(BM_ListModeRun24Modules_NoTraces)->Unit(benchmark::kMillisecond)->Iterations(3000);
+BENCHMARK(BM_ListModeRun24Modules_Traces)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+void BM_DiskSequentialWrite(benchmark::State& state) {
+  const std::string path = acqbench::ScratchDir() + "/disk.bin";
+  std::vector<char> block(512 << 10, 'x');
+  constexpr int kBlocks = 1024;  // 512 MB a pass
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int i = 0; i < kBlocks; ++i)
+      if (::write(fd, block.data(), block.size()) != ssize_t(block.size())) state.SkipWithError("write");
+    ::fdatasync(fd);
+    ::close(fd);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBlocks * int64_t(block.size()));
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_DiskSequentialWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
