@@ -117,7 +117,7 @@ bool TakeChannel(const Header& h, uint32_t channel, std::span<const uint8_t> byt
     return false;
   }
   const size_t n = std::min<size_t>(out.size(), h.bins);
-  std::memcpy(out.data(), bytes.data(), n * 4);
+  if (n) std::memcpy(out.data(), bytes.data(), n * 4);
   std::fill(out.begin() + long(n), out.end(), 0u);
   return true;
 }

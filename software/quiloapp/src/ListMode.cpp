@@ -111,7 +111,7 @@ bool CheckFileHeader(std::span<const uint8_t> b, std::string* why) {
 }
 
 void CopyTrace(const uint8_t* payload, std::span<uint16_t> out) {
-  std::memcpy(out.data(), payload, out.size() * 2);
+  if (!out.empty()) std::memcpy(out.data(), payload, out.size() * 2);
 }
 
 std::string Damage::Text() const {
