@@ -354,6 +354,16 @@ TEST_F(AcquisitionTest, NewRunStartsTheFileAnewAndAResumedRunAppends) {
   ASSERT_EQ(Q(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
   const uint64_t w3 = PollListRun({file}, 0.1, 0.01)[0];
   EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * w3);
+  // Also when the last run's file is still open (no end-of-run save closed it).
+  ASSERT_EQ(Q(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
+  Advance(0.05);
+  uint32_t words = 0;
+  ASSERT_EQ(Q(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), 0);
+  ASSERT_GT(words, 0u);
+  ASSERT_EQ(Q(Quilo16EndRun)(1), 0);
+  ASSERT_EQ(Q(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+  const uint64_t w4 = PollListRun({file}, 0.1, 0.01)[0];
+  EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * w4);
 }
 
 TEST_F(AcquisitionTest, TwoModulesSavingIntoOneFileKeepBothModulesEvents) {

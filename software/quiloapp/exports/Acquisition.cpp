@@ -92,7 +92,10 @@ int32_t StartRuns(Guard& g, int16_t count, acq::RunKind kind, int16_t mode) {
   for (Module* mod : mods) {
     acq::ModuleRun& run = acq::RunOf(*mod);
     run.Start(*mod, kind, resume, preset, st.runSerial);
-    if (kind == acq::RunKind::ListMode && !resume) run.truncatePending = true;
+    if (kind == acq::RunKind::ListMode && !resume) {
+      run.CloseFile(true);  // a file still open from the last run is started anew too
+      run.truncatePending = true;
+    }
   }
   return g.Return(QUILO16_OK);
 }
