@@ -55,6 +55,14 @@ void Quilo16MDIForm::TotalNumModulesEdit_ValueChanged(double value)
     Quilo16_Globals& g = G();
     qc::FlexGrid* grid = SetupPXISlotsGrid;
 
+    // A count is a whole number: a typed fraction is brought to the count it stands for, whose own
+    // change does the work.
+    const int16_t count = qc::CInt(value).value_or(g.NumModules);
+    if (count != value) {
+        TotalNumModulesEdit->SetValue(count);
+        return;
+    }
+
     // An open slot edit belongs to its own cell: keep it before the rows change under it.
     if (txtEditPXISlots->IsOpen()) {
         const int row = txtEditPXISlots->OpenedRow();
@@ -63,7 +71,7 @@ void Quilo16MDIForm::TotalNumModulesEdit_ValueChanged(double value)
         ApplyPXISlotCell(row, col);
     }
 
-    g.NumModules = qc::CInt(value).value_or(g.NumModules);
+    g.NumModules = count;
 
     grid->SetRedraw(false);
     grid->SetRows(g.NumModules + 1);

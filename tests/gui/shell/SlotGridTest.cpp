@@ -113,7 +113,10 @@ TEST_P(SlotGridSeed, KeyOnGridSeedsEditor)
 INSTANTIATE_TEST_SUITE_P(Seeds, SlotGridSeed,
                          ::testing::Values(SeedCase{'7', "7", 0, 1}, SeedCase{'.', ".", 0, 1},
                                            SeedCase{'x', "0", 0, 0}, SeedCase{'-', "0", 0, 0},
-                                           SeedCase{' ', "4", 1, 0}));
+                                           SeedCase{' ', "4", 1, 0}),
+                         [](const ::testing::TestParamInfo<SeedCase>& info) {
+                             return "Key" + std::to_string(static_cast<int>(info.param.key));
+                         });
 
 TEST_F(SlotGridTest, EditorLetsOnlyDigitsAndBackspaceThrough)
 {
@@ -261,6 +264,22 @@ TEST_F(SlotGridTest, CountChangeLimitsTheModuleSelectorsOfOpenViews)
     EXPECT_FALSE(IsFormLoaded("ReadMCAHistogramsForm"));
     // The statistics selector keeps its limit until the next boot.
     EXPECT_EQ(W().StatisticsModNumEdit->Maximum(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SlotGridTest, TypedFractionOfACountBecomesTheWholeCountItStandsFor)
+{
+    qc::NumEdit* count = W().TotalNumModulesEdit;
+    count->setFocus();
+    count->selectAll();
+    QTest::keyClicks(count, "2.5");
+    QTest::keyClick(count, Qt::Key_Return);
+    EXPECT_EQ(G().NumModules, 2); // halves to even
+    EXPECT_EQ(count->Value(), 2);
+    EXPECT_EQ(grid->Rows(), 3);
 }
 
 } // namespace

@@ -173,7 +173,10 @@ TEST_P(StartUpRunType, SelectsItemAndPollingInterval)
 
 INSTANTIATE_TEST_SUITE_P(RunTypes, StartUpRunType,
                          ::testing::Values(RunTypeCase{769, 5, 0, 1.0}, RunTypeCase{256, 5, 1, 0.001},
-                                           RunTypeCase{0, 2.5, -1, 2.5}, RunTypeCase{770, 0.25, -1, 0.25}));
+                                           RunTypeCase{0, 2.5, -1, 2.5}, RunTypeCase{770, 0.25, -1, 0.25}),
+                         [](const ::testing::TestParamInfo<RunTypeCase>& info) {
+                             return "RunType" + std::to_string(info.param.runType);
+                         });
 
 TEST_F(MainWindowTest, OfflineModeChecksTheBoxAndKeepsTheVariants)
 {
