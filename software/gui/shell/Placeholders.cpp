@@ -11,7 +11,6 @@
 const std::vector<PlaceholderView>& PlaceholderViews()
 {
     static const std::vector<PlaceholderView> views = {
-        {"DAQParametersSetup", "Set DAQ Parameters", 10965, 10260, "DAQParSetupModNumEdit", false},
         {"CopySettings", "Copy Settings Between Modules/Channels", 7425, 13590, nullptr, false},
         {"AcquireADCTracesForm", "Acquire ADC Traces", 11115, 12135, "ADCTracesModNumEdit", false},
         {"AcquireBaselinesForm", "Acquire Baselines", 10620, 11565, "BaselinesModNumEdit", false},

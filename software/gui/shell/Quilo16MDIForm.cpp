@@ -7,6 +7,7 @@
 #include "StatusPics.h"
 #include "dlgConfigFilesDataPaths.h"
 #include "frmAbout.h"
+#include "parameters/ParameterServices.h"
 
 #include <CheckBox.h>
 #include <ComboBox.h>
@@ -162,6 +163,7 @@ Quilo16MDIForm::Quilo16MDIForm()
     frmAbout::Register();
     dlgConfigFilesDataPaths::Register();
     SaveSettingsForm::Register();
+    RegisterParameterForms();
 
     Form_Initialize();
 }

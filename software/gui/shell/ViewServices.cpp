@@ -2,10 +2,6 @@
 // Each default goes when its subsystem defines the operation.
 #include "ViewServices.h"
 
-__attribute__((weak)) int16_t UpdateChanParCtrlsOnDAQForm() { return 0; }
-
-__attribute__((weak)) int16_t UpdateModParCtrlsOnDAQForm(int16_t) { return 0; }
-
 __attribute__((weak)) void FillSampleIntervalCombos(int16_t) {}
 
 __attribute__((weak)) void SelectSampleIntervalCombos(int16_t) {}

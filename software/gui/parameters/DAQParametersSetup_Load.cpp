@@ -1,0 +1,83 @@
+// The load of the parameter form: lays out and fills every grid and control for the shown module.
+#include "DAQParametersSetup.h"
+
+#include "ControlRegisterBits.h"
+
+#include "shell/ParameterReadBack.h"
+#include "shell/Quilo16_Globals.h"
+#include "shell/Quilo16_Utilities.h"
+
+#include <MsgBox.h>
+#include <NumEdit.h>
+#include <VbText.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// Sets a flag for the lifetime of the scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = saved_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+const QString Error = QStringLiteral("Error");
+
+} // namespace
+
+void DAQParametersSetup::Form_Load()
+{
+    FlagScope loading(loading_);
+    Quilo16_Globals& g = G();
+    try {
+        RemoveCloseMenuItem(this);
+        // The value is not changed: a fresh form shows module 0.
+        DAQParSetupModNumEdit->SetMaximum(std::max(0, g.NumModules - 1));
+        const int16_t m = ShownModule();
+
+        if (RetrieveChanParFromModule(m) < 0) {
+            qc::MsgBox(QStringLiteral("RetrieveChanParFromModule (Module # ") + qc::StrNum(m)
+                           + QStringLiteral(" ) returned unsuccessfully. Please check the log file"),
+                       Error);
+            return;
+        }
+
+        // A cached range that differs from the edit's runs the edit's handler: SLOW_FILTER_RANGE is
+        // written and the channel parameters re-read; the grids are laid out only below.
+        SlowFilterRangeEdit->SetMinimum(1);
+        SlowFilterRangeEdit->SetMaximum(6);
+        SlowFilterRangeEdit->SetIncrement(1);
+        SlowFilterRangeEdit->SetValue(g.SlowFilterRangeValues[m]);
+        FastFilterRangeEdit->hide();
+        FastFilterRangeLabel->hide();
+
+        for (GridId id : {GridId::EnergyFilter, GridId::TriggerFilter, GridId::Analog, GridId::Histogram,
+                          GridId::DecayTime})
+            Grid(id).Layout(m);
+        autoTau_->Layout(m);
+        AcceptTauValue->setEnabled(false);
+        for (GridId id : {GridId::PSA, GridId::Baseline})
+            Grid(id).Layout(m);
+
+        // Each box that turns checked writes its (unchanged) word back through its handler.
+        ShowModCSRBBoxes(m);
+        ShowChanCSRABoxes();
+
+        for (GridId id : {GridId::CFDTrigger, GridId::TriggerLengths, GridId::FIFODelays, GridId::Multiplicity,
+                          GridId::TrigConfig, GridId::FTNNEna, GridId::QDC})
+            Grid(id).Layout(m);
+    } catch (const std::exception&) {
+        qc::MsgBox(QStringLiteral("While loading DAQParametersSetup form, failed to convert ChanCSRA"), Error);
+    }
+}
