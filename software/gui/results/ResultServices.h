@@ -1,0 +1,19 @@
+// The operations that the run results views offer to the shell. The shell calls them only after
+// IsFormLoaded has found the view open; they do not test it themselves.
+//
+// The shell also reaches, behind IsFormLoaded, the views' file boxes HistogramDataFile (of
+// ReadMCAHistogramsForm) and ListModeDataFile (of ReadListModeTracesForm), and the program-wide
+// ModuleEventCounts (Quilo16_Globals), which the end of a list-mode run clears.
+//
+// Until the views define their operations, ResultServicesDefault.cpp holds do-nothing weak
+// definitions. The view that defines an operation removes its default in the same change: in the
+// static program library the linker may otherwise take the default and never pull in the object
+// file with the real definition.
+#pragma once
+
+// ---- MCA histograms (ReadMCAHistogramsForm)
+
+// Refreshes the view during an MCA run: reads the histogram of the view's single channel from the
+// view's module and plots it, then each channel ticked on the group graphs. The first failed read
+// shows its "Error" box and ends the refresh; the run goes on.
+void UpdateMCAHistogramsDuringRun();

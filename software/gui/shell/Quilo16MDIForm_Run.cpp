@@ -1,0 +1,578 @@
+// Run control, run timer and statistics; the log viewer, Load Parameters and Exit.
+//
+// A run is in progress from a successful Start until the tick or Stop that ends it. Meanwhile the
+// run timer is enabled with the run type's polling interval (at least 1 ms), Start, Boot and the
+// run type list are disabled, and the run type taken at Start stays the run's type. Before the
+// first run the timer is enabled with the interval 0: it never fires, but the preset-time and
+// FIFO-fill edits ignore their changes until the first run has ended or Stop has been pressed.
+//
+// Every ending of a run, successful or failed, disables the timer and resets the run controls;
+// only a successful one saves the run's histogram and parameter files and opens the result view
+// of its run type.
+#include "Quilo16MDIForm.h"
+
+#include "ParameterReadBack.h"
+#include "PerformanceCounter.h"
+#include "ProgramEnd.h"
+#include "Quilo16MsgLogFile.h"
+#include "Quilo16_Declarations.h"
+#include "Quilo16_Globals.h"
+#include "Quilo16_Utilities.h"
+#include "RunFileNames.h"
+#include "RunTimer.h"
+#include "StatusPics.h"
+#include "ViewServices.h"
+#include "results/ResultServices.h"
+
+#include <CheckBox.h>
+#include <ComboBox.h>
+#include <Dialogs.h>
+#include <FlexGrid.h>
+#include <Forms.h>
+#include <MsgBox.h>
+#include <NumEdit.h>
+#include <StatusBar.h>
+#include <TextBox.h>
+#include <VbText.h>
+
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+const QString ErrorTitle = QStringLiteral("Error");
+const QString CheckLog = QStringLiteral(" Please check the log file");
+
+void ShowError(const QString& text) { qc::MsgBox(text, ErrorTitle); }
+
+// A FIFO fill: the external FIFO's size in 32-bit words.
+constexpr double FIFOFillWords = 131072;
+// Rounds of the drain of each module's FIFO at the end of a list-mode run: by the timer, by Stop.
+constexpr int TimerDrainRounds = 1000;
+constexpr int StopDrainRounds = 10;
+constexpr int32_t LongMax = std::numeric_limits<int32_t>::max();
+
+bool IsMcaRun() { return G().RunType == McaRunType; }
+
+int NumModulesInRange() { return std::clamp<int>(G().NumModules, 1, MaxModules); }
+
+// A numeric edit's value as a module number; a value that is no 16-bit number gives 0.
+int16_t ModuleOf(const qc::NumEdit* edit) { return edit ? qc::CInt(edit->Value()).value_or(0) : 0; }
+
+// Writes one of module 0's run parameters; a failure is reported in its "Error" box.
+bool WriteModule0(const char* name, int32_t value)
+{
+    if (qd::Quilo16WriteSglModPar(name, value, 0) >= 0)
+        return true;
+    ShowError(QStringLiteral("(Quilo16WriteSglModPar) failed to write %1.").arg(QString::fromLatin1(name)) + CheckLog);
+    return false;
+}
+
+int32_t PresetBits(double seconds) { return static_cast<int32_t>(qd::Decimal2IEEEFloating(seconds)); }
+
+// The run type and polling interval of the chosen item; nothing changes while none is chosen.
+void TakeRunType(Quilo16MDIForm& w)
+{
+    Quilo16_Globals& g = G();
+    switch (w.RunTypeCombo->ListIndex()) {
+    case 0:
+        g.RunType = McaRunType;
+        g.RunPollingInterval = 1.0;
+        break;
+    case 1:
+        g.RunType = 256;
+        g.RunPollingInterval = 0.001;
+        break;
+    default:
+        return;
+    }
+    w.PollingIntervalEdit->SetValue(g.RunPollingInterval);
+}
+
+// The timer's interval for the polling interval: whole milliseconds, never below 1 (an interval of
+// 0 would never fire and the run would never end).
+int TimerIntervalMs(double pollingIntervalSeconds)
+{
+    const double ms = pollingIntervalSeconds * 1000.0;
+    if (!(ms >= 1.0))
+        return 1;
+    if (ms >= LongMax)
+        return LongMax;
+    return qc::CLng(ms).value_or(1);
+}
+
+void SetRunStatus(Quilo16MDIForm& w, bool running)
+{
+    StatusPics* pics = StatusPics::Get();
+    qc::StatusPanel* panel = w.Quilo16RunStatusBar->Panel(1);
+    panel->SetPicture(running ? pics->GreenSquare() : pics->RedSquare());
+    panel->SetText(running ? QStringLiteral("Run in progress") : QStringLiteral("No run in progress"));
+}
+
+// The controls that must not change while a run is in progress.
+void EnableIdleControls(Quilo16MDIForm& w, bool enabled)
+{
+    w.StartRun->setEnabled(enabled);
+    w.RunTypeCombo->setEnabled(enabled);
+    w.BootQuilo16Modules->setEnabled(enabled);
+}
+
+// A text box of an open view, or null.
+qc::TextBox* ViewTextBox(const char* form, const char* box)
+{
+    QWidget* view = qc::Forms::Find(QString::fromLatin1(form));
+    return view ? view->findChild<qc::TextBox*>(QString::fromLatin1(box)) : nullptr;
+}
+
+// Puts module 0's file of the run into the file box of the open result view of the run type.
+void ShowRunFileInResultView()
+{
+    const Quilo16_Globals& g = G();
+    const bool mca = IsMcaRun();
+    const char* form = mca ? "ReadMCAHistogramsForm" : "ReadListModeTracesForm";
+    if (!IsFormLoaded(QString::fromLatin1(form)))
+        return;
+    if (qc::TextBox* box = ViewTextBox(form, mca ? "HistogramDataFile" : "ListModeDataFile"))
+        box->SetText(QString::fromStdString(mca ? g.HistogramDataFiles[0] : g.ListModeDataFiles[0]));
+}
+
+// Appends module k's FIFO contents to its list-mode file and counts the words.
+bool SaveFIFO(int16_t k, int16_t endOfRunRead)
+{
+    Quilo16_Globals& g = G();
+    uint32_t words = 0;
+    if (qd::Quilo16SaveExternalFIFODataToFile(g.ListModeDataFiles[k].c_str(), &words, k, endOfRunRead) < 0)
+        return false;
+    g.FIFOWordsSaved[k] += words;
+    return true;
+}
+
+const QString SaveFIFOFailed = QStringLiteral("Quilo16SaveExternalFIFODataToFile failed.") + CheckLog;
+const QString EndRunFailed = QStringLiteral("Quilo16EndRun failed.") + CheckLog;
+
+} // namespace
+
+// ---- State
+
+bool Quilo16MDIForm::RunInProgress() const { return DAQRunTimer->Enabled() && DAQRunTimer->Interval() > 0; }
+
+// ---- Run settings
+
+void Quilo16MDIForm::RunTypeCombo_Click()
+{
+    // The run keeps the type it was started with.
+    if (RunInProgress())
+        return;
+    TakeRunType(*this);
+}
+
+void Quilo16MDIForm::PresetRunTimeEdit_ValueChanged(double value)
+{
+    if (DAQRunTimer->Enabled())
+        return;
+    Quilo16_Globals& g = G();
+    g.PresetRunTime = value;
+    if (!g.ModulesBooted)
+        return;
+    g.HostRTPresetValues[0] = PresetBits(value);
+    WriteModule0("HOST_RT_PRESET", g.HostRTPresetValues[0]);
+}
+
+void Quilo16MDIForm::NumberOfFIFOFillsEdit_ValueChanged(double value)
+{
+    if (DAQRunTimer->Enabled())
+        return;
+    Quilo16_Globals& g = G();
+    g.NumFIFOFills = qc::CLng(value).value_or(g.NumFIFOFills);
+}
+
+void Quilo16MDIForm::SynchStartStopCheckBox_Click()
+{
+    Quilo16_Globals& g = G();
+    g.SynchWaitValues[0] = SynchStartStopCheckBox->Value() ? 1 : 0;
+    WriteModule0("SYNCH_WAIT", g.SynchWaitValues[0]);
+}
+
+void Quilo16MDIForm::SynchClocksCheckBox_Click()
+{
+    Quilo16_Globals& g = G();
+    g.InSynchValues[0] = SynchClocksCheckBox->Value() ? 0 : 1;
+    WriteModule0("IN_SYNCH", g.InSynchValues[0]);
+}
+
+void Quilo16MDIForm::ResumeRunCheck_Click() { G().ResumeRun = ResumeRunCheck->Value(); }
+
+void Quilo16MDIForm::AutoIncRunNumberCheckBox_Click() { G().AutoIncRunNumber = AutoIncRunNumberCheckBox->Value(); }
+
+void Quilo16MDIForm::RunNumEdit_ValueChanged(double value)
+{
+    Quilo16_Globals& g = G();
+    g.RunNumber = qc::CLng(value).value_or(g.RunNumber);
+}
+
+void Quilo16MDIForm::OutFileBaseNameText_KeyPress(int& keyAscii)
+{
+    if (!BaseNameKeyPasses(keyAscii)) {
+        keyAscii = 0;
+        return;
+    }
+    if (keyAscii == 13)
+        G().OutputFileBaseName = OutFileBaseNameText->Text().toStdString();
+}
+
+void Quilo16MDIForm::OutFileBaseNameText_LostFocus() { G().OutputFileBaseName = OutFileBaseNameText->Text().toStdString(); }
+
+// ---- Start
+
+void Quilo16MDIForm::StartRun_Click()
+{
+    Quilo16_Globals& g = G();
+    TakeRunType(*this);
+
+    // The run's files: a folder that exists, a base name that stays inside it.
+    const std::string& folder = RunOutputFolder(g, g.RunType);
+    if (const std::optional<QString> problem = OutputFolderProblem(folder)) {
+        ShowError(*problem);
+        return;
+    }
+    if (const std::optional<QString> problem = BaseNameProblem(g.OutputFileBaseName)) {
+        ShowError(*problem);
+        return;
+    }
+    BuildRunFileNames(g);
+    ShowRunFileInResultView();
+
+    g.PresetRunTime = PresetRunTimeEdit->Value();
+    g.NumFIFOFills = qc::CLng(NumberOfFIFOFillsEdit->Value()).value_or(g.NumFIFOFills);
+    g.FIFOWordsSaved.fill(0.0);
+
+    g.SynchWaitValues[0] = SynchStartStopCheckBox->Value() ? 1 : 0;
+    if (!WriteModule0("SYNCH_WAIT", g.SynchWaitValues[0]))
+        return;
+    g.InSynchValues[0] = SynchClocksCheckBox->Value() ? 0 : 1;
+    if (!WriteModule0("IN_SYNCH", g.InSynchValues[0]))
+        return;
+    g.HostRTPresetValues[0] = PresetBits(PresetRunTimeEdit->Value());
+    if (!WriteModule0("HOST_RT_PRESET", g.HostRTPresetValues[0]))
+        return;
+
+    const bool resume = ResumeRunCheck->Value();
+    const int16_t mode = resume ? QUILO16_RUN_RESUME : QUILO16_RUN_NEW;
+    const int16_t modules = static_cast<int16_t>(NumModulesInRange());
+    const bool mca = IsMcaRun();
+    const int32_t status = mca ? qd::Quilo16StartHistogramRun(modules, mode)
+                               : qd::Quilo16StartListModeRun(modules, g.RunType, mode);
+    if (status < 0) {
+        ShowError(QStringLiteral("%1 (%2) failed.")
+                      .arg(mca ? QStringLiteral("Quilo16StartHistogramRun") : QStringLiteral("Quilo16StartListModeRun"),
+                           resume ? QStringLiteral("RESUME_RUN") : QStringLiteral("NEW_RUN")) +
+                  CheckLog);
+        return;
+    }
+
+    SetRunStatus(*this, true);
+    g.CounterFrequency = QueryPerformanceFrequency();
+    g.RunStartCount = QueryPerformanceCounter();
+    DAQRunTimer->SetInterval(TimerIntervalMs(g.RunPollingInterval));
+    DAQRunTimer->SetEnabled(true);
+    EnableIdleControls(*this, false);
+}
+
+// ---- Run timer
+
+namespace {
+
+// Ends the run with a failure: the timer stops, the box tells why, the controls go back to idle.
+void FailRun(Quilo16MDIForm& w, const QString& text)
+{
+    w.DAQRunTimer->SetEnabled(false);
+    ShowError(text);
+    w.ResetRunCtrlsOnMainForm();
+}
+
+// The end of a list-mode run after Quilo16EndRun: each module's FIFO is saved until the module
+// reports its run as ended (at most `rounds` saves), then once more. A failed save, or a module
+// still running after its rounds, ends the run with its box; false then.
+bool DrainListModeFIFOs(Quilo16MDIForm& w, int rounds)
+{
+    const int modules = NumModulesInRange();
+    for (int16_t k = 0; k < modules; ++k) {
+        bool ended = false;
+        for (int round = 0; round < rounds && !ended; ++round) {
+            if (qd::Quilo16CheckRunStatus(k) == 0)
+                ended = true;
+            else if (!SaveFIFO(k, 1)) {
+                FailRun(w, SaveFIFOFailed);
+                return false;
+            }
+        }
+        if (!ended) {
+            FailRun(w, EndRunFailed);
+            return false;
+        }
+    }
+    for (int16_t k = 0; k < modules; ++k) {
+        if (!SaveFIFO(k, 1)) {
+            FailRun(w, SaveFIFOFailed);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The successful end of a run: the timer stops, the files are saved, the controls go back to idle.
+void FinishRun(Quilo16MDIForm& w)
+{
+    w.DAQRunTimer->SetEnabled(false);
+    w.SaveRunOutputFiles();
+    w.ResetRunCtrlsOnMainForm();
+}
+
+void McaTick(Quilo16MDIForm& w)
+{
+    const Quilo16_Globals& g = G();
+    const int32_t status = qd::Quilo16CheckRunStatus(0);
+    if (status != 0 && g.RunElapsedTime < g.PresetRunTime) {
+        w.UpdateRunStatisticsOnMainForm(ModuleOf(w.StatisticsModNumEdit));
+        if (IsFormLoaded(QStringLiteral("ReadMCAHistogramsForm")))
+            UpdateMCAHistogramsDuringRun();
+        return;
+    }
+    if (qd::Quilo16EndRun(static_cast<int16_t>(NumModulesInRange())) < 0) {
+        FailRun(w, EndRunFailed);
+        return;
+    }
+    FinishRun(w);
+}
+
+void ListModeTick(Quilo16MDIForm& w)
+{
+    const Quilo16_Globals& g = G();
+    const int16_t modules = static_cast<int16_t>(NumModulesInRange());
+    for (int16_t k = 0; k < modules; ++k) {
+        if (!SaveFIFO(k, 0)) {
+            // The modules stop taking data before the controls go back to idle.
+            w.DAQRunTimer->SetEnabled(false);
+            ShowError(SaveFIFOFailed);
+            qd::Quilo16EndRun(modules);
+            w.ResetRunCtrlsOnMainForm();
+            return;
+        }
+    }
+    const double countdown = g.NumFIFOFills - qc::RoundHalfEven(g.FIFOWordsSaved[0] / FIFOFillWords);
+    w.NumberOfFIFOFillsEdit->SetValue(countdown);
+    const int32_t status0 = qd::Quilo16CheckRunStatus(0);
+    // The countdown may step over 0 (a save of more than one fill, or halves rounding to even).
+    if (countdown > 0 && !(g.RunElapsedTime > g.PresetRunTime) && status0 != 0)
+        return;
+
+    qd::Quilo16EndRun(modules);
+    if (DrainListModeFIFOs(w, TimerDrainRounds))
+        FinishRun(w);
+}
+
+} // namespace
+
+void Quilo16MDIForm::DAQRunTimer_Timer()
+{
+    if (!RunInProgress())
+        return;
+    Quilo16_Globals& g = G();
+    g.RunNowCount = QueryPerformanceCounter();
+    g.RunElapsedTime =
+        g.CounterFrequency > 0 ? static_cast<double>(g.RunNowCount - g.RunStartCount) / g.CounterFrequency : 0.0;
+    PresetRunTimeEdit->SetValue(g.PresetRunTime - g.RunElapsedTime);
+    if (IsMcaRun())
+        McaTick(*this);
+    else
+        ListModeTick(*this);
+}
+
+// ---- Stop
+
+void Quilo16MDIForm::StopRun_Click()
+{
+    const bool running = RunInProgress();
+    DAQRunTimer->SetEnabled(false);
+    // Without a run there is nothing to end: the last run's files stay as they are.
+    if (!running)
+        return;
+    if (qd::Quilo16EndRun(static_cast<int16_t>(NumModulesInRange())) < 0)
+        ShowError(EndRunFailed);
+    if (!IsMcaRun() && !DrainListModeFIFOs(*this, StopDrainRounds))
+        return;
+    SaveRunOutputFiles();
+    ResetRunCtrlsOnMainForm();
+}
+
+// ---- End of a run
+
+void Quilo16MDIForm::SaveRunOutputFiles()
+{
+    Quilo16_Globals& g = G();
+    const int modules = NumModulesInRange();
+    for (int16_t k = 0; k < modules; ++k) {
+        if (qd::Quilo16SaveHistogramToFile(g.HistogramDataFiles[k].c_str(), k) < 0) {
+            ShowError(QStringLiteral("Quilo16SaveHistogramToFile failed.") + CheckLog);
+            return;
+        }
+    }
+    if (qd::Quilo16SaveDSPParametersToFile(g.RunSettingsFileName.c_str()) < 0) {
+        ShowError(QStringLiteral("Quilo16SaveDSPParametersToFile failed.") + CheckLog);
+        return;
+    }
+    UpdateRunStatisticsOnMainForm(ModuleOf(StatisticsModNumEdit));
+
+    if (IsMcaRun()) {
+        qc::LaunchOptions options;
+        options.bringToFront = false;
+        qc::LaunchChildForm(QStringLiteral("ReadMCAHistogramsForm"), 11235, 11565, options);
+    } else {
+        for (int k = 0; k < modules; ++k)
+            g.ModuleEventCounts[k] = 0;
+        qc::LaunchChildForm(QStringLiteral("ReadListModeTracesForm"), 11070, 14925);
+    }
+}
+
+void Quilo16MDIForm::ResetRunCtrlsOnMainForm()
+{
+    Quilo16_Globals& g = G();
+    EnableIdleControls(*this, true);
+    PresetRunTimeEdit->SetValue(g.PresetRunTime);
+    NumberOfFIFOFillsEdit->SetValue(g.NumFIFOFills);
+    if (g.AutoIncRunNumber && g.RunNumber < LongMax) {
+        g.RunNumber += 1;
+        RunNumEdit->SetValue(g.RunNumber);
+    }
+    SetRunStatus(*this, false);
+}
+
+// ---- Statistics
+
+void Quilo16MDIForm::UpdateRunStatisticsOnMainForm(int16_t m)
+{
+    Quilo16_Globals& g = G();
+    // The library fills the block as unsigned words; the cache keeps the same bits as signed ones.
+    auto* words = reinterpret_cast<uint32_t*>(g.ModStatistics.data());
+    if (qd::Quilo16ReadStatisticsFromModule(words, m) < 0) {
+        ShowError(QStringLiteral("Quilo16ReadStatisticsFromModule failed.") + CheckLog);
+        return;
+    }
+    ProcessedEventsTextBox->SetText(qc::StrNum(qd::Quilo16ComputeProcessedEvents(words, m)));
+    RealTimeTextBox->SetText(qc::Format(qd::Quilo16ComputeRealTime(words, m), QStringLiteral("0.000")));
+    const struct {
+        qc::FlexGrid* grid;
+        decltype(&qd::Quilo16ComputeLiveTime) compute;
+    } columns[] = {{LiveTimeGrid, &qd::Quilo16ComputeLiveTime},
+                   {ICRGrid, &qd::Quilo16ComputeInputCountRate},
+                   {OCRGrid, &qd::Quilo16ComputeOutputCountRate}};
+    for (const auto& column : columns)
+        for (int16_t c = 0; c < ChannelsPerModule; ++c)
+            column.grid->SetTextMatrix(c + 1, 1, qc::Format(column.compute(words, m, c), QStringLiteral("0.000")));
+}
+
+void Quilo16MDIForm::StatisticsModNumEdit_ValueChanged(double value)
+{
+    UpdateRunStatisticsOnMainForm(qc::CInt(value).value_or(0));
+}
+
+// ---- Log viewer
+
+void Quilo16MDIForm::LoadLogFile_Click()
+{
+    Quilo16MsgLogFile::Register();
+    if (auto* form = qobject_cast<Quilo16MsgLogFile*>(
+            qc::LaunchChildForm(QStringLiteral("Quilo16MsgLogFile"), 10980, 11310)))
+        form->ShowLogText();
+}
+
+// ---- Load Parameters
+
+void Quilo16MDIForm::LoadDSPParameters_Click()
+{
+    Quilo16_Globals& g = G();
+    if (!g.ModulesBooted)
+        return;
+
+    qc::FileDialogRequest request;
+    request.mode = qc::FileDialogRequest::Mode::Open;
+    request.owner = this;
+    request.filter = QStringLiteral("Binary Files (*.set)|*.set|All|*.*");
+    const QString chosen = qc::ShowFileDialog(request);
+    if (chosen.isEmpty())
+        return;
+
+    g.DSPParFile = chosen.toStdString();
+    if (qc::TextBox* box = ViewTextBox("dlgConfigFilesDataPaths", "DSPParfile"))
+        box->SetText(chosen);
+    if (qc::TextBox* box = ViewTextBox("SaveSettingsForm", "DSPSettingsFileText"))
+        box->SetText(chosen);
+
+    if (qd::Quilo16LoadDSPParametersFromFile(g.DSPParFile.c_str()) < 0) {
+        ShowError(QStringLiteral("Quilo16LoadDSPParametersFromFile returned unsuccessfully.") + CheckLog);
+        return;
+    }
+    const int modules = NumModulesInRange();
+    for (int16_t m = 0; m < modules; ++m) {
+        if (RetrieveModParFromModule(m) < 0) {
+            ShowError(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m) +
+                      QStringLiteral(") returned unsuccessfully.") + CheckLog);
+            return;
+        }
+    }
+    UpdateModParCtrlsOnMainForm(0);
+
+    if (!IsFormLoaded(QStringLiteral("DAQParametersSetup")))
+        return;
+    QWidget* form = qc::Forms::Find(QStringLiteral("DAQParametersSetup"));
+    const int16_t d = ModuleOf(form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit")));
+    if (RetrieveChanParFromModule(d) < 0) {
+        ShowError(QStringLiteral("RetrieveChanParFromModule (Module # ") + qc::StrNum(d) +
+                  QStringLiteral(" ) returned unsuccessfully.") + CheckLog);
+        return;
+    }
+    UpdateModParCtrlsOnDAQForm(d);
+    UpdateChanParCtrlsOnDAQForm();
+}
+
+// ---- Exit
+
+void Quilo16MDIForm::Exit_Click()
+{
+    // No tick may run while the windows close and the modules are released.
+    DAQRunTimer->SetEnabled(false);
+
+    // Every other window, hidden ones included, by identity (not by caption).
+    for (;;) {
+        QWidget* other = nullptr;
+        for (QWidget* form : qc::Forms::Loaded())
+            if (form != this) {
+                other = form;
+                break;
+            }
+        if (!other)
+            break;
+        qc::Forms::Unload(other);
+        const std::vector<QWidget*> left = qc::Forms::Loaded();
+        if (std::find(left.begin(), left.end(), other) != left.end())
+            break; // a form that will not unload must not hold the program open
+    }
+
+    // The modules of the last complete boot.
+    const Quilo16_Globals& g = G();
+    if (g.ModulesBooted) {
+        const int booted = std::clamp<int>(g.NumModulesBooted, 0, MaxModules);
+        for (int16_t m = 0; m < booted; ++m)
+            if (qd::Quilo16ExitSystem(m) < 0)
+                ShowError(QStringLiteral("Quilo16ExitSystem for module # ") + qc::Digits(m) +
+                          QStringLiteral(" returned unsuccessfully"));
+    }
+
+    hide();
+    EndProgram();
+}

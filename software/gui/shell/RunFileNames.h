@@ -1,0 +1,45 @@
+// The file names of a run and the checks of what they are built from.
+//
+// Names, for modules k = 0 .. NumModules - 1, with run4 the run number in at least four digits
+// ("0007", "12345") and kk the module in two ("03"):
+//   MCA run (RunType 769):  HistogramDataFiles(k) = HistogramDataPath / base run4 "_mod" kk ".mca"
+//                           RunSettingsFileName   = HistogramDataPath / base run4 ".set"
+//   list-mode run (other):  HistogramDataFiles(k) = ListModeDataPath / base run4 "_mod" kk ".mca"
+//                           ListModeDataFiles(k)  = ListModeDataPath / base run4 "_mod" kk ".bin"
+//                           RunSettingsFileName   = ListModeDataPath / base run4 ".set"
+// The folder and the name are joined as paths: a folder with or without its closing separator
+// gives the same name. An MCA run leaves ListModeDataFiles as they are.
+#pragma once
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct Quilo16_Globals;
+
+inline constexpr int16_t McaRunType = 769; // 0x301; every other run type is a list-mode run
+
+// The output folder of a run of this type: HistogramDataPath for an MCA run, else ListModeDataPath.
+const std::string& RunOutputFolder(const Quilo16_Globals& g, int16_t runType);
+
+// The text of the "Error" box when the folder does not exist or is no folder (an empty folder
+// names none), else nothing.
+std::optional<QString> OutputFolderProblem(const std::string& folder);
+
+// The text of the "Error" box when the base name holds a path separator ("/" or "\") or a control
+// character (below 32, or 127), else nothing. The base name box's key filter keeps them out of
+// typed names; a name from the settings file can still hold them.
+std::optional<QString> BaseNameProblem(const std::string& baseName);
+
+// True for the characters the base name box lets through: letters A-Z and a-z, digits, "-", ".",
+// "_", space, Backspace (8) and Enter (13).
+bool BaseNameKeyPasses(int keyAscii);
+
+// folder / base run4 suffix, for example suffix "_mod03.mca" or ".set".
+std::string RunFileName(const std::string& folder, const std::string& baseName, int32_t runNumber,
+                        const std::string& suffix);
+
+// Fills HistogramDataFiles, ListModeDataFiles (list-mode runs) and RunSettingsFileName for the
+// current RunType, RunNumber, OutputFileBaseName and NumModules (brought to 1..24).
+void BuildRunFileNames(Quilo16_Globals& g);
