@@ -1,0 +1,268 @@
+// Failures of runs with the real library's fault injection: Start's writes and run starts (new and
+// resumed runs of both kinds), refused output folders and base names, and every failure at the end
+// of a run by the timer or by Stop, with the files it leaves and the state of the controls.
+#include "RunTestSupport.h"
+
+#include <fstream>
+
+namespace {
+
+using runtest::CallNames;
+using runtest::Exists;
+
+const char* const CheckLog = " Please check the log file";
+
+std::vector<std::string> BoxTexts()
+{
+    std::vector<std::string> texts;
+    for (const qtest::CapturedBox& box : qtest::Boxes()) {
+        EXPECT_EQ(box.title, "Error");
+        texts.push_back(box.text.toStdString());
+    }
+    return texts;
+}
+
+// The run controls after a run that did not start, or that ended.
+void ExpectIdle(const Quilo16MDIForm& w)
+{
+    EXPECT_FALSE(w.RunInProgress());
+    EXPECT_TRUE(w.StartRun->isEnabled());
+    EXPECT_TRUE(w.RunTypeCombo->isEnabled());
+    EXPECT_TRUE(w.BootQuilo16Modules->isEnabled());
+    EXPECT_EQ(w.Quilo16RunStatusBar->Panel(1)->Text(), "No run in progress");
+}
+
+// ---- Start
+
+struct StartFailure
+{
+    const char* name;
+    int runTypeItem;
+    bool resume;
+    const char* function;
+    const char* parameter;
+    std::string text;
+};
+
+class StartFailureTest : public RunWindowTest, public ::testing::WithParamInterface<StartFailure>
+{
+};
+
+TEST_P(StartFailureTest, ReportsStopsStartAndKeepsTheRunNumber)
+{
+    const StartFailure& c = GetParam();
+    OpenBooted(2);
+    Settings(c.runTypeItem, 10.0);
+    window->AutoIncRunNumberCheckBox->SetValue(true);
+    window->ResumeRunCheck->SetValue(c.resume);
+    bootsim::ClearJournal();
+    bootsim::InjectFault(c.function, -1, -1, c.parameter);
+
+    ClickStart();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text + CheckLog});
+    ExpectIdle(*window);
+    EXPECT_TRUE(window->DAQRunTimer->Enabled()) << "the timer is left as it was: enabled with interval 0";
+    EXPECT_EQ(window->DAQRunTimer->Interval(), 0);
+    EXPECT_EQ(G().RunNumber, 7) << "a failed Start does not advance the run number";
+    EXPECT_EQ(G().HistogramDataFiles[0], (c.runTypeItem == 0 ? McaFolder : ListFolder) + "/Data0007_mod00.mca")
+        << "the names stay built";
+    if (std::string(c.function) == "Quilo16WriteSglModPar") {
+        EXPECT_EQ(bootsim::Calls("Quilo16StartHistogramRun") + bootsim::Calls("Quilo16StartListModeRun"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, StartFailureTest,
+    ::testing::Values(
+        StartFailure{"SynchWait", 0, false, "Quilo16WriteSglModPar", "SYNCH_WAIT",
+                     "(Quilo16WriteSglModPar) failed to write SYNCH_WAIT."},
+        StartFailure{"InSynch", 0, false, "Quilo16WriteSglModPar", "IN_SYNCH",
+                     "(Quilo16WriteSglModPar) failed to write IN_SYNCH."},
+        StartFailure{"HostRtPreset", 1, false, "Quilo16WriteSglModPar", "HOST_RT_PRESET",
+                     "(Quilo16WriteSglModPar) failed to write HOST_RT_PRESET."},
+        StartFailure{"McaNewRun", 0, false, "Quilo16StartHistogramRun", nullptr,
+                     "Quilo16StartHistogramRun (NEW_RUN) failed."},
+        StartFailure{"McaResumedRun", 0, true, "Quilo16StartHistogramRun", nullptr,
+                     "Quilo16StartHistogramRun (RESUME_RUN) failed."},
+        StartFailure{"ListModeNewRun", 1, false, "Quilo16StartListModeRun", nullptr,
+                     "Quilo16StartListModeRun (NEW_RUN) failed."},
+        StartFailure{"ListModeResumedRun", 1, true, "Quilo16StartListModeRun", nullptr,
+                     "Quilo16StartListModeRun (RESUME_RUN) failed."}),
+    [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+
+TEST_F(RunWindowTest, StartWithoutABootReportsTheLibrarysRefusal)
+{
+    bootsim::SetCrate({{3, 15, 1000, 14, 100}});
+    OpenWindow({3});
+    Settings(0, 10.0);
+    ClickStart();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("(Quilo16WriteSglModPar) failed to write SYNCH_WAIT.") +
+                                                   CheckLog});
+    ExpectIdle(*window);
+}
+
+// ---- Output folder and base name
+
+struct NameRefusal
+{
+    const char* name;
+    int runTypeItem;
+    std::function<void(Quilo16_Globals&, const std::string& mcaFolder, const std::string& listFolder)> set;
+    std::string named; // the text the box must hold
+};
+
+class NameRefusalTest : public RunWindowTest, public ::testing::WithParamInterface<NameRefusal>
+{
+};
+
+TEST_P(NameRefusalTest, RefusesWithABoxAndStartsNoRun)
+{
+    const NameRefusal& c = GetParam();
+    OpenBooted(1);
+    Settings(c.runTypeItem, 10.0);
+    std::ofstream(McaFolder + "/plain.txt") << "not a folder";
+    c.set(G(), McaFolder, ListFolder);
+    bootsim::ClearJournal();
+
+    ClickStart();
+    ASSERT_EQ(qtest::Boxes().size(), 1u);
+    EXPECT_EQ(qtest::Boxes()[0].title, "Error");
+    EXPECT_NE(qtest::Boxes()[0].text.indexOf(QString::fromStdString(c.named)), -1) << qtest::BoxesText();
+    EXPECT_TRUE(bootsim::Journal().empty()) << "nothing reaches the modules";
+    EXPECT_EQ(G().HistogramDataFiles[0], "") << "no names are built";
+    ExpectIdle(*window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameRefusalTest,
+    ::testing::Values(
+        NameRefusal{"MissingMcaFolder", 0,
+                    [](Quilo16_Globals& g, const std::string& mca, const std::string&) {
+                        g.HistogramDataPath = mca + "/missing";
+                    },
+                    "/missing"},
+        NameRefusal{"McaFolderIsAFile", 0,
+                    [](Quilo16_Globals& g, const std::string& mca, const std::string&) {
+                        g.HistogramDataPath = mca + "/plain.txt";
+                    },
+                    "plain.txt"},
+        NameRefusal{"EmptyMcaFolder", 0,
+                    [](Quilo16_Globals& g, const std::string&, const std::string&) { g.HistogramDataPath = ""; },
+                    "output folder \"\""},
+        NameRefusal{"MissingListModeFolder", 1,
+                    [](Quilo16_Globals& g, const std::string&, const std::string& list) {
+                        g.ListModeDataPath = list + "/gone";
+                    },
+                    "/gone"},
+        NameRefusal{"BaseNameWithSlash", 0,
+                    [](Quilo16_Globals& g, const std::string&, const std::string&) {
+                        g.OutputFileBaseName = "../escape";
+                    },
+                    "../escape"},
+        NameRefusal{"BaseNameWithBackslash", 1,
+                    [](Quilo16_Globals& g, const std::string&, const std::string&) { g.OutputFileBaseName = "a\\b"; },
+                    "a\\b"},
+        NameRefusal{"BaseNameWithControlCharacter", 0,
+                    [](Quilo16_Globals& g, const std::string&, const std::string&) { g.OutputFileBaseName = "Da\tta"; },
+                    "control character"}),
+    [](const ::testing::TestParamInfo<NameRefusal>& info) { return info.param.name; });
+
+// ---- End of a run
+
+enum class Ender { Timer, Stop };
+
+struct EndFailure
+{
+    const char* name;
+    int runTypeItem;
+    Ender ender;
+    const char* function;
+    int module; // -1: any
+    int calls;
+    std::string text;
+    bool histogram0, histogram1, settings, viewOpened;
+};
+
+class EndFailureTest : public RunWindowTest, public ::testing::WithParamInterface<EndFailure>
+{
+};
+
+TEST_P(EndFailureTest, ReportsResetsTheControlsAndSavesOnlyWhatCameBefore)
+{
+    const EndFailure& c = GetParam();
+    OpenBooted(2);
+    // MCA runs end by their preset at the tick at 1 s, list-mode runs at the first tick (no fills).
+    Settings(c.runTypeItem, c.runTypeItem == 0 ? 1.0 : 100.0, 0);
+    window->AutoIncRunNumberCheckBox->SetValue(true);
+    ClickStart();
+    ASSERT_TRUE(window->RunInProgress()) << qtest::BoxesText();
+    bootsim::ClearJournal();
+    SIM(QuiloSimInjectFault)(c.function, static_cast<int16_t>(c.module), -1, nullptr, c.calls, 0);
+
+    if (c.ender == Ender::Timer)
+        TickAt(1.0);
+    else {
+        SIM(QuiloSimSetClock)(0.5);
+        ClickStop();
+    }
+
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text + CheckLog});
+    ExpectIdle(*window);
+    EXPECT_FALSE(window->DAQRunTimer->Enabled());
+    EXPECT_EQ(G().RunNumber, 8) << "a failed run still advances the run number";
+    const Quilo16_Globals& g = G();
+    EXPECT_EQ(Exists(g.HistogramDataFiles[0]), c.histogram0);
+    EXPECT_EQ(Exists(g.HistogramDataFiles[1]), c.histogram1);
+    EXPECT_EQ(Exists(g.RunSettingsFileName), c.settings);
+    const char* view = c.runTypeItem == 0 ? "ReadMCAHistogramsForm" : "ReadListModeTracesForm";
+    EXPECT_EQ(qc::Forms::IsLoaded(QString::fromLatin1(view)), c.viewOpened);
+}
+
+const std::string SaveFIFOFailed = "Quilo16SaveExternalFIFODataToFile failed.";
+const std::string EndRunFailed = "Quilo16EndRun failed.";
+
+INSTANTIATE_TEST_SUITE_P(
+    End, EndFailureTest,
+    ::testing::Values(
+        EndFailure{"McaEndRun", 0, Ender::Timer, "Quilo16EndRun", -1, 1, EndRunFailed, false, false, false, false},
+        EndFailure{"McaHistogramOfModule1", 0, Ender::Timer, "Quilo16SaveHistogramToFile", 1, 1,
+                   "Quilo16SaveHistogramToFile failed.", true, false, false, false},
+        EndFailure{"McaParameterFile", 0, Ender::Timer, "Quilo16SaveDSPParametersToFile", -1, 1,
+                   "Quilo16SaveDSPParametersToFile failed.", true, true, false, false},
+        // Stop goes on after a failed end and saves the run.
+        EndFailure{"StopMcaEndRun", 0, Ender::Stop, "Quilo16EndRun", -1, 1, EndRunFailed, true, true, true, true},
+        EndFailure{"ListModeFifoDuringRun", 1, Ender::Timer, "Quilo16SaveExternalFIFODataToFile", 1, 1,
+                   SaveFIFOFailed, false, false, false, false},
+        // A module whose status never reads 0 is still running after its rounds.
+        EndFailure{"ListModeStillRunning", 1, Ender::Timer, "Quilo16CheckRunStatus", 0, 5000, EndRunFailed,
+                   false, false, false, false},
+        EndFailure{"StopListModeStillRunning", 1, Ender::Stop, "Quilo16CheckRunStatus", 1, 5000, EndRunFailed,
+                   false, false, false, false},
+        EndFailure{"StopListModeDrainSave", 1, Ender::Stop, "Quilo16SaveExternalFIFODataToFile", 1, 1,
+                   SaveFIFOFailed, false, false, false, false}),
+    [](const ::testing::TestParamInfo<EndFailure>& info) { return info.param.name; });
+
+// A failed FIFO save during the run ends the run in the modules before the controls are reset.
+TEST_F(RunWindowTest, FailedFifoSaveDuringTheRunEndsTheRunInTheModules)
+{
+    OpenBooted(2);
+    Settings(1, 100.0, 1000);
+    ClickStart();
+    TickAt(0.05);
+    bootsim::ClearJournal();
+    bootsim::InjectFault("Quilo16SaveExternalFIFODataToFile", 1, -1, nullptr);
+    TickAt(0.10);
+    const std::vector<std::string> calls =
+        CallNames({"Quilo16SaveExternalFIFODataToFile", "Quilo16EndRun", "Quilo16CheckRunStatus"});
+    ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[2], "Quilo16EndRun(2)");
+    EXPECT_EQ(bootsim::Calls("Quilo16SaveHistogramToFile"), 0);
+    // The modules finish their run within a few polls.
+    int polls = 0;
+    while (qd::Quilo16CheckRunStatus(0) != 0 && polls < 10)
+        ++polls;
+    EXPECT_LT(polls, 10);
+    ExpectIdle(*window);
+}
+
+} // namespace

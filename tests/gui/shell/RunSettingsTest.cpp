@@ -1,0 +1,216 @@
+// The run tab's settings handlers, the base-name key filter, the statistics display and the result
+// views' file boxes, through the main window's controls with the real library.
+#include "RunTestSupport.h"
+
+#include <MsgBox.h>
+#include <VbText.h>
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+using runtest::CallNames;
+
+class RunSettingsTest : public RunWindowTest
+{
+protected:
+    std::vector<std::string> ModuleWrites() { return CallNames({"Quilo16WriteSglModPar"}); }
+
+    // Registers a stand-in result view that carries the file box the shell fills at Start.
+    static void RegisterViewWithFileBox(const char* form, const char* box)
+    {
+        qc::FormSpec spec;
+        spec.create = [form, box] {
+            auto* view = new QWidget;
+            view->setObjectName(QString::fromLatin1(form));
+            auto* text = new qc::TextBox(view);
+            text->setObjectName(QString::fromLatin1(box));
+            text->SetText(QStringLiteral("before"));
+            return view;
+        };
+        qc::Forms::Register(QString::fromLatin1(form), std::move(spec));
+    }
+};
+
+// Before the first run the timer counts as enabled: the two edits ignore changes (Start reads them
+// itself); after Stop they take their values, and the preset time goes to module 0.
+TEST_F(RunSettingsTest, PresetAndFifoEditsTakeChangesOnlyOnceTheTimerIsDisabled)
+{
+    OpenBooted(1);
+    window->PresetRunTimeEdit->SetValue(20.0);
+    window->NumberOfFIFOFillsEdit->SetValue(9);
+    EXPECT_EQ(G().PresetRunTime, 0.0);
+    EXPECT_EQ(G().NumFIFOFills, 0);
+    EXPECT_TRUE(ModuleWrites().empty());
+
+    ClickStop();
+    window->PresetRunTimeEdit->SetValue(20.0 + 0.5);
+    EXPECT_EQ(G().PresetRunTime, 20.5);
+    EXPECT_EQ(ModuleWrites(), std::vector<std::string>{"Quilo16WriteSglModPar(\"HOST_RT_PRESET\", 1101266944, 0)"});
+    EXPECT_EQ(G().HostRTPresetValues[0], 1101266944);
+    for (const auto& [value, fills] : std::vector<std::pair<double, int32_t>>{{5.4, 5}, {2.5, 2}, {3.5, 4}, {-1, -1}}) {
+        window->NumberOfFIFOFillsEdit->SetValue(value);
+        EXPECT_EQ(G().NumFIFOFills, fills) << value;
+    }
+
+    bootsim::InjectFault("Quilo16WriteSglModPar", 0, -1, "HOST_RT_PRESET");
+    window->PresetRunTimeEdit->SetValue(30.0);
+    EXPECT_EQ(qtest::BoxesText(),
+              "[Error] (Quilo16WriteSglModPar) failed to write HOST_RT_PRESET. Please check the log file\n");
+    EXPECT_EQ(G().PresetRunTime, 30.0) << "the variable keeps the new value";
+}
+
+TEST_F(RunSettingsTest, PresetEditWritesNothingWhileTheSystemIsNotBooted)
+{
+    bootsim::SetCrate({{3, 15, 1000, 14, 100}});
+    OpenWindow({3});
+    window->SSTab1->SetTab(2);
+    ClickStop();
+    bootsim::ClearJournal();
+    window->PresetRunTimeEdit->SetValue(12.0);
+    EXPECT_EQ(G().PresetRunTime, 12.0);
+    EXPECT_TRUE(bootsim::Journal().empty());
+}
+
+TEST_F(RunSettingsTest, SynchBoxesWriteModule0AndReportAFailedWrite)
+{
+    OpenBooted(2);
+    qtest::Click(window->SynchStartStopCheckBox);
+    qtest::Click(window->SynchClocksCheckBox);
+    qtest::Click(window->SynchStartStopCheckBox);
+    const std::vector<std::string> expected = {"Quilo16WriteSglModPar(\"SYNCH_WAIT\", 1, 0)",
+                                               "Quilo16WriteSglModPar(\"IN_SYNCH\", 0, 0)",
+                                               "Quilo16WriteSglModPar(\"SYNCH_WAIT\", 0, 0)"};
+    EXPECT_EQ(ModuleWrites(), expected);
+    EXPECT_EQ(G().SynchWaitValues[0], 0);
+    EXPECT_EQ(G().InSynchValues[0], 0);
+
+    for (const char* name : {"SYNCH_WAIT", "IN_SYNCH"}) {
+        qtest::ClearBoxes();
+        bootsim::InjectFault("Quilo16WriteSglModPar", 0, -1, name);
+        qtest::Click(std::string(name) == "SYNCH_WAIT" ? window->SynchStartStopCheckBox : window->SynchClocksCheckBox);
+        EXPECT_EQ(qtest::BoxesText(), "[Error] (Quilo16WriteSglModPar) failed to write " + std::string(name) +
+                                          ". Please check the log file\n");
+    }
+    EXPECT_EQ(G().SynchWaitValues[0], 1) << "the cache keeps the new value";
+    EXPECT_EQ(G().InSynchValues[0], 1);
+}
+
+// The key filter lets letters, digits, "-", ".", "_" and space through; Enter and the loss of the
+// focus take the name, and the run's files carry it.
+TEST_F(RunSettingsTest, BaseNameBoxFiltersTypedKeysAndTakesTheNameOnEnterAndFocusLoss)
+{
+    OpenBooted(1);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    qc::TextBox* box = window->OutFileBaseNameText;
+    box->setFocus();
+    box->selectAll();
+    qtest::Type(box, QStringLiteral("Ru/n{1}\\ a-b.c_d:*"));
+    QTest::keyClick(box, Qt::Key_B, Qt::ControlModifier); // character 2, a control character
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(box->Text(), "Run1 a-b.c_d");
+    EXPECT_EQ(G().OutputFileBaseName, "Data") << "not taken before Enter";
+    qtest::Key(box, Qt::Key_Return);
+    EXPECT_EQ(G().OutputFileBaseName, "Run1 a-b.c_d");
+
+    qtest::Type(box, QStringLiteral("X"));
+    window->StartRun->setFocus();
+    qtest::Pump();
+    EXPECT_EQ(G().OutputFileBaseName, "Run1 a-b.c_dX");
+
+    Settings(0, 5.0);
+    ClickStart();
+    EXPECT_EQ(G().HistogramDataFiles[0], McaFolder + "/Run1 a-b.c_dX0007_mod00.mca");
+}
+
+TEST_F(RunSettingsTest, StatisticsShowTheChosenModuleAndAFailedReadLeavesTheDisplay)
+{
+    OpenBooted(2);
+    Settings(0, 100.0);
+    ClickStart();
+    TickAt(2.0);
+    bootsim::ClearJournal();
+    window->StatisticsModNumEdit->SetValue(1);
+    ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(bootsim::Journal("Quilo16ReadStatisticsFromModule").at(0).args, "ptr, 1");
+
+    EXPECT_EQ(window->RealTimeTextBox->Text(), "2.000");
+    const QRegularExpression threeDecimals(QStringLiteral("^\\d+\\.\\d{3}$"));
+    for (int c = 0; c < 16; ++c) {
+        const double live = qc::Val(window->LiveTimeGrid->TextMatrix(c + 1, 1));
+        const double icr = qc::Val(window->ICRGrid->TextMatrix(c + 1, 1));
+        const double ocr = qc::Val(window->OCRGrid->TextMatrix(c + 1, 1));
+        for (qc::FlexGrid* grid : {window->LiveTimeGrid, window->ICRGrid, window->OCRGrid})
+            EXPECT_TRUE(threeDecimals.match(grid->TextMatrix(c + 1, 1)).hasMatch()) << grid->TextMatrix(c + 1, 1).toStdString();
+        EXPECT_GT(live, 1.5) << c;
+        EXPECT_LE(live, 2.0) << c;
+        EXPECT_NEAR(icr, 3000, 400) << c;
+        EXPECT_GT(ocr, 0) << c;
+        EXPECT_LT(ocr, icr) << c;
+    }
+
+    const QString events = window->ProcessedEventsTextBox->Text();
+    const QString icr0 = window->ICRGrid->TextMatrix(1, 1);
+    bootsim::InjectFault("Quilo16ReadStatisticsFromModule", -1, -1, nullptr);
+    TickAt(3.0);
+    EXPECT_EQ(qtest::BoxesText(), "[Error] Quilo16ReadStatisticsFromModule failed. Please check the log file\n");
+    EXPECT_EQ(window->ProcessedEventsTextBox->Text(), events);
+    EXPECT_EQ(window->ICRGrid->TextMatrix(1, 1), icr0);
+    EXPECT_EQ(window->RealTimeTextBox->Text(), "2.000");
+    EXPECT_TRUE(window->RunInProgress()) << "the run goes on";
+    TickAt(4.0);
+    EXPECT_EQ(window->RealTimeTextBox->Text(), "4.000") << "the next tick tries again";
+}
+
+// Start puts module 0's file into the open result view of the run type; the end of an MCA run
+// leaves its open view where it lies, the end of a list-mode run brings its view to the front.
+TEST_F(RunSettingsTest, ResultViewsGetTheRunsFileAtStartAndOpenAtTheEnd)
+{
+    OpenBooted(1);
+    RegisterViewWithFileBox("ReadMCAHistogramsForm", "HistogramDataFile");
+    RegisterViewWithFileBox("ReadListModeTracesForm", "ListModeDataFile");
+    const auto box = [](const char* form, const char* name) {
+        return qc::Forms::Find(QString::fromLatin1(form))->findChild<qc::TextBox*>(QString::fromLatin1(name));
+    };
+
+    window->ShowMCASpectrumButton_Click();
+    window->ShowListModeTracesButton_Click();
+    Settings(0, 1.0);
+    ClickStart();
+    EXPECT_EQ(box("ReadMCAHistogramsForm", "HistogramDataFile")->Text().toStdString(), G().HistogramDataFiles[0]);
+    EXPECT_EQ(box("ReadListModeTracesForm", "ListModeDataFile")->Text(), "before");
+    TickAt(1.0);
+    ASSERT_FALSE(window->RunInProgress());
+
+    Settings(1, 100.0, 0);
+    ClickStart();
+    EXPECT_EQ(box("ReadListModeTracesForm", "ListModeDataFile")->Text().toStdString(), G().ListModeDataFiles[0]);
+    EXPECT_NE(box("ReadMCAHistogramsForm", "HistogramDataFile")->Text().toStdString(), G().HistogramDataFiles[0]);
+    TickAt(1.1);
+    ASSERT_FALSE(window->RunInProgress());
+
+    // The log window in front of both open views: the end of an MCA run leaves its view behind it.
+    window->LoadLogFile_Click();
+    QWidget* log = qc::Forms::WindowOf(qc::Forms::Find(QStringLiteral("Quilo16MsgLogFile")));
+    ASSERT_EQ(window->ClientArea->activeSubWindow(), log);
+    Settings(0, 1.0);
+    ClickStart();
+    TickAt(2.5);
+    ASSERT_FALSE(window->RunInProgress());
+    EXPECT_EQ(window->ClientArea->activeSubWindow(), log);
+
+    Settings(1, 100.0, 0);
+    ClickStart();
+    TickAt(3.0);
+    ASSERT_FALSE(window->RunInProgress());
+    EXPECT_EQ(window->ClientArea->activeSubWindow(),
+              qc::Forms::WindowOf(qc::Forms::Find(QStringLiteral("ReadListModeTracesForm"))));
+}
+
+} // namespace
