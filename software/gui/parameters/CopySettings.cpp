@@ -16,6 +16,7 @@
 #include <VbText.h>
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -66,11 +67,25 @@ void ChangeItemBit(int bit, bool set)
     mask = static_cast<int16_t>(static_cast<uint16_t>(result & 0xFFFFu));
 }
 
+// The font at the point size, narrowed (where the face has narrower forms) until the widest of
+// the texts fits the width in pixels.
+QFont FittingFont(double points, const QStringList& texts, int widthPx)
+{
+    QFont font = DialogFont(points, false);
+    for (const int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+        font.setStretch(stretch);
+        const QFontMetrics metrics(font);
+        if (std::all_of(texts.begin(), texts.end(), [&](const QString& t) { return metrics.horizontalAdvance(t) <= widthPx; }))
+            break;
+    }
+    return font;
+}
+
 QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int width, int height)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(DialogFont(9.75, false));
     PlaceTwips(label, left, top, width, height);
+    label->setFont(FittingFont(9.75, {text}, label->width()));
     return label;
 }
 
@@ -146,8 +161,9 @@ void CopySettings::BuildControls()
     for (size_t i = 0; i < Items.size(); ++i) {
         auto* box = new qc::CheckBox(QString::fromLatin1(Items[i].caption), CS_CopyItemsFrame);
         box->setObjectName(QString::fromLatin1(Items[i].name));
-        box->setFont(DialogFont(9.75, false));
         PlaceTwips(box, 240, 480 + 360 * static_cast<int>(i), 2775, 300);
+        // Room for the box's square and its spacing beside the caption.
+        box->setFont(FittingFont(9.75, {box->text()}, box->width() - qc::TwipsToPixels(360)));
         ItemChecks[i] = box;
     }
     SelectAllCommand = AddButton(this, "SelectAllCommand", QStringLiteral("Select all"), 360, 6200, 1095, 375);
@@ -157,7 +173,8 @@ void CopySettings::BuildControls()
                                    3480, 1080, 9855, 4095);
     CS_DestinationGrid = new qc::FlexGrid(CS_DestinationFrame);
     CS_DestinationGrid->setObjectName(QStringLiteral("CS_DestinationGrid"));
-    CS_DestinationGrid->setFont(DialogFont(8.25, false));
+    CS_DestinationGrid->setFont(FittingFont(8.25, {QStringLiteral("Ch 15"), QStringLiteral("Module")},
+                                            qc::TwipsToPixels(ChannelColTwips) - 4));
     PlaceTwips(CS_DestinationGrid, 120, 360, 9585, 3615);
 
     CopyCommand = AddButton(this, "CopyCommand", QStringLiteral("Copy"), 4680, 5760, 1455, 735);

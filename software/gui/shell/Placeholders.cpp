@@ -1,5 +1,7 @@
 #include "Placeholders.h"
 
+#include "parameters/CopySettings.h"
+
 #include <Forms.h>
 #include <NumEdit.h>
 #include <Twips.h>
@@ -11,7 +13,6 @@
 const std::vector<PlaceholderView>& PlaceholderViews()
 {
     static const std::vector<PlaceholderView> views = {
-        {"CopySettings", "Copy Settings Between Modules/Channels", 7425, 13590, nullptr, false},
         {"AcquireADCTracesForm", "Acquire ADC Traces", 11115, 12135, "ADCTracesModNumEdit", false},
         {"AcquireBaselinesForm", "Acquire Baselines", 10620, 11565, "BaselinesModNumEdit", false},
         {"ReadMCAHistogramsForm", "Read Histograms", 11235, 11565, "ReadMCAHistogramsModNumEdit", false},
@@ -58,4 +59,5 @@ void RegisterPlaceholderForms()
         spec.hideOnClose = view.hideOnClose;
         qc::Forms::Register(QString::fromLatin1(view.name), std::move(spec));
     }
+    CopySettings::Register(); // the real form in place of its stand-in
 }
