@@ -452,12 +452,13 @@ void Quilo16MDIForm::BuildResultsTab(QWidget* page)
         grid->setObjectName(QString::fromLatin1(tab.name));
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         FitGridWidth(grid, 850 + 1750, 17 * 300);
-        grid->setMaximumHeight(QWIDGETSIZE_MAX);
-        grid->setMinimumHeight(Px(6 * 300));
-        tabLayout->addWidget(grid, 1, Qt::AlignHCenter);
+        tabLayout->addWidget(grid, 0, Qt::AlignHCenter | Qt::AlignTop);
         *tab.grid = grid;
     }
-    layout->addWidget(SSTab2, 1);
+    // The tab control sizes nothing itself: its tab rows, a grid and the page's margins.
+    SSTab2->setFixedHeight(SSTab2->TabAreaHeight() + LiveTimeGrid->height() + 2 * Px(60));
+    layout->addWidget(SSTab2);
+    layout->addStretch(1);
 
     ShowMCASpectrumButton = Button(page, "ShowMCASpectrumButton", "Show MCA Spectrum");
     ShowListModeTracesButton = Button(page, "ShowListModeTracesButton", "Show List Mode Traces");
