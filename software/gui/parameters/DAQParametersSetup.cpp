@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -48,8 +49,10 @@ void Place(QWidget* w, int left, int top, int width, int height)
 QFont FormFont(double points, bool bold)
 {
     QFont font;
+    // Faces of about the same width where the original one is missing.
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(bold);
@@ -109,8 +112,10 @@ qc::MultiLineTextBox* AddLegend(QWidget* parent, const char* name, const QString
 {
     auto* box = Named(new qc::MultiLineTextBox(parent), name);
     box->setFont(FormFont(9.75, false));
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A plain multi-line box of the runtime: no scroll bars, the text from its top left corner.
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->document()->setDocumentMargin(2);
     box->SetText(lines.join(QLatin1Char('\n')));
     Place(box, left, top, width, height);
     return box;
@@ -221,9 +226,9 @@ void DAQParametersSetup::BuildControlRegistersTab(QWidget* page)
     for (const RegisterBit& b : ModCSRBTabBits()) {
         auto* box = Named(new qc::CheckBox(QString::fromLatin1(b.caption), EditModCSRBFrame), b.box);
         box->setFont(boxFont);
-        Place(box, 240, top, 5175, 315);
+        Place(box, 240, top, b.noteName ? 4935 : 8400, 315);
         if (b.noteName) {
-            QLabel* note = AddLabel(EditModCSRBFrame, b.noteName, QString::fromLatin1(b.note), 5520, top + 30, 3255, 255);
+            QLabel* note = AddLabel(EditModCSRBFrame, b.noteName, QString::fromLatin1(b.note), 5220, top + 30, 3555, 255);
             note->setFont(boxFont);
         }
         top += 360;

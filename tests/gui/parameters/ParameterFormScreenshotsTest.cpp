@@ -1,0 +1,35 @@
+// Pictures of the parameter form on a booted crate, one per tab, for looking at the layout
+// (disabled: run with --gtest_also_run_disabled_tests and QUILO_SCREENSHOT_DIR set).
+#include "ParamFormTestSupport.h"
+
+#include "TestSupport.h"
+
+#include <Forms.h>
+#include <TabControl.h>
+
+#include <QDir>
+
+namespace {
+
+using ParameterFormScreenshots = ParamFormTest;
+
+TEST_F(ParameterFormScreenshots, DISABLED_SaveEveryTab)
+{
+    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
+    QDir().mkpath(folder);
+    window->showNormal();
+    window->resize(1000, 900);
+    DAQParametersSetup& f = Open();
+    qtest::Pump(5);
+    QWidget* frame = qc::Forms::WindowOf(&f);
+    for (int tab = 0; tab < f.SSTab1->TabCount(); ++tab) {
+        f.SSTab1->SetTab(tab);
+        qtest::Pump(3);
+        const QString name = QStringLiteral("DAQParametersSetup_%1_%2").arg(tab, 2, 10, QLatin1Char('0')).arg(
+            f.SSTab1->TabCaption(tab).replace(QLatin1Char(' '), QLatin1Char('_')));
+        EXPECT_TRUE(frame->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+}
+
+} // namespace
