@@ -38,12 +38,7 @@ protected:
     void Press(int row, int col, Qt::MouseButton button = Qt::LeftButton)
     {
         qc::FlexGrid* g = form->AnalogGrid;
-        const int oldRow = g->Row(), oldCol = g->Col();
-        g->SetRow(row);
-        g->SetCol(col);
-        const QPoint p = g->CurrentCellRectPx().center();
-        g->SetRow(oldRow);
-        g->SetCol(oldCol);
+        const QPoint p = CellCentre(GridId::Analog, row, col);
         QTest::mousePress(g->viewport(), button, Qt::NoModifier, p);
         QTest::mouseRelease(g->viewport(), button, Qt::NoModifier, p);
     }

@@ -31,19 +31,6 @@ protected:
         qtest::ClearBoxes();
     }
 
-    QPoint CellCentre(GridId id, int row, int col)
-    {
-        qc::FlexGrid* g = form->Grid(id).Grid();
-        ParameterGrid::BusyScope busy(form->Grid(id)); // looking, not moving
-        const int oldRow = g->Row(), oldCol = g->Col();
-        g->SetRow(row);
-        g->SetCol(col);
-        const QPoint p = g->CurrentCellRectPx().center();
-        g->SetRow(oldRow);
-        g->SetCol(oldCol);
-        return p;
-    }
-
     void ShowTab(GridId id)
     {
         form->SSTab1->SetTab(form->Grid(id).Desc().tab);

@@ -218,3 +218,16 @@ void ParamFormTest::Type(GridId id, int row, int col, const QString& text)
 void ParamFormTest::Commit(GridId id) { form->Grid(id).Editor()->FocusHandling(); }
 
 QString ParamFormTest::Cell(GridId id, int row, int col) { return form->Grid(id).Grid()->TextMatrix(row, col); }
+
+QPoint ParamFormTest::CellCentre(GridId id, int row, int col)
+{
+    qc::FlexGrid* g = form->Grid(id).Grid();
+    ParameterGrid::BusyScope busy(form->Grid(id)); // looking, not moving: no commit
+    const int oldRow = g->Row(), oldCol = g->Col();
+    g->SetRow(row);
+    g->SetCol(col);
+    const QPoint p = g->CurrentCellRectPx().center();
+    g->SetRow(oldRow);
+    g->SetCol(oldCol);
+    return p;
+}

@@ -68,6 +68,8 @@ protected:
     // The grid's focus handling: its GotFocus commit.
     void Commit(GridId id);
     QString Cell(GridId id, int row, int col);
+    // The centre of a cell in the grid's viewport, in pixels (the current cell is kept).
+    QPoint CellCentre(GridId id, int row, int col);
 
     std::unique_ptr<Quilo16MDIForm> window;
     DAQParametersSetup* form = nullptr;
