@@ -33,7 +33,7 @@ SeedRule SeedFromKeys(const QString& seedKeys)
     return [seedKeys](int keyAscii, const QString& cellText) -> std::optional<EditorSeed> {
         if (keyAscii >= 0 && keyAscii <= kClickSeed)
             return EditorSeed{cellText, 0, std::min<int>(kSelectAllLength, cellText.size())};
-        if (keyAscii < 0x10000 && seedKeys.contains(QChar(keyAscii)))
+        if (keyAscii > 0 && keyAscii < 0x10000 && seedKeys.contains(QChar(keyAscii)))
             return EditorSeed{QString(QChar(keyAscii)), 1, 0};
         return EditorSeed{QStringLiteral("0"), 0, 0};
     };
