@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "ProgramSim.h"
 #include <dlfcn.h>
 
 #include <cmath>
@@ -33,18 +35,6 @@
 
 namespace {
 
-// The same library instance the program's binding calls.
-void* Sim(const char* name)
-{
-    static void* handle = dlopen(qd::LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* p = handle ? dlsym(handle, name) : nullptr;
-    if (!p) {
-        std::fprintf(stderr, "cannot bind %s in %s\n", name, qd::LibraryPath().c_str());
-        std::abort();
-    }
-    return p;
-}
-#define SIM(name) (reinterpret_cast<decltype(&::name)>(Sim(#name)))
 
 int boxes = 0;
 Quilo16MDIForm* mainWindow = nullptr;
