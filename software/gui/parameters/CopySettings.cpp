@@ -1,5 +1,7 @@
 #include "CopySettings.h"
 
+#include "EnableOnExit.h"
+
 #include "shell/ConfigPathBox.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
@@ -119,23 +121,6 @@ qc::NumEdit* AddSourceEdit(QWidget* parent, const char* name, int left, int top,
     PlaceTwips(edit, left, top, 735, 495);
     return edit;
 }
-
-// Enables a button again when it goes out of scope, on every path out of a handler.
-class EnableOnExit
-{
-public:
-    explicit EnableOnExit(QPushButton* button) : button_(button) {}
-    ~EnableOnExit()
-    {
-        if (button_)
-            button_->setEnabled(true);
-    }
-    EnableOnExit(const EnableOnExit&) = delete;
-    EnableOnExit& operator=(const EnableOnExit&) = delete;
-
-private:
-    QPointer<QPushButton> button_;
-};
 
 } // namespace
 
@@ -391,9 +376,7 @@ void CopySettings::CopyAndReadBack()
         return;
     const int16_t m = qc::CInt(moduleEdit->Value()).value_or(-1);
     if (RetrieveChanParFromModule(m) < 0) {
-        qc::MsgBox(QStringLiteral("RetrieveChanParFromModule (Module # ") + qc::StrNum(m) +
-                       QStringLiteral(" ) returned unsuccessfully. Please check the log file"),
-                   Error);
+        qc::MsgBox(RetrieveChanParFailureText(m), Error);
         return;
     }
     UpdateModParCtrlsOnDAQForm(m);

@@ -1,6 +1,7 @@
 // Layout of the parameter form, its Close, its background click and the commit of the open editors.
 #include "DAQParametersSetup.h"
 
+#include "AdvancedRegisterForms.h"
 #include "ControlRegisterBits.h"
 #include "ParameterServices.h"
 
@@ -397,4 +398,8 @@ void DAQParametersSetup::Register()
     qc::Forms::Register(QStringLiteral("DAQParametersSetup"), std::move(spec));
 }
 
-void RegisterParameterForms() { DAQParametersSetup::Register(); }
+void RegisterParameterForms()
+{
+    DAQParametersSetup::Register();
+    RegisterAdvancedRegisterForms();
+}

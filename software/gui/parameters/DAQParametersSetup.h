@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -104,6 +105,9 @@ public:
 
     // True while Form_Load runs.
     bool Loading() const { return loading_; }
+    // The module whose decay times the found-values grid shows (the last successful search since
+    // the form showed this module), if any.
+    std::optional<int16_t> SearchedModule() const { return searchedModule_; }
 
     // ---- Controls, by their names
     qc::TabControl* SSTab1 = nullptr;
@@ -195,8 +199,19 @@ private:
     bool SwitchChanCSRABit(int16_t module, int16_t channel, int bit, int16_t on,
                            PerChannel<int16_t> Quilo16_Globals::*mirror);
 
+    // Empties the found-values grid and disables AcceptTauValue: the found values no longer belong
+    // to the module shown.
+    void ForgetFoundDecayTimes();
+    // Puts a selector back to the value it showed before a failed switch, without its handler.
+    void RestoreSelector(qc::NumEdit* edit, int16_t value);
+
     std::array<std::unique_ptr<ParameterGrid>, ParameterGridCount> grids_;
     std::unique_ptr<ParameterGrid> autoTau_;
     bool loading_ = false;
+    bool restoringSelector_ = false;
+    // What the form shows: the module of its caches and the channel of the register boxes.
+    int16_t shownModule_ = 0;
+    int16_t shownRegisterChannel_ = 0;
+    std::optional<int16_t> searchedModule_;
     bool pressedOnBackground_ = false;
 };

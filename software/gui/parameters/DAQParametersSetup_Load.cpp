@@ -45,10 +45,12 @@ void DAQParametersSetup::Form_Load()
         // The value is not changed: a fresh form shows module 0.
         DAQParSetupModNumEdit->SetMaximum(std::max(0, g.NumModules - 1));
         const int16_t m = ShownModule();
+        shownModule_ = m;
+        shownRegisterChannel_ = ShownRegisterChannel();
+        searchedModule_.reset();
 
         if (RetrieveChanParFromModule(m) < 0) {
-            qc::MsgBox(QStringLiteral("RetrieveChanParFromModule (Module # ") + qc::StrNum(m)
-                           + QStringLiteral(" ) returned unsuccessfully. Please check the log file"),
+            qc::MsgBox(RetrieveChanParFailureText(m),
                        Error);
             return;
         }

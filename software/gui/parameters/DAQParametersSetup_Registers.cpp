@@ -1,12 +1,14 @@
 // The controls of the parameter form that act on a whole module or register word: the
-// control-register boxes, the filter-range edits, the module selector, the decay-time finder and
-// the "Advanced Settings" buttons.
+// control-register boxes and the channel of their CHANNEL_CSRA, the "Advanced Settings" buttons,
+// the filter-range edits, the module selector and the decay-time finder.
 //
-// Built: the Click of the tab's register boxes (each sets or clears its bit in the cached word and
-// writes the whole word, as the load and the refresh echo it) and the energy filter range edit's
-// change (write, re-read, refresh). The handlers marked STUB do nothing yet; they are built with the
-// advanced register forms, the module selector and the decay-time finder.
+// A module or register channel switch whose read fails leaves everything as it was: the selector
+// goes back to the module or channel shown before (without running its handler again) and the
+// caches keep that module's values. The decay times found belong to the module searched: a module
+// change forgets them (empty found-values grid, Accept disabled), and Accept writes each found
+// value exactly into that module.
 #include "DAQParametersSetup.h"
+#include "EnableOnExit.h"
 #include "ParameterServices.h"
 
 #include "shell/ParameterReadBack.h"
@@ -20,10 +22,15 @@
 #include <StatusBar.h>
 #include <VbText.h>
 
+#include <FlexGrid.h>
+
 #include <QPalette>
+#include <QPushButton>
 #include <QStyle>
 
+#include <array>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -106,14 +113,52 @@ void DAQParametersSetup::ChanCSRABox_Click(int bit, qc::CheckBox* box)
     }
 }
 
-// STUB: shows another channel's CHANNEL_CSRA on the boxes.
-void DAQParametersSetup::CHANCSRAChanNumEdit_ValueChanged(double) {}
+void DAQParametersSetup::CHANCSRAChanNumEdit_ValueChanged(double)
+{
+    if (restoringSelector_)
+        return;
+    const int16_t previous = shownRegisterChannel_;
+    try {
+        Quilo16_Globals& g = G();
+        const int16_t c = ShownRegisterChannel();
+        const int16_t m = ShownModule();
+        // Read into a scratch word: a failed read leaves the cache of that channel as it was.
+        double word = 0;
+        if (qd::Quilo16ReadSglChanPar("CHANNEL_CSRA", &word, m, c) < 0) {
+            qc::MsgBox(QStringLiteral("(Quilo16ReadSglChanPar) failed to read CHANNEL_CSRA. Please check the log file"),
+                       Error);
+            RestoreSelector(CHANCSRAChanNumEdit, previous);
+            return;
+        }
+        if (!qc::CLng(word))
+            throw std::range_error("CHANNEL_CSRA read is no 32-bit word");
+        g.ChanCSRA[c] = word;
+        shownRegisterChannel_ = c;
+        // Each box whose state changes writes the new channel's (unchanged) word back.
+        ShowChanCSRABoxes();
+    } catch (const std::exception&) {
+        qc::MsgBox(QStringLiteral("(CHANCSRAChanNumEdit_ValueChanged) failed to convert ChanCSRA"), Error);
+        if (shownRegisterChannel_ == previous)
+            RestoreSelector(CHANCSRAChanNumEdit, previous);
+    }
+}
 
-// STUB: opens AdvancedChanCSRABitsForm (7485 x 10050 twips) through the child-window launcher.
-void DAQParametersSetup::ChanCSRAAdvancedBits_Button_Click() {}
+void DAQParametersSetup::ChanCSRAAdvancedBits_Button_Click()
+{
+    qc::LaunchChildForm(QStringLiteral("AdvancedChanCSRABitsForm"), 7485, 10050);
+}
 
-// STUB: opens AdvancedModCSRBBitsForm (5745 x 10050 twips) through the child-window launcher.
-void DAQParametersSetup::ModCSRBAdvancedBits_Button_Click() {}
+void DAQParametersSetup::ModCSRBAdvancedBits_Button_Click()
+{
+    qc::LaunchChildForm(QStringLiteral("AdvancedModCSRBBitsForm"), 5745, 10050);
+}
+
+void DAQParametersSetup::RestoreSelector(qc::NumEdit* edit, int16_t value)
+{
+    restoringSelector_ = true;
+    edit->SetValue(value);
+    restoringSelector_ = false;
+}
 
 // ---- Filter ranges
 
@@ -132,8 +177,7 @@ void DAQParametersSetup::SlowFilterRangeEdit_ValueChanged(double value)
             return;
         }
         if (RetrieveChanParFromModule(m) < 0) {
-            qc::MsgBox(QStringLiteral("RetrieveChanParFromModule (Module # ") + qc::StrNum(m)
-                           + QStringLiteral(" ) returned unsuccessfully. Please check the log file"),
+            qc::MsgBox(RetrieveChanParFailureText(m),
                        Error);
             return;
         }
@@ -142,19 +186,156 @@ void DAQParametersSetup::SlowFilterRangeEdit_ValueChanged(double value)
     }
 }
 
-// STUB: writes FAST_FILTER_RANGE, re-reads and refreshes the channel parameters, recomputes
-// FastFilterTimeUnit. The edit is hidden from the load on.
-void DAQParametersSetup::FastFilterRangeEdit_ValueChanged(double) {}
+void DAQParametersSetup::FastFilterRangeEdit_ValueChanged(double value)
+{
+    EnableOnExit enable(FastFilterRangeEdit);
+    FastFilterRangeEdit->setEnabled(false);
+    try {
+        Quilo16_Globals& g = G();
+        const int16_t m = ShownModule();
+        const auto range = qc::CLng(value);
+        g.FastFilterRangeValues[m] = range ? *range : 0;
+        if (qd::Quilo16WriteSglModPar("FAST_FILTER_RANGE", g.FastFilterRangeValues[m], m) < 0) {
+            qc::MsgBox(QStringLiteral("Quilo16WriteSglModPar failed to set FAST_FILTER_RANGE in module # ")
+                           + qc::StrNum(m),
+                       Error);
+            return;
+        }
+        if (RetrieveChanParFromModule(m) < 0) {
+            qc::MsgBox(RetrieveChanParFailureText(m), Error);
+            return;
+        }
+        UpdateChanParCtrlsOnDAQForm();
+        UpdateFastFilterTimeUnit(m);
+    } catch (const std::exception&) {
+    }
+}
 
 // ---- Module selector
 
-// STUB: reads the new module's module and channel parameters and refreshes the form.
-void DAQParametersSetup::DAQParSetupModNumEdit_ValueChanged(double) {}
+void DAQParametersSetup::DAQParSetupModNumEdit_ValueChanged(double)
+{
+    if (restoringSelector_)
+        return;
+    EnableOnExit enable(DAQParSetupModNumEdit);
+    DAQParSetupModNumEdit->setEnabled(false);
+    const int16_t previous = shownModule_;
+    try {
+        const int16_t m = ShownModule();
+        // A read-back that fails part-way leaves the caches of the module shown so far, and the
+        // selector goes back to it: the form never writes one module's words into another.
+        const ReadBackSnapshot before(m);
+        if (RetrieveModParFromModule(m) < 0) {
+            qc::MsgBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m)
+                           + QStringLiteral(") returned unsuccessfully. Please check the log file"),
+                       Error);
+            before.Restore();
+            RestoreSelector(DAQParSetupModNumEdit, previous);
+            return;
+        }
+        if (RetrieveChanParFromModule(m) < 0) {
+            qc::MsgBox(RetrieveChanParFailureText(m), Error);
+            before.Restore();
+            RestoreSelector(DAQParSetupModNumEdit, previous);
+            return;
+        }
+        shownModule_ = m;
+        if (m != previous)
+            ForgetFoundDecayTimes();
+        UpdateModParCtrlsOnDAQForm(m);
+        UpdateChanParCtrlsOnDAQForm();
+    } catch (const std::exception&) {
+        // A selector value outside the caches: nothing read, the previous module stays shown.
+        RestoreSelector(DAQParSetupModNumEdit, previous);
+    }
+}
 
 // ---- Decay-time finder
 
-// STUB: runs Quilo16TauFinder for the shown module and shows the found values.
-void DAQParametersSetup::AutoFindTau_Click() {}
+void DAQParametersSetup::ForgetFoundDecayTimes()
+{
+    searchedModule_.reset();
+    AcceptTauValue->setEnabled(false);
+    if (!autoTau_->LaidOut())
+        return;
+    RedrawOffScope redraw(AutoTauFinderGrid);
+    for (int k = 0; k < ChannelsPerModule; ++k)
+        autoTau_->Show(k + 1, 1, QString());
+}
 
-// STUB: writes the found decay times and reads back TAU and BLCUT.
-void DAQParametersSetup::AcceptTauValue_Click() {}
+void DAQParametersSetup::AutoFindTau_Click()
+{
+    EnableOnExit enable(AutoFindTau);
+    AutoFindTau->setEnabled(false);
+    try {
+        Quilo16_Globals& g = G();
+        const int16_t m = ShownModule();
+        // The search fills a scratch table: a failed search leaves the values found before, which
+        // the grid still shows and Accept may still write.
+        std::array<double, ChannelsPerModule> found{};
+        if (qd::Quilo16TauFinder(m, found.data()) < 0) {
+            qc::MsgBox(QStringLiteral("(Quilo16TauFinder) failed to find Tau value. Please check the log file"), Error);
+            return;
+        }
+        {
+            RedrawOffScope redraw(AutoTauFinderGrid);
+            for (int k = 0; k < ChannelsPerModule; ++k) {
+                g.FoundTauValues[k] = found[static_cast<size_t>(k)];
+                autoTau_->Show(k + 1, 1, found[static_cast<size_t>(k)] != -1
+                                             ? qc::Format(found[static_cast<size_t>(k)], QStringLiteral("0.000"))
+                                             : QString());
+            }
+        }
+        searchedModule_ = m;
+        AcceptTauValue->setEnabled(true);
+    } catch (const std::exception&) {
+    }
+}
+
+void DAQParametersSetup::AcceptTauValue_Click()
+{
+    EnableOnExit enable(AcceptTauValue);
+    AcceptTauValue->setEnabled(false);
+    // The found values are written only into the module that was searched (a module change in
+    // between forgets them).
+    if (!searchedModule_)
+        return;
+    const int16_t m = *searchedModule_;
+    RedrawOffScope redraw(DecayTimeGrid);
+    try {
+        Quilo16_Globals& g = G();
+        ParameterGrid& decay = Grid(GridId::DecayTime);
+        ParameterGrid& baseline = Grid(GridId::Baseline);
+        for (int k = 0; k < ChannelsPerModule; ++k) {
+            if (g.FoundTauValues[k] == -1)
+                continue;
+            const auto c = static_cast<int16_t>(k);
+            // Moving the current cell commits the cell left as an operator's move would; a cell
+            // that still shows the program's text writes nothing, so the exact values go out.
+            DecayTimeGrid->SetRow(k + 1);
+            DecayTimeGrid->SetCol(1);
+            g.TauValues[k] = g.FoundTauValues[k];
+            if (qd::Quilo16WriteSglChanPar("TAU", g.TauValues[k], m, c) < 0) {
+                qc::MsgBox(QStringLiteral("Quilo16WriteSglChanPar failed to set TAU in module # ") + qc::StrNum(m)
+                               + QStringLiteral(" channel # ") + qc::StrNum(c),
+                           Error);
+                return;
+            }
+            if (qd::Quilo16ReadSglChanPar("TAU", &g.TauValues[k], m, c) < 0) {
+                qc::MsgBox(QStringLiteral("Quilo16ReadSglChanPar failed to read TAU from module # ") + qc::StrNum(m)
+                               + QStringLiteral(" channel # ") + qc::StrNum(c),
+                           Error);
+                return;
+            }
+            decay.ShowCache(k + 1, 1, m);
+            if (qd::Quilo16ReadSglChanPar("BLCUT", &g.BLcutValues[k], m, c) < 0) {
+                qc::MsgBox(QStringLiteral("Quilo16ReadSglChanPar failed to read BLCUT from module # ") + qc::StrNum(m)
+                               + QStringLiteral(" channel # ") + qc::StrNum(c),
+                           Error);
+                return;
+            }
+            baseline.ShowCache(k + 1, 1, m);
+        }
+    } catch (const std::exception&) {
+    }
+}

@@ -173,6 +173,12 @@ int16_t RetrieveChanParFromModule(int16_t m)
     return RetrieveXDTFromModule(m, ChanParXDTTexts(m));
 }
 
+QString RetrieveChanParFailureText(int16_t m)
+{
+    return QStringLiteral("RetrieveChanParFromModule (Module # ") + qc::StrNum(m)
+           + QStringLiteral(" ) returned unsuccessfully. Please check the log file");
+}
+
 int16_t RetrieveModParFromModule(int16_t m)
 {
     Quilo16_Globals& g = G();
@@ -188,10 +194,48 @@ int16_t RetrieveModParFromModule(int16_t m)
             return read.code;
         }
     }
+    UpdateFastFilterTimeUnit(m);
+    return 0;
+}
+
+void UpdateFastFilterTimeUnit(int16_t m)
+{
+    Quilo16_Globals& g = G();
     // A module whose clock is unknown has no time unit: 0, as for a module never read.
     const int16_t clockMHz = g.ModSampleClockMHz[m];
     g.FastFilterTimeUnit[m] = clockMHz > 0 ? std::ldexp(1.0, g.FastFilterRangeValues[m]) / clockMHz : 0.0;
-    return 0;
+}
+
+// ---- Snapshot of the read-back caches
+
+ReadBackSnapshot::ReadBackSnapshot(int16_t module) : module_(module)
+{
+    const Quilo16_Globals& g = G();
+    chan_.reserve(std::size(ChanParReads));
+    for (const ChanParRead& read : ChanParReads)
+        chan_.push_back((g.*read.cache));
+    polarity_ = g.ChanPolarityPositive;
+    gain_ = g.ChanGainBit;
+    xdt_ = g.XDTValues;
+    if (module_ < 0 || module_ >= MaxModules)
+        return;
+    for (const ModParRead& read : ModParReads)
+        mod_.push_back((g.*read.cache)[module_]);
+    timeUnit_ = g.FastFilterTimeUnit[module_];
+}
+
+void ReadBackSnapshot::Restore() const
+{
+    Quilo16_Globals& g = G();
+    for (size_t i = 0; i < chan_.size(); ++i)
+        g.*ChanParReads[i].cache = chan_[i];
+    g.ChanPolarityPositive = polarity_;
+    g.ChanGainBit = gain_;
+    g.XDTValues = xdt_;
+    for (size_t i = 0; i < mod_.size(); ++i)
+        (g.*ModParReads[i].cache)[module_] = mod_[i];
+    if (!mod_.empty())
+        g.FastFilterTimeUnit[module_] = timeUnit_;
 }
 
 int16_t UpdateModParCtrlsOnMainForm(int16_t m)

@@ -6,9 +6,12 @@
 // its negative code (several steps share a code; callers only test the sign); what was read before
 // stays in the caches.
 #pragma once
+#include "Quilo16_Globals.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // Reads the 35 channel parameters of the 16 channels of module m (channel by channel, in the
 // library's parameter order TRIGGER_RISETIME .. QDCLen7) into the channel caches, derives
@@ -25,6 +28,9 @@
 //   ("(RetrieveChanParFromModule) failed to convert ChanCSRA").
 // A failed read shows "(RetrieveChanParFromModule) failed to read <name>. Please check the log file".
 int16_t RetrieveChanParFromModule(int16_t m);
+// What a caller shows after RetrieveChanParFromModule(m) failed (after the procedure's own box):
+// "RetrieveChanParFromModule (Module # " m " ) returned unsuccessfully. Please check the log file".
+QString RetrieveChanParFailureText(int16_t m);
 
 // Reads the 13 module parameters of module m (MODULE_CSRA, MODULE_CSRB, MAX_EVENTS, SYNCH_WAIT,
 // IN_SYNCH, HOST_RT_PRESET, SLOW_FILTER_RANGE, FAST_FILTER_RANGE, TrigConfig0..3,
@@ -35,6 +41,30 @@ int16_t RetrieveChanParFromModule(int16_t m);
 // A failed read shows "(RetrieveModParFromModule) failed to read <name>. Please check the log file";
 // a module number outside 0..23 is reported and gives -1.
 int16_t RetrieveModParFromModule(int16_t m);
+
+// FastFilterTimeUnit(m) from the cached FAST_FILTER_RANGE and ModSampleClockMHz of module m, in
+// microseconds (0 while the clock is not positive).
+void UpdateFastFilterTimeUnit(int16_t m);
+
+// The caches a read-back of module m fills (every channel cache with the derived polarity, gain
+// and trace intervals, and the module caches of m), taken at construction and put back by Restore:
+// a read-back that fails part-way then leaves the caches as they were, so no later write mixes the
+// words of two modules. A module outside 0..23 keeps only the channel caches.
+class ReadBackSnapshot
+{
+public:
+    explicit ReadBackSnapshot(int16_t module);
+    void Restore() const;
+
+private:
+    int16_t module_;
+    std::vector<PerChannel<double>> chan_;
+    PerChannel<int16_t> polarity_{"ChanPolarityPositive"};
+    PerChannel<int16_t> gain_{"ChanGainBit"};
+    CheckedArray<double, 4> xdt_{"XDTValues"};
+    std::vector<int32_t> mod_;
+    double timeUnit_ = 0;
+};
 
 // Shows module m's run parameters on the main window (when it exists): SynchStartStopCheckBox
 // checked when SYNCH_WAIT is 1, SynchClocksCheckBox checked when IN_SYNCH is 0, PresetRunTimeEdit =

@@ -532,8 +532,7 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
     QWidget* form = qc::Forms::Find(QStringLiteral("DAQParametersSetup"));
     const int16_t d = ModuleOf(form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit")));
     if (RetrieveChanParFromModule(d) < 0) {
-        ShowError(QStringLiteral("RetrieveChanParFromModule (Module # ") + qc::StrNum(d) +
-                  QStringLiteral(" ) returned unsuccessfully.") + CheckLog);
+        ShowError(RetrieveChanParFailureText(d));
         return;
     }
     UpdateModParCtrlsOnDAQForm(d);

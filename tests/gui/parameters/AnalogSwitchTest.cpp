@@ -151,8 +151,8 @@ TEST_F(AnalogSwitchTest, RefusedSwitchKeepsCellBitsAndWordAndDoesNotRideAlongThe
     ASSERT_EQ(qtest::Boxes().size(), 2u);
 
     // The next write of the word (a register box of channel 2) carries only its own change.
+    form->CHANCSRAChanNumEdit->SetValue(2); // reads the module's word of channel 2 and shows it
     psim::ClearJournal();
-    form->CHANCSRAChanNumEdit->SetValue(2); // shows nothing yet; the box handler uses the channel
     auto* box = form->findChild<qc::CheckBox*>("TraceCaptureCheck");
     box->SetValue(!box->Value());
     EXPECT_EQ(CsraWrites(), std::vector<std::string>{Csra(box->Value() ? word | (1 << 8) : word, 2)});

@@ -17,6 +17,8 @@
 #include <Twips.h>
 #include <VbText.h>
 
+#include <QSignalBlocker>
+
 #include <string>
 #include <vector>
 
@@ -167,7 +169,11 @@ TEST_F(RefreshTest, AFailureInsideAGridLeavesItDrawingAndIdle)
 {
     // A module number beyond the caches fails the gain texts in the middle of AnalogGrid.
     form->DAQParSetupModNumEdit->SetRangeKeepValue(0, 30);
-    form->DAQParSetupModNumEdit->SetValue(30);
+    {
+        // Past the selector's own handler, which refuses a module outside the caches.
+        const QSignalBlocker block(form->DAQParSetupModNumEdit);
+        form->DAQParSetupModNumEdit->SetValue(30);
+    }
     EXPECT_EQ(UpdateChanParCtrlsOnDAQForm(), -1);
     ASSERT_EQ(qtest::Boxes().size(), 1u);
     ExpectEveryGridDrawingAndIdle();

@@ -376,9 +376,11 @@ TEST_F(BootTest, OfflineWithoutAnyVariableFileKeepsTheVariantsOwnAndItsBootFails
 TEST_F(BootTest, ParameterFormOpenReadsItsModulesChannelsAndGetsTheModuleLimit)
 {
     MixedCrate();
+    BootOk(); // the form's module switch reads the module it switches to
     qc::NumEdit* edit =
         OpenViewOnModule(&Quilo16MDIForm::SetDAQParameters_Click, "DAQParametersSetup", "DAQParSetupModNumEdit", 2);
     ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->Value(), 2);
 
     BootOk();
     for (const bootsim::Call& call : Journal("Quilo16ReadSglChanPar"))

@@ -250,15 +250,15 @@ TEST_F(SlotGridTest, CountChangeLimitsTheModuleSelectorsOfOpenViews)
     auto* traces = qc::Forms::Find("AcquireADCTracesForm")->findChild<qc::NumEdit*>("ADCTracesModNumEdit");
     ASSERT_NE(daq, nullptr);
     ASSERT_NE(traces, nullptr);
-    daq->SetValue(3);
+    traces->SetValue(3);
     int changes = 0;
-    QObject::connect(daq, &qc::NumEdit::ValueChanged, [&] { ++changes; });
+    QObject::connect(traces, &qc::NumEdit::ValueChanged, [&] { ++changes; });
 
     W().TotalNumModulesEdit->SetValue(2);
     EXPECT_EQ(daq->Maximum(), 1);
-    EXPECT_EQ(daq->Value(), 1); // the control's own rule
-    EXPECT_EQ(changes, 1);
     EXPECT_EQ(traces->Maximum(), 1);
+    EXPECT_EQ(traces->Value(), 1); // the control's own rule
+    EXPECT_EQ(changes, 1);
     // Views that are not open are not loaded by the count change.
     EXPECT_FALSE(IsFormLoaded("AcquireBaselinesForm"));
     EXPECT_FALSE(IsFormLoaded("ReadMCAHistogramsForm"));
