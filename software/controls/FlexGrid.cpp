@@ -405,14 +405,14 @@ bool FlexGrid::RowIsVisible(int row) const
 {
     CheckRow(row, "RowIsVisible");
     const Span s = RowSpan(row);
-    return s.shown && s.size > 0 && s.pos < viewport()->height();
+    return s.shown && s.size > 0 && s.pos < ClientSizePx().height();
 }
 
 bool FlexGrid::ColIsVisible(int col) const
 {
     CheckCol(col, "ColIsVisible");
     const Span s = ColSpan(col);
-    return s.shown && s.size > 0 && s.pos < viewport()->width();
+    return s.shown && s.size > 0 && s.pos < ClientSizePx().width();
 }
 
 QRect FlexGrid::CurrentCellRectPx() const
@@ -485,16 +485,47 @@ int FixedExtent(const std::vector<int>& sizes, int fixed)
     return sum;
 }
 
+// Whether the cells need scrolling along one direction when `extent` pixels are available.
+bool NeedsScrolling(const std::vector<int>& sizes, int fixed, int extent)
+{
+    return MaxFirst(sizes, fixed, extent - FixedExtent(sizes, fixed)) > fixed;
+}
+
+bool BarShown(Qt::ScrollBarPolicy policy, bool needed)
+{
+    return policy == Qt::ScrollBarAlwaysOn || (policy == Qt::ScrollBarAsNeeded && needed);
+}
+
 } // namespace
+
+QSize FlexGrid::ClientSizePx() const
+{
+    // Worked out from the grid's own size rather than read from the viewport: the viewport is laid
+    // out only when the grid is shown or resized, and its size depends on the very scroll bars
+    // whose ranges are computed here. A bar that appears narrows the other direction.
+    const QMargins m = viewportMargins();
+    const int frame = 2 * frameWidth();
+    const int width = std::max(0, this->width() - frame - m.left() - m.right());
+    const int height = std::max(0, this->height() - frame - m.top() - m.bottom());
+    const int vbar = verticalScrollBar()->sizeHint().width();
+    const int hbar = horizontalScrollBar()->sizeHint().height();
+    const Qt::ScrollBarPolicy vpolicy = verticalScrollBarPolicy();
+    const Qt::ScrollBarPolicy hpolicy = horizontalScrollBarPolicy();
+    bool v = BarShown(vpolicy, NeedsScrolling(rowHeightPx_, fixedRows_, height));
+    bool h = BarShown(hpolicy, NeedsScrolling(colWidthPx_, fixedCols_, width - (v ? vbar : 0)));
+    if (h && !v)
+        v = BarShown(vpolicy, NeedsScrolling(rowHeightPx_, fixedRows_, height - hbar));
+    return QSize(std::max(0, width - (v ? vbar : 0)), std::max(0, height - (h ? hbar : 0)));
+}
 
 int FlexGrid::MaxTopRow() const
 {
-    return MaxFirst(rowHeightPx_, fixedRows_, viewport()->height() - FixedExtent(rowHeightPx_, fixedRows_));
+    return MaxFirst(rowHeightPx_, fixedRows_, ClientSizePx().height() - FixedExtent(rowHeightPx_, fixedRows_));
 }
 
 int FlexGrid::MaxLeftCol() const
 {
-    return MaxFirst(colWidthPx_, fixedCols_, viewport()->width() - FixedExtent(colWidthPx_, fixedCols_));
+    return MaxFirst(colWidthPx_, fixedCols_, ClientSizePx().width() - FixedExtent(colWidthPx_, fixedCols_));
 }
 
 void FlexGrid::SetTopRow(int row)
@@ -538,7 +569,7 @@ void FlexGrid::ShowCell(int row, int col)
     CheckCol(col, "ShowCell");
     int top = topRow_;
     if (row >= fixedRows_) {
-        const int available = viewport()->height() - FixedExtent(rowHeightPx_, fixedRows_);
+        const int available = ClientSizePx().height() - FixedExtent(rowHeightPx_, fixedRows_);
         if (row < top)
             top = row;
         int used = 0;
@@ -549,7 +580,7 @@ void FlexGrid::ShowCell(int row, int col)
     }
     int left = leftCol_;
     if (col >= fixedCols_) {
-        const int available = viewport()->width() - FixedExtent(colWidthPx_, fixedCols_);
+        const int available = ClientSizePx().width() - FixedExtent(colWidthPx_, fixedCols_);
         if (col < left)
             left = col;
         int used = 0;
@@ -581,13 +612,14 @@ void FlexGrid::UpdateScrollBars()
             available -= sizes[i];
         return std::max(1, n);
     };
+    const QSize client = ClientSizePx();
     syncingBars_ = true;
     verticalScrollBar()->setRange(0, MaxTopRow() - fixedRows_);
     verticalScrollBar()->setPageStep(visibleCount(
-        rowHeightPx_, topRow_, viewport()->height() - FixedExtent(rowHeightPx_, fixedRows_)));
+        rowHeightPx_, topRow_, client.height() - FixedExtent(rowHeightPx_, fixedRows_)));
     horizontalScrollBar()->setRange(0, MaxLeftCol() - fixedCols_);
     horizontalScrollBar()->setPageStep(visibleCount(
-        colWidthPx_, leftCol_, viewport()->width() - FixedExtent(colWidthPx_, fixedCols_)));
+        colWidthPx_, leftCol_, client.width() - FixedExtent(colWidthPx_, fixedCols_)));
     syncingBars_ = false;
     SetTopLeft(topRow_, leftCol_);
 }
@@ -595,6 +627,12 @@ void FlexGrid::UpdateScrollBars()
 void FlexGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void FlexGrid::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
     UpdateScrollBars();
 }
 
@@ -792,6 +830,8 @@ void FlexGrid::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         Repaint();
+    else if (event->type() == QEvent::StyleChange)
+        UpdateScrollBars(); // the scroll bars' extents may differ
 }
 
 } // namespace qc

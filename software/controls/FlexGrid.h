@@ -140,6 +140,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -175,6 +176,9 @@ private:
     Span ColSpan(int col) const;
     // Cell under a viewport point, if any.
     std::optional<std::pair<int, int>> CellAtPx(QPoint p) const;
+    // The client area (the viewport) in pixels as the grid's size and its cells lay it out, with the
+    // scroll bars the cells need; valid before the grid is first shown.
+    QSize ClientSizePx() const;
     int MaxTopRow() const;
     int MaxLeftCol() const;
     void MoveTo(int row, int col); // LeaveCell, then move
