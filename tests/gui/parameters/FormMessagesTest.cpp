@@ -1,6 +1,6 @@
 // The message boxes of the parameter form outside the grid commits (whose texts the column table
-// of ParameterCommitTest checks): the register boxes, the energy filter range and the gain
-// switch's baseline-cut read, each with an injected failure.
+// of ParameterCommitTest checks): the register boxes, the energy and trigger filter ranges and
+// the gain switch's baseline-cut read, each with an injected failure.
 #include "ParamFormTestSupport.h"
 
 #include "TestSupport.h"
@@ -55,6 +55,15 @@ const std::vector<MessageCase> MessageCases = {
      [](DAQParametersSetup& f) { f.SlowFilterRangeEdit->SetValue(f.SlowFilterRangeEdit->Value() == 3 ? 4 : 3); },
      {"(RetrieveChanParFromModule) failed to read TAU. Please check the log file",
       "RetrieveChanParFromModule (Module #  0 ) returned unsuccessfully. Please check the log file"}},
+    {"TriggerFilterRangeWrite",
+     {"Quilo16WriteSglModPar", 0, -1, "FAST_FILTER_RANGE"},
+     [](DAQParametersSetup& f) { f.FastFilterRangeEdit_ValueChanged(3); },
+     {"Quilo16WriteSglModPar failed to set FAST_FILTER_RANGE in module #  0"}},
+    {"TriggerFilterRangeReread",
+     {"Quilo16ReadSglChanPar", 0, 3, "TRACE_DELAY"},
+     [](DAQParametersSetup& f) { f.FastFilterRangeEdit_ValueChanged(3); },
+     {"(RetrieveChanParFromModule) failed to read TRACE_DELAY. Please check the log file",
+      "RetrieveChanParFromModule (Module #  0 ) returned unsuccessfully. Please check the log file"}},
     {"GainSwitchBaselineCut",
      {"Quilo16ReadSglChanPar", 0, 2, "BLCUT"},
      [](DAQParametersSetup& f) {
@@ -86,6 +95,7 @@ TEST_P(FormMessageTest, ShowsItsErrorBoxesAndReturnsTheControlsToIdle)
     }
     EXPECT_EQ(texts, c.texts);
     EXPECT_TRUE(f.SlowFilterRangeEdit->isEnabled());
+    EXPECT_TRUE(f.FastFilterRangeEdit->isEnabled());
     if (QString(c.label).startsWith("Energy")) {
         EXPECT_EQ(window->OperationModeStatusBar->Panel(1)->Text(), " ");
     }
