@@ -21,7 +21,6 @@ constexpr int FormWidthTwips = 10050;
 constexpr int BoxLeftTwips = 240;
 constexpr int BoxWidthTwips = 9120;
 constexpr int BoxHeightTwips = 495;
-constexpr int BoxPitchTwips = 540;
 constexpr int FirstBoxTopTwips = 420;
 
 struct Layout {
@@ -30,14 +29,15 @@ struct Layout {
     const char* frameName;
     const char* frameCaption;
     int heightTwips;
+    int boxPitchTwips; // the boxes share the frame's height
 };
 
 const Layout& LayoutOf(AdvancedRegisterBitsForm::Word word)
 {
     static const Layout mod{"AdvancedModCSRBBitsForm", "Advanced ModCSRB Bits Setup", "EditModCSRBAdvancedFrame",
-                            "Module Control Register B (Advanced)", 5745};
+                            "Module Control Register B (Advanced)", 5745, 840};
     static const Layout chan{"AdvancedChanCSRABitsForm", "Advanced ChanCSRA Bits Setup", "EditChanCSRAFrame",
-                             "Channel Control Register A (Advanced)", 7485};
+                             "Channel Control Register A (Advanced)", 7485, 540};
     return word == AdvancedRegisterBitsForm::Word::ModCSRB ? mod : chan;
 }
 
@@ -56,7 +56,7 @@ AdvancedRegisterBitsForm::AdvancedRegisterBitsForm(Word word) : word_(word)
     setFont(DialogFont(8.25, false));
 
     const int boxes = static_cast<int>(Bits().size());
-    const int frameHeight = FirstBoxTopTwips + boxes * BoxPitchTwips + 120;
+    const int frameHeight = FirstBoxTopTwips + boxes * layout.boxPitchTwips + 120;
     Frame = new QGroupBox(QString::fromLatin1(layout.frameCaption), this);
     Frame->setObjectName(QString::fromLatin1(layout.frameName));
     Frame->setFont(DialogFont(12, true));
@@ -68,7 +68,7 @@ AdvancedRegisterBitsForm::AdvancedRegisterBitsForm(Word word) : word_(word)
         box->setFont(DialogFont(8.25, false));
         PlaceTwips(box, BoxLeftTwips, top, BoxWidthTwips, BoxHeightTwips);
         connect(box, &qc::CheckBox::Click, this, [this, box, bit = b.bit] { Box_Click(bit, box); });
-        top += BoxPitchTwips;
+        top += layout.boxPitchTwips;
     }
 
     CloseAdvancedModCSRBSetupCommand = new QPushButton(QStringLiteral("Close"), this);

@@ -8,6 +8,7 @@
 #include <TabControl.h>
 
 #include <QDir>
+#include <QPushButton>
 
 namespace {
 
@@ -30,6 +31,25 @@ TEST_F(ParameterFormScreenshots, DISABLED_SaveEveryTab)
             f.SSTab1->TabCaption(tab).replace(QLatin1Char(' '), QLatin1Char('_')));
         EXPECT_TRUE(frame->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
+
+    // The decay-time finder with its results.
+    f.SSTab1->SetTab(3);
+    f.AutoFindTau->click();
+    qtest::Pump(3);
+    EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/DAQParametersSetup_03_Decay_Time_found.png")));
+
+    // The advanced register forms.
+    f.SSTab1->SetTab(6);
+    f.ModCSRBAdvancedBits_Button->click();
+    f.ChanCSRAAdvancedBits_Button->click();
+    qtest::Pump(5);
+    for (const char* name : {"AdvancedModCSRBBitsForm", "AdvancedChanCSRABitsForm"}) {
+        QWidget* advanced = qc::Forms::Find(QString::fromLatin1(name));
+        ASSERT_NE(advanced, nullptr) << name;
+        EXPECT_TRUE(qc::Forms::WindowOf(advanced)->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)
+                                                                + QStringLiteral(".png")));
+    }
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/Quilo16MDIForm_with_advanced_forms.png")));
 }
 
 } // namespace
