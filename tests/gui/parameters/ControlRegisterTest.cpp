@@ -206,6 +206,21 @@ TEST_F(ControlRegisterTest, FailedChannelReadPutsTheChannelBackAndKeepsBoxesAndC
     EXPECT_TRUE(TabBox("InversePileupControlCheck")->Value());
 }
 
+TEST_F(ControlRegisterTest, CachedWordOutsideThirtyTwoBitsIsNeitherChangedNorWritten)
+{
+    G().ChanCSRA[0] = 5e9;
+    psim::ClearJournal();
+    TabBox("GoodCheck")->SetValue(!TabBox("GoodCheck")->Value());
+    AdvancedRegisterBitsForm* chan = OpenChanForm();
+    ASSERT_NE(chan, nullptr);
+    for (const RegisterBit& b : ChanCSRAAdvancedBits())
+        EXPECT_FALSE(chan->Box(b.bit)->Value()) << b.box;
+    chan->Box(4)->SetValue(true);
+    EXPECT_TRUE(psim::Journal().empty());
+    EXPECT_EQ(G().ChanCSRA[0], 5e9);
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+}
+
 // ---- Advanced forms
 
 TEST_F(ControlRegisterTest, AdvancedFormsOpenAsSizedChildWindowsWithTheirBitsAndEchoOnlyTheSetOnes)
