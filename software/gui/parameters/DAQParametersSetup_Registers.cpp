@@ -72,6 +72,28 @@ private:
     qc::NumEdit* edit_;
 };
 
+// Sets module m's cached filter range to the edit's value (a whole number), writes it, re-reads
+// the module's channel parameters and refreshes the form's channel controls; false after the box
+// of a failure.
+bool WriteFilterRange(const char* parameter, PerModule<int32_t> Quilo16_Globals::*cache, int16_t m, double value)
+{
+    Quilo16_Globals& g = G();
+    const auto range = qc::CLng(value);
+    (g.*cache)[m] = range ? *range : 0;
+    if (qd::Quilo16WriteSglModPar(parameter, (g.*cache)[m], m) < 0) {
+        qc::MsgBox(QStringLiteral("Quilo16WriteSglModPar failed to set ") + QLatin1String(parameter)
+                       + QStringLiteral(" in module # ") + qc::StrNum(m),
+                   Error);
+        return false;
+    }
+    if (RetrieveChanParFromModule(m) < 0) {
+        qc::MsgBox(RetrieveChanParFailureText(m), Error);
+        return false;
+    }
+    UpdateChanParCtrlsOnDAQForm();
+    return true;
+}
+
 } // namespace
 
 // ---- Control-register boxes
@@ -166,22 +188,7 @@ void DAQParametersSetup::SlowFilterRangeEdit_ValueChanged(double value)
 {
     BusyEditScope busy(SlowFilterRangeEdit);
     try {
-        Quilo16_Globals& g = G();
-        const int16_t m = ShownModule();
-        const auto range = qc::CLng(value);
-        g.SlowFilterRangeValues[m] = range ? *range : 0;
-        if (qd::Quilo16WriteSglModPar("SLOW_FILTER_RANGE", g.SlowFilterRangeValues[m], m) < 0) {
-            qc::MsgBox(QStringLiteral("Quilo16WriteSglModPar failed to set SLOW_FILTER_RANGE in module # ")
-                           + qc::StrNum(m),
-                       Error);
-            return;
-        }
-        if (RetrieveChanParFromModule(m) < 0) {
-            qc::MsgBox(RetrieveChanParFailureText(m),
-                       Error);
-            return;
-        }
-        UpdateChanParCtrlsOnDAQForm();
+        WriteFilterRange("SLOW_FILTER_RANGE", &Quilo16_Globals::SlowFilterRangeValues, ShownModule(), value);
     } catch (const std::exception&) {
     }
 }
@@ -191,22 +198,9 @@ void DAQParametersSetup::FastFilterRangeEdit_ValueChanged(double value)
     EnableOnExit enable(FastFilterRangeEdit);
     FastFilterRangeEdit->setEnabled(false);
     try {
-        Quilo16_Globals& g = G();
         const int16_t m = ShownModule();
-        const auto range = qc::CLng(value);
-        g.FastFilterRangeValues[m] = range ? *range : 0;
-        if (qd::Quilo16WriteSglModPar("FAST_FILTER_RANGE", g.FastFilterRangeValues[m], m) < 0) {
-            qc::MsgBox(QStringLiteral("Quilo16WriteSglModPar failed to set FAST_FILTER_RANGE in module # ")
-                           + qc::StrNum(m),
-                       Error);
-            return;
-        }
-        if (RetrieveChanParFromModule(m) < 0) {
-            qc::MsgBox(RetrieveChanParFailureText(m), Error);
-            return;
-        }
-        UpdateChanParCtrlsOnDAQForm();
-        UpdateFastFilterTimeUnit(m);
+        if (WriteFilterRange("FAST_FILTER_RANGE", &Quilo16_Globals::FastFilterRangeValues, m, value))
+            UpdateFastFilterTimeUnit(m);
     } catch (const std::exception&) {
     }
 }
