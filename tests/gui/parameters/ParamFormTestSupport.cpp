@@ -1,8 +1,6 @@
 #include "ParamFormTestSupport.h"
 
 #include "TestSupport.h"
-#include "shell/Quilo16_Declarations.h"
-#include "shell/Quilo16_Globals.h"
 
 #include <FlexGrid.h>
 #include <Forms.h>
@@ -13,144 +11,12 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include <dlfcn.h>
-
-namespace psim {
-
-void* Symbol(const char* name)
-{
-    static void* handle = dlopen(qd::LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        ADD_FAILURE() << "cannot load " << qd::LibraryPath() << ": " << dlerror();
-        std::abort();
-    }
-    void* p = dlsym(handle, name);
-    if (!p) {
-        ADD_FAILURE() << "the library has no " << name;
-        std::abort();
-    }
-    return p;
-}
-
-std::vector<Call> Journal(const char* function)
-{
-    std::vector<Call> calls;
-    const int32_t n = PSIM(QuiloSimJournalCount)();
-    for (int32_t i = 0; i < n; ++i) {
-        char name[128] = {};
-        char args[4096] = {};
-        int32_t status = 0;
-        PSIM(QuiloSimJournalEntry)(i, name, sizeof name, args, sizeof args, &status);
-        if (!function || std::string(name) == function)
-            calls.push_back({name, args, status});
-    }
-    return calls;
-}
-
-std::vector<std::string> ParameterCalls()
-{
-    std::vector<std::string> lines;
-    for (const Call& c : Journal())
-        if (c.name.rfind("Quilo16ReadSgl", 0) == 0 || c.name.rfind("Quilo16WriteSgl", 0) == 0)
-            lines.push_back(c.name + "(" + c.args + ")");
-    return lines;
-}
-
-int CallsOf(const char* function, const char* parameter)
-{
-    const std::string prefix = std::string("\"") + parameter + "\"";
-    int n = 0;
-    for (const Call& c : Journal(function))
-        if (c.args.rfind(prefix, 0) == 0)
-            ++n;
-    return n;
-}
-
-void ClearJournal() { PSIM(QuiloSimJournalClear)(); }
-
-void InjectFault(const char* function, int module, int channel, const char* parameter, int calls)
-{
-    ASSERT_EQ(PSIM(QuiloSimInjectFault)(function, static_cast<int16_t>(module), static_cast<int16_t>(channel),
-                                        parameter, calls, 0),
-              0);
-}
-
-void ClearFaults() { PSIM(QuiloSimClearFaults)(); }
-
-} // namespace psim
-
-namespace {
-
-std::string FirmwareFolder()
-{
-    char buffer[4096];
-    const int32_t n = PSIM(QuiloSimFirmwareFolder)(buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
-} // namespace
-
-std::vector<QuiloSimModule> ParamFormTest::Crate() const
-{
-    return {{2, 15, 1602, 14, 100}, {3, 12, 1203, 12, 100}};
-}
-
-void ParamFormTest::SetUp()
-{
-    ASSERT_TRUE(settingsFolder_.isValid());
-    oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit());
-    qtest::InstallMessageBoxCapture();
-    qtest::ClearBoxes();
-    qc::Forms::Reset();
-    PSIM(QuiloSimReset)();
-
-    const std::vector<QuiloSimModule> crate = Crate();
-    ASSERT_EQ(PSIM(QuiloSimSetCrate)(crate.data(), static_cast<int32_t>(crate.size())), 0);
-
-    Quilo16_Globals& g = G();
-    g.Reset();
-    const std::string firmware = FirmwareFolder();
-    for (const HardwareVariantInfo& v : HardwareVariantTable) {
-        const std::string dir = firmware + "/" + v.name + "/";
-        g.CommFPGAFiles[v.variant] = dir + "quilo16_comm.bin";
-        g.SPFPGAFiles[v.variant] = dir + "quilo16_sp.bin";
-        g.DSPCodeFiles[v.variant] = dir + "quilo16_dsp.ldr";
-        g.DSPVarFiles[v.variant] = dir + "quilo16_dsp.var";
-        g.DSPListFiles[v.variant] = dir + "quilo16_dsp.lst";
-    }
-    g.DSPParFile = firmware + "/default.set";
-    g.NumModules = static_cast<int16_t>(crate.size());
-    for (size_t i = 0; i < crate.size(); ++i)
-        g.PXISlotMap[static_cast<int64_t>(i)] = crate[i].slot;
-
-    window = std::make_unique<Quilo16MDIForm>();
-    window->show();
-    qtest::Pump();
-    qtest::ClearBoxes(); // the missing settings file
-    Boot();
-    psim::ClearJournal();
-}
+#include <cstdlib>
 
 void ParamFormTest::TearDown()
 {
     form = nullptr;
-    qc::Forms::Reset();
-    window.reset();
-    PSIM(QuiloSimReset)();
-    G().Reset();
-    qtest::ClearBoxes();
-    if (oldConfigHome_.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
-}
-
-void ParamFormTest::Boot()
-{
-    window->BootQuilo16Modules_Click();
-    ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
-    ASSERT_TRUE(G().ModulesBooted);
+    CrateTest::TearDown();
 }
 
 DAQParametersSetup& ParamFormTest::Open()
@@ -175,33 +41,6 @@ void ParamFormTest::Activate()
     }
     qtest::Pump();
 }
-
-void ParamFormTest::SeedChan(const char* parameter, int module, int channel, double value)
-{
-    ASSERT_GE(qd::Quilo16WriteSglChanPar(parameter, value, static_cast<int16_t>(module), static_cast<int16_t>(channel)),
-              0);
-}
-
-void ParamFormTest::SeedMod(const char* parameter, int module, int32_t value)
-{
-    ASSERT_GE(qd::Quilo16WriteSglModPar(parameter, value, static_cast<int16_t>(module)), 0);
-}
-
-double ParamFormTest::ModuleChan(const char* parameter, int module, int channel)
-{
-    double v = -12345;
-    EXPECT_GE(qd::Quilo16ReadSglChanPar(parameter, &v, static_cast<int16_t>(module), static_cast<int16_t>(channel)), 0);
-    return v;
-}
-
-int32_t ModuleModImpl(const char* parameter, int module)
-{
-    int32_t v = -12345;
-    EXPECT_GE(qd::Quilo16ReadSglModPar(parameter, &v, static_cast<int16_t>(module)), 0);
-    return v;
-}
-
-int32_t ParamFormTest::ModuleMod(const char* parameter, int module) { return ModuleModImpl(parameter, module); }
 
 void ParamFormTest::Type(GridId id, int row, int col, const QString& text)
 {

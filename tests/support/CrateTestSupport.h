@@ -1,0 +1,69 @@
+// Test support of the views on a simulated crate: the crate's test controls in the library the
+// binding loads, and a fixture that sets up the program-wide state for the crate, builds the main
+// window and boots through it.
+#pragma once
+#include "shell/Quilo16MDIForm.h"
+
+#include <QuiloSim.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace psim {
+// The same library instance the binding calls.
+void* Symbol(const char* name);
+template <class F> F Fn(const char* name) { return reinterpret_cast<F>(Symbol(name)); }
+#define PSIM(name) (::psim::Fn<decltype(&::name)>(#name))
+
+struct Call {
+    std::string name;
+    std::string args;
+    int32_t status = 0;
+};
+// The journal, oldest first: every entry, or those of one function.
+std::vector<Call> Journal(const char* function = nullptr);
+// The parameter calls (Quilo16Read/WriteSgl...Par) as "Function(args)" lines.
+std::vector<std::string> ParameterCalls();
+// Calls of a function whose arguments begin with the quoted parameter name.
+int CallsOf(const char* function, const char* parameter);
+void ClearJournal();
+// The next `calls` calls of the function fail (module, channel -1 for any; parameter null for any).
+void InjectFault(const char* function, int module, int channel, const char* parameter, int calls = 1);
+void ClearFaults();
+
+// The simulated firmware set beside the library.
+std::string FirmwareFolder();
+
+} // namespace psim
+
+// A booted crate of two modules (module 0: revision F, 14 bits, 100 MSPS; module 1: revision C,
+// 12 bits, 100 MSPS; override Crate() for another) under the main window, in a settings folder of
+// its own; message boxes are captured, the journal is empty when the test starts.
+class CrateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The crate of the test (before the boot).
+    virtual std::vector<QuiloSimModule> Crate() const;
+    // Boots through the main window's boot procedure and expects no box.
+    void Boot();
+
+    // Writes and reads back through the library, outside the forms (to seed the module).
+    void SeedChan(const char* parameter, int module, int channel, double value);
+    void SeedMod(const char* parameter, int module, int32_t value);
+    double ModuleChan(const char* parameter, int module, int channel);
+    int32_t ModuleMod(const char* parameter, int module);
+
+    std::unique_ptr<Quilo16MDIForm> window;
+
+private:
+    QTemporaryDir settingsFolder_;
+    QByteArray oldConfigHome_;
+};
