@@ -1,0 +1,403 @@
+#include "Graph.h"
+
+#include <qcustomplot.h>
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace qc {
+
+namespace {
+
+// A range the axis can show: finite, with distinct ends.
+bool Showable(double low, double high) { return std::isfinite(low) && std::isfinite(high) && low != high; }
+
+} // namespace
+
+// ---- Axis
+
+double GraphAxis::Minimum() const { return axis_->range().lower; }
+double GraphAxis::Maximum() const { return axis_->range().upper; }
+
+void GraphAxis::SetMinimum(double value) { SetMinMax(value, Maximum()); }
+void GraphAxis::SetMaximum(double value) { SetMinMax(Minimum(), value); }
+
+void GraphAxis::SetMinMax(double minimum, double maximum)
+{
+    if (!Showable(minimum, maximum))
+        return;
+    if (minimum > maximum)
+        std::swap(minimum, maximum);
+    axis_->setRange(minimum, maximum);
+    graph_->Replot();
+}
+
+void GraphAxis::SetAutoScale(bool on)
+{
+    autoScale_ = on;
+    if (on)
+        AutoScaleNow();
+}
+
+void GraphAxis::AutoScaleNow()
+{
+    double low = 0, high = 0;
+    if (!graph_->DataRange(isX_, low, high))
+        return;
+    if (low == high) {
+        // One value: a range around it.
+        const double half = low == 0 ? 0.5 : std::abs(low) * 0.05;
+        low -= half;
+        high += half;
+    }
+    SetMinMax(low, high);
+}
+
+bool GraphAxis::Log() const { return axis_->scaleType() == QCPAxis::stLogarithmic; }
+
+void GraphAxis::SetLog(bool on)
+{
+    if (on == Log())
+        return;
+    if (on) {
+        axis_->setScaleType(QCPAxis::stLogarithmic);
+        axis_->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+        axis_->setNumberFormat(QStringLiteral("eb"));
+        axis_->setNumberPrecision(0);
+        // A log axis cannot show values at or below 0.
+        if (Minimum() <= 0) {
+            const double high = Maximum() > 1 ? Maximum() : 10;
+            axis_->setRange(high > 1 ? 0.5 : high / 10, high);
+        }
+    } else {
+        axis_->setScaleType(QCPAxis::stLinear);
+        axis_->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+        axis_->setNumberFormat(QStringLiteral("gb"));
+        axis_->setNumberPrecision(6);
+    }
+    if (autoScale_)
+        AutoScaleNow();
+    graph_->Replot();
+}
+
+QString GraphAxis::Caption() const { return axis_->label(); }
+
+void GraphAxis::SetCaption(const QString& caption)
+{
+    axis_->setLabel(caption);
+    graph_->Replot();
+}
+
+// ---- Plot
+
+bool GraphPlot::Visible() const { return plot_->visible(); }
+
+void GraphPlot::SetVisible(bool on)
+{
+    if (on == plot_->visible())
+        return;
+    plot_->setVisible(on);
+    graph_->DataChanged();
+}
+
+void GraphPlot::PlotY(const double* y, int count, double firstX, double incrementX)
+{
+    QVector<double> keys(count > 0 ? count : 0), values(count > 0 ? count : 0);
+    for (int i = 0; i < count; ++i) {
+        keys[i] = firstX + i * incrementX;
+        values[i] = y[i];
+    }
+    plot_->setData(keys, values, incrementX >= 0);
+    graph_->DataChanged();
+}
+
+void GraphPlot::PlotY(const std::vector<double>& y, double firstX, double incrementX)
+{
+    PlotY(y.data(), static_cast<int>(y.size()), firstX, incrementX);
+}
+
+void GraphPlot::PlotXY(const double* x, const double* y, int count)
+{
+    QVector<double> keys(count > 0 ? count : 0), values(count > 0 ? count : 0);
+    for (int i = 0; i < count; ++i) {
+        keys[i] = x[i];
+        values[i] = y[i];
+    }
+    plot_->setData(keys, values);
+    graph_->DataChanged();
+}
+
+void GraphPlot::PlotXY(const std::vector<double>& x, const std::vector<double>& y)
+{
+    PlotXY(x.data(), y.data(), static_cast<int>(std::min(x.size(), y.size())));
+}
+
+void GraphPlot::ClearData()
+{
+    plot_->data()->clear();
+    graph_->DataChanged();
+}
+
+int GraphPlot::PointCount() const { return plot_->data()->size(); }
+double GraphPlot::X(int index) const { return plot_->data()->at(index)->key; }
+double GraphPlot::Y(int index) const { return plot_->data()->at(index)->value; }
+
+QColor GraphPlot::LineColor() const { return plot_->pen().color(); }
+
+void GraphPlot::SetLineColor(const QColor& color)
+{
+    plot_->setPen(QPen(color));
+    graph_->Replot();
+}
+
+QColor GraphPlot::FillColor() const { return plot_->brush().style() == Qt::NoBrush ? QColor() : plot_->brush().color(); }
+
+void GraphPlot::SetFillColor(const QColor& color)
+{
+    plot_->setBrush(color.isValid() ? QBrush(color) : QBrush(Qt::NoBrush));
+    graph_->Replot();
+}
+
+// ---- Cursor
+
+bool GraphCursor::Visible() const { return tracer_->visible(); }
+
+void GraphCursor::SetVisible(bool on)
+{
+    tracer_->setVisible(on);
+    graph_->Replot();
+}
+
+void GraphCursor::SetXPosition(double x) { SetPosition(x, y_); }
+void GraphCursor::SetYPosition(double y) { SetPosition(x_, y); }
+
+void GraphCursor::SetPosition(double x, double y)
+{
+    x_ = x;
+    y_ = y;
+    Place();
+}
+
+void GraphCursor::Place()
+{
+    tracer_->position->setCoords(x_, y_);
+    graph_->Replot();
+}
+
+QColor GraphCursor::Color() const { return tracer_->pen().color(); }
+
+void GraphCursor::SetColor(const QColor& color)
+{
+    tracer_->setPen(QPen(color));
+    graph_->Replot();
+}
+
+// ---- Graph
+
+Graph::Graph(QWidget* parent, int plots, int cursors) : QWidget(parent), plot_(new QCustomPlot(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(plot_);
+    plot_->setObjectName(QStringLiteral("canvas"));
+    plot_->setNoAntialiasingOnDrag(true);
+    x_.reset(new GraphAxis(this, plot_->xAxis, true));
+    y_.reset(new GraphAxis(this, plot_->yAxis, false));
+    plot_->xAxis->setRange(0, 10);
+    plot_->yAxis->setRange(0, 10);
+    for (int i = 0; i < plots; ++i) {
+        QCPGraph* g = plot_->addGraph();
+        g->setAdaptiveSampling(true);
+        plots_.emplace_back(new GraphPlot(this, g));
+    }
+    const QColor colours[] = {Qt::red, Qt::cyan};
+    for (int i = 0; i < cursors; ++i) {
+        auto* tracer = new QCPItemTracer(plot_);
+        tracer->setStyle(QCPItemTracer::tsCrosshair);
+        tracer->setPen(QPen(colours[i % 2]));
+        tracer->setVisible(false);
+        tracer->position->setCoords(0, 0);
+        cursors_.emplace_back(new GraphCursor(this, tracer));
+    }
+    plot_->installEventFilter(this);
+    SetTrackMode(TrackZoomRect);
+}
+
+Graph::~Graph() = default;
+
+void Graph::SetTrackMode(int mode)
+{
+    trackMode_ = mode;
+    dragged_ = 0;
+    plot_->setSelectionRectMode(mode == TrackZoomRect ? QCP::srmZoom : QCP::srmNone);
+    plot_->setInteraction(QCP::iRangeDrag, mode == TrackPanXY);
+    plot_->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    plot_->axisRect()->setRangeZoom(Qt::Orientations());
+}
+
+GraphAxis& Graph::Axes(int index)
+{
+    if (index == 1)
+        return *x_;
+    if (index == 2)
+        return *y_;
+    throw std::out_of_range("Graph: no axis " + std::to_string(index));
+}
+
+GraphPlot& Graph::Plots(int index)
+{
+    if (index < 1 || index > PlotCount())
+        throw std::out_of_range("Graph: no plot " + std::to_string(index));
+    return *plots_[static_cast<size_t>(index - 1)];
+}
+
+GraphCursor& Graph::Cursors(int index)
+{
+    if (index < 1 || index > CursorCount())
+        throw std::out_of_range("Graph: no cursor " + std::to_string(index));
+    return *cursors_[static_cast<size_t>(index - 1)];
+}
+
+void Graph::Replot() { plot_->replot(QCustomPlot::rpQueuedReplot); }
+
+void Graph::DataChanged()
+{
+    if (x_->AutoScale())
+        x_->AutoScaleNow();
+    if (y_->AutoScale())
+        y_->AutoScaleNow();
+    Replot();
+}
+
+bool Graph::DataRange(bool isX, double& low, double& high) const
+{
+    bool any = false;
+    const bool log = isX ? x_->Log() : y_->Log();
+    const QCP::SignDomain domain = log ? QCP::sdPositive : QCP::sdBoth;
+    for (const auto& p : plots_) {
+        if (!p->plot_->visible() || p->plot_->data()->isEmpty())
+            continue;
+        bool found = false;
+        const QCPRange r = isX ? p->plot_->getKeyRange(found, domain) : p->plot_->getValueRange(found, domain);
+        if (!found)
+            continue;
+        low = any ? std::min(low, r.lower) : r.lower;
+        high = any ? std::max(high, r.upper) : r.upper;
+        any = true;
+    }
+    return any;
+}
+
+// ---- Dragging a cursor
+
+void Graph::PressAt(const QPointF& pixel)
+{
+    dragged_ = 0;
+    if (trackMode_ != TrackDragCursor)
+        return;
+    // The visible cursor nearest to the press, by the distance to its lines.
+    double best = std::numeric_limits<double>::max();
+    for (int i = 1; i <= CursorCount(); ++i) {
+        GraphCursor& c = Cursors(i);
+        if (!c.Visible())
+            continue;
+        const double dx = std::abs(plot_->xAxis->coordToPixel(c.x_) - pixel.x());
+        const double dy = std::abs(plot_->yAxis->coordToPixel(c.y_) - pixel.y());
+        const double d = std::min(dx, dy);
+        if (d < best) {
+            best = d;
+            dragged_ = i;
+        }
+    }
+    if (dragged_)
+        MoveCursor(Cursors(dragged_), pixel, true);
+}
+
+void Graph::DragTo(const QPointF& pixel)
+{
+    if (dragged_)
+        MoveCursor(Cursors(dragged_), pixel, true);
+}
+
+void Graph::ReleaseAt(const QPointF& pixel)
+{
+    if (!dragged_)
+        return;
+    const int cursor = dragged_;
+    dragged_ = 0;
+    GraphCursor& c = Cursors(cursor);
+    MoveCursor(c, pixel, false);
+}
+
+void Graph::MoveCursor(GraphCursor& cursor, const QPointF& pixel, bool tracking)
+{
+    int index = 0;
+    for (int i = 0; i < CursorCount(); ++i)
+        if (cursors_[static_cast<size_t>(i)].get() == &cursor)
+            index = i + 1;
+    if (cursor.snap_ == SnapFixed)
+        return;
+    double x = plot_->xAxis->pixelToCoord(pixel.x());
+    double y = plot_->yAxis->pixelToCoord(pixel.y());
+    if (cursor.snap_ == SnapNearestPoint) {
+        double best = std::numeric_limits<double>::max();
+        bool found = false;
+        for (const auto& p : plots_) {
+            if (!p->plot_->visible())
+                continue;
+            const auto data = p->plot_->data();
+            // Points near the press's X first: the data are sorted by key.
+            auto it = data->findBegin(x, true);
+            const int start = static_cast<int>(it - data->constBegin());
+            for (int i = std::max(0, start - 64); i < std::min(data->size(), start + 64); ++i) {
+                const double px = plot_->xAxis->coordToPixel(data->at(i)->key) - pixel.x();
+                const double py = plot_->yAxis->coordToPixel(data->at(i)->value) - pixel.y();
+                const double d = px * px + py * py;
+                if (d < best) {
+                    best = d;
+                    x = data->at(i)->key;
+                    y = data->at(i)->value;
+                    found = true;
+                }
+            }
+        }
+        if (!found)
+            return;
+    }
+    cursor.SetPosition(x, y);
+    emit CursorChange(index, x, y, tracking);
+}
+
+bool Graph::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != plot_ || trackMode_ != TrackDragCursor)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton)
+            PressAt(e->position());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->buttons() & Qt::LeftButton)
+            DragTo(e->position());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton)
+            ReleaseAt(e->position());
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+} // namespace qc

@@ -1,0 +1,187 @@
+// The graph control of the trace, baseline, histogram and list-mode views, drawn by QCustomPlot.
+//
+// The model is the form runtime's graph control:
+//  - Plots, axes and cursors are numbered from 1. Axis 1 is the X axis, axis 2 the Y axis.
+//  - Track mode: what a left-button drag in the plot area does: TrackZoomRect (6) draws a zoom
+//    rectangle and zooms into it, TrackPanXY (3) pans, TrackDragCursor (2) drags the visible cursor
+//    nearest to the press; any other value does nothing. The wheel does nothing.
+//  - An axis has its shown range (Minimum/Maximum, SetMinMax for both ends in one call), an
+//    auto-scale flag (while on, the axis fits itself to the data of the visible plots whenever a
+//    plot's data or visibility change), AutoScaleNow (fits once, whatever the flag), a log flag and
+//    a caption. A range whose ends are equal (or not finite) is not taken: the axis keeps the range
+//    it shows. A range given upside down is taken in ascending order.
+//  - A plot holds its data (PlotY: values at FirstX + i * IncrementX; PlotXY: pairs), a visible
+//    flag (a hidden plot keeps its data), line and fill colours (fill: the area down to 0).
+//  - A cursor is a cross hair at (XPosition, YPosition) in axis units with a visible flag, a colour
+//    and a snap mode: SnapFloating (0) goes where it is dragged, SnapNearestPoint (1) jumps to the
+//    data point of the visible plots nearest to the drag position (on the screen), SnapFixed (3)
+//    cannot be dragged. Code can place a cursor anywhere in any mode; that raises no event.
+//  - CursorChange(cursor, x, y, tracking) is raised while the operator drags a cursor (tracking
+//    true) and once at the release (tracking false), with the cursor's new position.
+// Replots are queued: many changes in one handler cost one replot.
+#pragma once
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QCustomPlot;
+class QCPAxis;
+class QCPGraph;
+class QCPItemTracer;
+
+namespace qc {
+
+class Graph;
+
+inline constexpr int TrackDragCursor = 2;
+inline constexpr int TrackPanXY = 3;
+inline constexpr int TrackZoomRect = 6;
+
+inline constexpr int SnapFloating = 0;
+inline constexpr int SnapNearestPoint = 1;
+inline constexpr int SnapFixed = 3;
+
+class GraphAxis {
+public:
+    double Minimum() const;
+    double Maximum() const;
+    void SetMinimum(double value);
+    void SetMaximum(double value);
+    void SetMinMax(double minimum, double maximum);
+
+    bool AutoScale() const { return autoScale_; }
+    void SetAutoScale(bool on);
+    // Fits the range to the data of the visible plots now (nothing without data).
+    void AutoScaleNow();
+
+    bool Log() const;
+    void SetLog(bool on);
+
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+
+private:
+    friend class Graph;
+    GraphAxis(Graph* graph, QCPAxis* axis, bool isX) : graph_(graph), axis_(axis), isX_(isX) {}
+
+    Graph* graph_;
+    QCPAxis* axis_;
+    bool isX_;
+    bool autoScale_ = false;
+};
+
+class GraphPlot {
+public:
+    bool Visible() const;
+    void SetVisible(bool on);
+
+    // Values y[i] at x = firstX + i * incrementX.
+    void PlotY(const double* y, int count, double firstX = 0, double incrementX = 1);
+    void PlotY(const std::vector<double>& y, double firstX = 0, double incrementX = 1);
+    void PlotXY(const double* x, const double* y, int count);
+    void PlotXY(const std::vector<double>& x, const std::vector<double>& y);
+    void ClearData();
+
+    // The data held (for tests and snapping).
+    int PointCount() const;
+    double X(int index) const;
+    double Y(int index) const;
+
+    QColor LineColor() const;
+    void SetLineColor(const QColor& color);
+    // An invalid colour: no fill.
+    QColor FillColor() const;
+    void SetFillColor(const QColor& color);
+
+private:
+    friend class Graph;
+    GraphPlot(Graph* graph, QCPGraph* plot) : graph_(graph), plot_(plot) {}
+
+    Graph* graph_;
+    QCPGraph* plot_;
+};
+
+class GraphCursor {
+public:
+    bool Visible() const;
+    void SetVisible(bool on);
+    double XPosition() const { return x_; }
+    double YPosition() const { return y_; }
+    void SetXPosition(double x);
+    void SetYPosition(double y);
+    void SetPosition(double x, double y);
+    int SnapMode() const { return snap_; }
+    void SetSnapMode(int mode) { snap_ = mode; }
+    QColor Color() const;
+    void SetColor(const QColor& color);
+
+private:
+    friend class Graph;
+    GraphCursor(Graph* graph, QCPItemTracer* tracer) : graph_(graph), tracer_(tracer) {}
+    void Place();
+
+    Graph* graph_;
+    QCPItemTracer* tracer_;
+    double x_ = 0;
+    double y_ = 0;
+    int snap_ = SnapFloating;
+};
+
+class Graph : public QWidget
+{
+    Q_OBJECT
+public:
+    // A graph with the given number of plots (drawn in plot order) and cursors (hidden, at 0,0).
+    explicit Graph(QWidget* parent = nullptr, int plots = 1, int cursors = 2);
+    ~Graph() override;
+
+    int TrackMode() const { return trackMode_; }
+    void SetTrackMode(int mode);
+
+    int PlotCount() const { return static_cast<int>(plots_.size()); }
+    int CursorCount() const { return static_cast<int>(cursors_.size()); }
+    // Numbered from 1; std::out_of_range for other numbers.
+    GraphAxis& Axes(int index);
+    GraphPlot& Plots(int index);
+    GraphCursor& Cursors(int index);
+
+    // The drawing itself (for tests and pictures).
+    QCustomPlot* Canvas() const { return plot_; }
+
+    // Operator's drags, as the mouse would do them (positions in widget pixels of the canvas).
+    // Tests use them; the mouse handlers call them.
+    void PressAt(const QPointF& pixel);
+    void DragTo(const QPointF& pixel);
+    void ReleaseAt(const QPointF& pixel);
+
+signals:
+    void CursorChange(int cursorIndex, double xPosition, double yPosition, bool tracking);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class GraphAxis;
+    friend class GraphPlot;
+    friend class GraphCursor;
+
+    // The data of the plots changed: auto-scaling axes follow, one replot is queued.
+    void DataChanged();
+    void Replot();
+    void MoveCursor(GraphCursor& cursor, const QPointF& pixel, bool tracking);
+    // Range of the visible plots' data on an axis; false without data.
+    bool DataRange(bool isX, double& low, double& high) const;
+
+    QCustomPlot* plot_;
+    std::unique_ptr<GraphAxis> x_;
+    std::unique_ptr<GraphAxis> y_;
+    std::vector<std::unique_ptr<GraphPlot>> plots_;
+    std::vector<std::unique_ptr<GraphCursor>> cursors_;
+    int trackMode_ = TrackZoomRect;
+    int dragged_ = 0; // cursor being dragged, 0: none
+};
+
+} // namespace qc
