@@ -11,6 +11,11 @@
 // file with the real definition.
 #pragma once
 
+// The views' registration under their names (the main window calls it once it is built; the
+// stand-in registered earlier under the same name is replaced).
+void RegisterReadMCAHistogramsForm();
+void RegisterReadListModeTracesForm();
+
 // ---- MCA histograms (ReadMCAHistogramsForm)
 
 // Refreshes the view during an MCA run: reads the histogram of the view's single channel from the

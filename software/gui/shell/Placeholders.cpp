@@ -1,6 +1,9 @@
 #include "Placeholders.h"
 
+#include "diagnostics/DiagnosticsServices.h"
+#include "dsp/DspServices.h"
 #include "parameters/CopySettings.h"
+#include "results/ResultServices.h"
 
 #include <Forms.h>
 #include <NumEdit.h>
@@ -59,5 +62,11 @@ void RegisterPlaceholderForms()
         spec.hideOnClose = view.hideOnClose;
         qc::Forms::Register(QString::fromLatin1(view.name), std::move(spec));
     }
-    CopySettings::Register(); // the real form in place of its stand-in
+    // The real forms in place of their stand-ins.
+    CopySettings::Register();
+    RegisterAcquireADCTracesForm();
+    RegisterAcquireBaselinesForm();
+    RegisterReadMCAHistogramsForm();
+    RegisterReadListModeTracesForm();
+    RegisterDspViews();
 }

@@ -1,0 +1,12 @@
+// What the diagnostic acquisition views offer the rest of the program.
+//
+//  - The ADC trace view's sample-interval operations FillSampleIntervalCombos and
+//    SelectSampleIntervalCombos, declared with the shell's view services (shell/ViewServices.h).
+//  - The views' registration under their names (the main window calls it once it is built; the
+//    stand-in registered earlier under the same name is replaced).
+//  - The graph tools (GraphTools.h), which the run results views use as well.
+#pragma once
+#include "shell/ViewServices.h"
+
+void RegisterAcquireADCTracesForm();
+void RegisterAcquireBaselinesForm();

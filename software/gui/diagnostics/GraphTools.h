@@ -1,0 +1,111 @@
+// The graph tools of the graph views (ADC traces, baselines, MCA histograms, list-mode traces):
+//
+//  - SingleGraphTools: the tools beside a view's single-channel graph: the mode list ZoomCombo
+//    ("Zoom", "Pan", "Coordinates", "Measurements"), the snap list XCombo ("Snap Fixed",
+//    "Snap Float", "Snap Nearest Pt"), the Y scaling list YScalingCombo ("Linear", "Log"; not on
+//    every view), the read-outs XPosVal, YPosVal (cursor 1) and dXVal, dYVal (distance of the two
+//    cursors) with their labels "X", "Y", "dX", "dY", and the Autoscale button.
+//  - ChannelGraphs: the 16-channel page: four four-channel graphs <prefix>0To3 .. <prefix>12To15
+//    (channel k is plot k mod 4 + 1 of graph k \ 4, in the colour of its box), the boxes Channel0 ..
+//    Channel15 ("Ch0" .. "Ch15", ticked, in their plot's colour) that show or hide their plot, a
+//    group Autoscale button AutoScaleChs0To3 .. AutoScaleChs12To15 per graph and, where the view has
+//    them, the Select All / Deselect All buttons SelectOrDeselectChs0to3 .. SelectOrDeselectChs12to15.
+//
+// The tools only change how the data are shown: they read and draw no data. Each Autoscale fits
+// every axis of its graph once and then calls the view's X-range rule, when the view has one.
+// The views place the tools with the layout given at construction (twips, relative to the page).
+#pragma once
+#include <QColor>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace qc {
+class CheckBox;
+class ComboBox;
+class Graph;
+class GraphPlot;
+class TextBox;
+} // namespace qc
+
+class SingleGraphTools : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        bool yScaling = true; // the view has YScalingCombo
+    };
+
+    // Builds the tools on page, stacked top to bottom in the column given in twips, and connects
+    // them to the graph (its cursors 1 and 2, its cursor-change event).
+    SingleGraphTools(QWidget* page, qc::Graph* graph, QRect columnTwips, Options options);
+
+    // The tool set-up of the view's load: fills the lists and selects "Zoom", "Snap Float" and
+    // "Linear"; each selection raises the list's Click.
+    void SetUpLists();
+
+    // The view's X range after the fit of Autoscale (null: none).
+    std::function<void()> xRangeAfterAutoscale;
+
+    // ---- Handlers (public for tests)
+    void ZoomCombo_Click();
+    void XCombo_Click();
+    void YScalingCombo_Click();
+    void Graph_CursorChange(int cursorIndex, double xPosition, double yPosition, bool tracking);
+    void Autoscale_Click();
+
+    qc::Graph* graph;
+    qc::ComboBox* ZoomCombo = nullptr;
+    qc::ComboBox* XCombo = nullptr;
+    qc::ComboBox* YScalingCombo = nullptr; // null when the view has none
+    QPushButton* Autoscale = nullptr;
+    qc::TextBox* XPosVal = nullptr;
+    qc::TextBox* YPosVal = nullptr;
+    qc::TextBox* dXVal = nullptr;
+    qc::TextBox* dYVal = nullptr;
+};
+
+class ChannelGraphs : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString graphPrefix; // "ADCTracesChs": graphs ADCTracesChs0To3 .. ADCTracesChs12To15
+        QString xCaption;
+        QString yCaption;
+        bool selectButtons = false; // SelectOrDeselectChs0to3 .. (caption "Deselect All")
+    };
+
+    // Builds the four graphs with their boxes and buttons on page, laid out two by two in the area
+    // given in twips.
+    ChannelGraphs(QWidget* page, QRect areaTwips, Options options);
+
+    // The plot of a channel (0..15) on its group's graph.
+    qc::GraphPlot& PlotOf(int channel) const;
+    // True when the channel's box is ticked.
+    bool Ticked(int channel) const;
+    // Green, red, yellow, magenta for k mod 4 = 0, 1, 2, 3.
+    static QColor ChannelColour(int channel);
+
+    // The view's X range of group g after the fit of its Autoscale (null: none).
+    std::function<void(int group)> xRangeAfterAutoscale;
+
+    // ---- Handlers (public for tests and for the views that run a group Autoscale by code)
+    void Channel_Click(int channel);
+    void AutoScale_Click(int group);
+    void SelectOrDeselect_Click(int group);
+
+    std::array<qc::Graph*, 4> graphs{};
+    std::array<qc::CheckBox*, 16> boxes{};
+    std::array<QPushButton*, 4> autoScaleButtons{};
+    std::array<QPushButton*, 4> selectButtons{}; // null when the view has none
+};
