@@ -1,0 +1,312 @@
+#include "GraphTools.h"
+
+#include "shell/ConfigPathBox.h"
+
+#include <CheckBox.h>
+#include <ComboBox.h>
+#include <Graph.h>
+#include <TextBox.h>
+#include <Twips.h>
+#include <VbText.h>
+
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr int ListHeightTwips = 315;
+constexpr int ButtonHeightTwips = 375;
+constexpr int ReadOutHeightTwips = 285;
+constexpr int GapTwips = 120;
+
+const char* const GroupSuffix[4] = {"0To3", "4To7", "8To11", "12To15"};
+const char* const SelectSuffix[4] = {"0to3", "4to7", "8to11", "12to15"};
+
+const QString DeselectAll = QStringLiteral("Deselect All");
+const QString SelectAll = QStringLiteral("Select All");
+
+template <class T> T* Named(T* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+// The grey of a button face behind a list or read-out.
+void ButtonFaceBackground(QWidget* w)
+{
+    QPalette p = w->palette();
+    const QColor face = w->style()->standardPalette().color(QPalette::Button);
+    p.setColor(QPalette::Base, face);
+    p.setColor(QPalette::Window, face);
+    w->setPalette(p);
+}
+
+qc::ComboBox* AddList(QWidget* page, const char* name, int left, int top, int width)
+{
+    auto* list = Named(new qc::ComboBox(page), QString::fromLatin1(name));
+    list->setFont(DialogFont(8.25, false));
+    ButtonFaceBackground(list);
+    PlaceTwips(list, left, top, width, ListHeightTwips);
+    return list;
+}
+
+qc::TextBox* AddReadOut(QWidget* page, const char* name, const char* caption, int left, int top, int width)
+{
+    constexpr int LabelWidth = 360;
+    AddDialogLabel(page, QString::fromLatin1(name) + QStringLiteral("Label"), QString::fromLatin1(caption), left,
+                   top + 30, LabelWidth, ReadOutHeightTwips);
+    auto* box = Named(new qc::TextBox(page), QString::fromLatin1(name));
+    box->setFont(DialogFont(8.25, false));
+    box->setReadOnly(true);
+    ButtonFaceBackground(box);
+    PlaceTwips(box, left + LabelWidth, top, width - LabelWidth, ReadOutHeightTwips);
+    return box;
+}
+
+double Centre(qc::GraphAxis& axis) { return (axis.Minimum() + axis.Maximum()) / 2; }
+
+// A distance rounded through its "0.####" text, shown in the plain number form.
+QString Distance(double d)
+{
+    const double rounded = qc::Val(qc::Format(d, QStringLiteral("0.####")));
+    return qc::CStrNum(rounded);
+}
+
+} // namespace
+
+// ---- Single-channel graph tools
+
+SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, QRect columnTwips, Options options)
+    : QObject(page), graph(graph_)
+{
+    const int left = columnTwips.left();
+    const int width = columnTwips.width();
+    int top = columnTwips.top();
+    ZoomCombo = AddList(page, "ZoomCombo", left, top, width);
+    top += ListHeightTwips + GapTwips;
+    XCombo = AddList(page, "XCombo", left, top, width);
+    top += ListHeightTwips + GapTwips;
+    if (options.yScaling) {
+        YScalingCombo = AddList(page, "YScalingCombo", left, top, width);
+        top += ListHeightTwips + GapTwips;
+    }
+    top += GapTwips;
+    Autoscale = Named(new QPushButton(QStringLiteral("Autoscale"), page), QStringLiteral("Autoscale"));
+    Autoscale->setFont(DialogFont(8.25, false));
+    PlaceTwips(Autoscale, left, top, width, ButtonHeightTwips);
+    top += ButtonHeightTwips + 2 * GapTwips;
+    XPosVal = AddReadOut(page, "XPosVal", "X", left, top, width);
+    top += ReadOutHeightTwips + GapTwips;
+    YPosVal = AddReadOut(page, "YPosVal", "Y", left, top, width);
+    top += ReadOutHeightTwips + 2 * GapTwips;
+    dXVal = AddReadOut(page, "dXVal", "dX", left, top, width);
+    top += ReadOutHeightTwips + GapTwips;
+    dYVal = AddReadOut(page, "dYVal", "dY", left, top, width);
+
+    connect(ZoomCombo, &qc::ComboBox::Click, this, &SingleGraphTools::ZoomCombo_Click);
+    connect(XCombo, &qc::ComboBox::Click, this, &SingleGraphTools::XCombo_Click);
+    if (YScalingCombo)
+        connect(YScalingCombo, &qc::ComboBox::Click, this, &SingleGraphTools::YScalingCombo_Click);
+    connect(Autoscale, &QPushButton::clicked, this, &SingleGraphTools::Autoscale_Click);
+    connect(graph, &qc::Graph::CursorChange, this, &SingleGraphTools::Graph_CursorChange);
+}
+
+void SingleGraphTools::SetUpLists()
+{
+    for (const char* item : {"Zoom", "Pan", "Coordinates", "Measurements"})
+        ZoomCombo->AddItem(QString::fromLatin1(item));
+    ZoomCombo->SetListIndex(0);
+    for (const char* item : {"Snap Fixed", "Snap Float", "Snap Nearest Pt"})
+        XCombo->AddItem(QString::fromLatin1(item));
+    XCombo->SetListIndex(1);
+    if (YScalingCombo) {
+        for (const char* item : {"Linear", "Log"})
+            YScalingCombo->AddItem(QString::fromLatin1(item));
+        YScalingCombo->SetListIndex(0);
+    }
+}
+
+void SingleGraphTools::ZoomCombo_Click()
+{
+    qc::GraphCursor& c1 = graph->Cursors(1);
+    qc::GraphCursor& c2 = graph->Cursors(2);
+    qc::GraphAxis& x = graph->Axes(1);
+    qc::GraphAxis& y = graph->Axes(2);
+    switch (ZoomCombo->ListIndex()) {
+    case 0:
+        graph->SetTrackMode(qc::TrackZoomRect);
+        c1.SetVisible(false);
+        c2.SetVisible(false);
+        break;
+    case 1:
+        c1.SetVisible(false);
+        c2.SetVisible(false);
+        graph->SetTrackMode(qc::TrackPanXY);
+        break;
+    case 2:
+        graph->SetTrackMode(qc::TrackDragCursor);
+        c1.SetVisible(true);
+        c2.SetVisible(false);
+        c1.SetXPosition(Centre(x));
+        c1.SetYPosition(Centre(y));
+        break;
+    case 3:
+        graph->SetTrackMode(qc::TrackDragCursor);
+        c1.SetVisible(true);
+        c2.SetVisible(true);
+        c1.SetXPosition(Centre(x));
+        c1.SetYPosition(Centre(y));
+        c2.SetXPosition(Centre(x));
+        c2.SetYPosition(Centre(y));
+        break;
+    default:
+        break;
+    }
+}
+
+void SingleGraphTools::XCombo_Click()
+{
+    static const int modes[] = {qc::SnapFixed, qc::SnapFloating, qc::SnapNearestPoint};
+    const int index = XCombo->ListIndex();
+    if (index < 0 || index > 2)
+        return;
+    graph->Cursors(1).SetSnapMode(modes[index]);
+    graph->Cursors(2).SetSnapMode(modes[index]);
+}
+
+void SingleGraphTools::YScalingCombo_Click()
+{
+    const int index = YScalingCombo ? YScalingCombo->ListIndex() : -1;
+    if (index == 0 || index == 1)
+        graph->Axes(2).SetLog(index == 1);
+}
+
+void SingleGraphTools::Graph_CursorChange(int cursorIndex, double /*xPosition*/, double yPosition, bool /*tracking*/)
+{
+    const int mode = ZoomCombo->ListIndex();
+    qc::GraphCursor& c1 = graph->Cursors(1);
+    qc::GraphCursor& c2 = graph->Cursors(2);
+    if (cursorIndex == 1) {
+        XPosVal->setText(qc::Format(c1.XPosition(), QStringLiteral("0.####")));
+        YPosVal->setText(qc::Format(yPosition, QStringLiteral("0.####")));
+    }
+    if (mode == 3) {
+        dYVal->setText(Distance(std::abs(c2.YPosition() - c1.YPosition())));
+        dXVal->setText(Distance(std::abs(c2.XPosition() - c1.XPosition())));
+    }
+}
+
+void SingleGraphTools::Autoscale_Click()
+{
+    graph->Axes(1).AutoScaleNow();
+    graph->Axes(2).AutoScaleNow();
+    if (xRangeAfterAutoscale)
+        xRangeAfterAutoscale();
+}
+
+// ---- The 16-channel page
+
+ChannelGraphs::ChannelGraphs(QWidget* page, QRect areaTwips, Options options) : QObject(page)
+{
+    constexpr int BoxWidth = 720;
+    constexpr int BoxHeight = 285;
+    constexpr int AutoscaleWidth = 1035;
+    constexpr int SelectWidth = 1215;
+    const int quarterWidth = areaTwips.width() / 2;
+    const int quarterHeight = areaTwips.height() / 2;
+    for (int g = 0; g < 4; ++g) {
+        const int left = areaTwips.left() + (g % 2) * quarterWidth;
+        const int top = areaTwips.top() + (g / 2) * quarterHeight;
+        int x = left + GapTwips;
+        for (int i = 0; i < 4; ++i) {
+            const int k = 4 * g + i;
+            auto* box = Named(new qc::CheckBox(QStringLiteral("Ch%1").arg(k), page), QStringLiteral("Channel%1").arg(k));
+            box->setFont(DialogFont(8.25, false));
+            box->setAutoFillBackground(true);
+            QPalette p = box->palette();
+            p.setColor(QPalette::Window, ChannelColour(k));
+            p.setColor(QPalette::WindowText, Qt::black);
+            box->setPalette(p);
+            box->SetValue(true);
+            PlaceTwips(box, x, top + 60, BoxWidth - 60, BoxHeight);
+            connect(box, &qc::CheckBox::Click, this, [this, k] { Channel_Click(k); });
+            boxes[static_cast<size_t>(k)] = box;
+            x += BoxWidth;
+        }
+        x += GapTwips;
+        auto* autoscale = Named(new QPushButton(QStringLiteral("Autoscale"), page),
+                                QStringLiteral("AutoScaleChs") + QLatin1String(GroupSuffix[g]));
+        autoscale->setFont(DialogFont(8.25, false));
+        PlaceTwips(autoscale, x, top, AutoscaleWidth, ButtonHeightTwips);
+        connect(autoscale, &QPushButton::clicked, this, [this, g] { AutoScale_Click(g); });
+        autoScaleButtons[static_cast<size_t>(g)] = autoscale;
+        x += AutoscaleWidth + GapTwips;
+        if (options.selectButtons) {
+            auto* select = Named(new QPushButton(DeselectAll, page),
+                                 QStringLiteral("SelectOrDeselectChs") + QLatin1String(SelectSuffix[g]));
+            select->setFont(DialogFont(8.25, false));
+            PlaceTwips(select, x, top, SelectWidth, ButtonHeightTwips);
+            connect(select, &QPushButton::clicked, this, [this, g] { SelectOrDeselect_Click(g); });
+            selectButtons[static_cast<size_t>(g)] = select;
+        }
+
+        auto* graph = Named(new qc::Graph(page, 4, 2), options.graphPrefix + QLatin1String(GroupSuffix[g]));
+        graph->Axes(1).SetCaption(options.xCaption);
+        graph->Axes(2).SetCaption(options.yCaption);
+        for (int i = 0; i < 4; ++i)
+            graph->Plots(i + 1).SetLineColor(ChannelColour(4 * g + i));
+        const int graphTop = top + ButtonHeightTwips + GapTwips;
+        PlaceTwips(graph, left + GapTwips, graphTop, quarterWidth - 2 * GapTwips,
+                   top + quarterHeight - graphTop - GapTwips);
+        graphs[static_cast<size_t>(g)] = graph;
+    }
+}
+
+qc::GraphPlot& ChannelGraphs::PlotOf(int channel) const
+{
+    if (channel < 0 || channel > 15)
+        throw std::out_of_range("ChannelGraphs: no channel " + std::to_string(channel));
+    return graphs[static_cast<size_t>(channel / 4)]->Plots(channel % 4 + 1);
+}
+
+bool ChannelGraphs::Ticked(int channel) const
+{
+    return channel >= 0 && channel <= 15 && boxes[static_cast<size_t>(channel)]->Value();
+}
+
+QColor ChannelGraphs::ChannelColour(int channel)
+{
+    static const QColor colours[4] = {QColor(0, 255, 0), QColor(255, 0, 0), QColor(255, 255, 0), QColor(255, 0, 255)};
+    return colours[((channel % 4) + 4) % 4];
+}
+
+void ChannelGraphs::Channel_Click(int channel) { PlotOf(channel).SetVisible(Ticked(channel)); }
+
+void ChannelGraphs::AutoScale_Click(int group)
+{
+    if (group < 0 || group > 3)
+        return;
+    qc::Graph* graph = graphs[static_cast<size_t>(group)];
+    graph->Axes(1).AutoScaleNow();
+    graph->Axes(2).AutoScaleNow();
+    if (xRangeAfterAutoscale)
+        xRangeAfterAutoscale(group);
+}
+
+void ChannelGraphs::SelectOrDeselect_Click(int group)
+{
+    if (group < 0 || group > 3 || !selectButtons[static_cast<size_t>(group)])
+        return;
+    QPushButton* button = selectButtons[static_cast<size_t>(group)];
+    const bool deselect = button->text() == DeselectAll;
+    button->setText(deselect ? SelectAll : DeselectAll);
+    for (int i = 0; i < 4; ++i)
+        boxes[static_cast<size_t>(4 * group + i)]->SetValue(!deselect);
+    for (int i = 0; i < 4; ++i)
+        graphs[static_cast<size_t>(group)]->Plots(i + 1).SetVisible(!deselect);
+}
