@@ -1,4 +1,436 @@
-#include "DiagnosticsServices.h"
+#include "AcquireADCTracesForm.h"
 
-// Until the view is built, its stand-in stays registered.
-void RegisterAcquireADCTracesForm() {}
+#include "AdcTraceBuffers.h"
+#include "DiagnosticsServices.h"
+#include "GraphTools.h"
+
+#include "shell/ConfigPathBox.h"
+#include "shell/ParameterReadBack.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+#include "shell/Quilo16_Utilities.h"
+#include "shell/ViewServices.h"
+
+#include <ComboBox.h>
+#include <Dialogs.h>
+#include <Forms.h>
+#include <Graph.h>
+#include <ImageButton.h>
+#include <MsgBox.h>
+#include <NumEdit.h>
+#include <TabControl.h>
+#include <Twips.h>
+#include <VbText.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QString Error = QStringLiteral("Error");
+const QString CheckLog = QStringLiteral(" returned unsuccessfully. Please check the log file");
+
+// The window's client area as designed (twips).
+constexpr int FormWidth = 11940;
+constexpr int FormHeight = 10500;
+constexpr int TabTop = 720;
+constexpr int TabHeight = 360;
+constexpr int Margin = 120;
+constexpr int ToolsWidth = 1800;
+
+QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                       int height, bool bold = false)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(DialogFont(9.75, bold));
+    PlaceTwips(button, left, top, width, height);
+    return button;
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(DialogFont(9.75, false));
+    PlaceTwips(label, left, top, width, height);
+    return label;
+}
+
+qc::NumEdit* AddNumberEdit(QWidget* parent, const char* name, int left, int top, double maximum)
+{
+    auto* edit = new qc::NumEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setFont(DialogFont(9.75, false));
+    edit->SetRange(0, maximum);
+    edit->SetIncrement(1);
+    PlaceTwips(edit, left, top, 735, 375);
+    return edit;
+}
+
+// The picture of the save image: a small floppy disk.
+QPixmap SavePicture()
+{
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(40, 70, 160));
+    p.drawRect(2, 2, 19, 19);
+    p.setBrush(Qt::white);
+    p.drawRect(6, 2, 11, 7);
+    p.setBrush(QColor(200, 200, 200));
+    p.drawRect(5, 13, 13, 8);
+    p.fillRect(13, 3, 3, 5, QColor(40, 70, 160));
+    return picture;
+}
+
+QString ReadFailureText(int16_t m, int channel)
+{
+    return QStringLiteral("Quilo16ReadSglChanADCTrace ") + QStringLiteral(" in module # ") + qc::StrNum(m) +
+           QStringLiteral("  channel # ") + qc::StrNum(channel) + CheckLog;
+}
+
+// One read of a channel into ADCTraceBuffer, converted into the trace; false after its message.
+bool ReadChannel(int16_t m, int channel, AdcTraceBuffers::Trace& trace)
+{
+    AdcTraceBuffers& b = ADCTraces();
+    // The library fills unsigned words; the buffer holds the same bits as signed words.
+    auto* words = reinterpret_cast<uint16_t*>(b.ADCTraceBuffer.data());
+    if (qd::Quilo16ReadSglChanADCTrace(words, ADCTraceLength, m, static_cast<int16_t>(channel)) < 0) {
+        qc::MsgBox(ReadFailureText(m, channel), Error);
+        return false;
+    }
+    ConvertTraceBuffer(b.ADCTraceBuffer, trace);
+    return true;
+}
+
+// Draws a trace as the plot's curve, sample i at X = i x step.
+void DrawTrace(qc::GraphPlot& plot, const AdcTraceBuffers::Trace& trace, double step)
+{
+    static std::vector<double> values(ADCTraceLength);
+    std::copy(trace.begin(), trace.end(), values.begin());
+    plot.PlotY(values.data(), ADCTraceLength, 0, step);
+}
+
+} // namespace
+
+// ---- Construction
+
+AcquireADCTracesForm::AcquireADCTracesForm()
+{
+    setObjectName(QStringLiteral("AcquireADCTracesForm"));
+    setWindowTitle(QStringLiteral("Acquire ADC Traces"));
+    BuildControls();
+    ConnectHandlers();
+    resize(qc::TwipsToPixels(FormWidth), qc::TwipsToPixels(FormHeight));
+}
+
+AcquireADCTracesForm::~AcquireADCTracesForm() { DisconnectFormControls(this); }
+
+void AcquireADCTracesForm::BuildControls()
+{
+    ADCTracesModNumLabel =
+        AddLabel(this, "ADCTracesModNumLabel", QStringLiteral("Module Number"), Margin, 200, 1740, 300);
+    ADCTracesModNumEdit = AddNumberEdit(this, "ADCTracesModNumEdit", 1920, 160, MaxModules - 1);
+    AdjustOffsets = AddButton(this, "AdjustOffsets", QStringLiteral("Adjust Offsets"), 3240, 120, 1680, 450);
+    GetADCTraces = AddButton(this, "GetADCTraces", QStringLiteral("Refresh"), 5160, 120, 1440, 450, true);
+    CloseADCForm = AddButton(this, "CloseADCForm", QStringLiteral("Close"), FormWidth - Margin - 1440, 120, 1440, 450);
+
+    SSTab1 = new qc::TabControl(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setFont(DialogFont(9.75, false));
+    SSTab1->SetTabHeight(TabHeight);
+    PlaceTwips(SSTab1, Margin, TabTop, FormWidth - 2 * Margin, FormHeight - TabTop - Margin);
+    BuildSingleChannelPage(SSTab1->AddTab(QStringLiteral("ADC Trace - single channel")), TabHeight + Margin);
+    BuildChannelsPage(SSTab1->AddTab(QStringLiteral("ADC Trace - 16 channels")), TabHeight + Margin);
+    SSTab1->SetTab(1);
+}
+
+void AcquireADCTracesForm::BuildSingleChannelPage(QWidget* page, int pageTop)
+{
+    const int pageWidth = FormWidth - 2 * Margin;
+    const int pageHeight = FormHeight - TabTop - Margin;
+    const int toolsLeft = pageWidth - Margin - ToolsWidth;
+
+    ADCTraceGraph = new qc::Graph(page, 1, 2);
+    ADCTraceGraph->setObjectName(QStringLiteral("ADCTraceGraph"));
+    ADCTraceGraph->Axes(1).SetCaption(QStringLiteral("Time (µs)"));
+    ADCTraceGraph->Axes(2).SetCaption(QStringLiteral("ADC Steps"));
+    ADCTraceGraph->Plots(1).SetLineColor(QColor(0, 255, 0));
+    PlaceTwips(ADCTraceGraph, Margin, pageTop, toolsLeft - 2 * Margin, pageHeight - pageTop - Margin);
+
+    tools = new SingleGraphTools(page, ADCTraceGraph, QRect(toolsLeft, pageTop, ToolsWidth, 3900), {});
+    tools->xRangeAfterAutoscale = [this] { SetTraceXRange(ADCTraceGraph, ADCTraces().SglChXDT); };
+
+    int top = pageTop + 4200;
+    SglChADCTracesChanNumLabel = AddLabel(page, "SglChADCTracesChanNumLabel", QStringLiteral("Channel Number"),
+                                          toolsLeft, top, ToolsWidth, 300);
+    top += 330;
+    SglChADCTracesChanNumEdit = AddNumberEdit(page, "SglChADCTracesChanNumEdit", toolsLeft, top, ChannelsPerModule - 1);
+    top += 600;
+    FFTADCTracesButton = AddButton(page, "FFTADCTracesButton", QStringLiteral("FFT"), toolsLeft, top, ToolsWidth, 420);
+    top += 600;
+    SaveADCTraceDataToFile = new qc::ImageButton(page);
+    SaveADCTraceDataToFile->setObjectName(QStringLiteral("SaveADCTraceDataToFile"));
+    SaveADCTraceDataToFile->SetPicture(SavePicture());
+    SaveADCTraceDataToFile->setToolTip(QStringLiteral("Save ADC trace to a text file"));
+    PlaceTwips(SaveADCTraceDataToFile, toolsLeft, top, 480, 480);
+}
+
+void AcquireADCTracesForm::BuildChannelsPage(QWidget* page, int pageTop)
+{
+    const int pageWidth = FormWidth - 2 * Margin;
+    const int pageHeight = FormHeight - TabTop - Margin;
+    ChannelGraphs::Options options;
+    options.graphPrefix = QStringLiteral("ADCTracesChs");
+    options.xCaption = QStringLiteral("Time (µs)");
+    options.yCaption = QStringLiteral("ADC Steps");
+    options.selectButtons = true;
+    channels = new ChannelGraphs(page, QRect(0, pageTop, pageWidth, pageHeight - pageTop), options);
+    channels->xRangeAfterAutoscale = [this](int g) { SetTraceXRange(channels->graphs.at(g), G().XDTValues[g]); };
+
+    // Each group's interval list sits under its graph, in a strip taken from the graph's foot.
+    static const char* const listNames[4] = {"SampleIntervalComboChs0to3", "SampleIntervalComboChs4to7",
+                                             "SampleIntervalComboChs8to11", "SampleIntervalComboChs12to15"};
+    static const char* const labelNames[4] = {"SampleIntervalLabelChs0to3", "SampleIntervalLabelChs4to7",
+                                              "SampleIntervalLabelChs8to11", "SampleIntervalLabelChs12to15"};
+    constexpr int StripTwips = 420;
+    const int strip = qc::TwipsToPixels(StripTwips);
+    for (int g = 0; g < 4; ++g) {
+        qc::Graph* graph = channels->graphs[static_cast<size_t>(g)];
+        QRect r = graph->geometry();
+        r.setHeight(r.height() - strip);
+        graph->setGeometry(r);
+        const int left = static_cast<int>(qc::PixelsToTwips(r.left()));
+        const int top = static_cast<int>(qc::PixelsToTwips(r.bottom() + 1)) + 60;
+        SampleIntervalLabels[g] =
+            AddLabel(page, labelNames[g], QStringLiteral("Sample interval"), left + Margin, top + 30, 1680, 300);
+        auto* list = new qc::ComboBox(page);
+        list->setObjectName(QString::fromLatin1(listNames[g]));
+        list->setFont(DialogFont(9.75, false));
+        list->SetText(QStringLiteral("Sample Interval"));
+        PlaceTwips(list, left + Margin + 1740, top, 1560, 330);
+        SampleIntervalCombos[g] = list;
+    }
+}
+
+void AcquireADCTracesForm::ConnectHandlers()
+{
+    connect(ADCTracesModNumEdit, &qc::NumEdit::ValueChanged, this,
+            &AcquireADCTracesForm::ADCTracesModNumEdit_ValueChanged);
+    connect(GetADCTraces, &QPushButton::clicked, this, &AcquireADCTracesForm::GetADCTraces_Click);
+    connect(AdjustOffsets, &QPushButton::clicked, this, &AcquireADCTracesForm::AdjustOffsets_Click);
+    connect(FFTADCTracesButton, &QPushButton::clicked, this, &AcquireADCTracesForm::FFTADCTracesButton_Click);
+    connect(SaveADCTraceDataToFile, &qc::ImageButton::Click, this,
+            &AcquireADCTracesForm::SaveADCTraceDataToFile_Click);
+    connect(CloseADCForm, &QPushButton::clicked, this, &AcquireADCTracesForm::CloseADCForm_Click);
+    for (int g = 0; g < 4; ++g)
+        connect(SampleIntervalCombos[g], &qc::ComboBox::Click, this, [this, g] { SampleIntervalCombo_Click(g); });
+}
+
+void AcquireADCTracesForm::Register() { RegisterDialogForm<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm")); }
+
+void RegisterAcquireADCTracesForm() { AcquireADCTracesForm::Register(); }
+
+// ---- Helpers
+
+int16_t AcquireADCTracesForm::ShownModule() const { return qc::CInt(ADCTracesModNumEdit->Value()).value_or(-1); }
+
+qc::ComboBox* AcquireADCTracesForm::SampleIntervalCombo(int group) const
+{
+    if (group < 0 || group > 3)
+        throw std::out_of_range("no sample-interval list of group " + std::to_string(group));
+    return SampleIntervalCombos[static_cast<size_t>(group)];
+}
+
+int AcquireADCTracesForm::ChosenGroup() const
+{
+    const double c = SglChADCTracesChanNumEdit->Value();
+    if (!(c >= 0 && c <= ChannelsPerModule - 1))
+        return -1;
+    return static_cast<int>(c) / 4;
+}
+
+void AcquireADCTracesForm::SetTraceXRange(qc::Graph* graph, double interval)
+{
+    graph->Axes(1).SetMinMax(0, interval * (ADCTraceLength - 1));
+}
+
+void AcquireADCTracesForm::SetSingleChannelXFromChosenGroup()
+{
+    const int g = ChosenGroup();
+    if (g < 0)
+        return;
+    const double interval = G().XDTValues[g];
+    SetTraceXRange(ADCTraceGraph, interval);
+    ADCTraces().SglChXDT = interval;
+}
+
+// ---- Load
+
+void AcquireADCTracesForm::Form_Load()
+{
+    Quilo16_Globals& g = G();
+    AdcTraceBuffers& b = ADCTraces();
+    // A module count below 1 (never set) leaves module 0 selectable.
+    ADCTracesModNumEdit->SetMaximum(std::max(0, g.NumModules - 1));
+    b.ADCTracesFormLoading = true;
+
+    SetSingleChannelXFromChosenGroup();
+    ADCTraceGraph->Axes(2).SetAutoScale(true);
+    for (int group = 0; group < 4; ++group) {
+        qc::Graph* graph = channels->graphs[static_cast<size_t>(group)];
+        SetTraceXRange(graph, g.XDTValues[group]);
+        graph->Axes(2).SetAutoScale(true);
+    }
+    tools->SetUpLists();
+
+    const int16_t m = ShownModule();
+    FillSampleIntervalCombos(m);
+    SelectSampleIntervalCombos(m);
+
+    b.ADCTracesFormLoading = false;
+}
+
+// ---- Module selection
+
+void AcquireADCTracesForm::ADCTracesModNumEdit_ValueChanged(double value)
+{
+    const int16_t m = qc::CInt(value).value_or(-1);
+    FillSampleIntervalCombos(m);
+
+    const QString readFailure =
+        QStringLiteral("(ADCTracesModNumEdit_ValueChanged) failed to read XDT. Please check the log file");
+    if (RetrieveXDTFromModule(m, {readFailure, readFailure}) < 0)
+        return; // the lists stay filled but unselected
+
+    SetSingleChannelXFromChosenGroup();
+    SelectSampleIntervalCombos(ShownModule());
+}
+
+// ---- Refresh
+
+void AcquireADCTracesForm::GetADCTraces_Click() { Refresh(); }
+
+void AcquireADCTracesForm::Refresh()
+{
+    AdcTraceBuffers& b = ADCTraces();
+    const int16_t m = ShownModule();
+
+    if (qd::Quilo16AcquireADCTrace(m) < 0) {
+        qc::MsgBox(QStringLiteral("Quilo16AcquireADCTrace ") + QStringLiteral(" in module # ") + qc::StrNum(m) + CheckLog,
+                   Error);
+        return;
+    }
+
+    const int s = qc::CInt(SglChADCTracesChanNumEdit->Value()).value_or(-1);
+    if (!ReadChannel(m, s, b.SglChADCTrace))
+        return;
+    DrawTrace(ADCTraceGraph->Plots(1), b.SglChADCTrace, b.SglChXDT);
+
+    for (int k = 0; k < ChannelsPerModule; ++k) {
+        if (!channels->Ticked(k))
+            continue;
+        AdcTraceBuffers::Trace& trace = b.ADCTraceCh(k);
+        if (!ReadChannel(m, k, trace))
+            return;
+        DrawTrace(channels->PlotOf(k), trace, G().XDTValues[k / 4]);
+    }
+}
+
+// ---- Adjust Offsets
+
+void AcquireADCTracesForm::AdjustOffsets_Click()
+{
+    AdjustOffsets->setEnabled(false);
+    const QPointer<QPushButton> button = AdjustOffsets;
+    const auto enableAgain = qScopeGuard([button] {
+        if (button)
+            button->setEnabled(true);
+    });
+
+    const int16_t m = ShownModule();
+    if (qd::Quilo16AdjustOffsets(m) < 0) {
+        qc::MsgBox(QStringLiteral("Quilo16AdjustOffsets ") + QStringLiteral(" in module # ") + qc::StrNum(m) + CheckLog,
+                   Error);
+        return;
+    }
+
+    if (IsFormLoaded(QStringLiteral("DAQParametersSetup"))) {
+        QWidget* form = qc::Forms::Find(QStringLiteral("DAQParametersSetup"));
+        const auto* edit = form ? form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit")) : nullptr;
+        if (edit && edit->Value() == m) {
+            if (RetrieveChanParFromModule(m) < 0) {
+                qc::MsgBox(RetrieveChanParFailureText(m), Error);
+                return;
+            }
+            UpdateChanParCtrlsOnDAQForm();
+        }
+    }
+
+    Refresh();
+}
+
+// ---- Spectrum
+
+void AcquireADCTracesForm::FFTADCTracesButton_Click()
+{
+    const AdcTraceBuffers& b = ADCTraces();
+    // Without a positive interval there is no frequency axis to draw against.
+    if (!(b.SglChXDT > 0))
+        return;
+
+    std::vector<double> work(2 * ADCTraceLength, 0.0);
+    for (int i = 0; i < ADCTraceLength; ++i)
+        work[2 * static_cast<size_t>(i)] = b.SglChADCTrace[i];
+    qd::Quilo16complexFFT(work.data(), ADCTraceLength);
+
+    std::vector<double> amplitude(ADCTraceLength);
+    for (size_t j = 0; j < amplitude.size(); ++j)
+        amplitude[j] = std::sqrt(work[2 * j] * work[2 * j] + work[2 * j + 1] * work[2 * j + 1]) / ADCTraceLength;
+    amplitude[0] = 0;
+
+    const double stepKHz = 1.0 / (b.SglChXDT * 0.001 * ADCTraceLength);
+    ADCTraceGraph->Plots(1).PlotY(amplitude, 0, stepKHz);
+    ADCTraceGraph->Axes(1).SetMinMax(0, ADCTraceLength * stepKHz);
+    ADCTraceGraph->Axes(2).SetAutoScale(true);
+    ADCTraceGraph->Axes(1).SetCaption(QStringLiteral("Frequency (kHz)"));
+    ADCTraceGraph->Axes(2).SetCaption(QStringLiteral("Amplitude"));
+}
+
+// ---- Text export
+
+void AcquireADCTracesForm::SaveADCTraceDataToFile_Click()
+{
+    qc::FileDialogRequest request;
+    request.mode = qc::FileDialogRequest::Mode::Save;
+    request.owner = this;
+    request.filter = QStringLiteral("Text Files (*.txt)|*.txt");
+    const QString path = qc::ShowFileDialog(request);
+    if (path.isEmpty())
+        return;
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return; // the export reports nothing
+    QByteArray text;
+    text.reserve(ADCTraceLength * 8);
+    for (const int32_t value : ADCTraces().SglChADCTrace)
+        text += qc::StrNum(value).toLatin1() + "\r\n";
+    file.write(text);
+    file.close();
+}
+
+// ---- Close
+
+void AcquireADCTracesForm::CloseADCForm_Click() { qc::Forms::Unload(this); }

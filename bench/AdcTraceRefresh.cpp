@@ -1,0 +1,123 @@
+// The ADC trace view's Refresh on a booted crate of 24 simulated modules, opened through the main
+// window's button: one capture of all 16 channels, 17 reads of 8192 samples (the chosen channel and
+// the 16 ticked ones), their conversion, and the drawing of the single-channel graph and the four
+// group graphs up to the repaint. Also the spectrum of the chosen channel.
+#include "diagnostics/AcquireADCTracesForm.h"
+#include "diagnostics/AdcTraceBuffers.h"
+#include "shell/Quilo16MDIForm.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <Forms.h>
+#include <MsgBox.h>
+#include <QuiloSim.h>
+#include <TabControl.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "ProgramSim.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+int boxes = 0;
+AcquireADCTracesForm* view = nullptr;
+
+// The main window over the default crate (24 modules of every variant), booted.
+std::unique_ptr<Quilo16MDIForm> MakeBootedWindow(const QTemporaryDir& settings)
+{
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    qc::SetMessageBoxPresenter([](const QString&, const QString& text) {
+        ++boxes;
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    });
+    SIM(QuiloSimReset)();
+    char folder[4096];
+    SIM(QuiloSimFirmwareFolder)(folder, sizeof folder);
+    Quilo16_Globals& g = G();
+    g.Reset();
+    for (const HardwareVariantInfo& v : HardwareVariantTable) {
+        const std::string dir = std::string(folder) + "/" + v.name + "/";
+        g.CommFPGAFiles[v.variant] = dir + "quilo16_comm.bin";
+        g.SPFPGAFiles[v.variant] = dir + "quilo16_sp.bin";
+        g.DSPCodeFiles[v.variant] = dir + "quilo16_dsp.ldr";
+        g.DSPVarFiles[v.variant] = dir + "quilo16_dsp.var";
+    }
+    g.DSPParFile = std::string(folder) + "/default.set";
+    g.NumModules = MaxModules;
+    for (int m = 0; m < MaxModules; ++m)
+        g.PXISlotMap[m] = static_cast<int16_t>(m + 2);
+    auto w = std::make_unique<Quilo16MDIForm>();
+    w->show();
+    boxes = 0; // the missing settings file
+    w->BootQuilo16Modules_Click();
+    return w;
+}
+
+// The page shown while refreshing: the single-channel page or the 16-channel page.
+void BM_Refresh16Channels(benchmark::State& state)
+{
+    boxes = 0;
+    view->SSTab1->SetTab(static_cast<int>(state.range(0)));
+    QCoreApplication::processEvents();
+    SIM(QuiloSimJournalEnable)(0);
+    for (auto _ : state) {
+        view->GetADCTraces_Click();
+        QCoreApplication::processEvents(); // the queued replots and the repaint
+    }
+    SIM(QuiloSimJournalEnable)(1);
+    if (boxes != 0)
+        state.SkipWithError("the refresh showed a message");
+}
+
+void BM_Spectrum(benchmark::State& state)
+{
+    boxes = 0;
+    view->SSTab1->SetTab(0);
+    view->GetADCTraces_Click();
+    QCoreApplication::processEvents();
+    SIM(QuiloSimJournalEnable)(0);
+    for (auto _ : state) {
+        view->FFTADCTracesButton_Click();
+        QCoreApplication::processEvents();
+    }
+    SIM(QuiloSimJournalEnable)(1);
+    if (boxes != 0)
+        state.SkipWithError("the spectrum showed a message");
+}
+
+BENCHMARK(BM_Refresh16Channels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spectrum)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    QTemporaryDir settings;
+    std::unique_ptr<Quilo16MDIForm> window = MakeBootedWindow(settings);
+    if (boxes != 0 || !G().ModulesBooted) {
+        std::fprintf(stderr, "the boot failed\n");
+        return 1;
+    }
+    window->AcquireADCTraces_Click();
+    QCoreApplication::processEvents();
+    view = qc::Forms::FindAs<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
+    if (!view || boxes != 0) {
+        std::fprintf(stderr, "the view did not open\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,516 @@
+// The ADC trace view: its load, Refresh (which channels are read and drawn, failures part-way),
+// the sample conversion, Adjust Offsets with and without the parameter form, the module change
+// with its interval repair, the spectrum, the text export and Close.
+#include "AdcTraceTestSupport.h"
+#include "diagnostics/SampleIntervals.h"
+
+#include <CheckBox.h>
+#include <Dialogs.h>
+#include <ImageButton.h>
+#include <MsgBox.h>
+#include <TabControl.h>
+#include <VbText.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using adctest::AdcTraceTest;
+using adctest::PlotValues;
+using adctest::TraceReadChannels;
+using adctest::Values;
+using adctest::XdtWrite;
+using adctest::XdtWrites;
+
+TEST(AdcTraceSample, WordsBecomeUnsignedValues)
+{
+    const std::pair<int16_t, int32_t> cases[] = {{-1, 65535}, {-32768, 32768}, {32767, 32767}, {0, 0}, {1, 1}};
+    AdcTraceBuffers b;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        b.ADCTraceBuffer[static_cast<int64_t>(i)] = cases[i].first;
+    ConvertTraceBuffer(b.ADCTraceBuffer, b.SglChADCTrace);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(b.SglChADCTrace[static_cast<int64_t>(i)], cases[i].second) << cases[i].first;
+    EXPECT_THROW(b.ADCTraceCh(16), std::out_of_range);
+    EXPECT_THROW(b.ADCTraceCh(-1), std::out_of_range);
+}
+
+// ---- Load
+
+TEST_F(AdcTraceTest, LoadSetsLimitsRangesToolsAndListsWithoutAcquiring)
+{
+    G().XDTValues[1] = 0.48;
+    AcquireADCTracesForm* form = Open(true);
+    EXPECT_EQ(form->windowTitle(), "Acquire ADC Traces");
+    EXPECT_EQ(form->SSTab1->Tab(), 1);
+    EXPECT_EQ(form->SSTab1->TabCaption(0), "ADC Trace - single channel");
+    EXPECT_EQ(form->SSTab1->TabCaption(1), "ADC Trace - 16 channels");
+    EXPECT_EQ(form->ADCTracesModNumEdit->Maximum(), G().NumModules - 1);
+    EXPECT_EQ(form->GetADCTraces->text(), "Refresh");
+    EXPECT_TRUE(form->GetADCTraces->font().bold());
+    EXPECT_EQ(form->SaveADCTraceDataToFile->toolTip(), "Save ADC trace to a text file");
+    EXPECT_FALSE(ADCTraces().ADCTracesFormLoading);
+
+    // Nothing acquired or read; the group of channels 4 to 7 written as XDTValues held it.
+    EXPECT_EQ(psim::Journal("Quilo16AcquireADCTrace").size(), 0u);
+    EXPECT_EQ(psim::Journal("Quilo16ReadSglChanADCTrace").size(), 0u);
+    EXPECT_EQ(form->SampleIntervalCombo(1)->Text(), "480 ns");
+    const std::vector<std::string> writes = XdtWrites();
+    ASSERT_EQ(writes.size(), 16u);
+    EXPECT_EQ(writes[4], XdtWrite("0.48", 0, 4));
+    EXPECT_EQ(writes[7], XdtWrite("0.48", 0, 7));
+
+    EXPECT_NEAR(ADCTraces().SglChXDT, G().XDTValues[0], 1e-12);
+    EXPECT_NEAR(form->ADCTraceGraph->Axes(1).Maximum(), G().XDTValues[0] * 8191, 1e-6);
+    EXPECT_TRUE(form->ADCTraceGraph->Axes(2).AutoScale());
+    for (int g = 0; g < 4; ++g) {
+        qc::Graph* graph = form->channels->graphs[static_cast<size_t>(g)];
+        EXPECT_NEAR(graph->Axes(1).Maximum(), G().XDTValues[g] * 8191, 1e-6) << g;
+        EXPECT_TRUE(graph->Axes(2).AutoScale());
+        EXPECT_EQ(graph->Axes(1).Caption(), "Time (µs)");
+        EXPECT_EQ(graph->Axes(2).Caption(), "ADC Steps");
+        EXPECT_EQ(form->SampleIntervalLabels[static_cast<size_t>(g)]->text(), "Sample interval");
+    }
+    EXPECT_EQ(form->tools->ZoomCombo->Text(), "Zoom");
+    EXPECT_EQ(form->tools->XCombo->Text(), "Snap Float");
+    EXPECT_EQ(form->tools->YScalingCombo->Text(), "Linear");
+    for (int k = 0; k < 16; ++k)
+        EXPECT_TRUE(form->channels->Ticked(k)) << k;
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+}
+
+// ---- Refresh
+
+// Marks every group plot with data no Refresh draws, so kept curves can be told apart.
+void MarkPlots(AcquireADCTracesForm* form)
+{
+    for (int k = 0; k < 16; ++k) {
+        const std::vector<double> mark(3, 100000.0 + k);
+        form->channels->PlotOf(k).PlotY(mark);
+        ADCTraces().ADCTraceCh(k).fill(-k - 1);
+    }
+}
+
+bool Marked(AcquireADCTracesForm* form, int k)
+{
+    qc::GraphPlot& plot = form->channels->PlotOf(k);
+    return plot.PointCount() == 3 && plot.Y(0) == 100000.0 + k && ADCTraces().ADCTraceCh(k)[0] == -k - 1;
+}
+
+struct RefreshCase
+{
+    const char* name;
+    std::set<int> ticked;
+    int chosen;
+};
+
+class RefreshChannels : public AdcTraceTest, public ::testing::WithParamInterface<RefreshCase>
+{
+};
+
+TEST_P(RefreshChannels, ReadsAndDrawsOnlyTheTickedChannels)
+{
+    const RefreshCase& c = GetParam();
+    AcquireADCTracesForm* form = Open();
+    form->SglChADCTracesChanNumEdit->SetValue(c.chosen);
+    for (int k = 0; k < 16; ++k)
+        form->channels->boxes[static_cast<size_t>(k)]->SetValue(c.ticked.count(k) > 0);
+    MarkPlots(form);
+
+    form->GetADCTraces->click();
+
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(adctest::ArgsOf("Quilo16AcquireADCTrace"), std::vector<std::string>{"0"});
+    std::vector<int> expected{c.chosen};
+    expected.insert(expected.end(), c.ticked.begin(), c.ticked.end());
+    EXPECT_EQ(TraceReadChannels(), expected);
+
+    const std::vector<int32_t> single = ModuleTrace(0, c.chosen);
+    EXPECT_EQ(Values(ADCTraces().SglChADCTrace), single);
+    qc::GraphPlot& singlePlot = form->ADCTraceGraph->Plots(1);
+    EXPECT_EQ(PlotValues(singlePlot), single);
+    EXPECT_NEAR(singlePlot.X(8191), 8191 * ADCTraces().SglChXDT, 1e-9);
+    for (int k = 0; k < 16; ++k) {
+        if (!c.ticked.count(k)) {
+            EXPECT_TRUE(Marked(form, k)) << k;
+            continue;
+        }
+        const std::vector<int32_t> trace = ModuleTrace(0, k);
+        EXPECT_EQ(Values(ADCTraces().ADCTraceCh(k)), trace) << k;
+        EXPECT_EQ(PlotValues(form->channels->PlotOf(k)), trace) << k;
+        EXPECT_NEAR(form->channels->PlotOf(k).X(1), G().XDTValues[k / 4], 1e-12) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, RefreshChannels,
+    ::testing::Values(RefreshCase{"All", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 3},
+                      RefreshCase{"None", {}, 0}, RefreshCase{"OnlyFive", {5}, 12},
+                      RefreshCase{"Scattered", {0, 7, 9, 15}, 9}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdcTraceTest, ReadFailureOnATickedChannelKeepsTheChannelsAbove)
+{
+    AcquireADCTracesForm* form = Open();
+    form->SglChADCTracesChanNumEdit->SetValue(2);
+    MarkPlots(form);
+    psim::InjectFault("Quilo16ReadSglChanADCTrace", 0, 5, nullptr);
+    // The chosen channel's read (channel 2) comes first and succeeds; the fault is on channel 5.
+    form->GetADCTraces->click();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Quilo16ReadSglChanADCTrace  in module #  0  channel #  5 returned "
+                                                   "unsuccessfully. Please check the log file"});
+    EXPECT_EQ(Values(ADCTraces().SglChADCTrace), ModuleTrace(0, 2));
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(Marked(form, k), k >= 5) << k;
+}
+
+TEST_F(AdcTraceTest, FailuresBeforeAnyChannelChangeNothing)
+{
+    struct Case
+    {
+        const char* function;
+        int channel;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Quilo16AcquireADCTrace", -1,
+         "Quilo16AcquireADCTrace  in module #  1 returned unsuccessfully. Please check the log file"},
+        {"Quilo16ReadSglChanADCTrace", 7,
+         "Quilo16ReadSglChanADCTrace  in module #  1  channel #  7 returned unsuccessfully. Please check the log file"},
+    };
+    AcquireADCTracesForm* form = Open();
+    form->ADCTracesModNumEdit->SetValue(1);
+    form->SglChADCTracesChanNumEdit->SetValue(7);
+    for (const Case& c : cases) {
+        MarkPlots(form);
+        ADCTraces().SglChADCTrace.fill(-9);
+        form->ADCTraceGraph->Plots(1).ClearData();
+        qtest::ClearBoxes();
+        psim::ClearJournal();
+        psim::InjectFault(c.function, 1, c.channel, nullptr);
+        form->GetADCTraces->click();
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(ADCTraces().SglChADCTrace[100], -9) << c.function;
+        EXPECT_EQ(form->ADCTraceGraph->Plots(1).PointCount(), 0) << c.function;
+        for (int k = 0; k < 16; ++k)
+            EXPECT_TRUE(Marked(form, k)) << c.function << " " << k;
+    }
+}
+
+// ---- Adjust Offsets
+
+struct OffsetCase
+{
+    const char* name;
+    int parameterFormModule; // -1: closed
+    const char* fault;       // null: none
+    bool refreshes;
+    bool rereads;
+    std::vector<std::string> boxes;
+};
+
+class AdjustOffsetsFlow : public AdcTraceTest, public ::testing::WithParamInterface<OffsetCase>
+{
+};
+
+TEST_P(AdjustOffsetsFlow, RereadsOnlyForTheSameModuleAndEnablesAgain)
+{
+    const OffsetCase& c = GetParam();
+    if (c.parameterFormModule >= 0) {
+        window->SetDAQParameters_Click();
+        qtest::Pump();
+        auto* edit = qtest::FindAs<qc::NumEdit>("DAQParSetupModNumEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->SetValue(c.parameterFormModule);
+    }
+    AcquireADCTracesForm* form = Open();
+    form->ADCTracesModNumEdit->SetValue(1);
+    qtest::ClearBoxes();
+    psim::ClearJournal();
+    if (c.fault)
+        psim::InjectFault(c.fault, 1, -1, nullptr);
+
+    form->AdjustOffsets->click();
+
+    EXPECT_TRUE(form->AdjustOffsets->isEnabled());
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(adctest::ArgsOf("Quilo16AdjustOffsets"), std::vector<std::string>{"1"});
+    EXPECT_EQ(psim::Journal("Quilo16AcquireADCTrace").size(), c.refreshes ? 1u : 0u);
+    EXPECT_EQ(psim::CallsOf("Quilo16ReadSglChanPar", "TRIGGER_RISETIME") > 0, c.rereads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdjustOffsetsFlow,
+    ::testing::Values(
+        OffsetCase{"FormClosed", -1, nullptr, true, false, {}},
+        OffsetCase{"FormOnOtherModule", 0, nullptr, true, false, {}},
+        OffsetCase{"FormOnSameModule", 1, nullptr, true, true, {}},
+        OffsetCase{"AdjustFails", 1, "Quilo16AdjustOffsets", false, false,
+                   {"Quilo16AdjustOffsets  in module #  1 returned unsuccessfully. Please check the log file"}},
+        OffsetCase{"RereadFails", 1, "Quilo16ReadSglChanPar", false, true,
+                   {"(RetrieveChanParFromModule) failed to read TRIGGER_RISETIME. Please check the log file",
+                    "RetrieveChanParFromModule (Module #  1 ) returned unsuccessfully. Please check the log file"}},
+        OffsetCase{"RefreshFails", -1, "Quilo16AcquireADCTrace", true, false,
+                   {"Quilo16AcquireADCTrace  in module #  1 returned unsuccessfully. Please check the log file"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdcTraceTest, AdjustOffsetsIsDisabledWhileItRuns)
+{
+    AcquireADCTracesForm* form = Open();
+    bool enabledInside = true;
+    qc::SetMessageBoxPresenter([&](const QString&, const QString&) { enabledInside = form->AdjustOffsets->isEnabled(); });
+    psim::InjectFault("Quilo16AcquireADCTrace", 0, -1, nullptr);
+    form->AdjustOffsets->click();
+    EXPECT_FALSE(enabledInside);
+    EXPECT_TRUE(form->AdjustOffsets->isEnabled());
+    qtest::InstallMessageBoxCapture();
+}
+
+// ---- Module change
+
+TEST_F(AdcTraceTest, ModuleChangeRepairsANonPositiveIntervalBeforeTheLists)
+{
+    ASSERT_EQ(PSIM(QuiloSimSeedChanWord)(1, 8, "XDT", 0), 0);
+    AcquireADCTracesForm* form = Open();
+    form->SglChADCTracesChanNumEdit->SetValue(10);
+    MarkPlots(form);
+    form->ADCTracesModNumEdit->SetValue(1);
+
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    const std::vector<std::string> writes = XdtWrites();
+    ASSERT_EQ(writes.size(), 20u); // the repair, then the four lists
+    for (int c = 8; c < 12; ++c)
+        EXPECT_EQ(writes[static_cast<size_t>(c - 8)], XdtWrite("0.06", 1, c));
+    EXPECT_NEAR(G().XDTValues[2], 0.06, 1e-9);
+    EXPECT_EQ(form->SampleIntervalCombo(2)->Text(), "60 ns");
+    EXPECT_NEAR(ADCTraces().SglChXDT, 0.06, 1e-9);
+    EXPECT_EQ(psim::Journal("Quilo16AcquireADCTrace").size(), 0u);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_TRUE(Marked(form, k)) << k;
+}
+
+TEST_F(AdcTraceTest, ModuleChangeFailuresLeaveTheListsUnselected)
+{
+    struct Case
+    {
+        const char* function;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Quilo16ReadSglChanPar", "(ADCTracesModNumEdit_ValueChanged) failed to read XDT. Please check the log file"},
+        {"Quilo16WriteSglChanPar", "Quilo16WriteSglChanPar failed to set XDT in module #  1"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(PSIM(QuiloSimSeedChanWord)(1, 8, "XDT", 0), 0);
+        AcquireADCTracesForm* form = Open();
+        qtest::ClearBoxes();
+        psim::InjectFault(c.function, 1, 8, "XDT");
+        form->ADCTracesModNumEdit->SetValue(1);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
+        for (int g = 0; g < 4; ++g) {
+            EXPECT_EQ(form->SampleIntervalCombo(g)->ListCount(), SampleIntervalEntries);
+            EXPECT_EQ(form->SampleIntervalCombo(g)->ListIndex(), -1) << c.function << " " << g;
+        }
+        form->CloseADCForm->click();
+        qtest::Pump();
+        psim::ClearFaults();
+    }
+}
+
+// ---- Spectrum
+
+class SpectrumTest : public AdcTraceTest
+{
+protected:
+    void SetUp() override
+    {
+        AdcTraceTest::SetUp();
+        form = Open();
+        form->SSTab1->SetTab(0);
+    }
+    AcquireADCTracesForm* form = nullptr;
+};
+
+TEST_F(SpectrumTest, ConstantAndCosineTraces)
+{
+    AdcTraceBuffers& b = ADCTraces();
+    b.SglChXDT = 0.06;
+    b.SglChADCTrace.fill(1234);
+    form->FFTADCTracesButton->click();
+    qc::GraphPlot& plot = form->ADCTraceGraph->Plots(1);
+    ASSERT_EQ(plot.PointCount(), 8192);
+    double largest = 0;
+    for (int j = 0; j < 8192; ++j)
+        largest = std::max(largest, plot.Y(j));
+    EXPECT_LT(largest, 1e-9);
+
+    const int n = 100;
+    const double A = 1000;
+    for (int i = 0; i < 8192; ++i)
+        b.SglChADCTrace[i] = static_cast<int32_t>(std::lround(2000 + A * std::cos(2 * M_PI * n * i / 8192)));
+    form->FFTADCTracesButton->click();
+    EXPECT_EQ(plot.Y(0), 0);
+    EXPECT_NEAR(plot.Y(n), A / 2, 0.01);
+    EXPECT_NEAR(plot.Y(8192 - n), A / 2, 0.01);
+    for (const int j : {1, 50, 99, 101, 4096, 8000})
+        EXPECT_LT(plot.Y(j), 0.05) << j;
+    EXPECT_NEAR(plot.X(1), 1 / 0.49152, 1e-9);
+    EXPECT_NEAR(form->ADCTraceGraph->Axes(1).Maximum(), 16666.6667, 1e-3);
+    EXPECT_EQ(form->ADCTraceGraph->Axes(1).Caption(), "Frequency (kHz)");
+    EXPECT_EQ(form->ADCTraceGraph->Axes(2).Caption(), "Amplitude");
+    EXPECT_TRUE(form->ADCTraceGraph->Axes(2).AutoScale());
+
+    // Pressed again: the same picture.
+    const std::vector<int32_t> first = PlotValues(plot);
+    form->FFTADCTracesButton->click();
+    EXPECT_EQ(PlotValues(plot), first);
+}
+
+TEST_F(SpectrumTest, AxisFor80nsAndTheWayBackToTheTrace)
+{
+    ADCTraces().SglChXDT = 0.08;
+    form->FFTADCTracesButton->click();
+    qc::Graph* graph = form->ADCTraceGraph;
+    EXPECT_NEAR(graph->Plots(1).X(1), 1.52587890625, 1e-9);
+    EXPECT_NEAR(graph->Axes(1).Maximum(), 12500, 1e-6);
+
+    // Refresh draws the trace but keeps the spectrum's range and captions.
+    form->GetADCTraces->click();
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_NEAR(graph->Axes(1).Maximum(), 12500, 1e-6);
+    EXPECT_EQ(graph->Axes(1).Caption(), "Frequency (kHz)");
+    EXPECT_EQ(PlotValues(graph->Plots(1)), Values(ADCTraces().SglChADCTrace));
+
+    // Autoscale: the trace's span again, the captions stay.
+    form->tools->Autoscale->click();
+    EXPECT_NEAR(graph->Axes(1).Minimum(), 0, 1e-9);
+    EXPECT_NEAR(graph->Axes(1).Maximum(), 655.28, 1e-6);
+    EXPECT_EQ(graph->Axes(2).Caption(), "Amplitude");
+}
+
+TEST_F(SpectrumTest, NoIntervalDrawsNothing)
+{
+    ADCTraces().SglChXDT = 0;
+    form->ADCTraceGraph->Plots(1).ClearData();
+    form->FFTADCTracesButton->click();
+    EXPECT_EQ(form->ADCTraceGraph->Plots(1).PointCount(), 0);
+    EXPECT_EQ(form->ADCTraceGraph->Axes(1).Caption(), "Time (µs)");
+    EXPECT_TRUE(qtest::Boxes().empty());
+}
+
+// ---- Text export
+
+class ExportTest : public AdcTraceTest
+{
+protected:
+    void SetUp() override
+    {
+        AdcTraceTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        form = Open();
+    }
+    void TearDown() override
+    {
+        qc::SetFileDialogPresenter({});
+        AdcTraceTest::TearDown();
+    }
+    // The save dialog answers with the path; the request is kept.
+    void Answer(const QString& path)
+    {
+        qc::SetFileDialogPresenter([this, path](const qc::FileDialogRequest& r) {
+            request = r;
+            ++dialogs;
+            return path;
+        });
+    }
+    QByteArray Saved(const QString& path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+
+    QTemporaryDir folder;
+    AcquireADCTracesForm* form = nullptr;
+    qc::FileDialogRequest request;
+    int dialogs = 0;
+};
+
+TEST_F(ExportTest, WritesTheLastRefreshOneValueALine)
+{
+    const QString path = folder.filePath("trace.txt");
+    Answer(path);
+    form->SaveADCTraceDataToFile->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(request.mode, qc::FileDialogRequest::Mode::Save);
+    EXPECT_EQ(request.filter, "Text Files (*.txt)|*.txt");
+    QByteArray zeros;
+    for (int i = 0; i < 8192; ++i)
+        zeros += " 0\r\n";
+    EXPECT_EQ(Saved(path), zeros);
+
+    // After a Refresh and a spectrum: the trace, overwriting the file.
+    form->GetADCTraces->click();
+    form->FFTADCTracesButton->click();
+    form->SaveADCTraceDataToFile->click();
+    QByteArray expected;
+    for (const int32_t v : ADCTraces().SglChADCTrace)
+        expected += qc::StrNum(v).toLatin1() + "\r\n";
+    EXPECT_EQ(Saved(path), expected);
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+}
+
+TEST_F(ExportTest, CancelAndUnusableNamesAreSilent)
+{
+    for (const QString& path : {QString(), folder.filePath("missing/sub/trace.txt"), folder.path()}) {
+        Answer(path);
+        form->SaveADCTraceDataToFile->click();
+        EXPECT_FALSE(QFile::exists(folder.filePath("missing")));
+    }
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+// ---- Close
+
+TEST_F(AdcTraceTest, CloseKeepsTheBuffersAndTheNextOpeningStartsAfresh)
+{
+    AcquireADCTracesForm* form = Open();
+    form->ADCTracesModNumEdit->SetValue(1);
+    form->SglChADCTracesChanNumEdit->SetValue(6);
+    form->channels->SelectOrDeselect_Click(0);
+    form->GetADCTraces->click();
+    form->SSTab1->SetTab(0);
+    form->FFTADCTracesButton->click();
+    const std::vector<int32_t> single = Values(ADCTraces().SglChADCTrace);
+    const std::vector<int32_t> ch6 = Values(ADCTraces().ADCTraceCh(6));
+    const double sglXdt = ADCTraces().SglChXDT;
+
+    form->CloseADCForm->click();
+    qtest::Pump();
+    EXPECT_FALSE(qc::Forms::IsLoaded("AcquireADCTracesForm"));
+    EXPECT_EQ(Values(ADCTraces().SglChADCTrace), single);
+    EXPECT_EQ(Values(ADCTraces().ADCTraceCh(6)), ch6);
+
+    form = Open();
+    EXPECT_EQ(form->ADCTracesModNumEdit->Value(), 0);
+    EXPECT_EQ(form->SglChADCTracesChanNumEdit->Value(), 0);
+    EXPECT_EQ(form->SSTab1->Tab(), 1);
+    EXPECT_EQ(form->ADCTraceGraph->Axes(1).Caption(), "Time (µs)");
+    EXPECT_EQ(form->ADCTraceGraph->Axes(2).Caption(), "ADC Steps");
+    EXPECT_EQ(form->ADCTraceGraph->Plots(1).PointCount(), 0);
+    EXPECT_EQ(form->channels->PlotOf(6).PointCount(), 0);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_TRUE(form->channels->Ticked(k)) << k;
+    EXPECT_EQ(form->channels->selectButtons[0]->text(), "Deselect All");
+    EXPECT_NE(sglXdt, 0);
+    EXPECT_EQ(Values(ADCTraces().ADCTraceCh(6)), ch6);
+}
+
+} // namespace
