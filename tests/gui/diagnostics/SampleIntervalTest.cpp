@@ -3,9 +3,11 @@
 // refill after a module change and at boot, and the failures of the writes and the read-back.
 #include "AdcTraceTestSupport.h"
 #include "diagnostics/SampleIntervals.h"
+#include "shell/ViewServices.h"
 
 #include <VbText.h>
 
+#include <stdexcept>
 #include <tuple>
 
 namespace {
@@ -217,6 +219,26 @@ TEST_F(AdcTraceTest, AFailedGroupDoesNotStopTheSelectionOfTheOthers)
     const std::vector<std::string> writes = XdtWrites();
     ASSERT_EQ(writes.size(), 13u); // 4 + the failed one + 4 + 4
     EXPECT_EQ(writes.back().substr(writes.back().rfind(", ")), ", 15");
+}
+
+TEST_F(AdcTraceTest, OperationsOutsideTheirContractChangeNothing)
+{
+    // The view closed: nothing to fill or select.
+    FillSampleIntervalCombos(0);
+    SelectSampleIntervalCombos(0);
+    // A module outside the caches: the lists get the 60 ns texts but no selection and no write.
+    AcquireADCTracesForm* form = Open();
+    for (const int16_t m : {int16_t(-1), int16_t(24), int16_t(300)}) {
+        FillSampleIntervalCombos(m);
+        SelectSampleIntervalCombos(m);
+        for (int g = 0; g < 4; ++g) {
+            EXPECT_EQ(form->SampleIntervalCombo(g)->ListCount(), SampleIntervalEntries) << m;
+            EXPECT_EQ(form->SampleIntervalCombo(g)->ListIndex(), -1) << m;
+        }
+    }
+    EXPECT_TRUE(XdtWrites().empty());
+    EXPECT_THROW(form->SampleIntervalCombo(4), std::out_of_range);
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
 
 // A revision-F module at 250 MSPS: the 80 ns series, entry 0 writes 0.08.
