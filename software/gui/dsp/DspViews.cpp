@@ -1,4 +1,29 @@
 #include "DspServices.h"
 
-// Until the view is built, its stand-in stays registered.
-void RegisterDspViews() {}
+#include "showDSPMemBlock.h"
+#include "showDSPval.h"
+
+#include <Forms.h>
+
+namespace {
+
+template <class Make, class Load> void RegisterDspView(const char* name, Make make, Load load)
+{
+    qc::FormSpec spec;
+    spec.create = make;
+    spec.load = load;
+    spec.hideOnClose = true; // the DSP views keep their contents until the program ends
+    qc::Forms::Register(QString::fromLatin1(name), std::move(spec));
+}
+
+} // namespace
+
+void RegisterDspViews()
+{
+    RegisterDspView("showDSPval", [] { return new showDSPval; },
+                    [](QWidget* form) { static_cast<showDSPval*>(form)->Form_Load(); });
+    for (int block = 0; block < 2; ++block)
+        RegisterDspView(block == 0 ? "showDSPMemBlock0" : "showDSPMemBlock1",
+                        [block] { return new showDSPMemBlock(block); },
+                        [](QWidget* form) { static_cast<showDSPMemBlock*>(form)->Form_Load(); });
+}

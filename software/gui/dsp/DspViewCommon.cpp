@@ -1,0 +1,61 @@
+#include "DspViewCommon.h"
+
+#include "DspNameFile.h"
+#include "shell/HardwareVariants.h"
+
+#include <FlexGrid.h>
+#include <Forms.h>
+#include <StatusBar.h>
+#include <VbText.h>
+
+#include <QAbstractSpinBox>
+
+#include <array>
+
+QString DspNameFileOf(const PerVariant<std::string>& files, int16_t module)
+{
+    const Quilo16_Globals& g = G();
+    QString path;
+    if (module >= 0 && module < MaxModules)
+        if (const auto variant = VariantOfModuleKey(g.ModRev[module], g.ModADCMSPS[module], g.ModADCBits[module]))
+            path = QString::fromStdString(files[*variant]);
+    if (g.OfflineAnalysisMode == 1) {
+        static constexpr std::array<HardwareVariant, NumHardwareVariants> order{
+            RevF12b250m, RevBCD, RevF14b100m, RevF16b100m, RevF14b250m, RevF16b250m, RevF12b500m, RevF14b500m};
+        for (HardwareVariant v : order) {
+            const QString candidate = QString::fromStdString(files[v]);
+            if (dspnames::FileExists(candidate))
+                return candidate;
+        }
+    }
+    return path;
+}
+
+int16_t ShownModuleNumber(const QAbstractSpinBox* edit, double value)
+{
+    if (const auto shown = qc::CInt(edit->text()))
+        return *shown;
+    return qc::CInt(value).value_or(0);
+}
+
+GridRedrawOff::GridRedrawOff(qc::FlexGrid* grid) : grid_(grid) { grid_->SetRedraw(false); }
+
+GridRedrawOff::~GridRedrawOff() { grid_->SetRedraw(true); }
+
+std::optional<float> MemoryFillProgress(int row, int rows)
+{
+    if (row <= 0 || row % 4096 != 0 || rows <= 0)
+        return std::nullopt;
+    if (row + 4096 > rows)
+        return 100.0F;
+    return static_cast<float>(static_cast<float>(row + 4096) / static_cast<float>(rows) * 100.0F);
+}
+
+void SetMainProgressBar(float value)
+{
+    QWidget* main = qc::Forms::MainWindow();
+    if (!main)
+        return;
+    if (auto* bar = main->findChild<qc::ProgressBar*>(QStringLiteral("Quilo16ProgressBar")))
+        bar->SetValue(value);
+}

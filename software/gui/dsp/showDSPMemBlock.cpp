@@ -1,0 +1,235 @@
+#include "showDSPMemBlock.h"
+
+#include "DspMemoryImages.h"
+#include "DspNameFile.h"
+#include "DspViewCommon.h"
+#include "shell/ConfigPathBox.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <Forms.h>
+#include <ListGrid.h>
+#include <MsgBox.h>
+#include <NumEdit.h>
+#include <Twips.h>
+#include <VbText.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr uint32_t Block1Address = 0x50000;
+constexpr int ColAddr = 1;
+constexpr int ColVal = 2; // the names, under "DSP Val"
+constexpr int ColPar = 3; // the values, under "DSP Par"
+
+void Error(const QString& text) { qc::MsgBox(text, QStringLiteral("Error")); }
+
+CheckedArray<int32_t, DSPMemImageWords>& ImageOf(int block)
+{
+    return block == 0 ? DspImages().DSPMemImage0 : DspImages().DSPMemImage1;
+}
+
+// Switches the grid's painting off for the lifetime of the scope.
+class PaintingOff
+{
+public:
+    explicit PaintingOff(qc::ListGrid* grid) : grid_(grid) { grid_->SetPainting(false); }
+    ~PaintingOff() { grid_->SetPainting(true); }
+    PaintingOff(const PaintingOff&) = delete;
+    PaintingOff& operator=(const PaintingOff&) = delete;
+
+private:
+    qc::ListGrid* grid_;
+};
+
+} // namespace
+
+const showDSPMemBlock::Block showDSPMemBlock::Blocks[2] = {
+    {0, 0x49180, 28288, 0x40000, Qt::AlignHCenter},
+    {1, 0x50000, 65536, 0x50000, Qt::AlignRight},
+};
+
+showDSPMemBlock::showDSPMemBlock(int block) : block_(Blocks[block == 0 ? 0 : 1])
+{
+    if (block != 0 && block != 1)
+        throw std::out_of_range("no DSP memory block " + std::to_string(block));
+    const QString n = QString::number(block_.number);
+    setObjectName(QStringLiteral("showDSPMemBlock") + n);
+    setWindowTitle(block_.number == 0 ? QStringLiteral("Show DSP Memory Block 0 (0x00049180 - 0x0004FFFF)")
+                                      : QStringLiteral("Show DSP Memory Block 1 (0x00050000 - 0x0005FFFF)"));
+    BuildControls();
+}
+
+showDSPMemBlock::~showDSPMemBlock() { DisconnectFormControls(this); }
+
+void showDSPMemBlock::BuildControls()
+{
+    const QString n = QString::number(block_.number);
+    const QFont regular = DialogFont(8.25, false);
+    setFont(regular);
+
+    DSPMemGrid = new qc::ListGrid(this);
+    DSPMemGrid->setObjectName(QStringLiteral("DSPMemGrid"));
+    DSPMemGrid->setFont(regular);
+    PlaceTwips(DSPMemGrid, 360, 240, 7095, 7935);
+
+    ModNumLabel = new QLabel(QStringLiteral("Module Number"), this);
+    ModNumLabel->setObjectName(QStringLiteral("ShowDSPMemBlock") + n + QStringLiteral("ModNumLabel"));
+    ModNumLabel->setFont(DialogFont(9.75, false));
+    PlaceTwips(ModNumLabel, 120, 8760, 1575, 375);
+
+    ModNumEdit = new qc::NumEdit(this);
+    ModNumEdit->setObjectName(QStringLiteral("showDSPMemBlock") + n + QStringLiteral("ModNumEdit"));
+    ModNumEdit->SetMinimum(0);
+    PlaceTwips(ModNumEdit, 1680, 8640, 735, 495);
+
+    ConvertDataType = new QPushButton(QStringLiteral("Hexadecimal"), this);
+    ConvertDataType->setObjectName(QStringLiteral("ConvertDataType"));
+    PlaceTwips(ConvertDataType, 2880, 8760, 1215, 375);
+
+    RefreshButton = new QPushButton(QStringLiteral("Refresh"), this);
+    RefreshButton->setObjectName(QStringLiteral("RefreshDSPMemBlock") + n);
+    RefreshButton->setFont(DialogFont(8.25, true));
+    PlaceTwips(RefreshButton, 4320, 8520, 1575, 615);
+
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseDSPMemBlock") + n);
+    PlaceTwips(CloseButton, 6120, 8520, 1575, 615);
+
+    for (QPushButton* b : {ConvertDataType, RefreshButton, CloseButton})
+        b->setAutoDefault(false);
+    connect(RefreshButton, &QPushButton::clicked, this, &showDSPMemBlock::Refresh_Click);
+    connect(ConvertDataType, &QPushButton::clicked, this, &showDSPMemBlock::ConvertDataType_Click);
+    connect(CloseButton, &QPushButton::clicked, this, &showDSPMemBlock::Close_Click);
+}
+
+bool showDSPMemBlock::HexMode() const
+{
+    const Quilo16_Globals& g = G();
+    return block_.number == 0 ? bool(g.DSPMemBlock0HexMode) : bool(g.DSPMemBlock1HexMode);
+}
+
+void showDSPMemBlock::ToggleHexMode()
+{
+    Quilo16_Globals& g = G();
+    VbBool& flag = block_.number == 0 ? g.DSPMemBlock0HexMode : g.DSPMemBlock1HexMode;
+    flag = !flag;
+}
+
+void showDSPMemBlock::ShowCaption()
+{
+    ConvertDataType->setText(HexMode() ? QStringLiteral("Hexadecimal") : QStringLiteral("Decimal"));
+}
+
+void showDSPMemBlock::Progress(int row)
+{
+    if (const std::optional<float> value = MemoryFillProgress(row, DSPMemGrid->Rows()))
+        SetMainProgressBar(*value);
+}
+
+// ---- Load
+
+void showDSPMemBlock::Form_Load()
+{
+    ModNumEdit->SetMaximum(G().NumModules - 1);
+    LoadDSPListNames(0);
+    SetMainProgressBar(0.0F);
+}
+
+void showDSPMemBlock::LoadDSPListNames(int16_t module)
+{
+    const QString path = DspNameFileOf(G().DSPListFiles, module);
+    const std::optional<std::vector<QString>> read = dspnames::FileExists(path) ? dspnames::ReadLines(path) : std::nullopt;
+    if (!read) {
+        Error(QStringLiteral("Quilo16 DSP List File ") + path + QStringLiteral(" doesn't exist. Please check boot file paths."));
+        return;
+    }
+    const std::vector<QString>& lines = *read;
+    PaintingOff painting(DSPMemGrid);
+    DSPMemGrid->AddColumn(QStringLiteral("colAddr"), QStringLiteral("Address"), block_.headerAlignment, 100);
+    DSPMemGrid->AddColumn(QStringLiteral("colVal"), QStringLiteral("DSP Val"), block_.headerAlignment, 200);
+    DSPMemGrid->AddColumn(QStringLiteral("colPar"), QStringLiteral("DSP Par"), block_.headerAlignment, 150);
+    DSPMemGrid->SetRows(block_.words);
+
+    std::optional<dspnames::AreaNames> names;
+    if (block_.number == 0) {
+        if (!dspnames::EndOfList(lines, 0))
+            names = dspnames::NameArea(lines, 0, dspnames::LineAddress(lines[0]), block_.words, Block1Address,
+                                       Block1Address);
+    } else {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!lines[i].isEmpty() && dspnames::LineAddress(lines[i]) == Block1Address) {
+                names = dspnames::NameArea(lines, i, Block1Address, block_.words, std::nullopt, 0x60000);
+                break;
+            }
+    }
+    if (!names) {
+        Error(QStringLiteral("DSP list file ") + path + QStringLiteral(" doesn't contain valid parameters"));
+        return;
+    }
+    const int rows = DSPMemGrid->Rows();
+    for (int r = 1; r <= rows; ++r) {
+        const QString& name = names->rows[static_cast<size_t>(r - 1)];
+        if (!name.isEmpty())
+            DSPMemGrid->SetCellText(r, ColVal, name);
+        DSPMemGrid->SetCellText(r, ColAddr, QStringLiteral("0x") + qc::Hex8(block_.firstAddress + static_cast<uint32_t>(r - 1)));
+        Progress(r);
+    }
+}
+
+// ---- Values
+
+void showDSPMemBlock::ShowValues()
+{
+    const auto& image = ImageOf(block_.number);
+    const bool hex = HexMode();
+    const int first = static_cast<int>(block_.firstAddress - block_.imageAddress);
+    const int rows = DSPMemGrid->Rows();
+    {
+        PaintingOff painting(DSPMemGrid);
+        for (int r = 1; r <= rows; ++r) {
+            const int32_t w = image[first + r - 1];
+            if (hex)
+                DSPMemGrid->SetCellText(r, ColPar, DspWordText(w, true));
+            else
+                DSPMemGrid->SetCellNumber(r, ColPar, w < 0 ? w + 4294967296.0 : w);
+            Progress(r);
+        }
+    }
+    SetMainProgressBar(0.0F);
+}
+
+void showDSPMemBlock::Refresh_Click()
+{
+    const int16_t m = ShownModuleNumber(ModNumEdit, ModNumEdit->Value());
+    auto& image = ImageOf(block_.number);
+    const int first = static_cast<int>(block_.firstAddress - block_.imageAddress);
+    if (G().OfflineAnalysisMode != 0) {
+        for (int i = 0; i < block_.words; ++i)
+            image[first + i] = 0;
+    } else {
+        const int32_t status = qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]),
+                                                     static_cast<uint32_t>(block_.words), block_.firstAddress, 1, m);
+        if (status < 0) {
+            Error(QStringLiteral("RefreshDSPMemBlock") + QString::number(block_.number)
+                  + QStringLiteral(": Quilo16IMbufferIO for module # ") + qc::Digits(m) + QStringLiteral(" failed, retval = ")
+                  + qc::Digits(status));
+            return;
+        }
+    }
+    ShowValues();
+}
+
+void showDSPMemBlock::ConvertDataType_Click()
+{
+    ToggleHexMode();
+    ShowCaption();
+    ShowValues();
+    ShowCaption();
+}
+
+void showDSPMemBlock::Close_Click() { qc::Forms::WindowOf(this)->hide(); }

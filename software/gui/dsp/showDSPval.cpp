@@ -1,0 +1,405 @@
+#include "showDSPval.h"
+
+#include "DspMemoryImages.h"
+#include "DspNameFile.h"
+#include "DspViewCommon.h"
+#include "parameters/ParameterServices.h"
+#include "shell/ConfigPathBox.h"
+#include "shell/ParameterReadBack.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+#include "shell/Quilo16_Utilities.h"
+#include "shell/ViewServices.h"
+
+#include <FlexGrid.h>
+#include <Forms.h>
+#include <GridCellEditor.h>
+#include <MsgBox.h>
+#include <NumEdit.h>
+#include <Twips.h>
+#include <VbText.h>
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t ParameterAreaBase = 0x4A000;
+constexpr int ImageBase = 0x40000; // DSPMemImage0 element 0
+constexpr int EditorWidthTwips = 1455;
+constexpr int EditorHeightTwips = 495;
+
+const QString ErrorTitle = QStringLiteral("Error");
+
+void Error(const QString& text) { qc::MsgBox(text, ErrorTitle); }
+
+int ImageIndex(uint32_t address) { return static_cast<int>(address) - ImageBase; }
+
+// The value of a form's numeric edit found by name, when the form is loaded and has it.
+std::optional<double> LoadedFormEditValue(const char* form, const char* edit)
+{
+    if (!IsFormLoaded(QString::fromLatin1(form)))
+        return std::nullopt;
+    QWidget* w = qc::Forms::Find(QString::fromLatin1(form));
+    auto* box = w ? w->findChild<qc::NumEdit*>(QString::fromLatin1(edit)) : nullptr;
+    if (!box)
+        return std::nullopt;
+    return box->Value();
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width, int height,
+                 const QFont& font, Qt::Alignment alignment)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setAlignment(alignment);
+    PlaceTwips(label, left, top, width, height);
+    return label;
+}
+
+QPushButton* AddButton(QWidget* parent, const char* name, const char* text, int left, int top, int width, int height,
+                       const QFont& font)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(font);
+    button->setAutoDefault(false);
+    PlaceTwips(button, left, top, width, height);
+    return button;
+}
+
+} // namespace
+
+const std::array<showDSPval::Area, 3> showDSPval::Areas{{
+    {0x4A000, 64, 0, {600, 1705, 1310}},
+    {0x4A040, 768, 64, {600, 1645, 1310}},
+    {0x4A340, 448, 832, {600, 1400, 1400}},
+}};
+
+showDSPval::showDSPval()
+{
+    setObjectName(QStringLiteral("showDSPval"));
+    setWindowTitle(QStringLiteral("Show DSP Parameter Values"));
+    BuildControls();
+}
+
+showDSPval::~showDSPval() { DisconnectFormControls(this); }
+
+void showDSPval::BuildControls()
+{
+    const QFont bold = DialogFont(8.25, true);
+    const QFont regular = DialogFont(8.25, false);
+    setFont(regular);
+    ModuleParameters = AddLabel(this, "ModuleParameters", "Module Parameters", 1100, 120, 1935, 255, bold, Qt::AlignCenter);
+    ChannelParameters =
+        AddLabel(this, "ChannelParameters", "Channel Parameters", 4950, 120, 1935, 255, bold, Qt::AlignCenter);
+    Results = AddLabel(this, "Results", "Results", 9160, 120, 1935, 255, bold, Qt::AlignCenter);
+
+    const int gridPlaces[3][2] = {{200, 3950}, {4230, 3900}, {8200, 3735}};
+    const char* gridNames[3] = {"MSFlexGrid1", "MSFlexGrid2", "MSFlexGrid3"};
+    std::array<qc::FlexGrid*, 3> grids{};
+    for (int i = 0; i < 3; ++i) {
+        grids[static_cast<size_t>(i)] = new qc::FlexGrid(this);
+        qc::FlexGrid* grid = grids[static_cast<size_t>(i)];
+        grid->setObjectName(QString::fromLatin1(gridNames[i]));
+        grid->setFont(regular);
+        PlaceTwips(grid, gridPlaces[i][0], 480, gridPlaces[i][1], 8175);
+    }
+    MSFlexGrid1 = grids[0];
+    MSFlexGrid2 = grids[1];
+    MSFlexGrid3 = grids[2];
+    txtEdit1 = BuildEditor(MSFlexGrid1, &MSFlexGrid1Busy, &MSFlexGrid1ClickOutside);
+    txtEdit1->setObjectName(QStringLiteral("txtEdit1"));
+    txtEdit2 = BuildEditor(MSFlexGrid2, &MSFlexGrid2Busy, &MSFlexGrid2ClickOutside);
+    txtEdit2->setObjectName(QStringLiteral("txtEdit2"));
+
+    ShowDSPValModNumLabel = AddLabel(this, "ShowDSPValModNumLabel", "Module Number", 240, 9120, 1575, 375,
+                                     DialogFont(9.75, false), Qt::AlignLeft | Qt::AlignVCenter);
+    ShowDSPValModNumEdit = new qc::NumEdit(this);
+    ShowDSPValModNumEdit->setObjectName(QStringLiteral("ShowDSPValModNumEdit"));
+    ShowDSPValModNumEdit->SetMinimum(0);
+    PlaceTwips(ShowDSPValModNumEdit, 1800, 9000, 735, 495);
+
+    ConvertDataType = AddButton(this, "ConvertDataType", "Hexadecimal", 5280, 9000, 1215, 375, regular);
+    RefreshDSPVal = AddButton(this, "RefreshDSPVal", "Refresh", 6720, 8760, 1455, 615, bold);
+    ApplyDSPParameters = AddButton(this, "ApplyDSPParameters", "Apply", 8400, 8760, 1455, 615, regular);
+    CloseShowDSPVal = AddButton(this, "CloseShowDSPVal", "Close", 10080, 8760, 1455, 615, regular);
+
+    const std::vector<QWidget*> tabOrder{MSFlexGrid1,        MSFlexGrid2,     MSFlexGrid3, RefreshDSPVal,
+                                         CloseShowDSPVal,    txtEdit1,        txtEdit2,    ApplyDSPParameters,
+                                         ConvertDataType,    ShowDSPValModNumEdit};
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    connect(ConvertDataType, &QPushButton::clicked, this, &showDSPval::ConvertDataType_Click);
+    connect(RefreshDSPVal, &QPushButton::clicked, this, &showDSPval::RefreshDSPVal_Click);
+    connect(ApplyDSPParameters, &QPushButton::clicked, this, &showDSPval::ApplyDSPParameters_Click);
+    connect(CloseShowDSPVal, &QPushButton::clicked, this, &showDSPval::CloseShowDSPVal_Click);
+}
+
+qc::GridCellEditor* showDSPval::BuildEditor(qc::FlexGrid* grid, bool* busy, bool* clickOutside)
+{
+    qc::GridEditorOptions options;
+    options.seed = qc::SeedFromKeys(qc::editorkeys::Hex);
+    options.keys = qc::PassKeys(qc::editorkeys::Hex);
+    options.busy = busy;
+    options.clickOutside = clickOutside;
+    options.guard = qc::EditorGuard::BusyFlag;
+    options.scrollCommits = true;
+    options.commit = [this] { CommitCellEdits(); };
+    auto* editor = new qc::GridCellEditor(grid, std::move(options), this);
+    editor->resize(qc::TwipsToPixels(EditorWidthTwips), qc::TwipsToPixels(EditorHeightTwips));
+    return editor;
+}
+
+qc::FlexGrid* showDSPval::GridOf(int area) const
+{
+    const std::array<qc::FlexGrid*, 3> grids{MSFlexGrid1, MSFlexGrid2, MSFlexGrid3};
+    return grids.at(static_cast<size_t>(area));
+}
+
+// ---- Load
+
+void showDSPval::Form_Load()
+{
+    ShowDSPValModNumEdit->SetMaximum(G().NumModules - 1);
+    LoadDSPVarNames(0);
+    ShowCaption();
+    MSFlexGrid1->setFocus(Qt::OtherFocusReason);
+}
+
+void showDSPval::ShowCaption()
+{
+    ConvertDataType->setText(G().ShowDSPValHexMode ? QStringLiteral("Hexadecimal") : QStringLiteral("Decimal"));
+}
+
+void showDSPval::ShapeGrid(int area)
+{
+    static const QString headers[3] = {QStringLiteral("Index"), QStringLiteral("DSP PAR"), QStringLiteral("DSP VAL")};
+    const Area& a = Areas[static_cast<size_t>(area)];
+    qc::FlexGrid* grid = GridOf(area);
+    grid->SetCols(3);
+    grid->SetRows(a.words + 1);
+    grid->SetFixedRows(1);
+    grid->SetFixedCols(2);
+    for (int c = 0; c < 3; ++c) {
+        grid->SetColWidth(c, a.widths[static_cast<size_t>(c)]);
+        grid->SetTextMatrix(0, c, headers[c]);
+        grid->SetColAlignment(c, qc::flexAlignRightCenter);
+    }
+    laidOut_[static_cast<size_t>(area)] = true;
+}
+
+void showDSPval::SetUpEditor(qc::GridCellEditor* editor, qc::FlexGrid* grid)
+{
+    editor->setFont(grid->font());
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, editor->style()->standardPalette().color(QPalette::Midlight));
+    editor->setPalette(palette);
+    editor->clear();
+}
+
+void showDSPval::LoadDSPVarNames(int16_t module)
+{
+    const QString path = DspNameFileOf(G().DSPVarFiles, module);
+    const std::optional<std::vector<QString>> read = dspnames::FileExists(path) ? dspnames::ReadLines(path) : std::nullopt;
+    if (!read) {
+        Error(QStringLiteral("Quilo16 DSP Var File ") + path + QStringLiteral(" doesn't exist. Please check boot file paths."));
+        return;
+    }
+    const std::vector<QString>& lines = *read;
+    static const char* const missing[3] = {" doesn't contain valid module parameters",
+                                           " doesn't contain valid channel parameters",
+                                           " doesn't contain valid result parameters"};
+    std::optional<size_t> first = 0;
+    for (int area = 0; area < 3; ++area) {
+        const Area& a = Areas[static_cast<size_t>(area)];
+        qc::FlexGrid* grid = GridOf(area);
+        GridRedrawOff redraw(grid);
+        ShapeGrid(area);
+        if (!first || dspnames::EndOfList(lines, *first)) {
+            Error(QStringLiteral("DSP var file ") + path + QLatin1String(missing[area]));
+            return;
+        }
+        const uint32_t base = dspnames::LineAddress(lines[*first]);
+        const bool last = area == 2;
+        const uint32_t end = base + static_cast<uint32_t>(a.words);
+        const dspnames::AreaNames names = dspnames::NameArea(
+            lines, *first, base, a.words, last ? std::nullopt : std::optional<uint32_t>(end), end);
+        for (int r = 1; r <= a.words; ++r) {
+            grid->SetTextMatrix(r, 1, names.rows[static_cast<size_t>(r - 1)]);
+            grid->SetTextMatrix(r, 0, qc::Digits(a.indexBase + r - 1));
+        }
+        first = names.next;
+        if (last)
+            break;
+        grid->SetRow(1);
+        grid->SetCol(2);
+        if (area == 0) {
+            SetUpEditor(txtEdit1, MSFlexGrid1);
+            MSFlexGrid1Busy = false;
+        } else {
+            SetUpEditor(txtEdit2, MSFlexGrid2);
+            MSFlexGrid2Busy = false;
+        }
+    }
+}
+
+// ---- Values
+
+void showDSPval::ShowAreaValues(int area)
+{
+    if (!LaidOut(area))
+        return; // no rows to show the words in
+    const Area& a = Areas[static_cast<size_t>(area)];
+    qc::FlexGrid* grid = GridOf(area);
+    const bool hex = G().ShowDSPValHexMode;
+    const auto& image = DspImages().DSPMemImage0;
+    GridRedrawOff redraw(grid);
+    const int first = ImageIndex(a.firstAddress);
+    for (int r = 1; r <= a.words; ++r)
+        grid->SetTextMatrix(r, 2, DspWordText(image[first + r - 1], hex));
+}
+
+void showDSPval::RefreshDSPVal_Click()
+{
+    const int16_t m = ShownModuleNumber(ShowDSPValModNumEdit, ShowDSPValModNumEdit->Value());
+    auto& image = DspImages().DSPMemImage0;
+    for (int area = 0; area < 3; ++area) {
+        const Area& a = Areas[static_cast<size_t>(area)];
+        const int first = ImageIndex(a.firstAddress);
+        if (G().OfflineAnalysisMode != 0) {
+            for (int i = 0; i < a.words; ++i)
+                image[first + i] = 0;
+        } else {
+            const int32_t status = qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]),
+                                                         static_cast<uint32_t>(a.words), a.firstAddress, 1, m);
+            if (status < 0) {
+                Error(QStringLiteral("RefreshDSPVal: Quilo16IMbufferIO for module # ") + qc::Digits(m)
+                      + QStringLiteral(" failed, retval = ") + qc::Digits(status));
+                return;
+            }
+        }
+        ShowAreaValues(area);
+        if (area == 1)
+            refreshed_ = true; // the module and channel words came from a module
+    }
+}
+
+void showDSPval::ConvertDataType_Click()
+{
+    Quilo16_Globals& g = G();
+    g.ShowDSPValHexMode = !g.ShowDSPValHexMode;
+    ShowCaption();
+    for (int area = 0; area < 3; ++area)
+        ShowAreaValues(area);
+}
+
+void showDSPval::ApplyDSPParameters_Click()
+{
+    Quilo16_Globals& g = G();
+    const bool offline = g.OfflineAnalysisMode != 0;
+    if (!LaidOut(0) || !LaidOut(1)) {
+        Error(QStringLiteral("ApplyDSPParameters: the module and channel grids were not laid out from a DSP var file. "
+                             "Nothing was applied"));
+        return;
+    }
+    if (!offline && !refreshed_) {
+        Error(QStringLiteral("ApplyDSPParameters: no DSP values have been read yet. Please press Refresh first"));
+        return;
+    }
+
+    // Every cell converts, or nothing is stored.
+    const bool hex = g.ShowDSPValHexMode;
+    std::vector<int32_t> words;
+    words.reserve(832);
+    for (int area = 0; area < 2; ++area) {
+        const Area& a = Areas[static_cast<size_t>(area)];
+        qc::FlexGrid* grid = GridOf(area);
+        for (int r = 1; r <= a.words; ++r) {
+            const std::optional<int32_t> word = DspTextWord(grid->TextMatrix(r, 2), hex);
+            if (!word) {
+                Error(QStringLiteral("ApplyDSPParameters: the value \"") + grid->TextMatrix(r, 2)
+                      + QStringLiteral("\" of Index ") + qc::Digits(a.indexBase + r - 1)
+                      + QStringLiteral(" is not a decimal number from 0 to 4294967295. Nothing was applied"));
+                return;
+            }
+            words.push_back(*word);
+        }
+    }
+    auto& image = DspImages().DSPMemImage0;
+    const int first = ImageIndex(ParameterAreaBase);
+    for (size_t i = 0; i < words.size(); ++i)
+        image[first + static_cast<int64_t>(i)] = words[i];
+    if (offline)
+        return;
+
+    const auto m = qc::CInt(ShowDSPValModNumEdit->Value()).value_or(0);
+    const int32_t status = qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]),
+                                                 static_cast<uint32_t>(words.size()), ParameterAreaBase, 0, m);
+    if (status < 0) {
+        Error(QStringLiteral("ApplyDSPParameters: Quilo16IMbufferIO for module # ") + qc::Digits(m)
+              + QStringLiteral(" failed, retval = ") + qc::Digits(status));
+        return;
+    }
+    if (qd::Quilo16ControlTaskRun(m, 0, 10000) < 0)
+        Error(QStringLiteral("SetDACs started unsuccessfully"));
+    if (qd::Quilo16ControlTaskRun(m, 5, 10000) < 0)
+        Error(QStringLiteral("ProgramVatch started unsuccessfully"));
+    if (RetrieveModParFromModule(m) < 0) {
+        Error(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m)
+              + QStringLiteral(") returned unsuccessfully. Please check the log file"));
+        return;
+    }
+    if (RetrieveChanParFromModule(m) < 0) {
+        Error(RetrieveChanParFailureText(m));
+        return;
+    }
+    if (LoadedFormEditValue("DAQParametersSetup", "DAQParSetupModNumEdit") == static_cast<double>(m)) {
+        UpdateModParCtrlsOnDAQForm(m);
+        UpdateChanParCtrlsOnDAQForm();
+    }
+    if (LoadedFormEditValue("AcquireADCTracesForm", "ADCTracesModNumEdit") == static_cast<double>(m)) {
+        FillSampleIntervalCombos(m);
+        SelectSampleIntervalCombos(m);
+    }
+}
+
+void showDSPval::CloseShowDSPVal_Click() { qc::Forms::WindowOf(this)->hide(); }
+
+// ---- Editing
+
+void showDSPval::CommitCellEdits()
+{
+    txtEdit1->CommitToCurrentCell();
+    txtEdit2->CommitToCurrentCell();
+}
+
+void showDSPval::ShowMSFlexGrid1Editor(int16_t& keyAscii) { txtEdit1->Show(keyAscii); }
+
+void showDSPval::ShowMSFlexGrid2Editor(int16_t& keyAscii) { txtEdit2->Show(keyAscii); }
+
+void showDSPval::Form_Click() { CommitCellEdits(); }
+
+void showDSPval::mousePressEvent(QMouseEvent* event)
+{
+    // Presses on the form's own background only; the controls take theirs.
+    pressedOnBackground_ = event->button() == Qt::LeftButton && !childAt(event->position().toPoint());
+    QWidget::mousePressEvent(event);
+}
+
+void showDSPval::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = pressedOnBackground_ && event->button() == Qt::LeftButton
+                       && !childAt(event->position().toPoint()) && rect().contains(event->position().toPoint());
+    pressedOnBackground_ = false;
+    QWidget::mouseReleaseEvent(event);
+    if (click)
+        Form_Click();
+}

@@ -1,0 +1,105 @@
+// The child form showDSPval "Show DSP Parameter Values": the DSP parameter area of one module word
+// by word, in three grids named after the DSP variables of module 0's variant.
+//
+//   MSFlexGrid1  module words  0x4A000 .. 0x4A03F  (64)   Index 0 .. 63      edited through txtEdit1
+//   MSFlexGrid2  channel words 0x4A040 .. 0x4A33F  (768)  Index 64 .. 831    edited through txtEdit2
+//   MSFlexGrid3  result words  0x4A340 .. 0x4A4FF  (448)  Index 832 .. 1279  read-only
+//
+// Row r of a grid always shows the word at the area's first address + r - 1, held in DSPMemImage0.
+// Refresh reads the three areas of the chosen module into the image and shows them; the toggle
+// redraws them hexadecimal or decimal from the image; Apply converts the module and channel cells
+// into the image and writes those 832 words to the module, runs its DAC and FPGA control tasks,
+// reads its module and channel parameters back and refreshes the parameter form and the ADC-trace
+// view's sample-interval lists when they show the same module. Close only hides the form.
+//
+// Apply writes only words that came from the module: it refuses (with a message) while no Refresh
+// has filled the value column, when a grid was never laid out, and when a cell does not convert (a
+// decimal text that is no number from 0 to 4294967295); nothing is stored or written then.
+#pragma once
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+namespace qc {
+class FlexGrid;
+class GridCellEditor;
+class NumEdit;
+} // namespace qc
+
+class showDSPval : public QWidget
+{
+    Q_OBJECT
+public:
+    // One area of the parameter area and its grid.
+    struct Area
+    {
+        uint32_t firstAddress;
+        int words;
+        int indexBase; // Index label of row 1: the offset of its word from 0x4A000
+        std::array<int, 3> widths; // twips
+    };
+    static const std::array<Area, 3> Areas;
+
+    showDSPval();
+    ~showDSPval() override;
+
+    void Form_Load();
+    // Chooses the variable file of the module's variant, lays out the grids and names their rows.
+    void LoadDSPVarNames(int16_t module);
+
+    void ConvertDataType_Click();
+    void RefreshDSPVal_Click();
+    void ApplyDSPParameters_Click();
+    void CloseShowDSPVal_Click();
+    void Form_Click();
+
+    // Commits both editors into their grids' current cells.
+    void CommitCellEdits();
+    void ShowMSFlexGrid1Editor(int16_t& keyAscii);
+    void ShowMSFlexGrid2Editor(int16_t& keyAscii);
+
+    qc::FlexGrid* GridOf(int area) const;
+    // True once the grid of the area has its rows (laid out from the variable file).
+    bool LaidOut(int area) const { return laidOut_.at(static_cast<size_t>(area)); }
+
+    QLabel* ModuleParameters = nullptr;
+    QLabel* ChannelParameters = nullptr;
+    QLabel* Results = nullptr;
+    qc::FlexGrid* MSFlexGrid1 = nullptr;
+    qc::FlexGrid* MSFlexGrid2 = nullptr;
+    qc::FlexGrid* MSFlexGrid3 = nullptr;
+    qc::GridCellEditor* txtEdit1 = nullptr;
+    qc::GridCellEditor* txtEdit2 = nullptr;
+    QLabel* ShowDSPValModNumLabel = nullptr;
+    qc::NumEdit* ShowDSPValModNumEdit = nullptr;
+    QPushButton* ConvertDataType = nullptr;
+    QPushButton* RefreshDSPVal = nullptr;
+    QPushButton* ApplyDSPParameters = nullptr;
+    QPushButton* CloseShowDSPVal = nullptr;
+
+    bool MSFlexGrid1Busy = false;
+    bool MSFlexGrid2Busy = false;
+    bool MSFlexGrid1ClickOutside = false;
+    bool MSFlexGrid2ClickOutside = false;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void BuildControls();
+    qc::GridCellEditor* BuildEditor(qc::FlexGrid* grid, bool* busy, bool* clickOutside);
+    void ShapeGrid(int area);
+    void SetUpEditor(qc::GridCellEditor* editor, qc::FlexGrid* grid);
+    void ShowAreaValues(int area);
+    void ShowCaption();
+
+    std::array<bool, 3> laidOut_{};
+    bool refreshed_ = false;
+    bool pressedOnBackground_ = false;
+};
