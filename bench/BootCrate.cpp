@@ -2,6 +2,8 @@
 // starts it: release of the modules booted before, set-up, identification, boot of every module with
 // its variant's files, the read-back of every module's parameters and module 0's channel parameters,
 // and the refresh of the main window.
+#include "ProgramWindow.h"
+
 #include "shell/Quilo16MDIForm.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
@@ -14,9 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ProgramSim.h"
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,36 +23,9 @@
 
 namespace {
 
-
-int boxes = 0;
+using benchsim::boxes;
 
 Quilo16MDIForm* mainWindow = nullptr;
-
-// The main window over the default crate (24 modules of every variant in slots 2..25).
-std::unique_ptr<Quilo16MDIForm> MakeWindow(const QTemporaryDir& settings)
-{
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    qc::SetMessageBoxPresenter([](const QString&, const QString&) { ++boxes; });
-    SIM(QuiloSimReset)();
-    char folder[4096];
-    SIM(QuiloSimFirmwareFolder)(folder, sizeof folder);
-    Quilo16_Globals& g = G();
-    g.Reset();
-    for (const HardwareVariantInfo& v : HardwareVariantTable) {
-        const std::string dir = std::string(folder) + "/" + v.name + "/";
-        g.CommFPGAFiles[v.variant] = dir + "quilo16_comm.bin";
-        g.SPFPGAFiles[v.variant] = dir + "quilo16_sp.bin";
-        g.DSPCodeFiles[v.variant] = dir + "quilo16_dsp.ldr";
-        g.DSPVarFiles[v.variant] = dir + "quilo16_dsp.var";
-    }
-    g.DSPParFile = std::string(folder) + "/default.set";
-    g.NumModules = MaxModules;
-    for (int m = 0; m < MaxModules; ++m)
-        g.PXISlotMap[m] = static_cast<int16_t>(m + 2);
-    auto w = std::make_unique<Quilo16MDIForm>();
-    w->show();
-    return w;
-}
 
 void Boot(benchmark::State& state, bool journal)
 {
@@ -84,7 +56,8 @@ int main(int argc, char** argv)
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QTemporaryDir settings;
-    std::unique_ptr<Quilo16MDIForm> window = MakeWindow(settings);
+    benchsim::PrepareProgram(settings, false);
+    std::unique_ptr<Quilo16MDIForm> window = benchsim::MakeMainWindow(false);
     mainWindow = window.get();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

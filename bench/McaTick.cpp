@@ -8,6 +8,8 @@
 // work through a second of events (about 48000 per module) inside the library's calls, as they
 // would between two real polls; BM_McaTickSameInstant ticks without advancing it: the program's own
 // share of a tick.
+#include "ProgramWindow.h"
+
 #include "shell/PerformanceCounter.h"
 #include "shell/Quilo16MDIForm.h"
 #include "shell/Quilo16_Declarations.h"
@@ -24,9 +26,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ProgramSim.h"
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,41 +34,22 @@
 
 namespace {
 
-
-int boxes = 0;
+using benchsim::boxes;
 Quilo16MDIForm* mainWindow = nullptr;
 
 // The main window over the default crate, booted, with an MCA run started that lasts far beyond
 // the benchmark.
 std::unique_ptr<Quilo16MDIForm> StartRun(const QTemporaryDir& folder)
 {
-    qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
-    qc::SetMessageBoxPresenter([](const QString&, const QString&) { ++boxes; });
-    SIM(QuiloSimReset)();
+    benchsim::PrepareProgram(folder, false);
     SIM(QuiloSimUseVirtualClock)(1);
     SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(SIM(QuiloSimNow)() * 1e9)); },
                                     1'000'000'000);
-    char firmware[4096];
-    SIM(QuiloSimFirmwareFolder)(firmware, sizeof firmware);
     Quilo16_Globals& g = G();
-    g.Reset();
-    for (const HardwareVariantInfo& v : HardwareVariantTable) {
-        const std::string dir = std::string(firmware) + "/" + v.name + "/";
-        g.CommFPGAFiles[v.variant] = dir + "quilo16_comm.bin";
-        g.SPFPGAFiles[v.variant] = dir + "quilo16_sp.bin";
-        g.DSPCodeFiles[v.variant] = dir + "quilo16_dsp.ldr";
-        g.DSPVarFiles[v.variant] = dir + "quilo16_dsp.var";
-    }
-    g.DSPParFile = std::string(firmware) + "/default.set";
-    g.NumModules = MaxModules;
-    for (int m = 0; m < MaxModules; ++m)
-        g.PXISlotMap[m] = static_cast<int16_t>(m + 2);
     g.HistogramDataPath = folder.path().toStdString();
     g.OutputFileBaseName = "Bench";
 
-    auto w = std::make_unique<Quilo16MDIForm>();
-    w->show();
-    w->BootQuilo16Modules_Click();
+    auto w = benchsim::MakeMainWindow(true);
     w->RunTypeCombo->SetListIndex(0);
     w->PresetRunTimeEdit->SetValue(1e6);
     boxes = 0;

@@ -2,6 +2,8 @@
 // window's button and its first paint (the whole load: channel read-back, 15 grids laid out and filled, register boxes
 // and their echo writes), and switching the module it shows (module and channel read-back of the
 // new module, then both refresh operations with the per-module grids rebuilt, the echo writes and the repaint).
+#include "ProgramWindow.h"
+
 #include "parameters/DAQParametersSetup.h"
 #include "parameters/ParameterServices.h"
 #include "shell/ParameterReadBack.h"
@@ -19,9 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ProgramSim.h"
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,40 +28,8 @@
 
 namespace {
 
-
-int boxes = 0;
+using benchsim::boxes;
 Quilo16MDIForm* mainWindow = nullptr;
-
-// The main window over the default crate (24 modules of every variant), booted.
-std::unique_ptr<Quilo16MDIForm> MakeBootedWindow(const QTemporaryDir& settings)
-{
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    qc::SetMessageBoxPresenter([](const QString&, const QString& text) {
-        ++boxes;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-    });
-    SIM(QuiloSimReset)();
-    char folder[4096];
-    SIM(QuiloSimFirmwareFolder)(folder, sizeof folder);
-    Quilo16_Globals& g = G();
-    g.Reset();
-    for (const HardwareVariantInfo& v : HardwareVariantTable) {
-        const std::string dir = std::string(folder) + "/" + v.name + "/";
-        g.CommFPGAFiles[v.variant] = dir + "quilo16_comm.bin";
-        g.SPFPGAFiles[v.variant] = dir + "quilo16_sp.bin";
-        g.DSPCodeFiles[v.variant] = dir + "quilo16_dsp.ldr";
-        g.DSPVarFiles[v.variant] = dir + "quilo16_dsp.var";
-    }
-    g.DSPParFile = std::string(folder) + "/default.set";
-    g.NumModules = MaxModules;
-    for (int m = 0; m < MaxModules; ++m)
-        g.PXISlotMap[m] = static_cast<int16_t>(m + 2);
-    auto w = std::make_unique<Quilo16MDIForm>();
-    w->show();
-    boxes = 0; // the missing settings file
-    w->BootQuilo16Modules_Click();
-    return w;
-}
 
 void CloseForm()
 {
@@ -123,7 +90,8 @@ int main(int argc, char** argv)
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QTemporaryDir settings;
-    std::unique_ptr<Quilo16MDIForm> window = MakeBootedWindow(settings);
+    benchsim::PrepareProgram(settings, true);
+    std::unique_ptr<Quilo16MDIForm> window = benchsim::MakeMainWindow(true);
     mainWindow = window.get();
     if (boxes != 0 || !G().ModulesBooted) {
         std::fprintf(stderr, "the boot failed\n");

@@ -80,6 +80,15 @@ std::string FirmwareFolder()
 }
 
 
+int Calls(const char* function) { return PSIM(QuiloSimJournalCountOf)(function); }
+
+std::string FirmwareFile(const char* variant, const char* file) { return FirmwareFolder() + "/" + variant + "/" + file; }
+
+void SetCrate(const std::vector<QuiloSimModule>& modules)
+{
+    ASSERT_EQ(PSIM(QuiloSimSetCrate)(modules.data(), static_cast<int32_t>(modules.size())), 0);
+}
+
 } // namespace psim
 
 std::vector<QuiloSimModule> CrateTest::Crate() const

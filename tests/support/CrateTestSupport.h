@@ -36,8 +36,13 @@ void ClearJournal();
 void InjectFault(const char* function, int module, int channel, const char* parameter, int calls = 1);
 void ClearFaults();
 
-// The simulated firmware set beside the library.
+// Number of journal entries of a function.
+int Calls(const char* function);
+// The simulated firmware set beside the library, and one file of a variant's set.
 std::string FirmwareFolder();
+std::string FirmwareFile(const char* variant, const char* file);
+// A crate of modules given as {slot, revision, serial, bits, MSPS}.
+void SetCrate(const std::vector<QuiloSimModule>& modules);
 
 } // namespace psim
 

@@ -142,10 +142,11 @@ TEST_P(RegisterBoxTest, TickAndClearWriteTheWholeWordWithOnlyItsBitChanged)
     EXPECT_EQ(Args(function), expected);
     EXPECT_TRUE(psim::Journal(c.module ? "Quilo16WriteSglChanPar" : "Quilo16WriteSglModPar").empty());
     EXPECT_TRUE(psim::Journal("Quilo16ReadSglChanPar").empty()); // nothing read back
-    if (c.module)
+    if (c.module) {
         EXPECT_EQ(ModuleMod("MODULE_CSRB", module), word);
-    else
+    } else {
         EXPECT_EQ(ModuleChan("CHANNEL_CSRA", module, channel), word);
+    }
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
 

@@ -68,9 +68,10 @@ TEST_F(ModuleControlsTest, ModuleSwitchReadsTheModuleAndShowsItEverywhere)
     EXPECT_EQ(journal.front().name, "Quilo16ReadSglModPar");
     EXPECT_EQ(journal.front().args, "\"MODULE_CSRA\", ptr, 1");
     for (const psim::Call& c : journal)
-        if (c.name.find("SglChanPar") != std::string::npos || c.name.find("SglModPar") != std::string::npos)
+        if (c.name.find("SglChanPar") != std::string::npos || c.name.find("SglModPar") != std::string::npos) {
             EXPECT_NE(c.args.find(c.name.find("Chan") != std::string::npos ? "ptr, 1, " : ", 1"), std::string::npos)
                 << c.name << " " << c.args;
+        }
     EXPECT_EQ(Cell(GridId::DecayTime, 5, 1), "17.250");
     EXPECT_TRUE(form->findChild<qc::CheckBox*>("CrateMasterCheck")->Value());
     // The new module's range is shown, and written back through the edit's own handler.

@@ -10,66 +10,7 @@
 
 #include <QPushButton>
 
-#include <dlfcn.h>
 
-namespace bootsim {
-
-void* Symbol(const char* name)
-{
-    static void* handle = dlopen(qd::LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        ADD_FAILURE() << "cannot load " << qd::LibraryPath() << ": " << dlerror();
-        std::abort();
-    }
-    void* p = dlsym(handle, name);
-    if (!p) {
-        ADD_FAILURE() << "the library has no " << name;
-        std::abort();
-    }
-    return p;
-}
-
-std::vector<Call> Journal(const char* function)
-{
-    std::vector<Call> calls;
-    const int32_t n = SIM(QuiloSimJournalCount)();
-    for (int32_t i = 0; i < n; ++i) {
-        char name[128] = {};
-        char args[4096] = {};
-        int32_t status = 0;
-        SIM(QuiloSimJournalEntry)(i, name, sizeof name, args, sizeof args, &status);
-        if (!function || std::string(name) == function)
-            calls.push_back({name, args, status});
-    }
-    return calls;
-}
-
-int Calls(const char* function) { return SIM(QuiloSimJournalCountOf)(function); }
-
-void ClearJournal() { SIM(QuiloSimJournalClear)(); }
-
-void InjectFault(const char* function, int module, int channel, const char* parameter, int calls)
-{
-    ASSERT_EQ(SIM(QuiloSimInjectFault)(function, static_cast<int16_t>(module), static_cast<int16_t>(channel),
-                                       parameter, calls, 0),
-              0);
-}
-
-std::string FirmwareFolder()
-{
-    char buffer[4096];
-    const int32_t n = SIM(QuiloSimFirmwareFolder)(buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
-std::string FirmwareFile(const char* variant, const char* file) { return FirmwareFolder() + "/" + variant + "/" + file; }
-
-void SetCrate(const std::vector<QuiloSimModule>& modules)
-{
-    ASSERT_EQ(SIM(QuiloSimSetCrate)(modules.data(), static_cast<int32_t>(modules.size())), 0);
-}
-
-} // namespace bootsim
 
 void BootWindowTest::SetUp()
 {

@@ -2,6 +2,7 @@
 // the binding loads, and a fixture that builds the main window over a crate with the generated
 // firmware set and a temporary settings folder.
 #pragma once
+#include "CrateTestSupport.h"
 #include "shell/Quilo16MDIForm.h"
 
 #include <QuiloSim.h>
@@ -14,33 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace bootsim {
-
-// The same library instance the binding calls (loaded from the binding's own path).
-void* Symbol(const char* name);
-template <class F> F Fn(const char* name) { return reinterpret_cast<F>(Symbol(name)); }
-#define SIM(name) (::bootsim::Fn<decltype(&::name)>(#name))
-
-struct Call
-{
-    std::string name;
-    std::string args;
-    int32_t status = 0;
-};
-// Every journal entry, oldest first (of one function when given).
-std::vector<Call> Journal(const char* function = nullptr);
-int Calls(const char* function);
-void ClearJournal();
-// Lets the next `calls` calls of the function fail (module, channel -1 for any; parameter null for any).
-void InjectFault(const char* function, int module, int channel, const char* parameter, int calls = 1);
-
-std::string FirmwareFolder();
-std::string FirmwareFile(const char* variant, const char* file);
-
-// A crate of modules given as {slot, revision, serial, bits, MSPS}.
-void SetCrate(const std::vector<QuiloSimModule>& modules);
-
-} // namespace bootsim
+// The simulated crate's test controls (the shared ones of the crate fixture).
+namespace bootsim = psim;
+#define SIM(name) PSIM(name)
 
 // The main window over a simulated crate: the program-wide state starts afresh with the firmware
 // files of every variant and the generated parameter file; message boxes are captured.

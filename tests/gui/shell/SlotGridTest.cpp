@@ -106,8 +106,9 @@ TEST_P(SlotGridSeed, KeyOnGridSeedsEditor)
     ASSERT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->text(), c.text);
     EXPECT_EQ(editor->selectedText().size(), c.selectionLength);
-    if (c.selectionLength == 0)
+    if (c.selectionLength == 0) {
         EXPECT_EQ(editor->cursorPosition(), c.caret);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SlotGridSeed,
@@ -178,8 +179,9 @@ TEST_F(SlotGridTest, ArrowsCommitAndMoveOneRowWithinTheModuleRows)
         EXPECT_EQ(grid->TextMatrix(c.row, 5), "9");
         EXPECT_EQ(G().PXISlotMap[c.row - 1], 9);
         // The move's LeaveCell committed nothing a second time: the new row keeps its slot.
-        if (c.rowAfter != c.row)
+        if (c.rowAfter != c.row) {
             EXPECT_EQ(grid->TextMatrix(c.rowAfter, 5), QString::number(G().PXISlotMap[c.rowAfter - 1]));
+        }
     }
 }
 

@@ -167,8 +167,9 @@ TEST_P(StartUpRunType, SelectsItemAndPollingInterval)
     EXPECT_EQ(G().RunType, c.runType);
     EXPECT_EQ(G().RunPollingInterval, c.polling);
     EXPECT_EQ(w.PollingIntervalEdit->Value(), c.polling);
-    if (c.listIndex < 0)
+    if (c.listIndex < 0) {
         EXPECT_EQ(w.RunTypeCombo->Text(), "Select run type");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RunTypes, StartUpRunType,

@@ -1,0 +1,66 @@
+// Whole-program benchmarks: the main window over the simulated default crate (24 modules of every
+// variant in slots 2..25) with the generated firmware set, as the operator finds it after start-up.
+#pragma once
+#include "ProgramSim.h"
+
+#include "shell/HardwareVariants.h"
+#include "shell/Quilo16MDIForm.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <MsgBox.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace benchsim {
+
+// Message boxes shown since the last reset of the count.
+inline int boxes = 0;
+
+// Settings in the folder, message boxes counted (and printed when asked), the simulated crate and
+// the program-wide state back to their start with the firmware set of every variant.
+inline void PrepareProgram(const QTemporaryDir& settings, bool printBoxes)
+{
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    if (printBoxes)
+        qc::SetMessageBoxPresenter([](const QString&, const QString& text) {
+            ++boxes;
+            std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        });
+    else
+        qc::SetMessageBoxPresenter([](const QString&, const QString&) { ++boxes; });
+    SIM(QuiloSimReset)();
+    char folder[4096];
+    SIM(QuiloSimFirmwareFolder)(folder, sizeof folder);
+    Quilo16_Globals& g = G();
+    g.Reset();
+    for (const HardwareVariantInfo& v : HardwareVariantTable) {
+        const std::string dir = std::string(folder) + "/" + v.name + "/";
+        g.CommFPGAFiles[v.variant] = dir + "quilo16_comm.bin";
+        g.SPFPGAFiles[v.variant] = dir + "quilo16_sp.bin";
+        g.DSPCodeFiles[v.variant] = dir + "quilo16_dsp.ldr";
+        g.DSPVarFiles[v.variant] = dir + "quilo16_dsp.var";
+        g.DSPListFiles[v.variant] = dir + "quilo16_dsp.lst";
+    }
+    g.DSPParFile = std::string(folder) + "/default.set";
+    g.NumModules = MaxModules;
+    for (int m = 0; m < MaxModules; ++m)
+        g.PXISlotMap[m] = static_cast<int16_t>(m + 2);
+}
+
+// The main window, shown; booted through its Boot button when asked (the box count starts at 0
+// before the boot: the missing settings file's box is not counted).
+inline std::unique_ptr<Quilo16MDIForm> MakeMainWindow(bool boot)
+{
+    auto w = std::make_unique<Quilo16MDIForm>();
+    w->show();
+    boxes = 0;
+    if (boot)
+        w->BootQuilo16Modules_Click();
+    return w;
+}
+
+} // namespace benchsim
