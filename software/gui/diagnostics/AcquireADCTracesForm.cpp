@@ -255,10 +255,9 @@ qc::ComboBox* AcquireADCTracesForm::SampleIntervalCombo(int group) const
 
 int AcquireADCTracesForm::ChosenGroup() const
 {
-    const double c = SglChADCTracesChanNumEdit->Value();
-    if (!(c >= 0 && c <= ChannelsPerModule - 1))
-        return -1;
-    return static_cast<int>(c) / 4;
+    // The channel as a whole number, as Refresh reads it (halves to even).
+    const int c = qc::CInt(SglChADCTracesChanNumEdit->Value()).value_or(-1);
+    return c >= 0 && c < ChannelsPerModule ? c / 4 : -1;
 }
 
 void AcquireADCTracesForm::SetTraceXRange(qc::Graph* graph, double interval)

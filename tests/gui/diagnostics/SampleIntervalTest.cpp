@@ -85,7 +85,7 @@ QString ListTexts(const qc::ComboBox* list)
 
 // Choosing entry 3 ("480 ns", 0.48 with ModMinXDT 6) in the list of a group, with a chosen channel
 // on the single-channel page.
-class IntervalChoice : public AdcTraceTest, public ::testing::WithParamInterface<std::tuple<int, int>>
+class IntervalChoice : public AdcTraceTest, public ::testing::WithParamInterface<std::tuple<int, double>>
 {
 };
 
@@ -113,7 +113,7 @@ TEST_P(IntervalChoice, WritesGroupReadsBackAndRescales)
     EXPECT_NEAR(x.Minimum(), 0, 1e-9);
     EXPECT_NEAR(x.Maximum(), 3931.68, 1e-6);
 
-    if (chosen / 4 == group) {
+    if (*qc::CInt(chosen) / 4 == group) {
         EXPECT_NEAR(ADCTraces().SglChXDT, 0.48, 1e-9);
         EXPECT_NEAR(form->ADCTraceGraph->Axes(1).Maximum(), 3931.68, 1e-6);
     } else {
@@ -124,8 +124,10 @@ TEST_P(IntervalChoice, WritesGroupReadsBackAndRescales)
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupsAndChosenChannels, IntervalChoice,
-                         ::testing::Values(std::make_tuple(2, 9), std::make_tuple(2, 5), std::make_tuple(0, 5),
-                                           std::make_tuple(1, 5), std::make_tuple(3, 15)));
+                         ::testing::Values(std::make_tuple(2, 9.0), std::make_tuple(2, 5.0), std::make_tuple(0, 5.0),
+                                           std::make_tuple(1, 5.0), std::make_tuple(3, 15.0),
+                                           // A typed fraction counts as its whole number, halves to even.
+                                           std::make_tuple(1, 3.5), std::make_tuple(0, 3.5)));
 
 TEST_F(AdcTraceTest, ListsHoldNineEntriesAfterEveryRefill)
 {
