@@ -2,15 +2,13 @@
 // window's button: one capture of all 16 channels, 17 reads of 8192 samples (the chosen channel and
 // the 16 ticked ones), their conversion, and the drawing of the single-channel graph and the four
 // group graphs up to the repaint. Also the spectrum of the chosen channel.
+#include "ProgramWindow.h"
+
 #include "diagnostics/AcquireADCTracesForm.h"
-#include "diagnostics/AdcTraceBuffers.h"
 #include "shell/Quilo16MDIForm.h"
-#include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <Forms.h>
-#include <MsgBox.h>
-#include <QuiloSim.h>
 #include <TabControl.h>
 
 #include <QApplication>
@@ -18,47 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ProgramSim.h"
-
 #include <cstdio>
 #include <memory>
-#include <string>
 
 namespace {
 
-int boxes = 0;
+using benchsim::boxes;
 AcquireADCTracesForm* view = nullptr;
-
-// The main window over the default crate (24 modules of every variant), booted.
-std::unique_ptr<Quilo16MDIForm> MakeBootedWindow(const QTemporaryDir& settings)
-{
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    qc::SetMessageBoxPresenter([](const QString&, const QString& text) {
-        ++boxes;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-    });
-    SIM(QuiloSimReset)();
-    char folder[4096];
-    SIM(QuiloSimFirmwareFolder)(folder, sizeof folder);
-    Quilo16_Globals& g = G();
-    g.Reset();
-    for (const HardwareVariantInfo& v : HardwareVariantTable) {
-        const std::string dir = std::string(folder) + "/" + v.name + "/";
-        g.CommFPGAFiles[v.variant] = dir + "quilo16_comm.bin";
-        g.SPFPGAFiles[v.variant] = dir + "quilo16_sp.bin";
-        g.DSPCodeFiles[v.variant] = dir + "quilo16_dsp.ldr";
-        g.DSPVarFiles[v.variant] = dir + "quilo16_dsp.var";
-    }
-    g.DSPParFile = std::string(folder) + "/default.set";
-    g.NumModules = MaxModules;
-    for (int m = 0; m < MaxModules; ++m)
-        g.PXISlotMap[m] = static_cast<int16_t>(m + 2);
-    auto w = std::make_unique<Quilo16MDIForm>();
-    w->show();
-    boxes = 0; // the missing settings file
-    w->BootQuilo16Modules_Click();
-    return w;
-}
 
 // The page shown while refreshing: the single-channel page or the 16-channel page.
 void BM_Refresh16Channels(benchmark::State& state)
@@ -104,7 +68,8 @@ int main(int argc, char** argv)
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QTemporaryDir settings;
-    std::unique_ptr<Quilo16MDIForm> window = MakeBootedWindow(settings);
+    benchsim::PrepareProgram(settings, true);
+    std::unique_ptr<Quilo16MDIForm> window = benchsim::MakeMainWindow(true);
     if (boxes != 0 || !G().ModulesBooted) {
         std::fprintf(stderr, "the boot failed\n");
         return 1;
