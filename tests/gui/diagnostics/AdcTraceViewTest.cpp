@@ -85,6 +85,22 @@ TEST_F(AdcTraceTest, LoadSetsLimitsRangesToolsAndListsWithoutAcquiring)
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
 
+TEST_F(AdcTraceTest, LoadingFlagHoldsOnlyWhileTheLoadRuns)
+{
+    std::vector<bool> loadingAtBox;
+    qc::SetMessageBoxPresenter(
+        [&](const QString&, const QString&) { loadingAtBox.push_back(ADCTraces().ADCTracesFormLoading); });
+    psim::InjectFault("Quilo16WriteSglChanPar", 0, 0, "XDT");
+    AcquireADCTracesForm* form = Open(true);
+    qtest::InstallMessageBoxCapture();
+    EXPECT_EQ(loadingAtBox, std::vector<bool>{true});
+    EXPECT_FALSE(ADCTraces().ADCTracesFormLoading);
+    // The failed group leaves the others selected and written.
+    EXPECT_EQ(XdtWrites().size(), 13u);
+    for (int g = 1; g < 4; ++g)
+        EXPECT_GE(form->SampleIntervalCombo(g)->ListIndex(), 0);
+}
+
 // ---- Refresh
 
 // Marks every group plot with data no Refresh draws, so kept curves can be told apart.
