@@ -259,6 +259,15 @@ TEST_P(AdjustOffsetsFlow, RereadsOnlyForTheSameModuleAndEnablesAgain)
     EXPECT_EQ(adctest::ArgsOf("Quilo16AdjustOffsets"), std::vector<std::string>{"1"});
     EXPECT_EQ(psim::Journal("Quilo16AcquireADCTrace").size(), c.refreshes ? 1u : 0u);
     EXPECT_EQ(psim::CallsOf("Quilo16ReadSglChanPar", "TRIGGER_RISETIME") > 0, c.rereads);
+    if (c.rereads && c.refreshes) {
+        // Adjust, re-read, then the acquisition.
+        std::vector<std::string> order;
+        for (const psim::Call& call : psim::Journal())
+            if (call.name == "Quilo16AdjustOffsets" || call.name == "Quilo16AcquireADCTrace" ||
+                (call.name == "Quilo16ReadSglChanPar" && call.args.rfind("\"TRIGGER_RISETIME\", ptr, 1, 0", 0) == 0))
+                order.push_back(call.name);
+        EXPECT_EQ(order, (std::vector<std::string>{"Quilo16AdjustOffsets", "Quilo16ReadSglChanPar", "Quilo16AcquireADCTrace"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
