@@ -1,4 +1,207 @@
-#include "DiagnosticsServices.h"
+#include "AcquireBaselinesForm.h"
 
-// Until the view is built, its stand-in stays registered.
-void RegisterAcquireBaselinesForm() {}
+#include "BaselineBuffers.h"
+#include "BaselineHistogram.h"
+#include "DiagnosticsServices.h"
+#include "GraphTools.h"
+
+#include "shell/ConfigPathBox.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <Forms.h>
+#include <Graph.h>
+#include <MsgBox.h>
+#include <NumEdit.h>
+#include <TabControl.h>
+#include <Twips.h>
+#include <VbText.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double LastIndex = BaselineCount - 1; // X span of the baselines drawn against their index
+const QString XCaption = QStringLiteral("Time (ms)");
+const QString YCaption = QStringLiteral("Baseline Amplitude");
+const QString Error = QStringLiteral("Error");
+
+template <class T> T* Named(T* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, bool bold, int left, int top,
+                       int width, int height)
+{
+    auto* button = Named(new QPushButton(QString::fromLatin1(caption), parent), name);
+    button->setFont(DialogFont(8.25, bold));
+    PlaceTwips(button, left, top, width, height);
+    return button;
+}
+
+qc::NumEdit* AddNumberEdit(QWidget* parent, const char* name, double maximum, int left, int top)
+{
+    auto* edit = Named(new qc::NumEdit(parent), name);
+    edit->setFont(DialogFont(8.25, false));
+    edit->SetRange(0, maximum);
+    edit->SetIncrement(1);
+    PlaceTwips(edit, left, top, 735, 495);
+    return edit;
+}
+
+// A number of an edit as a module or channel number; one the library cannot take when it is none.
+int16_t WholeNumber(const qc::NumEdit* edit) { return qc::CInt(edit->Value()).value_or(int16_t(-1)); }
+
+// Reads one channel's baselines into the buffer and the one time-stamp array; false after the
+// read's message.
+bool ReadChannel(BaselineArray& buffer, int16_t module, int16_t channel)
+{
+    if (qd::Quilo16ReadSglChanBaselines(buffer.data(), Baselines().BaselineTimeStamps.data(), BaselineCount, module,
+                                        channel) >= 0)
+        return true;
+    qc::MsgBox(QStringLiteral("Quilo16ReadSglChanBaselines ") + QStringLiteral(" in module # ") + qc::StrNum(module) +
+                   QStringLiteral("  channel # ") + qc::StrNum(channel) +
+                   QStringLiteral(" returned unsuccessfully. Please check the log file"),
+               Error);
+    return false;
+}
+
+// The last time stamp of the last read: the X maximum of every Autoscale.
+double LastTimeStamp() { return Baselines().BaselineTimeStamps[BaselineCount - 1]; }
+
+} // namespace
+
+AcquireBaselinesForm::AcquireBaselinesForm()
+{
+    setObjectName(QStringLiteral("AcquireBaselinesForm"));
+    setWindowTitle(QStringLiteral("Acquire Baselines"));
+
+    SSTab1 = Named(new qc::TabControl(this), "SSTab1");
+    BuildSingleChannelPage(SSTab1->AddTab(QStringLiteral("Baselines - single channel")));
+    BuildChannelsPage(SSTab1->AddTab(QStringLiteral("Baselines- 16 channels")));
+    PlaceTwips(SSTab1, 120, 240, 11175, 8655);
+
+    BaselinesModNumLabel = AddDialogLabel(this, QStringLiteral("BaselinesModNumLabel"), QStringLiteral("Module Number"),
+                                          480, 9360, 1695, 375);
+    BaselinesModNumLabel->setFont(DialogFont(12, false));
+    BaselinesModNumEdit = AddNumberEdit(this, "BaselinesModNumEdit", MaxModules - 1, 2280, 9240);
+    GetBaselines = AddButton(this, "GetBaselines", "Refresh", true, 6120, 9240, 1935, 615);
+    CloseAcquireBaselinesForm = AddButton(this, "CloseAcquireBaselinesForm", "Close", false, 8880, 9240, 1455, 615);
+
+    connect(GetBaselines, &QPushButton::clicked, this, &AcquireBaselinesForm::GetBaselines_Click);
+    connect(HistogramBaselinesButton, &QPushButton::clicked, this,
+            &AcquireBaselinesForm::HistogramBaselinesButton_Click);
+    connect(CloseAcquireBaselinesForm, &QPushButton::clicked, this,
+            &AcquireBaselinesForm::CloseAcquireBaselinesForm_Click);
+
+    resize(qc::TwipsToPixels(11565), qc::TwipsToPixels(10620));
+}
+
+AcquireBaselinesForm::~AcquireBaselinesForm() { DisconnectFormControls(this); }
+
+void AcquireBaselinesForm::BuildSingleChannelPage(QWidget* page)
+{
+    BaselinesGraph = Named(new qc::Graph(page, 1, 2), "BaselinesGraph");
+    BaselinesGraph->Axes(1).SetCaption(XCaption);
+    BaselinesGraph->Axes(2).SetCaption(YCaption);
+    BaselinesGraph->Plots(1).SetLineColor(QColor(0, 255, 0));
+    BaselinesGraph->Cursors(1).SetColor(QColor(255, 0, 0));
+    BaselinesGraph->Cursors(2).SetColor(QColor(0, 255, 255));
+    PlaceTwips(BaselinesGraph, 240, 480, 8895, 7935);
+
+    constexpr int ToolsLeft = 9300;
+    constexpr int ToolsWidth = 1695;
+    Tools = new SingleGraphTools(page, BaselinesGraph, QRect(ToolsLeft, 480, ToolsWidth, 3700), {});
+    Tools->xRangeAfterAutoscale = [this] {
+        qc::GraphAxis& x = BaselinesGraph->Axes(1);
+        x.SetMinimum(0);
+        x.SetMaximum(LastTimeStamp());
+    };
+
+    HistogramBaselinesButton =
+        AddButton(page, "HistogramBaselinesButton", "Histogram", true, ToolsLeft, 4560, ToolsWidth, 615);
+    SglChBaselinesChanNumLabel = AddDialogLabel(page, QStringLiteral("SglChBaselinesChanNumLabel"),
+                                                QStringLiteral("Channel Number"), ToolsLeft, 5460, ToolsWidth, 255);
+    SglChBaselinesChanNumEdit = AddNumberEdit(page, "SglChBaselinesChanNumEdit", ChannelsPerModule - 1, ToolsLeft, 5760);
+}
+
+void AcquireBaselinesForm::BuildChannelsPage(QWidget* page)
+{
+    ChannelGraphs::Options options;
+    options.graphPrefix = QStringLiteral("BaselinesChs");
+    options.xCaption = XCaption;
+    options.yCaption = YCaption;
+    Channels = new ChannelGraphs(page, QRect(120, 420, 10935, 8175), options);
+    // One time stamp for all four groups: the last one of the channel read last.
+    Channels->xRangeAfterAutoscale = [this](int group) {
+        Channels->graphs[static_cast<size_t>(group)]->Axes(1).SetMinMax(0, LastTimeStamp());
+    };
+}
+
+void AcquireBaselinesForm::Register()
+{
+    RegisterDialogForm<AcquireBaselinesForm>(QStringLiteral("AcquireBaselinesForm"));
+    HistogramBaselines::Register();
+}
+
+void RegisterAcquireBaselinesForm() { AcquireBaselinesForm::Register(); }
+
+// ---- Load
+
+void AcquireBaselinesForm::Form_Load()
+{
+    // The lists first (each selection applies its tool), then zoom tracking once more.
+    Tools->SetUpLists();
+    BaselinesGraph->SetTrackMode(qc::TrackZoomRect);
+    BaselinesGraph->Axes(2).SetAutoScale(true);
+    for (qc::Graph* graph : Channels->graphs) {
+        graph->Axes(1).SetMinMax(0, LastIndex);
+        graph->Axes(2).SetAutoScale(true);
+    }
+    BaselinesModNumEdit->SetMaximum(std::max(0, G().NumModules - 1));
+}
+
+// ---- Refresh
+
+void AcquireBaselinesForm::GetBaselines_Click()
+{
+    BaselineBuffers& b = Baselines();
+    const int16_t module = WholeNumber(BaselinesModNumEdit);
+    if (qd::Quilo16AcquireBaselines(module) < 0) {
+        qc::MsgBox(QStringLiteral("Quilo16AcquireBaselines ") + QStringLiteral(" in module # ") + qc::StrNum(module) +
+                       QStringLiteral(" returned unsuccessfully. Please check the log file"),
+                   Error);
+        return;
+    }
+
+    const int16_t channel = WholeNumber(SglChBaselinesChanNumEdit);
+    if (!ReadChannel(b.SglChBaselines, module, channel))
+        return;
+    BaselinesGraph->Plots(1).PlotY(b.SglChBaselines.data(), BaselineCount);
+    BaselinesGraph->Axes(1).SetMinMax(0, LastIndex);
+
+    for (int k = 0; k < ChannelsPerModule; ++k) {
+        if (!Channels->Ticked(k))
+            continue;
+        BaselineArray& buffer = b.BaselinesCh(k);
+        if (!ReadChannel(buffer, module, static_cast<int16_t>(k)))
+            return;
+        Channels->PlotOf(k).PlotY(buffer.data(), BaselineCount);
+        Channels->graphs[static_cast<size_t>(k / 4)]->Axes(1).SetMinMax(0, LastIndex);
+    }
+}
+
+// ---- Histogram and Close
+
+void AcquireBaselinesForm::HistogramBaselinesButton_Click()
+{
+    // Loaded when it is not (an open one is used), restored, centred, sized, brought to the front.
+    qc::LaunchChildForm(QStringLiteral("HistogramBaselines"), 3600, 5490);
+}
+
+void AcquireBaselinesForm::CloseAcquireBaselinesForm_Click() { qc::Forms::Unload(this); }
