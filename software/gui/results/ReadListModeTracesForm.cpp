@@ -1,4 +1,343 @@
+// The list-mode view: its controls, their layout, the load and the registration. Loading a file
+// and showing an event are in ReadListModeTracesForm_Events.cpp.
+#include "ReadListModeTracesForm.h"
+
+#include "ListModeState.h"
 #include "ResultServices.h"
 
-// Until the view is built, its stand-in stays registered.
-void RegisterReadListModeTracesForm() {}
+#include "diagnostics/GraphTools.h"
+#include "shell/BrowseDirectorysOnly.h"
+#include "shell/ConfigPathBox.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <CheckBox.h>
+#include <FlexGrid.h>
+#include <Forms.h>
+#include <Graph.h>
+#include <ImageButton.h>
+#include <NumEdit.h>
+#include <TabControl.h>
+#include <TextBox.h>
+#include <Twips.h>
+#include <VbText.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <qcustomplot.h>
+
+namespace {
+
+const QString TimeCaption = QStringLiteral("Trace Length (µs)");
+const QString AdcUnits = QStringLiteral("ADC units");
+
+// Tab control and the column beside it (twips, relative to the form).
+constexpr int TabLeft = 120, TabTop = 120, TabWidth = 10920, TabHeight = 8280;
+constexpr int TabRowTwips = 360;
+constexpr int PageTop = 540; // first line below the tab row, relative to the tab control
+constexpr int SideLeft = 11160, SideWidth = 3480;
+
+template <class W> W* Named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, bool bold, int left, int top, int width,
+                 int height)
+{
+    auto* label = Named(new QLabel(text, parent), name);
+    label->setFont(DialogFont(8.25, bold));
+    PlaceTwips(label, left, top, width, height);
+    return label;
+}
+
+QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, bool bold, int left, int top,
+                       int width, int height)
+{
+    auto* button = Named(new QPushButton(caption, parent), name);
+    button->setFont(DialogFont(8.25, bold));
+    PlaceTwips(button, left, top, width, height);
+    return button;
+}
+
+qc::TextBox* AddTextBox(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* box = Named(new qc::TextBox(parent), name);
+    box->setFont(DialogFont(8.25, false));
+    PlaceTwips(box, left, top, width, height);
+    return box;
+}
+
+// A legend box above a filter graph: centred text on the plot's colour.
+qc::TextBox* AddLegend(QWidget* parent, const char* name, const QString& text, const QColor& colour, int left,
+                       int top)
+{
+    qc::TextBox* box = AddTextBox(parent, name, left, top, 1200, 300);
+    box->SetText(text);
+    box->setAlignment(Qt::AlignCenter);
+    box->SetLocked(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: black; }").arg(colour.name()));
+    return box;
+}
+
+qc::Graph* AddGraph(QWidget* parent, const char* name, int plots, const QString& yCaption, int left, int top,
+                    int width, int height)
+{
+    auto* graph = Named(new qc::Graph(parent, plots, 2), name);
+    PlaceTwips(graph, left, top, width, height);
+    for (int p = 1; p <= plots; ++p)
+        graph->Plots(p).SetLineColor(ChannelGraphs::ChannelColour(p - 1)); // green, red, yellow
+    graph->Cursors(1).SetColor(QColor(255, 0, 0));
+    graph->Cursors(2).SetColor(QColor(0, 255, 255));
+    graph->Axes(1).SetCaption(TimeCaption);
+    graph->Axes(2).SetCaption(yCaption);
+    return graph;
+}
+
+// Autoscale of a filter graph: each axis fitted once, nothing more.
+void FitOnce(qc::Graph* graph)
+{
+    graph->Axes(1).AutoScaleNow();
+    graph->Axes(2).AutoScaleNow();
+}
+
+// A title line above the plot area of a graph.
+void SetGraphTitle(qc::Graph* graph, const QString& title)
+{
+    QCustomPlot* canvas = graph->Canvas();
+    canvas->plotLayout()->insertRow(0);
+    auto* text = new QCPTextElement(canvas, title, DialogFont(9.75, true));
+    text->setObjectName(QStringLiteral("Title"));
+    canvas->plotLayout()->addElement(0, 0, text);
+}
+
+} // namespace
+
+ReadListModeTracesForm::ReadListModeTracesForm()
+{
+    setObjectName(QStringLiteral("ReadListModeTracesForm"));
+    setWindowTitle(QStringLiteral("Read List Mode Traces"));
+    BuildControls();
+    ConnectHandlers();
+    resize(qc::TwipsToPixels(14925), qc::TwipsToPixels(11070));
+}
+
+ReadListModeTracesForm::~ReadListModeTracesForm() { DisconnectFormControls(this); }
+
+void ReadListModeTracesForm::Register()
+{
+    RegisterDialogForm<ReadListModeTracesForm>(QStringLiteral("ReadListModeTracesForm"));
+}
+
+void RegisterReadListModeTracesForm() { ReadListModeTracesForm::Register(); }
+
+// ---- Controls
+
+void ReadListModeTracesForm::BuildControls()
+{
+    ListModeTabs = Named(new qc::TabControl(this), "ListModeTabs");
+    ListModeTabs->setFont(DialogFont(8.25, false));
+    ListModeTabs->SetTabHeight(TabRowTwips);
+    PlaceTwips(ListModeTabs, TabLeft, TabTop, TabWidth, TabHeight);
+    QWidget* single = ListModeTabs->AddTab(QStringLiteral("List mode trace - single channel"));
+    QWidget* sixteen = ListModeTabs->AddTab(QStringLiteral("List mode trace - 16 channels"));
+    QWidget* filters = ListModeTabs->AddTab(QStringLiteral("List mode trace - filter responses"));
+
+    BuildSingleChannelPage(single);
+
+    ChannelGraphs::Options channelOptions;
+    channelOptions.graphPrefix = QStringLiteral("ListModeTracesChs");
+    channelOptions.xCaption = TimeCaption;
+    channelOptions.yCaption = AdcUnits;
+    channelOptions.selectButtons = false;
+    channelGraphs = std::make_unique<ChannelGraphs>(sixteen, QRect(120, PageTop, TabWidth - 240, TabHeight - PageTop - 120),
+                                                    channelOptions);
+
+    BuildFilterPage(filters);
+    BuildSideAndFileControls();
+}
+
+void ReadListModeTracesForm::BuildSingleChannelPage(QWidget* page)
+{
+    ListModeTracesGraph = AddGraph(page, "ListModeTracesGraph", 1, QStringLiteral("ADC Units"), 120, PageTop, 8400,
+                                   TabHeight - PageTop - 120);
+    SingleGraphTools::Options options;
+    options.yScaling = false;
+    singleTools = std::make_unique<SingleGraphTools>(page, ListModeTracesGraph, QRect(8700, PageTop, 2040, 5700), options);
+
+    AddLabel(page, "ChannelNumberLabel", QStringLiteral("Channel Number"), false, 8700, 4200, 2040, 300);
+    SglChListModeTracesChanNumEdit = Named(new qc::NumEdit(page), "SglChListModeTracesChanNumEdit");
+    SglChListModeTracesChanNumEdit->setFont(DialogFont(8.25, false));
+    SglChListModeTracesChanNumEdit->SetRange(0, 15);
+    SglChListModeTracesChanNumEdit->SetIncrement(1);
+    PlaceTwips(SglChListModeTracesChanNumEdit, 8700, 4530, 1200, 375);
+}
+
+void ReadListModeTracesForm::BuildFilterPage(QWidget* page)
+{
+    const int graphHeight = (TabHeight - PageTop - 120 - 2 * 480) / 2;
+    const int width = TabWidth - 240;
+    const int fastTop = PageTop;
+    const int slowTop = fastTop + 480 + graphHeight;
+
+    fastLegends = {AddLegend(page, "TextFFTrace", QStringLiteral("Trace"), QColor(0, 192, 0), 120, fastTop + 60),
+                   AddLegend(page, "TextFFFilter", QStringLiteral("Fast Filter"), QColor(255, 0, 0), 1380, fastTop + 60),
+                   AddLegend(page, "TextFFCFD", QStringLiteral("CFD"), QColor(255, 255, 0), 2640, fastTop + 60)};
+    AddLabel(page, "EventChanNumberLabel", QStringLiteral("Event channel number"), false, 4200, fastTop + 90, 1900, 300);
+    EventChanNumberText = AddTextBox(page, "EventChanNumberText", 6120, fastTop + 45, 720, 330);
+    EventChanNumberText->setAlignment(Qt::AlignCenter);
+    LMTraceFastFilterAutoScale = AddButton(page, "LMTraceFastFilterAutoScale", QStringLiteral("Autoscale"), false,
+                                           width - 1320, fastTop + 30, 1440, 390);
+    LMTraceFastFilterGraph =
+        AddGraph(page, "LMTraceFastFilterGraph", 3, AdcUnits, 120, fastTop + 480, width, graphHeight);
+    SetGraphTitle(LMTraceFastFilterGraph, QStringLiteral("Fast Filter Responses"));
+
+    slowLegends = {AddLegend(page, "TextSFTrace", QStringLiteral("Trace"), QColor(0, 192, 0), 120, slowTop + 60),
+                   AddLegend(page, "TextSFFilter", QStringLiteral("Slow Filter"), QColor(255, 0, 0), 1380, slowTop + 60)};
+    LMTraceSlowFilterAutoScale = AddButton(page, "LMTraceSlowFilterAutoScale", QStringLiteral("Autoscale"), false,
+                                           width - 1320, slowTop + 30, 1440, 390);
+    LMTraceSlowFilterGraph =
+        AddGraph(page, "LMTraceSlowFilterGraph", 2, AdcUnits, 120, slowTop + 480, width, graphHeight);
+    SetGraphTitle(LMTraceSlowFilterGraph, QStringLiteral("Slow Filter Responses"));
+}
+
+void ReadListModeTracesForm::BuildSideAndFileControls()
+{
+    ListModeEventsEnergyGrid = Named(new qc::FlexGrid(this), "ListModeEventsEnergyGrid");
+    ListModeEventsEnergyGrid->setFont(DialogFont(8.25, false));
+    PlaceTwips(ListModeEventsEnergyGrid, SideLeft, TabTop, SideWidth, 17 * 300 + 90);
+
+    ComputeFilterResponsesCheckBox =
+        Named(new qc::CheckBox(QStringLiteral("Compute Filter Responses"), this), "ComputeFilterResponsesCheckBox");
+    ComputeFilterResponsesCheckBox->setFont(DialogFont(8.25, false));
+    PlaceTwips(ComputeFilterResponsesCheckBox, SideLeft, 5580, SideWidth, 360);
+
+    const int fileTop = TabTop + TabHeight + 180;
+    ListModeFileLabel =
+        AddLabel(this, "ListModeFileLabel", QStringLiteral("List mode data file"), false, 120, fileTop + 45, 1800, 300);
+    ListModeDataFile = AddTextBox(this, "ListModeDataFile", 1920, fileTop, 8580, 330);
+    OpenListModeFile = Named(new qc::ImageButton(this), "OpenListModeFile");
+    OpenListModeFile->SetPicture(BrowsePicture());
+    OpenListModeFile->setAutoRaise(true);
+    OpenListModeFile->setToolTip(QStringLiteral("Select the list mode data file"));
+    PlaceTwips(OpenListModeFile, 10560, fileTop + 45, 240, 225);
+
+    const int countTop = fileTop + 600;
+    TotalListModeNumEventsLabel = AddLabel(this, "TotalListModeNumEventsLabel", QStringLiteral("Total number of events"),
+                                           false, 120, countTop + 45, 1800, 300);
+    TotalNumEventsText = AddTextBox(this, "TotalNumEventsText", 1920, countTop, 1560, 330);
+    TotalNumEventsText->SetLocked(true);
+    SelectEventNumLabel = AddLabel(this, "SelectEventNumLabel", QStringLiteral("Select event number"), true, 3840,
+                                   countTop + 45, 1920, 300);
+    ListModeEventNumberEdit = Named(new qc::NumEdit(this), "ListModeEventNumberEdit");
+    ListModeEventNumberEdit->setFont(DialogFont(8.25, false));
+    ListModeEventNumberEdit->SetRange(0, 2147483647.0);
+    ListModeEventNumberEdit->SetIncrement(1);
+    PlaceTwips(ListModeEventNumberEdit, 5820, countTop - 20, 1560, 375);
+
+    ReadListModeDataFromFile = AddButton(this, "ReadListModeDataFromFile", QStringLiteral("Read from file"), true,
+                                         8640, countTop - 60, 1860, 450);
+    CloseListModeTracesForm = AddButton(this, "CloseListModeTracesForm", QStringLiteral("Close"), false,
+                                        SideLeft + (SideWidth - 1860) / 2, countTop - 60, 1860, 450);
+}
+
+void ReadListModeTracesForm::ConnectHandlers()
+{
+    connect(OpenListModeFile, &qc::ImageButton::Click, this, &ReadListModeTracesForm::OpenListModeFile_Click);
+    connect(ListModeDataFile, &qc::TextBox::KeyPress, this, &ReadListModeTracesForm::ListModeDataFile_KeyPress);
+    connect(ListModeDataFile, &qc::TextBox::LostFocus, this, &ReadListModeTracesForm::ListModeDataFile_LostFocus);
+    connect(ReadListModeDataFromFile, &QPushButton::clicked, this,
+            &ReadListModeTracesForm::ReadListModeDataFromFile_Click);
+    connect(ListModeEventNumberEdit, &qc::NumEdit::ValueChanged, this,
+            &ReadListModeTracesForm::ListModeEventNumberEdit_ValueChanged);
+    connect(ComputeFilterResponsesCheckBox, &qc::CheckBox::Click, this,
+            &ReadListModeTracesForm::ComputeFilterResponsesCheckBox_Click);
+    connect(LMTraceFastFilterAutoScale, &QPushButton::clicked, this,
+            &ReadListModeTracesForm::LMTraceFastFilterAutoScale_Click);
+    connect(LMTraceSlowFilterAutoScale, &QPushButton::clicked, this,
+            &ReadListModeTracesForm::LMTraceSlowFilterAutoScale_Click);
+    connect(CloseListModeTracesForm, &QPushButton::clicked, this,
+            &ReadListModeTracesForm::CloseListModeTracesForm_Click);
+}
+
+// ---- Load
+
+void ReadListModeTracesForm::Form_Load()
+{
+    LM().ComputeFilterResponsesFlag = 0;
+    singleTools->SetUpLists();
+    ListModeTracesGraph->SetTrackMode(qc::TrackZoomRect);
+    LayOutEnergyGrid();
+    ListModeDataFile->SetText(QString::fromStdString(G().ListModeDataFiles[0]));
+}
+
+void ReadListModeTracesForm::LayOutEnergyGrid()
+{
+    qc::FlexGrid* grid = ListModeEventsEnergyGrid;
+    grid->SetRedraw(false);
+    grid->SetCols(3);
+    grid->SetRows(17);
+    grid->SetFixedCols(1);
+    grid->SetFixedRows(1);
+    const int widths[3] = {500, 1100, 1600};
+    const char* headers[3] = {"Chan", "Energy (16bit)", "TimeStamp"};
+    for (int c = 0; c < 3; ++c) {
+        grid->SetColWidth(c, widths[c]);
+        grid->SetTextMatrix(0, c, QString::fromLatin1(headers[c]));
+    }
+    for (int r = 0; r < 17; ++r) {
+        grid->SetRowHeight(r, 300);
+        if (r > 0)
+            grid->SetTextMatrix(r, 0, qc::Digits(r - 1));
+    }
+    for (int r = 0; r < 17; ++r)
+        for (int c = 0; c < 3; ++c) {
+            grid->SetRow(r);
+            grid->SetCol(c);
+            grid->SetCellAlignment(qc::flexAlignCenterCenter);
+        }
+    grid->SetRow(1);
+    grid->SetCol(1);
+    grid->SetRedraw(true);
+}
+
+// ---- Handlers of the controls
+
+void ReadListModeTracesForm::OpenListModeFile_Click()
+{
+    const QString chosen =
+        BrowseForFile(this, QStringLiteral("Select the list mode data file"), ListModeDataFile->Text());
+    if (chosen.isEmpty())
+        return;
+    ListModeDataFile->SetText(chosen);
+    LoadListModeFile(ListModeDataFile->Text());
+}
+
+void ReadListModeTracesForm::ListModeDataFile_KeyPress(int& keyAscii)
+{
+    if (keyAscii == 13)
+        LoadListModeFile(ListModeDataFile->Text());
+}
+
+void ReadListModeTracesForm::ListModeDataFile_LostFocus() { LoadListModeFile(ListModeDataFile->Text()); }
+
+void ReadListModeTracesForm::ReadListModeDataFromFile_Click() { LoadListModeFile(ListModeDataFile->Text()); }
+
+void ReadListModeTracesForm::ListModeEventNumberEdit_ValueChanged(double value)
+{
+    if (const std::optional<int32_t> n = qc::CLng(value))
+        ShowListModeEvent(*n);
+}
+
+void ReadListModeTracesForm::ComputeFilterResponsesCheckBox_Click()
+{
+    LM().ComputeFilterResponsesFlag = ComputeFilterResponsesCheckBox->Value() ? 1 : 0;
+}
+
+void ReadListModeTracesForm::LMTraceFastFilterAutoScale_Click() { FitOnce(LMTraceFastFilterGraph); }
+
+void ReadListModeTracesForm::LMTraceSlowFilterAutoScale_Click() { FitOnce(LMTraceSlowFilterGraph); }
+
+void ReadListModeTracesForm::CloseListModeTracesForm_Click() { qc::Forms::Unload(this); }

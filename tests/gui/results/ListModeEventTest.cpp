@@ -1,0 +1,338 @@
+// Showing one event of the loaded table: the trace reads, the seventeen trace plots and their X
+// ranges, the energies grid, the filter responses, every failure, and records the table cannot
+// show.
+#include "ListModeTestSupport.h"
+
+#include "diagnostics/GraphTools.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <CheckBox.h>
+#include <FlexGrid.h>
+#include <Graph.h>
+#include <NumEdit.h>
+#include <TextBox.h>
+#include <VbText.h>
+
+#include <cmath>
+
+namespace {
+
+using qtest::Boxes;
+
+class ListModeEventTest : public ListModeViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ListModeViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Open();
+        Load(QString::fromStdString(file));
+        ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+        u = G().FastFilterTimeUnit[0];
+        ASSERT_GT(u, 0);
+        traced = FirstEventOf(lmtest::TracedChannel);
+        untraced = FirstEventOf(lmtest::UntracedChannel);
+        ASSERT_GT(traced, 0) << "event 0 cannot be chosen by a change of the number";
+        ASSERT_GT(untraced, 0);
+        psim::ClearJournal();
+    }
+    const uint32_t* Record(int e) const { return &ref.table[68 * size_t(e)]; }
+    int LengthOf(int e) const { return int(Record(e)[10]); }
+    // The plot holds `count` points at X = i u with the values.
+    void ExpectPlot(const qc::GraphPlot& plot, const std::vector<double>& values, const std::string& what) const
+    {
+        ASSERT_EQ(plot.PointCount(), int(values.size())) << what;
+        for (int i = 0; i < plot.PointCount(); ++i) {
+            ASSERT_DOUBLE_EQ(plot.X(i), i * u) << what << " point " << i;
+            ASSERT_EQ(plot.Y(i), values[size_t(i)]) << what << " point " << i;
+        }
+    }
+    std::vector<double> TraceOf(int e) const
+    {
+        const std::vector<uint16_t> s = lmtest::ReadTraceSamples(file, LengthOf(e), Record(e)[11]);
+        return {s.begin(), s.end()};
+    }
+    static std::vector<double> Flat() { return {0, 0}; }
+    qc::GraphPlot& ChannelPlot(int k) const { return view->channelGraphs->PlotOf(k); }
+    qc::Graph* GroupGraph(int k) const { return view->channelGraphs->graphs[size_t(k / 4)]; }
+    QString Cell(int row, int col) const { return view->ListModeEventsEnergyGrid->TextMatrix(row, col); }
+
+    double u = 0;
+    int traced = -1;
+    int untraced = -1;
+};
+
+TEST_F(ListModeEventTest, AnEventOfTheShownChannelIsReadTwiceAndDrawnOnBothGraphs)
+{
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    const int L = LengthOf(traced);
+    ASSERT_GT(L, 1);
+    const std::vector<double> trace = TraceOf(traced);
+    psim::ClearJournal();
+    Show(traced);
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+
+    const std::vector<psim::Call> reads = psim::Journal("Quilo16ReadListModeTrace");
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].args, reads[1].args);
+    EXPECT_NE(reads[0].args.find(", " + std::to_string(L) + ", " + std::to_string(Record(traced)[11])),
+              std::string::npos)
+        << reads[0].args;
+
+    ExpectPlot(view->ListModeTracesGraph->Plots(1), trace, "single-channel graph");
+    EXPECT_DOUBLE_EQ(view->ListModeTracesGraph->Axes(1).Minimum(), 0);
+    EXPECT_DOUBLE_EQ(view->ListModeTracesGraph->Axes(1).Maximum(), (L - 1) * u);
+    for (int k = 0; k < 16; ++k)
+        ExpectPlot(ChannelPlot(k), k == lmtest::TracedChannel ? trace : Flat(), "channel " + std::to_string(k));
+    EXPECT_DOUBLE_EQ(GroupGraph(lmtest::TracedChannel)->Axes(1).Maximum(), (L - 1) * u);
+
+    const uint32_t* r = Record(traced);
+    for (int k = 0; k < 16; ++k) {
+        const bool own = k == lmtest::TracedChannel;
+        EXPECT_EQ(Cell(k + 1, 0), qc::Digits(k));
+        EXPECT_EQ(Cell(k + 1, 1), own ? qc::Digits(int32_t(r[9])) : QStringLiteral("0")) << k;
+        EXPECT_EQ(Cell(k + 1, 2), own ? qc::CStrNum(double(r[8]) * 4294967296.0 + r[7]) : QStringLiteral("0")) << k;
+    }
+    EXPECT_EQ(LM().SglChListModeTrace.size(), size_t(L));
+    EXPECT_EQ(LM().ListModeTraceCh[lmtest::TracedChannel].size(), size_t(L));
+    EXPECT_EQ(LM().ListModeTraceCh[0], (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(Calls("Quilo16ComputeFastFiltersOffline"), 0) << "the box is clear";
+}
+
+TEST_F(ListModeEventTest, AnotherShownChannelReadsOnceAndKeepsTheSingleGraphsRange)
+{
+    view->SglChListModeTracesChanNumEdit->SetValue(3);
+    view->ListModeTracesGraph->Axes(1).SetMinMax(-5, 123);
+    Show(traced);
+    EXPECT_EQ(Calls("Quilo16ReadListModeTrace"), 1);
+    ExpectPlot(view->ListModeTracesGraph->Plots(1), Flat(), "single-channel graph");
+    EXPECT_DOUBLE_EQ(view->ListModeTracesGraph->Axes(1).Minimum(), -5);
+    EXPECT_DOUBLE_EQ(view->ListModeTracesGraph->Axes(1).Maximum(), 123);
+    ExpectPlot(ChannelPlot(lmtest::TracedChannel), TraceOf(traced), "its channel's plot");
+}
+
+TEST_F(ListModeEventTest, AnEventWithoutATraceReadsNothingAndDrawsFlatLinesWithoutTouchingTheRanges)
+{
+    ASSERT_EQ(LengthOf(untraced), 0);
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::UntracedChannel);
+    for (int g = 0; g < 4; ++g)
+        view->channelGraphs->graphs[size_t(g)]->Axes(1).SetMinMax(1, 2);
+    Show(untraced);
+    EXPECT_TRUE(psim::Journal().empty());
+    ExpectPlot(view->ListModeTracesGraph->Plots(1), Flat(), "single-channel graph");
+    for (int k = 0; k < 16; ++k)
+        ExpectPlot(ChannelPlot(k), Flat(), "channel " + std::to_string(k));
+    for (int g = 0; g < 4; ++g)
+        EXPECT_DOUBLE_EQ(view->channelGraphs->graphs[size_t(g)]->Axes(1).Maximum(), 2);
+    EXPECT_EQ(Cell(lmtest::UntracedChannel + 1, 1), qc::Digits(int32_t(Record(untraced)[9])));
+    EXPECT_EQ(Cell(lmtest::TracedChannel + 1, 1), QStringLiteral("0"));
+}
+
+TEST_F(ListModeEventTest, NumbersAtOrBeyondTheCountAndTablesShorterThanTheCountShowNothing)
+{
+    const int n = int(ref.counts[0]);
+    struct Case {
+        const char* what;
+        int32_t count;    // ModuleEventCounts(0) when the number changes
+        size_t tableEvents; // records left in the table
+        int event;
+    };
+    const Case cases[] = {
+        {"the event count itself", n, size_t(n), n},
+        {"nothing loaded", 0, size_t(n), traced},
+        {"a count above the table's records", n, size_t(traced), traced},
+    };
+    for (const Case& c : cases) {
+        LM().ListModeEventsInfo.assign(ref.table.begin(), ref.table.begin() + 68 * std::ptrdiff_t(c.tableEvents));
+        LM().ListModeEventsInfo.push_back(0);
+        G().ModuleEventCounts[0] = c.count;
+        view->ListModeEventNumberEdit->SetRangeKeepValue(0, 2147483647.0);
+        view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+        psim::ClearJournal();
+        Show(c.event);
+        EXPECT_TRUE(psim::Journal().empty()) << c.what;
+        EXPECT_TRUE(Boxes().empty()) << c.what;
+        EXPECT_EQ(Cell(1, 1), QString()) << c.what;
+        EXPECT_EQ(view->ListModeTracesGraph->Plots(1).PointCount(), 0) << c.what;
+    }
+}
+
+// Time stamps and energies of records written into the table: the low word is unsigned, the high
+// word counts whole ranges of it.
+TEST_F(ListModeEventTest, TheGridShowsTheEnergyAndTheTimeStampOfTheRecordsWords)
+{
+    struct Case {
+        int32_t low, high, energy;
+        const char* timeStamp;
+    };
+    const Case cases[] = {
+        {-1, 0, 1234, "4294967295"},
+        {0, 1, 0, "4294967296"},
+        {5, 2, -7, "8589934597"},
+        {123456789, 65535, 65535, "281470805200149"},
+    };
+    int32_t* r = &LM().ListModeEventsInfo[68 * size_t(untraced)];
+    for (const Case& c : cases) {
+        r[7] = c.low;
+        r[8] = c.high;
+        r[9] = c.energy;
+        Show(untraced);
+        EXPECT_EQ(Cell(lmtest::UntracedChannel + 1, 2), QString::fromLatin1(c.timeStamp)) << c.low << " " << c.high;
+        EXPECT_EQ(Cell(lmtest::UntracedChannel + 1, 1), qc::Digits(c.energy));
+    }
+}
+
+TEST(ListModeSamples, TraceGraphsShowSamplesAsUnsigned16BitValues)
+{
+    const std::pair<int16_t, int32_t> cases[] = {{-1, 65535}, {-32768, 32768}, {0, 0}, {32767, 32767}, {100, 100}};
+    for (const auto& [stored, shown] : cases)
+        EXPECT_EQ(UnsignedSample(stored), shown) << stored;
+}
+
+TEST(ListModeRecords, ChannelsOutsideTheModuleAndLengthsOutsideTheLibrarysCountAreHeldInRange)
+{
+    struct Case {
+        int32_t channel, length;
+        int valid;
+        int16_t toRead;
+    };
+    const Case cases[] = {{5, 200, 5, 200}, {16, 200, -1, 200}, {-1, 10, -1, 10}, {65541, 10, 5, 10},
+                          {0, 0, 0, 0},     {3, -4, 3, 0},      {3, 40000, 3, 32767}};
+    for (const Case& c : cases) {
+        std::vector<int32_t> table(69, 0);
+        table[1] = c.channel;
+        table[10] = c.length;
+        ListModeEvent e;
+        ASSERT_TRUE(ReadListModeEvent(table, 0, e));
+        EXPECT_EQ(e.ValidChannel(), c.valid) << c.channel;
+        EXPECT_EQ(e.SamplesToRead(), c.toRead) << c.length;
+        EXPECT_FALSE(ReadListModeEvent(table, 1, e)) << "only one whole record";
+        EXPECT_FALSE(ReadListModeEvent(table, -1, e));
+    }
+}
+
+TEST_F(ListModeEventTest, ARecordOfAChannelOutsideTheModuleDrawsNoTraceAndFillsTheGridWithZeros)
+{
+    LM().ListModeEventsInfo[68 * size_t(traced) + 1] = 20;
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    Show(traced);
+    EXPECT_EQ(Calls("Quilo16ReadListModeTrace"), 0);
+    for (int k = 0; k < 16; ++k) {
+        ExpectPlot(ChannelPlot(k), Flat(), "channel " + std::to_string(k));
+        EXPECT_EQ(Cell(k + 1, 1), QStringLiteral("0"));
+    }
+}
+
+TEST_F(ListModeEventTest, TickedFilterResponsesAreComputedAndDrawnWithTheRecordedTraceSigned)
+{
+    view->ComputeFilterResponsesCheckBox->SetValue(true);
+    EXPECT_EQ(LM().ComputeFilterResponsesFlag, 1);
+    const int L = LengthOf(traced);
+    const uint32_t location = Record(traced)[11];
+    const auto n = static_cast<size_t>(L);
+    std::vector<uint16_t> recorded(n);
+    std::vector<double> fast(n), cfd(n), slow(n);
+    ASSERT_GE(qd::Quilo16ComputeFastFiltersOffline(file.c_str(), 0, lmtest::TracedChannel, location, int16_t(L),
+                                                   recorded.data(), fast.data(), cfd.data()),
+              0);
+    ASSERT_GE(qd::Quilo16ComputeSlowFiltersOffline(file.c_str(), 0, lmtest::TracedChannel, location, int16_t(L),
+                                                   recorded.data(), slow.data()),
+              0);
+    psim::ClearJournal();
+    Show(traced);
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(view->EventChanNumberText->Text(), qc::Digits(lmtest::TracedChannel));
+    const std::vector<psim::Call> calls = psim::Journal();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].name, "Quilo16ComputeFastFiltersOffline");
+    EXPECT_EQ(calls.back().name, "Quilo16ComputeSlowFiltersOffline");
+    EXPECT_EQ(calls.back().args.find("0, 5, " + std::to_string(location) + ", " + std::to_string(L)) !=
+                  std::string::npos,
+              true)
+        << calls.back().args;
+
+    std::vector<double> signedTrace;
+    for (uint16_t s : recorded)
+        signedTrace.push_back(int16_t(s));
+    ExpectPlot(view->LMTraceFastFilterGraph->Plots(1), signedTrace, "fast graph, trace");
+    ExpectPlot(view->LMTraceFastFilterGraph->Plots(2), fast, "fast filter");
+    ExpectPlot(view->LMTraceFastFilterGraph->Plots(3), cfd, "CFD");
+    ExpectPlot(view->LMTraceSlowFilterGraph->Plots(1), signedTrace, "slow graph, trace");
+    ExpectPlot(view->LMTraceSlowFilterGraph->Plots(2), slow, "slow filter");
+    for (qc::Graph* g : {view->LMTraceFastFilterGraph, view->LMTraceSlowFilterGraph}) {
+        EXPECT_DOUBLE_EQ(g->Axes(1).Minimum(), 0);
+        EXPECT_DOUBLE_EQ(g->Axes(1).Maximum(), (L - 1) * u);
+    }
+
+    // Cleared: the next event computes nothing and leaves the page as it was.
+    view->ComputeFilterResponsesCheckBox->SetValue(false);
+    EXPECT_EQ(LM().ComputeFilterResponsesFlag, 0);
+    psim::ClearJournal();
+    Show(untraced);
+    EXPECT_EQ(Calls("Quilo16ComputeFastFiltersOffline") + Calls("Quilo16ComputeSlowFiltersOffline"), 0);
+    EXPECT_EQ(view->EventChanNumberText->Text(), qc::Digits(lmtest::TracedChannel));
+    EXPECT_EQ(view->LMTraceSlowFilterGraph->Plots(2).PointCount(), L);
+}
+
+TEST_F(ListModeEventTest, TickedFilterResponsesOfAnEventWithoutATraceCallNothing)
+{
+    view->ComputeFilterResponsesCheckBox->SetValue(true);
+    Show(untraced);
+    EXPECT_TRUE(psim::Journal().empty());
+    EXPECT_EQ(view->EventChanNumberText->Text(), qc::Digits(lmtest::UntracedChannel));
+    EXPECT_EQ(view->LMTraceFastFilterGraph->Plots(1).PointCount(), 0);
+    EXPECT_TRUE(LM().FastFilterResponse.empty());
+}
+
+// Each failure ends the event at once: what the earlier steps drew stays, nothing later changes.
+TEST_F(ListModeEventTest, EachFailedCallShowsItsMessageAndEndsTheEvent)
+{
+    struct Case {
+        const char* function;
+        int shownChannel;
+        bool channelDrawn; // the channel's plot got the trace
+        bool gridFilled;
+    };
+    const Case cases[] = {
+        {"Quilo16ReadListModeTrace", lmtest::TracedChannel, false, false}, // the single-channel read
+        {"Quilo16ReadListModeTrace", 0, false, false},                     // the channel plot's read
+        {"Quilo16ComputeFastFiltersOffline", 0, true, true},
+        {"Quilo16ComputeSlowFiltersOffline", 0, true, true},
+    };
+    const int L = LengthOf(traced);
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.function) + ", channel shown " + std::to_string(c.shownChannel);
+        // An event without a trace first, so that every trace plot holds two zeros, and empty
+        // filter plots.
+        view->ComputeFilterResponsesCheckBox->SetValue(false);
+        Show(untraced);
+        for (qc::Graph* g : {view->LMTraceFastFilterGraph, view->LMTraceSlowFilterGraph})
+            for (int p = 1; p <= g->PlotCount(); ++p)
+                g->Plots(p).ClearData();
+        view->ComputeFilterResponsesCheckBox->SetValue(true);
+        view->SglChListModeTracesChanNumEdit->SetValue(c.shownChannel);
+        qtest::ClearBoxes();
+        psim::InjectFault(c.function, -1, -1, nullptr);
+        Show(traced);
+        psim::ClearFaults();
+
+        ASSERT_EQ(Boxes().size(), 1u) << what;
+        EXPECT_EQ(Boxes()[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(Boxes()[0].text.toStdString(), std::string(c.function) + "  in module #  0  channel #  5 "
+                                                                           "returned unsuccessfully. Please check the log file")
+            << what;
+        EXPECT_EQ(view->ListModeTracesGraph->Plots(1).PointCount(), 2) << what;
+        EXPECT_EQ(ChannelPlot(lmtest::TracedChannel).PointCount(), c.channelDrawn ? L : 2) << what;
+        EXPECT_EQ(Cell(lmtest::TracedChannel + 1, 1) != QStringLiteral("0"), c.gridFilled) << what;
+        EXPECT_EQ(Cell(lmtest::UntracedChannel + 1, 1) == QStringLiteral("0"), c.gridFilled) << what;
+        // Neither filter graph is drawn after any failure, the fast one not even after a failed
+        // slow-filter call that followed a good fast one.
+        for (qc::Graph* g : {view->LMTraceFastFilterGraph, view->LMTraceSlowFilterGraph})
+            EXPECT_EQ(g->Plots(1).PointCount(), 0) << what;
+    }
+}
+
+} // namespace

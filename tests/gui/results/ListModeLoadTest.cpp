@@ -1,0 +1,273 @@
+// Loading a list-mode file into the list-mode view: the four triggers, the total, the event
+// selector's limit, the event table, the counts zeroed first, and every failure.
+#include "ListModeTestSupport.h"
+
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <Dialogs.h>
+#include <FlexGrid.h>
+#include <ImageButton.h>
+#include <Forms.h>
+#include <NumEdit.h>
+#include <TextBox.h>
+#include <VbText.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using qtest::Boxes;
+
+const QString ModuleEventsFailed = QStringLiteral("Quilo16GetModuleEvents failed. Please check the log file");
+const QString EventsInfoFailed = QStringLiteral("Quilo16GetEventsInfo failed. Please check the log file");
+
+TEST_F(ListModeViewTest, LoadShowsTheTotalLimitsTheSelectorAndHoldsModule0sTable)
+{
+    Open();
+    const int n = int(ref.counts[0]);
+    Load(QString::fromStdString(file));
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+
+    EXPECT_EQ(view->TotalNumEventsText->Text(), qc::StrNum(n));
+    EXPECT_EQ(view->ListModeEventNumberEdit->Maximum(), n - 1);
+    EXPECT_EQ(view->ListModeEventNumberEdit->Minimum(), 0);
+    EXPECT_EQ(view->ListModeEventNumberEdit->Value(), 0) << "the value is not touched";
+    EXPECT_EQ(G().ModuleEventCounts[0], n);
+    ASSERT_EQ(LM().ListModeEventsInfo.size(), 68 * size_t(n) + 1);
+    for (size_t w = 0; w < ref.table.size(); ++w)
+        ASSERT_EQ(uint32_t(LM().ListModeEventsInfo[w]), ref.table[w]) << "word " << w;
+    EXPECT_EQ(LM().ListModeEventsInfo.back(), 0) << "the spare word";
+
+    const std::vector<psim::Call> calls = psim::Journal();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].name, "Quilo16GetModuleEvents");
+    EXPECT_EQ(calls[1].name, "Quilo16GetEventsInfo");
+    EXPECT_NE(calls[1].args.find(file), std::string::npos) << calls[1].args;
+    // No event is shown by a load.
+    EXPECT_EQ(Calls("Quilo16ReadListModeTrace"), 0);
+    EXPECT_EQ(view->ListModeEventsEnergyGrid->TextMatrix(1, 1), QString());
+}
+
+TEST_F(ListModeViewTest, EachTriggerLoadsWithTheBoxsTextEvenWhenTheNameIsTheSame)
+{
+    Open();
+    const QString name = QString::fromStdString(file);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int loads;
+    };
+    QString browseAnswer;
+    QString browseInitial;
+    qc::SetBrowsePresenter([&](const qc::BrowseRequest& r) {
+        browseInitial = r.initialPath;
+        EXPECT_EQ(r.prompt, QStringLiteral("Select the list mode data file"));
+        EXPECT_FALSE(r.foldersOnly);
+        EXPECT_EQ(r.owner, view);
+        return browseAnswer;
+    });
+    const Case cases[] = {
+        {"Read from file", [&] { view->ReadListModeDataFromFile->click(); }, 1},
+        {"Enter in the box", [&] { QTest::keyClick(view->ListModeDataFile, Qt::Key_Return); }, 1},
+        {"the box losing the focus", [&] { view->ListModeEventNumberEdit->setFocus(); }, 1},
+        {"Enter, then Tab", [&] {
+             QTest::keyClick(view->ListModeDataFile, Qt::Key_Return);
+             view->ListModeEventNumberEdit->setFocus();
+         }, 2},
+        {"Read from file while the box has the focus", [&] { qtest::Click(view->ReadListModeDataFromFile); }, 2},
+        {"a file chosen by browsing", [&] { browseAnswer = name; view->OpenListModeFile->click(); }, 1},
+        {"browsing cancelled", [&] { browseAnswer.clear(); view->OpenListModeFile->click(); }, 0},
+    };
+    for (const Case& c : cases) {
+        view->ListModeDataFile->SetText(name);
+        view->activateWindow();
+        view->ListModeDataFile->setFocus();
+        qtest::Pump();
+        psim::ClearJournal();
+        qtest::ClearBoxes();
+        browseInitial = QStringLiteral("(not asked)");
+        c.act();
+        qtest::Pump();
+        EXPECT_EQ(Calls("Quilo16GetModuleEvents"), c.loads) << c.what;
+        EXPECT_EQ(Calls("Quilo16GetEventsInfo"), c.loads) << c.what;
+        EXPECT_TRUE(Boxes().empty()) << c.what << ": " << qtest::BoxesText();
+        EXPECT_EQ(view->ListModeDataFile->Text(), name) << c.what;
+    }
+    // Browsing opens at the box's text and a chosen path replaces it.
+    view->ListModeDataFile->SetText(QStringLiteral("/elsewhere/old.bin"));
+    browseAnswer = name;
+    view->OpenListModeFile_Click();
+    EXPECT_EQ(browseInitial, QStringLiteral("/elsewhere/old.bin"));
+    EXPECT_EQ(view->ListModeDataFile->Text(), name);
+    EXPECT_EQ(view->TotalNumEventsText->Text(), qc::StrNum(ref.counts[0]));
+}
+
+TEST_F(ListModeViewTest, CancelledBrowsingChangesNeitherTheBoxNorTheData)
+{
+    Open();
+    Load(QString::fromStdString(file));
+    const std::vector<int32_t> table = LM().ListModeEventsInfo;
+    view->ListModeDataFile->SetText(QStringLiteral("typed.bin"));
+    qc::SetBrowsePresenter([](const qc::BrowseRequest&) { return QString(); });
+    psim::ClearJournal();
+    view->OpenListModeFile_Click();
+    EXPECT_EQ(view->ListModeDataFile->Text(), QStringLiteral("typed.bin"));
+    EXPECT_TRUE(psim::Journal().empty());
+    EXPECT_EQ(LM().ListModeEventsInfo, table);
+}
+
+TEST_F(ListModeViewTest, AFileWithoutEventsOfModule0GivesAZeroTotalAndAOneWordTable)
+{
+    // Events of channel 5 only in module 1's file: module 0's run file holds none when all its
+    // detectors are silent.
+    for (int16_t ch = 0; ch < 16; ++ch)
+        PSIM(QuiloSimSetDetector)(0, ch, "RATE", 0);
+    const std::string empty = folder.filePath(QStringLiteral("quiet.bin")).toStdString();
+    uint32_t words = 0;
+    ASSERT_GE(qd::Quilo16StartListModeRun(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+    PSIM(QuiloSimAdvanceClock)(0.05);
+    qd::Quilo16EndRun(1);
+    for (int round = 0; round < 100 && qd::Quilo16CheckRunStatus(0) != 0; ++round)
+        qd::Quilo16SaveExternalFIFODataToFile(empty.c_str(), &words, 0, 1);
+    ASSERT_GE(qd::Quilo16SaveExternalFIFODataToFile(empty.c_str(), &words, 0, 1), 0);
+
+    Open();
+    Load(QString::fromStdString(file));
+    Load(QString::fromStdString(empty));
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(view->TotalNumEventsText->Text(), QStringLiteral(" 0"));
+    EXPECT_EQ(view->ListModeEventNumberEdit->Maximum(), 0);
+    EXPECT_EQ(LM().ListModeEventsInfo, std::vector<int32_t>{0});
+    psim::ClearJournal();
+    Show(0);
+    EXPECT_TRUE(psim::Journal().empty());
+    EXPECT_EQ(view->ListModeEventsEnergyGrid->TextMatrix(1, 1), QString());
+}
+
+// Which entries of ModuleEventCounts a load zeroes before it asks the library (which is made to
+// fail without writing, so only the zeroing shows).
+TEST_F(ListModeViewTest, TheLoadZeroesTheCountsOfTheSystemsModulesOnly)
+{
+    Open();
+    struct Case {
+        int16_t modules;
+        int32_t expected1; // entry 1 after the load; entry 2 is never zeroed
+    };
+    for (const Case c : {Case{1, 77}, Case{2, 0}}) {
+        G().NumModules = c.modules;
+        for (int m = 0; m < 3; ++m)
+            G().ModuleEventCounts[m] = 77;
+        psim::InjectFault("Quilo16GetModuleEvents", -1, -1, nullptr);
+        qtest::ClearBoxes();
+        view->LoadListModeFile(QString::fromStdString(file));
+        EXPECT_EQ(G().ModuleEventCounts[0], 0) << c.modules;
+        EXPECT_EQ(G().ModuleEventCounts[1], c.expected1) << c.modules;
+        EXPECT_EQ(G().ModuleEventCounts[2], 77) << c.modules;
+        ASSERT_EQ(Boxes().size(), 1u) << c.modules;
+        EXPECT_EQ(Boxes()[0].text, ModuleEventsFailed) << c.modules;
+    }
+}
+
+TEST_F(ListModeViewTest, AFailedCountKeepsTheEarlierTotalLimitAndTableAndShowsNoEvent)
+{
+    Open();
+    Load(QString::fromStdString(file));
+    const std::vector<int32_t> table = LM().ListModeEventsInfo;
+    const QString total = view->TotalNumEventsText->Text();
+    const double maximum = view->ListModeEventNumberEdit->Maximum();
+    struct Case {
+        const char* what;
+        QString box;
+        bool inject;
+    };
+    const Case cases[] = {
+        {"an empty box", QString(), false},
+        {"a missing file", folder.filePath(QStringLiteral("missing.bin")), false},
+        {"a failure of the library", QString::fromStdString(file), true},
+    };
+    for (const Case& c : cases) {
+        if (c.inject)
+            psim::InjectFault("Quilo16GetModuleEvents", -1, -1, nullptr);
+        psim::ClearJournal();
+        qtest::ClearBoxes();
+        Load(c.box);
+        ASSERT_EQ(Boxes().size(), 1u) << c.what;
+        EXPECT_EQ(Boxes()[0].text, ModuleEventsFailed) << c.what;
+        EXPECT_EQ(Boxes()[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(Calls("Quilo16GetEventsInfo"), 0) << c.what;
+        EXPECT_EQ(view->TotalNumEventsText->Text(), total) << c.what;
+        EXPECT_EQ(view->ListModeEventNumberEdit->Maximum(), maximum) << c.what;
+        EXPECT_EQ(LM().ListModeEventsInfo, table) << c.what;
+        // The count is 0 now: no event number shows anything.
+        psim::ClearJournal();
+        Show(1);
+        EXPECT_TRUE(psim::Journal().empty()) << c.what;
+    }
+}
+
+TEST_F(ListModeViewTest, AFailedTableReadShowsItsMessageWithTheNewCountAndAZeroedTable)
+{
+    Open();
+    psim::InjectFault("Quilo16GetEventsInfo", -1, -1, nullptr);
+    Load(QString::fromStdString(file));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, EventsInfoFailed);
+    EXPECT_EQ(Boxes()[0].title, QStringLiteral("Error"));
+    const int n = int(ref.counts[0]);
+    EXPECT_EQ(view->TotalNumEventsText->Text(), qc::StrNum(n));
+    EXPECT_EQ(view->ListModeEventNumberEdit->Maximum(), n - 1);
+    ASSERT_EQ(LM().ListModeEventsInfo.size(), 68 * size_t(n) + 1);
+    EXPECT_TRUE(std::all_of(LM().ListModeEventsInfo.begin(), LM().ListModeEventsInfo.end(), [](int32_t w) { return w == 0; }));
+}
+
+// The table a count gets: never one smaller than the 68 words a counted event needs, since the
+// library fills the whole count.
+TEST(ListModeEventTable, SizedToTheCountOrLeftEmptyWhenItCannotBeHeld)
+{
+    struct Case {
+        int32_t events;
+        bool held;
+        size_t words;
+    };
+    const Case cases[] = {{0, true, 1},
+                          {5, true, 341},
+                          {-1, false, 0},
+                          {MaxListModeTableEvents + 1, false, 0},
+                          {2147483647, false, 0}};
+    ListModeViewState state;
+    for (const Case& c : cases) {
+        state.ListModeEventsInfo.assign(3, 9);
+        EXPECT_EQ(state.SizeEventTable(c.events), c.held) << c.events;
+        EXPECT_EQ(state.ListModeEventsInfo.size(), c.words) << c.events;
+        EXPECT_TRUE(std::all_of(state.ListModeEventsInfo.begin(), state.ListModeEventsInfo.end(),
+                                [](int32_t w) { return w == 0; }))
+            << c.events;
+        EXPECT_EQ(state.TableEvents(), c.held ? c.events : 0) << c.events;
+    }
+}
+
+TEST_F(ListModeViewTest, TheFileBoxStartsWithModule0sRunFileAndNoEventIsShownBeforeALoad)
+{
+    struct Case {
+        const char* what;
+        std::string runFile;
+    };
+    for (const Case& c : {Case{"before any list-mode run", ""}, Case{"after a run", file}}) {
+        G().ListModeDataFiles[0] = c.runFile;
+        G().ListModeDataFiles[1] = "other module.bin";
+        Open();
+        EXPECT_EQ(view->ListModeDataFile->Text().toStdString(), c.runFile) << c.what;
+        EXPECT_EQ(view->TotalNumEventsText->Text(), QString()) << c.what;
+        EXPECT_TRUE(psim::Journal().empty()) << c.what << ": opening reads nothing";
+        view->CloseListModeTracesForm->click();
+        qtest::Pump();
+        EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("ReadListModeTracesForm"))) << c.what;
+    }
+}
+
+} // namespace
