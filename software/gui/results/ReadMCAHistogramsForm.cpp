@@ -1,4 +1,253 @@
+// The MCA histogram view: its controls, load, the module and file reads and the file box.
+#include "ReadMCAHistogramsForm.h"
+
+#include "McaHistograms.h"
 #include "ResultServices.h"
 
-// Until the view is built, its stand-in stays registered.
-void RegisterReadMCAHistogramsForm() {}
+#include "diagnostics/GraphTools.h"
+#include "shell/BrowseDirectorysOnly.h"
+#include "shell/ConfigPathBox.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <ComboBox.h>
+#include <Forms.h>
+#include <Graph.h>
+#include <ImageButton.h>
+#include <MsgBox.h>
+#include <NumEdit.h>
+#include <TabControl.h>
+#include <TextBox.h>
+#include <Twips.h>
+#include <VbText.h>
+
+#include <QPushButton>
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString FormName = QStringLiteral("ReadMCAHistogramsForm");
+const QString CheckLog = QStringLiteral(" returned unsuccessfully. Please check the log file");
+
+constexpr int TabTwips = 375;
+constexpr int EditHeightTwips = 345;
+constexpr int ButtonHeightTwips = 420;
+constexpr double LastBin = McaBins - 1;
+
+// The box of a failed histogram read.
+void ReadFailed(const char* function, int16_t module, int16_t channel)
+{
+    qc::MsgBox(QString::fromLatin1(function) + QStringLiteral(" ") + QStringLiteral(" in module # ") +
+                   qc::StrNum(module) + QStringLiteral("  channel # ") + qc::StrNum(channel) + CheckLog,
+               QStringLiteral("Error"));
+}
+
+// An edit's value as the 16-bit number the library takes.
+int16_t Int16Of(const qc::NumEdit* edit) { return qc::CInt(edit->Value()).value_or(0); }
+
+uint32_t* LibraryBins(McaHistogram& h) { return reinterpret_cast<uint32_t*>(h.data()); }
+
+QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(DialogFont(8.25, false));
+    PlaceTwips(button, left, top, width, ButtonHeightTwips);
+    return button;
+}
+
+qc::NumEdit* AddNumEdit(QWidget* parent, const char* name, int left, int top, double maximum)
+{
+    auto* edit = new qc::NumEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setFont(DialogFont(8.25, false));
+    edit->SetRange(0, maximum);
+    edit->SetIncrement(1);
+    PlaceTwips(edit, left, top, 735, EditHeightTwips);
+    return edit;
+}
+
+} // namespace
+
+ReadMCAHistogramsForm::ReadMCAHistogramsForm() : scratch_(McaBins)
+{
+    setObjectName(FormName);
+    setWindowTitle(QStringLiteral("Read Histograms"));
+    BuildControls();
+    ConnectHandlers();
+    resize(qc::TwipsToPixels(11445), qc::TwipsToPixels(10740));
+}
+
+ReadMCAHistogramsForm::~ReadMCAHistogramsForm() { DisconnectFormControls(this); }
+
+void ReadMCAHistogramsForm::Register() { RegisterDialogForm<ReadMCAHistogramsForm>(FormName); }
+
+void ReadMCAHistogramsForm::BuildControls()
+{
+    SSTab1 = new qc::TabControl(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setFont(DialogFont(8.25, false));
+    SSTab1->SetTabHeight(TabTwips);
+    PlaceTwips(SSTab1, 60, 60, 11280, 9060);
+    BuildSingleChannelPage(SSTab1->AddTab(QStringLiteral("MCA histogram - single channel")));
+
+    QWidget* channels = SSTab1->AddTab(QStringLiteral("MCA histogram - 16 channels"));
+    channelGraphs = new ChannelGraphs(channels, QRect(60, TabTwips + 60, 11160, 8580),
+                                      {QStringLiteral("MCAHistogramsChs"), QStringLiteral("Histogram Bin Number"),
+                                       QStringLiteral("Counts"), false});
+    channelGraphs->xRangeAfterAutoscale = [this](int group) {
+        channelGraphs->graphs.at(static_cast<size_t>(group))->Axes(1).SetMinMax(0, LastBin);
+    };
+
+    constexpr int Row1 = 9240;
+    constexpr int Row2 = 9780;
+    AddDialogLabel(this, QStringLiteral("ReadMCAHistogramsModNumLabel"), QStringLiteral("Module Number"), 180,
+                   Row1 + 45, 1230, 285);
+    ReadMCAHistogramsModNumEdit = AddNumEdit(this, "ReadMCAHistogramsModNumEdit", 1440, Row1, MaxModules - 1);
+    AddDialogLabel(this, QStringLiteral("HistogramDataFileLabel"), QStringLiteral("Histogram data file"), 2520,
+                   Row1 + 45, 1500, 285);
+    HistogramDataFile = new qc::TextBox(this);
+    HistogramDataFile->setObjectName(QStringLiteral("HistogramDataFile"));
+    HistogramDataFile->setFont(DialogFont(8.25, false));
+    PlaceTwips(HistogramDataFile, 4020, Row1, 6720, EditHeightTwips);
+    OpenHistogramDataFile = new qc::ImageButton(this);
+    OpenHistogramDataFile->setObjectName(QStringLiteral("OpenHistogramDataFile"));
+    OpenHistogramDataFile->SetPicture(BrowsePicture());
+    PlaceTwips(OpenHistogramDataFile, 10800, Row1, 420, EditHeightTwips);
+
+    ReadMCAHistogramsFromFile =
+        AddButton(this, "ReadMCAHistogramsFromFile", QStringLiteral("Read from file"), 4020, Row2, 1935);
+    ReadMCAHistogramsFromModule = AddButton(this, "ReadMCAHistogramsFromModule",
+                                            QStringLiteral("Refresh (read from module)"), 6120, Row2, 2655);
+    CloseMCAHistogramForm = AddButton(this, "CloseMCAHistogramForm", QStringLiteral("Close"), 9660, Row2, 1560);
+}
+
+void ReadMCAHistogramsForm::ConnectHandlers()
+{
+    using W = ReadMCAHistogramsForm;
+    connect(ZoomCombo, &qc::ComboBox::Click, this, &W::ZoomCombo_Click);
+    connect(XCombo, &qc::ComboBox::Click, this, &W::XCombo_Click);
+    connect(YScalingCombo, &qc::ComboBox::Click, this, &W::YScalingCombo_Click);
+    connect(ROIButton, &QPushButton::clicked, this, &W::ROIButton_Click);
+    connect(Autoscale, &QPushButton::clicked, this, &W::Autoscale_Click);
+    connect(MCAHistogramGraph, &qc::Graph::CursorChange, this, &W::MCAHistogramGraph_CursorChange);
+    MCAHistogramGraph->Canvas()->installEventFilter(this);
+
+    connect(ReadMCAHistogramsFromModule, &QPushButton::clicked, this, &W::ReadMCAHistogramsFromModule_Click);
+    connect(ReadMCAHistogramsFromFile, &QPushButton::clicked, this, &W::ReadMCAHistogramsFromFile_Click);
+    connect(OpenHistogramDataFile, &qc::ImageButton::Click, this, &W::OpenHistogramDataFile_Click);
+    connect(CloseMCAHistogramForm, &QPushButton::clicked, this, &W::CloseMCAHistogramForm_Click);
+}
+
+// ---- Load
+
+void ReadMCAHistogramsForm::Form_Load()
+{
+    for (const char* item : {"Zoom", "ROI", "Pan", "Coordinates", "Measurements"})
+        ZoomCombo->AddItem(QString::fromLatin1(item));
+    ZoomCombo->SetListIndex(0);
+    for (const char* item : {"Snap Fixed", "Snap Float", "Snap Nearest Pt"})
+        XCombo->AddItem(QString::fromLatin1(item));
+    XCombo->SetListIndex(1);
+    for (const char* item : {"Linear", "Log"})
+        YScalingCombo->AddItem(QString::fromLatin1(item));
+    YScalingCombo->SetListIndex(0);
+
+    MCAHistogramGraph->SetTrackMode(qc::TrackZoomRect);
+    MCAHistogramGraph->Axes(1).SetMinMax(0, LastBin);
+    MCAHistogramGraph->Axes(2).SetAutoScale(true);
+    for (qc::Graph* graph : channelGraphs->graphs) {
+        graph->Axes(1).SetMinMax(0, LastBin);
+        graph->Axes(2).SetAutoScale(true);
+    }
+
+    // A module count below 1 (never set) still leaves module 0 to choose.
+    ReadMCAHistogramsModNumEdit->SetMaximum(std::max(0, G().NumModules - 1));
+    HistogramDataFile->SetText(QString::fromStdString(G().HistogramDataFiles[0]));
+}
+
+// ---- Reads
+
+void ReadMCAHistogramsForm::PlotHistogram(const int32_t* bins, int count, qc::GraphPlot& plot)
+{
+    std::copy(bins, bins + count, scratch_.begin());
+    plot.PlotY(scratch_.data(), count, 0, 1);
+}
+
+void ReadMCAHistogramsForm::RefreshMCAHistogramsFromModule()
+{
+    const int16_t module = Int16Of(ReadMCAHistogramsModNumEdit);
+    const int16_t channel = Int16Of(SglChMCAHistogramsChanNumEdit);
+    McaHistograms& mca = MCA();
+
+    if (qd::Quilo16ReadHistogramFromModule(LibraryBins(mca.SglChMCAHistogram), McaBins, module, channel) < 0) {
+        ReadFailed("Quilo16ReadHistogramFromModule", module, channel);
+        return;
+    }
+    PlotHistogram(mca.SglChMCAHistogram.data(), McaBins, MCAHistogramGraph->Plots(1));
+
+    for (int16_t k = 0; k < ChannelsPerModule; ++k) {
+        if (!channelGraphs->Ticked(k))
+            continue;
+        McaHistogram& bins = mca.MCAHistogramCh[k];
+        if (qd::Quilo16ReadHistogramFromModule(LibraryBins(bins), McaBins, module, k) < 0) {
+            ReadFailed("Quilo16ReadHistogramFromModule", module, k);
+            return;
+        }
+        PlotHistogram(bins.data(), McaBins, channelGraphs->PlotOf(k));
+    }
+}
+
+void ReadMCAHistogramsForm::ReadMCAHistogramsFromModule_Click() { RefreshMCAHistogramsFromModule(); }
+
+void ReadMCAHistogramsForm::ReadMCAHistogramsFromFile_Click()
+{
+    // A run saves one file per module, named with its number: the module index is always 0.
+    constexpr int16_t module = 0;
+    const int16_t channel = Int16Of(SglChMCAHistogramsChanNumEdit);
+    McaHistograms& mca = MCA();
+    const auto fileName = [this] { return HistogramDataFile->Text().toStdString(); };
+
+    if (qd::Quilo16ReadHistogramFromFile(fileName().c_str(), LibraryBins(mca.SglChMCAHistogram), McaBins, module,
+                                         channel) < 0) {
+        ReadFailed("Quilo16ReadHistogramFromFile", module, channel);
+        return;
+    }
+    PlotHistogram(mca.SglChMCAHistogram.data(), McaBins, MCAHistogramGraph->Plots(1));
+    MCAHistogramGraph->Axes(1).SetMinMax(0, LastBin);
+
+    for (int16_t k = 0; k < ChannelsPerModule; ++k) {
+        if (!channelGraphs->Ticked(k))
+            continue;
+        McaHistogram& bins = mca.MCAHistogramCh[k];
+        if (qd::Quilo16ReadHistogramFromFile(fileName().c_str(), LibraryBins(bins), McaBins, module, k) < 0) {
+            ReadFailed("Quilo16ReadHistogramFromFile", module, k);
+            return;
+        }
+        PlotHistogram(bins.data(), McaBins, channelGraphs->PlotOf(k));
+    }
+}
+
+// ---- File box and Close
+
+void ReadMCAHistogramsForm::OpenHistogramDataFile_Click()
+{
+    const QString chosen =
+        BrowseForFile(this, QStringLiteral("Select the histogram data file"), HistogramDataFile->Text());
+    if (!chosen.isEmpty())
+        HistogramDataFile->SetText(chosen);
+}
+
+void ReadMCAHistogramsForm::CloseMCAHistogramForm_Click() { qc::Forms::Unload(this); }
+
+// ---- Services and registration
+
+void UpdateMCAHistogramsDuringRun()
+{
+    if (auto* view = qc::Forms::FindAs<ReadMCAHistogramsForm>(FormName))
+        view->RefreshMCAHistogramsFromModule();
+}
+
+void RegisterReadMCAHistogramsForm() { ReadMCAHistogramsForm::Register(); }
