@@ -21,6 +21,7 @@
 #include <Twips.h>
 #include <VbText.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -32,7 +33,7 @@ const QString TimeCaption = QStringLiteral("Trace Length (µs)");
 const QString AdcUnits = QStringLiteral("ADC units");
 
 // Tab control and the column beside it (twips, relative to the form).
-constexpr int TabLeft = 120, TabTop = 120, TabWidth = 10920, TabHeight = 8280;
+constexpr int TabLeft = 120, TabTop = 120, TabWidth = 10920, TabHeight = 8880;
 constexpr int TabRowTwips = 360;
 constexpr int PageTop = 540; // first line below the tab row, relative to the tab control
 constexpr int SideLeft = 11160, SideWidth = 3480;
@@ -94,6 +95,16 @@ qc::Graph* AddGraph(QWidget* parent, const char* name, int plots, const QString&
     graph->Axes(1).SetCaption(TimeCaption);
     graph->Axes(2).SetCaption(yCaption);
     return graph;
+}
+
+// The grid's font: the dialogs' face, smaller where the widest heading would not fit its column.
+QFont GridFont()
+{
+    QFont font = DialogFont(8.25, false);
+    const int room = qc::TwipsToPixels(1100) - 6;
+    while (font.pointSizeF() > 6.5 && QFontMetrics(font).horizontalAdvance(QStringLiteral("Energy (16bit)")) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    return font;
 }
 
 // Autoscale of a filter graph: each axis fitted once, nothing more.
@@ -206,18 +217,20 @@ void ReadListModeTracesForm::BuildFilterPage(QWidget* page)
 void ReadListModeTracesForm::BuildSideAndFileControls()
 {
     ListModeEventsEnergyGrid = Named(new qc::FlexGrid(this), "ListModeEventsEnergyGrid");
-    ListModeEventsEnergyGrid->setFont(DialogFont(8.25, false));
-    PlaceTwips(ListModeEventsEnergyGrid, SideLeft, TabTop, SideWidth, 17 * 300 + 90);
+    ListModeEventsEnergyGrid->setFont(GridFont());
+    // The three columns (500 + 1100 + 1600 twips) and 17 rows of 300 twips, with the frame.
+    constexpr int GridWidth = 3200 + 60, GridHeight = 17 * 300 + 60;
+    PlaceTwips(ListModeEventsEnergyGrid, SideLeft + (SideWidth - GridWidth) / 2, TabTop + 60, GridWidth, GridHeight);
 
     ComputeFilterResponsesCheckBox =
         Named(new qc::CheckBox(QStringLiteral("Compute Filter Responses"), this), "ComputeFilterResponsesCheckBox");
     ComputeFilterResponsesCheckBox->setFont(DialogFont(8.25, false));
-    PlaceTwips(ComputeFilterResponsesCheckBox, SideLeft, 5580, SideWidth, 360);
+    PlaceTwips(ComputeFilterResponsesCheckBox, SideLeft + 120, 5640, SideWidth - 120, 360);
 
     const int fileTop = TabTop + TabHeight + 180;
     ListModeFileLabel =
-        AddLabel(this, "ListModeFileLabel", QStringLiteral("List mode data file"), false, 120, fileTop + 45, 1800, 300);
-    ListModeDataFile = AddTextBox(this, "ListModeDataFile", 1920, fileTop, 8580, 330);
+        AddLabel(this, "ListModeFileLabel", QStringLiteral("List mode data file"), false, 120, fileTop + 45, 2040, 300);
+    ListModeDataFile = AddTextBox(this, "ListModeDataFile", 2160, fileTop, 8340, 330);
     OpenListModeFile = Named(new qc::ImageButton(this), "OpenListModeFile");
     OpenListModeFile->SetPicture(BrowsePicture());
     OpenListModeFile->setAutoRaise(true);
@@ -226,8 +239,8 @@ void ReadListModeTracesForm::BuildSideAndFileControls()
 
     const int countTop = fileTop + 600;
     TotalListModeNumEventsLabel = AddLabel(this, "TotalListModeNumEventsLabel", QStringLiteral("Total number of events"),
-                                           false, 120, countTop + 45, 1800, 300);
-    TotalNumEventsText = AddTextBox(this, "TotalNumEventsText", 1920, countTop, 1560, 330);
+                                           false, 120, countTop + 45, 2040, 300);
+    TotalNumEventsText = AddTextBox(this, "TotalNumEventsText", 2160, countTop, 1440, 330);
     TotalNumEventsText->SetLocked(true);
     SelectEventNumLabel = AddLabel(this, "SelectEventNumLabel", QStringLiteral("Select event number"), true, 3840,
                                    countTop + 45, 1920, 300);
