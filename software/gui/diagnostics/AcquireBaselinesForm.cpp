@@ -87,7 +87,7 @@ AcquireBaselinesForm::AcquireBaselinesForm()
     PlaceTwips(SSTab1, 120, 240, 11175, 8655);
 
     BaselinesModNumLabel = AddDialogLabel(this, QStringLiteral("BaselinesModNumLabel"), QStringLiteral("Module Number"),
-                                          480, 9360, 1695, 375);
+                                          240, 9300, 1980, 375);
     BaselinesModNumLabel->setFont(DialogFont(12, false));
     BaselinesModNumEdit = AddNumberEdit(this, "BaselinesModNumEdit", MaxModules - 1, 2280, 9240);
     GetBaselines = AddButton(this, "GetBaselines", "Refresh", true, 6120, 9240, 1935, 615);

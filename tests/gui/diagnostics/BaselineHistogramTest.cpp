@@ -162,6 +162,14 @@ protected:
         qtest::Type(box, text);
     }
 
+    // Types the three values, each box left for the next one (the last one is not committed).
+    void TypeAll(const QString& minimum, const QString& maximum, const QString& intervals)
+    {
+        Retype(dialog->MinBaseText, minimum);
+        Retype(dialog->MaxBaseText, maximum);
+        Retype(dialog->NumIntervalsText, intervals);
+    }
+
     // Refresh of the view with the single channel given; returns its baselines.
     std::vector<double> Refresh(int channel = 0)
     {
@@ -356,9 +364,7 @@ TEST_F(BaselineHistogramDialogTest, NumbersTypedAndDoItClickedWithoutEnterAreCom
     const double low = std::floor(Smallest(baselines)) - 1;
     const double high = std::ceil(Largest(baselines)) + 1;
     HistogramBaselines& d = OpenDialog();
-    Retype(d.MinBaseText, qc::Digits(static_cast<int64_t>(low)));
-    Retype(d.MaxBaseText, qc::Digits(static_cast<int64_t>(high)));
-    Retype(d.NumIntervalsText, QStringLiteral("16"));
+    TypeAll(qc::Digits(static_cast<int64_t>(low)), qc::Digits(static_cast<int64_t>(high)), QStringLiteral("16"));
     qtest::Click(d.HistogramBaselinesCmd);
 
     EXPECT_EQ(Baselines().NumIntervals, 16);
@@ -398,9 +404,7 @@ TEST_F(BaselineHistogramDialogTest, RejectedLimitsOrIntervalsEndDoItSilently)
     HistogramBaselines& d = OpenDialog();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.minimum) + " " + c.maximum + " " + c.intervals);
-        Retype(d.MinBaseText, QString::fromLatin1(c.minimum));
-        Retype(d.MaxBaseText, QString::fromLatin1(c.maximum));
-        Retype(d.NumIntervalsText, QString::fromLatin1(c.intervals));
+        TypeAll(QString::fromLatin1(c.minimum), QString::fromLatin1(c.maximum), QString::fromLatin1(c.intervals));
         qtest::Click(d.HistogramBaselinesCmd);
         EXPECT_EQ(PlotValues(View().BaselinesGraph->Plots(1)), baselines);
         EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
@@ -411,9 +415,7 @@ TEST_F(BaselineHistogramDialogTest, ValuesOutliveTheDialogAndTheReopenedOneStart
 {
     const std::vector<double> baselines = Refresh(0);
     HistogramBaselines& d = OpenDialog();
-    Retype(d.MinBaseText, QStringLiteral("-1e9"));
-    Retype(d.MaxBaseText, QStringLiteral("1e9"));
-    Retype(d.NumIntervalsText, QStringLiteral("4"));
+    TypeAll(QStringLiteral("-1e9"), QStringLiteral("1e9"), QStringLiteral("4"));
     QTest::keyClick(d.NumIntervalsText, Qt::Key_Return);
     CloseDialog();
     EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("HistogramBaselines")));
@@ -436,9 +438,7 @@ TEST_F(BaselineHistogramDialogTest, DoItWhileTheViewIsClosedOpensItAgainAndDraws
 {
     const std::vector<double> baselines = Refresh(0);
     HistogramBaselines& d = OpenDialog();
-    Retype(d.MinBaseText, QStringLiteral("0"));
-    Retype(d.MaxBaseText, QStringLiteral("100000"));
-    Retype(d.NumIntervalsText, QStringLiteral("10"));
+    TypeAll(QStringLiteral("0"), QStringLiteral("100000"), QStringLiteral("10"));
     QTest::keyClick(d.NumIntervalsText, Qt::Key_Return);
 
     qtest::Click(View().CloseAcquireBaselinesForm);
