@@ -12,7 +12,11 @@ std::optional<std::vector<QString>> ReadLines(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    return SplitLines(file.readAll());
+}
+
+std::vector<QString> SplitLines(const QByteArray& bytes)
+{
     std::vector<QString> lines;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -106,6 +110,37 @@ AreaNames NameArea(const std::vector<QString>& lines, size_t first, uint32_t bas
             return area;
         }
     }
+}
+
+std::vector<std::vector<QString>> NameParameterAreas(const std::vector<QString>& lines, const std::vector<int>& rows)
+{
+    std::vector<std::vector<QString>> areas;
+    std::optional<size_t> first = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!first || EndOfList(lines, *first))
+            break;
+        const uint32_t base = LineAddress(lines[*first]);
+        const uint32_t end = base + static_cast<uint32_t>(std::max(rows[i], 0));
+        const bool last = i + 1 == rows.size();
+        AreaNames names = NameArea(lines, *first, base, rows[i], last ? std::nullopt : std::optional<uint32_t>(end), end);
+        areas.push_back(std::move(names.rows));
+        first = names.next;
+    }
+    return areas;
+}
+
+std::optional<std::vector<QString>> NameMemoryBlock(const std::vector<QString>& lines, int block, int rows)
+{
+    constexpr uint32_t Block1 = 0x50000;
+    if (block == 0) {
+        if (EndOfList(lines, 0))
+            return std::nullopt;
+        return NameArea(lines, 0, LineAddress(lines[0]), rows, Block1, Block1).rows;
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].isEmpty() && LineAddress(lines[i]) == Block1)
+            return NameArea(lines, i, Block1, rows, std::nullopt, 0x60000).rows;
+    return std::nullopt;
 }
 
 } // namespace dspnames

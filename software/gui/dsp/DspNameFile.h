@@ -21,6 +21,7 @@ namespace dspnames {
 
 // The lines of a file (Latin-1), or no value when it cannot be opened.
 std::optional<std::vector<QString>> ReadLines(const QString& path);
+std::vector<QString> SplitLines(const QByteArray& bytes);
 // True when the path names an existing regular file.
 bool FileExists(const QString& path);
 
@@ -47,5 +48,17 @@ struct AreaNames
 // before lastEnd.
 AreaNames NameArea(const std::vector<QString>& lines, size_t first, uint32_t base, int rows,
                    std::optional<uint32_t> stopAt, uint32_t lastEnd);
+
+// The DSP parameter view's areas, one after the other from the first line: each area's base is the
+// address of the line that opens it, the module and channel areas end at the first line at base +
+// rows or beyond, the result area runs to the end of the list. Names of the areas named; fewer
+// than rows.size() when the list ran out before the next area (which is then the first missing).
+std::vector<std::vector<QString>> NameParameterAreas(const std::vector<QString>& lines, const std::vector<int>& rows);
+
+// A memory block's names: block 0 from the first line (its address is row 1) up to the first line
+// at 0x50000 or more, its last variable running to 0x4FFFF; block 1 from the first line at exactly
+// 0x50000 to the end of the list, its last variable running to 0x5FFFF. No value when the list
+// holds no such part (block 0: an empty list; block 1: no line at 0x50000).
+std::optional<std::vector<QString>> NameMemoryBlock(const std::vector<QString>& lines, int block, int rows);
 
 } // namespace dspnames

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t Block1Address = 0x50000;
 constexpr int ColAddr = 1;
 constexpr int ColVal = 2; // the names, under "DSP Val"
 constexpr int ColPar = 3; // the values, under "DSP Par"
@@ -155,25 +154,14 @@ void showDSPMemBlock::LoadDSPListNames(int16_t module)
     DSPMemGrid->AddColumn(QStringLiteral("colPar"), QStringLiteral("DSP Par"), block_.headerAlignment, 150);
     DSPMemGrid->SetRows(block_.words);
 
-    std::optional<dspnames::AreaNames> names;
-    if (block_.number == 0) {
-        if (!dspnames::EndOfList(lines, 0))
-            names = dspnames::NameArea(lines, 0, dspnames::LineAddress(lines[0]), block_.words, Block1Address,
-                                       Block1Address);
-    } else {
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (!lines[i].isEmpty() && dspnames::LineAddress(lines[i]) == Block1Address) {
-                names = dspnames::NameArea(lines, i, Block1Address, block_.words, std::nullopt, 0x60000);
-                break;
-            }
-    }
+    const std::optional<std::vector<QString>> names = dspnames::NameMemoryBlock(lines, block_.number, block_.words);
     if (!names) {
         Error(QStringLiteral("DSP list file ") + path + QStringLiteral(" doesn't contain valid parameters"));
         return;
     }
     const int rows = DSPMemGrid->Rows();
     for (int r = 1; r <= rows; ++r) {
-        const QString& name = names->rows[static_cast<size_t>(r - 1)];
+        const QString& name = (*names)[static_cast<size_t>(r - 1)];
         if (!name.isEmpty())
             DSPMemGrid->SetCellText(r, ColVal, name);
         DSPMemGrid->SetCellText(r, ColAddr, QStringLiteral("0x") + qc::Hex8(block_.firstAddress + static_cast<uint32_t>(r - 1)));

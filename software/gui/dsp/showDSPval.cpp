@@ -217,27 +217,23 @@ void showDSPval::LoadDSPVarNames(int16_t module)
     static const char* const missing[3] = {" doesn't contain valid module parameters",
                                            " doesn't contain valid channel parameters",
                                            " doesn't contain valid result parameters"};
-    std::optional<size_t> first = 0;
+    const std::vector<std::vector<QString>> names =
+        dspnames::NameParameterAreas(lines, {Areas[0].words, Areas[1].words, Areas[2].words});
     for (int area = 0; area < 3; ++area) {
         const Area& a = Areas[static_cast<size_t>(area)];
         qc::FlexGrid* grid = GridOf(area);
         GridRedrawOff redraw(grid);
         ShapeGrid(area);
-        if (!first || dspnames::EndOfList(lines, *first)) {
+        if (static_cast<size_t>(area) >= names.size()) {
             Error(QStringLiteral("DSP var file ") + path + QLatin1String(missing[area]));
             return;
         }
-        const uint32_t base = dspnames::LineAddress(lines[*first]);
-        const bool last = area == 2;
-        const uint32_t end = base + static_cast<uint32_t>(a.words);
-        const dspnames::AreaNames names = dspnames::NameArea(
-            lines, *first, base, a.words, last ? std::nullopt : std::optional<uint32_t>(end), end);
+        const std::vector<QString>& rows = names[static_cast<size_t>(area)];
         for (int r = 1; r <= a.words; ++r) {
-            grid->SetTextMatrix(r, 1, names.rows[static_cast<size_t>(r - 1)]);
+            grid->SetTextMatrix(r, 1, rows[static_cast<size_t>(r - 1)]);
             grid->SetTextMatrix(r, 0, qc::Digits(a.indexBase + r - 1));
         }
-        first = names.next;
-        if (last)
+        if (area == 2)
             break;
         grid->SetRow(1);
         grid->SetCol(2);
