@@ -24,6 +24,13 @@ constexpr int16_t Module0 = 0;
 
 template <class T> void ResizeCleared(std::vector<T>& buffer, size_t size) { buffer.assign(size, T{}); }
 
+// A trace buffer sized to the samples read, holding them as unsigned 16-bit values.
+void ConvertSamples(const std::vector<int16_t>& raw, std::vector<int32_t>& buffer)
+{
+    buffer.assign(raw.size(), 0);
+    std::transform(raw.begin(), raw.end(), buffer.begin(), UnsignedSample);
+}
+
 // Plots a buffer on a plot from X = 0 in steps of u.
 template <class T> void PlotBuffer(qc::GraphPlot& plot, const std::vector<T>& buffer, double u)
 {
@@ -103,9 +110,7 @@ void ReadListModeTracesForm::ShowListModeEvent(int32_t eventNumber)
     if (lengths[shown] > 0) {
         if (!ReadTrace(fileName, length, event.location, event.channel))
             return;
-        lm.SglChListModeTrace.assign(lm.ListModeTraceRaw.size(), 0);
-        std::transform(lm.ListModeTraceRaw.begin(), lm.ListModeTraceRaw.end(), lm.SglChListModeTrace.begin(),
-                       UnsignedSample);
+        ConvertSamples(lm.ListModeTraceRaw, lm.SglChListModeTrace);
         PlotBuffer(ListModeTracesGraph->Plots(1), lm.SglChListModeTrace, u);
         SetTraceRange(ListModeTracesGraph, length, u);
     } else {
@@ -119,8 +124,7 @@ void ReadListModeTracesForm::ShowListModeEvent(int32_t eventNumber)
         if (lengths[k] > 0) {
             if (!ReadTrace(fileName, length, event.location, event.channel))
                 return;
-            buffer.assign(lm.ListModeTraceRaw.size(), 0);
-            std::transform(lm.ListModeTraceRaw.begin(), lm.ListModeTraceRaw.end(), buffer.begin(), UnsignedSample);
+            ConvertSamples(lm.ListModeTraceRaw, buffer);
             PlotBuffer(channelGraphs->PlotOf(k), buffer, u);
             SetTraceRange(channelGraphs->graphs[k / 4], length, u);
         } else {
