@@ -232,6 +232,34 @@ TEST_F(ShowDSPValTest, ApplyRefreshesTheParameterFormOnlyWhenItShowsTheAppliedMo
     }
 }
 
+TEST_F(ShowDSPValTest, ApplyRefillsTheTraceViewsIntervalListsOnlyWhenItShowsTheAppliedModule)
+{
+    struct Case {
+        bool traceViewOpen;
+        int traceModule;
+        int xdtWrites; // the four lists' selections write the interval of each of the 16 channels
+    };
+    Open();
+    SetModule(1);
+    QTest::mouseClick(view->RefreshDSPVal, Qt::LeftButton);
+    for (const Case c : {Case{true, 1, 16}, Case{true, 0, 0}, Case{false, 1, 0}}) {
+        if (c.traceViewOpen) {
+            window->AcquireADCTraces_Click();
+            auto* edit = qtest::FindAs<qc::NumEdit>("ADCTracesModNumEdit", qc::Forms::Find("AcquireADCTracesForm"));
+            ASSERT_TRUE(edit);
+            edit->SetValue(c.traceModule);
+        }
+        qtest::ClearBoxes();
+        psim::ClearJournal();
+        QTest::mouseClick(view->ApplyDSPParameters, Qt::LeftButton);
+        EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+        EXPECT_EQ(psim::CallsOf("Quilo16WriteSglChanPar", "XDT"), c.xdtWrites)
+            << c.traceViewOpen << " module " << c.traceModule;
+        qc::Forms::Unload(QStringLiteral("AcquireADCTracesForm"));
+        qtest::Pump();
+    }
+}
+
 TEST_F(ShowDSPValTest, ApplyFailuresStopWhereTheyShouldAndTheTaskFailuresGoOn)
 {
     struct Case {
