@@ -334,7 +334,13 @@ void ReadListModeTracesForm::ListModeDataFile_KeyPress(int& keyAscii)
         LoadListModeFile(ListModeDataFile->Text());
 }
 
-void ReadListModeTracesForm::ListModeDataFile_LostFocus() { LoadListModeFile(ListModeDataFile->Text()); }
+void ReadListModeTracesForm::ListModeDataFile_LostFocus()
+{
+    // The focus also leaves the box when the view is closed and hidden: no load then.
+    if (!isVisible())
+        return;
+    LoadListModeFile(ListModeDataFile->Text());
+}
 
 void ReadListModeTracesForm::ReadListModeDataFromFile_Click() { LoadListModeFile(ListModeDataFile->Text()); }
 

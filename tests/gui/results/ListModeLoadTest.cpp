@@ -271,3 +271,36 @@ TEST_F(ListModeViewTest, TheFileBoxStartsWithModule0sRunFileAndNoEventIsShownBef
 }
 
 } // namespace
+
+namespace {
+
+// Closing the view takes the focus from its box without an operator's move: that is no reason
+// to load (a stale or empty name would put up a failure box while the window goes).
+TEST_F(ListModeViewTest, ClosingTheViewWhileItsBoxHasTheFocusLoadsNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"unloaded", [&] { qc::Forms::Unload(view); }},
+        {"window's close command", [&] { qc::Forms::WindowOf(view)->close(); }},
+    };
+    for (const Case& c : cases) {
+        Open();
+        view->ListModeDataFile->SetText(QStringLiteral("no such file.bin"));
+        view->activateWindow();
+        view->ListModeDataFile->setFocus();
+        qtest::Pump();
+        ASSERT_TRUE(view->ListModeDataFile->hasFocus()) << c.what;
+        psim::ClearJournal();
+        qtest::ClearBoxes();
+        c.close();
+        qtest::Pump();
+        EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("ReadListModeTracesForm"))) << c.what;
+        EXPECT_TRUE(psim::Journal().empty()) << c.what;
+        EXPECT_TRUE(qtest::Boxes().empty()) << c.what << ": " << qtest::BoxesText();
+    }
+}
+
+} // namespace
