@@ -112,6 +112,12 @@ TEST_F(ListModeEventTest, AnotherShownChannelReadsOnceAndKeepsTheSingleGraphsRan
     EXPECT_DOUBLE_EQ(view->ListModeTracesGraph->Axes(1).Minimum(), -5);
     EXPECT_DOUBLE_EQ(view->ListModeTracesGraph->Axes(1).Maximum(), 123);
     ExpectPlot(ChannelPlot(lmtest::TracedChannel), TraceOf(traced), "its channel's plot");
+
+    // A new channel takes effect at the next change of the event number only.
+    psim::ClearJournal();
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    EXPECT_TRUE(psim::Journal().empty());
+    ExpectPlot(view->ListModeTracesGraph->Plots(1), Flat(), "single-channel graph after the channel change");
 }
 
 TEST_F(ListModeEventTest, AnEventWithoutATraceReadsNothingAndDrawsFlatLinesWithoutTouchingTheRanges)

@@ -210,6 +210,22 @@ TEST_F(ListModeViewTest, AFailedCountKeepsTheEarlierTotalLimitAndTableAndShowsNo
     }
 }
 
+TEST_F(ListModeViewTest, EnterThenTabInABoxNamingNoFileShowsTheFailureOfEachLoad)
+{
+    Open();
+    view->ListModeDataFile->SetText(folder.filePath(QStringLiteral("missing.bin")));
+    view->activateWindow();
+    view->ListModeDataFile->setFocus();
+    qtest::Pump();
+    qtest::ClearBoxes();
+    QTest::keyClick(view->ListModeDataFile, Qt::Key_Return);
+    view->ListModeEventNumberEdit->setFocus();
+    qtest::Pump();
+    ASSERT_EQ(Boxes().size(), 2u) << qtest::BoxesText();
+    for (const qtest::CapturedBox& b : Boxes())
+        EXPECT_EQ(b.text, ModuleEventsFailed);
+}
+
 TEST_F(ListModeViewTest, AFailedTableReadShowsItsMessageWithTheNewCountAndAZeroedTable)
 {
     Open();

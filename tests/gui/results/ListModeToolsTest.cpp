@@ -74,6 +74,11 @@ TEST_F(ListModeToolsTest, EveryOpeningStartsInZoomWithFloatingHiddenCursorsTicke
         EXPECT_FALSE(view->ComputeFilterResponsesCheckBox->Value());
         EXPECT_EQ(LM().ComputeFilterResponsesFlag, 0) << "opening " << opening;
         EXPECT_EQ(view->ListModeTabs->Tab(), 0);
+        EXPECT_EQ(view->ListModeEventNumberEdit->Value(), 0);
+        EXPECT_EQ(view->ListModeEventNumberEdit->Minimum(), 0);
+        EXPECT_EQ(view->ListModeEventNumberEdit->Maximum(), 2147483647.0);
+        EXPECT_EQ(view->SglChListModeTracesChanNumEdit->Minimum(), 0);
+        EXPECT_EQ(view->SglChListModeTracesChanNumEdit->Maximum(), 15);
         // Leave it ticked in another mode: the next opening starts afresh.
         view->ComputeFilterResponsesCheckBox->SetValue(true);
         tools.ZoomCombo->SetListIndex(3);
