@@ -2,9 +2,11 @@
 
 #include "DspNameFile.h"
 #include "shell/HardwareVariants.h"
+#include "shell/Quilo16_Declarations.h"
 
 #include <FlexGrid.h>
 #include <Forms.h>
+#include <MsgBox.h>
 #include <StatusBar.h>
 #include <VbText.h>
 
@@ -29,6 +31,36 @@ QString DspNameFileOf(const PerVariant<std::string>& files, int16_t module)
         }
     }
     return path;
+}
+
+std::optional<std::vector<QString>> ReadDspNameFile(const PerVariant<std::string>& files, int16_t module,
+                                                    const char* kind, QString& path)
+{
+    path = DspNameFileOf(files, module);
+    std::optional<std::vector<QString>> lines = dspnames::FileExists(path) ? dspnames::ReadLines(path) : std::nullopt;
+    if (!lines)
+        qc::MsgBox(QStringLiteral("Quilo16 DSP ") + QLatin1String(kind) + QStringLiteral(" File ") + path
+                       + QStringLiteral(" doesn't exist. Please check boot file paths."),
+                   QStringLiteral("Error"));
+    return lines;
+}
+
+int32_t ReadDspWords(CheckedArray<int32_t, 65536>& image, int first, int words, uint32_t address, int16_t module)
+{
+    if (G().OfflineAnalysisMode != 0) {
+        for (int i = 0; i < words; ++i)
+            image[first + i] = 0;
+        return 0;
+    }
+    (void)image[first + words - 1]; // the whole run lies in the image (throws otherwise)
+    return qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]), static_cast<uint32_t>(words), address, 1,
+                                 module);
+}
+
+QString BufferFailureText(const QString& who, int16_t module, int32_t status)
+{
+    return who + QStringLiteral(": Quilo16IMbufferIO for module # ") + qc::Digits(module)
+           + QStringLiteral(" failed, retval = ") + qc::Digits(status);
 }
 
 int16_t ShownModuleNumber(const QAbstractSpinBox* edit, double value)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qc {
 class FlexGrid;
@@ -18,6 +19,19 @@ class FlexGrid;
 // existing file in the order RevF12b250m, RevBCD, RevF14b100m, RevF16b100m, RevF14b250m, RevF16b250m,
 // RevF12b500m, RevF14b500m replaces it. A module outside 0..23 has no variant.
 QString DspNameFileOf(const PerVariant<std::string>& files, int16_t module);
+
+// The lines of the module's name file (DspNameFileOf) and its path; when the path names no existing
+// file, the message "Quilo16 DSP <kind> File <path> doesn't exist. Please check boot file paths."
+// (kind "Var" or "List") is shown and there are no lines.
+std::optional<std::vector<QString>> ReadDspNameFile(const PerVariant<std::string>& files, int16_t module,
+                                                    const char* kind, QString& path);
+
+// Reads `words` DSP words from `address` of the module into the image from element `first` in one
+// call (Quilo16IMbufferIO); in Offline Analysis mode those elements become 0 without a call. The
+// library's status (0 offline).
+int32_t ReadDspWords(CheckedArray<int32_t, 65536>& image, int first, int words, uint32_t address, int16_t module);
+// "<who>: Quilo16IMbufferIO for module # <module> failed, retval = <status>".
+QString BufferFailureText(const QString& who, int16_t module, int32_t status);
 
 // The module number a Refresh takes from its edit: the displayed text as a 16-bit integer, or the
 // edit's value when the text is no such number.

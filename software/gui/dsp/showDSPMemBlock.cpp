@@ -141,12 +141,10 @@ void showDSPMemBlock::Form_Load()
 
 void showDSPMemBlock::LoadDSPListNames(int16_t module)
 {
-    const QString path = DspNameFileOf(G().DSPListFiles, module);
-    const std::optional<std::vector<QString>> read = dspnames::FileExists(path) ? dspnames::ReadLines(path) : std::nullopt;
-    if (!read) {
-        Error(QStringLiteral("Quilo16 DSP List File ") + path + QStringLiteral(" doesn't exist. Please check boot file paths."));
+    QString path;
+    const std::optional<std::vector<QString>> read = ReadDspNameFile(G().DSPListFiles, module, "List", path);
+    if (!read)
         return;
-    }
     const std::vector<QString>& lines = *read;
     PaintingOff painting(DSPMemGrid);
     DSPMemGrid->AddColumn(QStringLiteral("colAddr"), QStringLiteral("Address"), block_.headerAlignment, 100);
@@ -194,20 +192,11 @@ void showDSPMemBlock::ShowValues()
 void showDSPMemBlock::Refresh_Click()
 {
     const int16_t m = ShownModuleNumber(ModNumEdit, ModNumEdit->Value());
-    auto& image = ImageOf(block_.number);
     const int first = static_cast<int>(block_.firstAddress - block_.imageAddress);
-    if (G().OfflineAnalysisMode != 0) {
-        for (int i = 0; i < block_.words; ++i)
-            image[first + i] = 0;
-    } else {
-        const int32_t status = qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]),
-                                                     static_cast<uint32_t>(block_.words), block_.firstAddress, 1, m);
-        if (status < 0) {
-            Error(QStringLiteral("RefreshDSPMemBlock") + QString::number(block_.number)
-                  + QStringLiteral(": Quilo16IMbufferIO for module # ") + qc::Digits(m) + QStringLiteral(" failed, retval = ")
-                  + qc::Digits(status));
-            return;
-        }
+    const int32_t status = ReadDspWords(ImageOf(block_.number), first, block_.words, block_.firstAddress, m);
+    if (status < 0) {
+        Error(BufferFailureText(QStringLiteral("RefreshDSPMemBlock") + QString::number(block_.number), m, status));
+        return;
     }
     ShowValues();
 }

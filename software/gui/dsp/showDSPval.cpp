@@ -207,12 +207,10 @@ void showDSPval::SetUpEditor(qc::GridCellEditor* editor, qc::FlexGrid* grid)
 
 void showDSPval::LoadDSPVarNames(int16_t module)
 {
-    const QString path = DspNameFileOf(G().DSPVarFiles, module);
-    const std::optional<std::vector<QString>> read = dspnames::FileExists(path) ? dspnames::ReadLines(path) : std::nullopt;
-    if (!read) {
-        Error(QStringLiteral("Quilo16 DSP Var File ") + path + QStringLiteral(" doesn't exist. Please check boot file paths."));
+    QString path;
+    const std::optional<std::vector<QString>> read = ReadDspNameFile(G().DSPVarFiles, module, "Var", path);
+    if (!read)
         return;
-    }
     const std::vector<QString>& lines = *read;
     static const char* const missing[3] = {" doesn't contain valid module parameters",
                                            " doesn't contain valid channel parameters",
@@ -270,17 +268,10 @@ void showDSPval::RefreshDSPVal_Click()
     for (int area = 0; area < 3; ++area) {
         const Area& a = Areas[static_cast<size_t>(area)];
         const int first = ImageIndex(a.firstAddress);
-        if (G().OfflineAnalysisMode != 0) {
-            for (int i = 0; i < a.words; ++i)
-                image[first + i] = 0;
-        } else {
-            const int32_t status = qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]),
-                                                         static_cast<uint32_t>(a.words), a.firstAddress, 1, m);
-            if (status < 0) {
-                Error(QStringLiteral("RefreshDSPVal: Quilo16IMbufferIO for module # ") + qc::Digits(m)
-                      + QStringLiteral(" failed, retval = ") + qc::Digits(status));
-                return;
-            }
+        const int32_t status = ReadDspWords(image, first, a.words, a.firstAddress, m);
+        if (status < 0) {
+            Error(BufferFailureText(QStringLiteral("RefreshDSPVal"), m, status));
+            return;
         }
         ShowAreaValues(area);
         if (area == 1)
@@ -340,8 +331,7 @@ void showDSPval::ApplyDSPParameters_Click()
     const int32_t status = qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]),
                                                  static_cast<uint32_t>(words.size()), ParameterAreaBase, 0, m);
     if (status < 0) {
-        Error(QStringLiteral("ApplyDSPParameters: Quilo16IMbufferIO for module # ") + qc::Digits(m)
-              + QStringLiteral(" failed, retval = ") + qc::Digits(status));
+        Error(BufferFailureText(QStringLiteral("ApplyDSPParameters"), m, status));
         return;
     }
     if (qd::Quilo16ControlTaskRun(m, 0, 10000) < 0)
