@@ -26,8 +26,12 @@ bool ListModeViewState::SizeEventTable(int32_t events)
 {
     ListModeEventsInfo.clear();
     if (events >= 0 && events <= MaxListModeTableEvents) {
+        const std::size_t words = static_cast<std::size_t>(events) * ListModeRecordWords + 1;
+        // A larger table does not have to fit in memory beside the old one.
+        if (ListModeEventsInfo.capacity() < words)
+            ListModeEventsInfo.shrink_to_fit();
         try {
-            ListModeEventsInfo.assign(static_cast<std::size_t>(events) * ListModeRecordWords + 1, 0);
+            ListModeEventsInfo.assign(words, 0);
             return true;
         } catch (const std::bad_alloc&) {
         }
