@@ -101,6 +101,12 @@ TEST_F(ShowDSPValTest, FirstOpeningNamesTheRowsAndLeavesTheValuesEmpty)
     EXPECT_TRUE(qc::Forms::WindowOf(view)->isVisible());
     EXPECT_EQ(Cell(0, 3, 2), "kept");
     EXPECT_EQ(Cell(0, 1, 1), "ModIndex");
+
+    // The window's own close command hides it too.
+    qc::Forms::WindowOf(view)->close();
+    qtest::Pump();
+    EXPECT_TRUE(qc::Forms::IsLoaded("showDSPval"));
+    EXPECT_EQ(qc::Forms::Find("showDSPval"), before);
 }
 
 TEST_F(ShowDSPValTest, RefreshShowsEachAreaOfTheChosenModuleInEitherMode)
