@@ -426,9 +426,15 @@ TEST_F(BootTest, TraceViewOnTheModuleReadNeedsNoFurtherRead)
     MixedCrate();
     ASSERT_NE(OpenTraceView(0), nullptr);
     BootOk();
+    // The read-back's four reads; the view's interval lists then write and read back each group.
     int xdtReads = 0;
-    for (const bootsim::Call& call : Journal("Quilo16ReadSglChanPar"))
-        xdtReads += call.args.rfind("\"XDT\"", 0) == 0 ? 1 : 0;
+    for (const bootsim::Call& call : Journal()) {
+        if (call.args.rfind("\"XDT\"", 0) != 0)
+            continue;
+        if (call.name == "Quilo16WriteSglChanPar")
+            break;
+        xdtReads += call.name == "Quilo16ReadSglChanPar" ? 1 : 0;
+    }
     EXPECT_EQ(xdtReads, 4);
 }
 
