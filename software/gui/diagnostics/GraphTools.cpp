@@ -213,10 +213,10 @@ void SingleGraphTools::Autoscale_Click()
 
 ChannelGraphs::ChannelGraphs(QWidget* page, QRect areaTwips, Options options) : QObject(page)
 {
-    constexpr int BoxWidth = 720;
+    constexpr int BoxWidth = 800;
     constexpr int BoxHeight = 285;
-    constexpr int AutoscaleWidth = 1035;
-    constexpr int SelectWidth = 1215;
+    constexpr int AutoscaleWidth = 930;
+    constexpr int SelectWidth = 1110;
     const int quarterWidth = areaTwips.width() / 2;
     const int quarterHeight = areaTwips.height() / 2;
     for (int g = 0; g < 4; ++g) {
@@ -227,13 +227,15 @@ ChannelGraphs::ChannelGraphs(QWidget* page, QRect areaTwips, Options options) : 
             const int k = 4 * g + i;
             auto* box = Named(new qc::CheckBox(QStringLiteral("Ch%1").arg(k), page), QStringLiteral("Channel%1").arg(k));
             box->setFont(DialogFont(8.25, false));
+            // The box in its plot's colour.
             box->setAutoFillBackground(true);
+            box->setBackgroundRole(QPalette::Window);
             QPalette p = box->palette();
             p.setColor(QPalette::Window, ChannelColour(k));
             p.setColor(QPalette::WindowText, Qt::black);
             box->setPalette(p);
             box->SetValue(true);
-            PlaceTwips(box, x, top + 60, BoxWidth - 60, BoxHeight);
+            PlaceTwips(box, x, top + 45, BoxWidth - 60, BoxHeight);
             connect(box, &qc::CheckBox::Click, this, [this, k] { Channel_Click(k); });
             boxes[static_cast<size_t>(k)] = box;
             x += BoxWidth;
