@@ -272,6 +272,19 @@ TEST_F(BaselineViewTest, ARefreshAfterAFailureWorksAgain)
     EXPECT_EQ(Values(Baselines().SglChBaselines), ReadFromLibrary(0, 0).baselines);
 }
 
+TEST_F(BaselineViewTest, AModuleTheLibraryDoesNotHaveShowsTheAcquireMessage)
+{
+    AcquireBaselinesForm& v = View();
+    window->TotalNumModulesEdit->SetValue(5); // the crate still has two modules
+    v.BaselinesModNumEdit->SetValue(3);
+    qtest::Click(v.GetBaselines);
+    ASSERT_EQ(qtest::Boxes().size(), 1u) << qtest::BoxesText();
+    EXPECT_EQ(qtest::Boxes()[0].text,
+              "Quilo16AcquireBaselines  in module #  3 returned unsuccessfully. Please check the log file");
+    EXPECT_TRUE(psim::Journal("Quilo16ReadSglChanBaselines").empty());
+    EXPECT_EQ(v.BaselinesGraph->Plots(1).PointCount(), 0);
+}
+
 // ---- Autoscale: fit, then X from 0 to the last time stamp of the last read
 
 TEST_F(BaselineViewTest, AutoscaleButtonsSpanTheLastTimeStampOfTheChannelReadLast)
