@@ -7,7 +7,9 @@
 
 #include "results/McaHistograms.h"
 #include "results/ReadMCAHistogramsForm.h"
+#include "shell/PerformanceCounter.h"
 #include "shell/Quilo16_Declarations.h"
+#include "shell/RunTimer.h"
 
 #include <Dialogs.h>
 #include <Forms.h>
@@ -71,6 +73,9 @@ protected:
 
     void TearDown() override
     {
+        if (window)
+            window->DAQRunTimer->SetEnabled(false);
+        SetPerformanceCounterForTesting({}, 0);
         qc::SetBrowsePresenter({});
         MCA().Reset();
         CrateTest::TearDown();

@@ -1,14 +1,12 @@
 // The MCA histogram view on a booted crate: its load, the module read of the shown and the ticked
 // channels with its failures, the file read, the file box's browse image, Close, and the live
-// refresh of an MCA run through the main window's run timer.
+// refresh of an MCA run through the main window's run timer up to the end of the run.
 #include "McaTestSupport.h"
 
 #include "diagnostics/GraphTools.h"
 #include "results/ResultServices.h"
-#include "shell/PerformanceCounter.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/Quilo16_Utilities.h"
-#include "shell/RunTimer.h"
 
 #include <CheckBox.h>
 #include <ComboBox.h>
@@ -378,9 +376,10 @@ TEST_F(McaViewTest, RunTicksRefreshTheOpenViewOnly)
     window->StartRun_Click();
     ASSERT_TRUE(window->RunInProgress()) << qtest::BoxesText();
     EXPECT_EQ(v.HistogramDataFile->Text(), QString::fromStdString(g.HistogramDataFiles[0]));
+    const double start = PSIM(QuiloSimNow)();
     const auto tick = [&](double seconds) {
         psim::ClearJournal();
-        PSIM(QuiloSimSetClock)(seconds);
+        PSIM(QuiloSimSetClock)(start + seconds);
         window->DAQRunTimer_Timer();
     };
 
@@ -406,8 +405,13 @@ TEST_F(McaViewTest, RunTicksRefreshTheOpenViewOnly)
     EXPECT_TRUE(Reads(FromModule).empty());
     EXPECT_FALSE(IsFormLoaded(Form));
     EXPECT_TRUE(window->RunInProgress());
-    SetPerformanceCounterForTesting({}, 0);
-    window->DAQRunTimer->SetEnabled(false);
+
+    // The tick past the preset time ends the run and opens the view again, without a refresh.
+    tick(11);
+    EXPECT_FALSE(window->RunInProgress());
+    EXPECT_TRUE(IsFormLoaded(Form));
+    EXPECT_TRUE(Reads(FromModule).empty());
+    EXPECT_EQ(qtest::Boxes().size(), 1u) << qtest::BoxesText();
 }
 
 } // namespace
