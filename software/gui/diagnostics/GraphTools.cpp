@@ -55,11 +55,13 @@ qc::ComboBox* AddList(QWidget* page, const char* name, int left, int top, int wi
     return list;
 }
 
+// A read-out box with its label (named as its caption without "Val": XPos, YPos, dX, dY).
 qc::TextBox* AddReadOut(QWidget* page, const char* name, const char* caption, int left, int top, int width)
 {
     constexpr int LabelWidth = 360;
-    AddDialogLabel(page, QString::fromLatin1(name) + QStringLiteral("Label"), QString::fromLatin1(caption), left,
-                   top + 30, LabelWidth, ReadOutHeightTwips);
+    QString labelName = QString::fromLatin1(name);
+    labelName.chop(3);
+    AddDialogLabel(page, labelName, QString::fromLatin1(caption), left, top + 30, LabelWidth, ReadOutHeightTwips);
     auto* box = Named(new qc::TextBox(page), QString::fromLatin1(name));
     box->setFont(DialogFont(8.25, false));
     box->setReadOnly(true);

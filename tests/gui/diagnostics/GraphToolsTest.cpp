@@ -7,6 +7,7 @@
 #include <Graph.h>
 #include <TextBox.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
@@ -55,6 +56,8 @@ TEST_F(SingleGraphToolsTest, SetUpEndsInZoomSnapFloatLinearWithEmptyReadOuts)
     EXPECT_FALSE(graph->Axes(2).Log());
     for (qc::TextBox* box : {tools->XPosVal, tools->YPosVal, tools->dXVal, tools->dYVal})
         EXPECT_TRUE(box->text().isEmpty()) << box->objectName().toStdString();
+    for (const char* label : {"XPos", "YPos", "dX", "dY"})
+        EXPECT_NE(page.findChild<QLabel*>(label), nullptr) << label;
 
     // Without a Y scaling list.
     QWidget other;
