@@ -20,14 +20,24 @@ bool Showable(double low, double high) { return std::isfinite(low) && std::isfin
 
 // ---- Axis
 
-double GraphAxis::Minimum() const { return axis_->range().lower; }
-double GraphAxis::Maximum() const { return axis_->range().upper; }
+double GraphAxis::Minimum() const
+{
+    graph_->Settle();
+    return axis_->range().lower;
+}
+
+double GraphAxis::Maximum() const
+{
+    graph_->Settle();
+    return axis_->range().upper;
+}
 
 void GraphAxis::SetMinimum(double value) { SetMinMax(value, Maximum()); }
 void GraphAxis::SetMaximum(double value) { SetMinMax(Minimum(), value); }
 
 void GraphAxis::SetMinMax(double minimum, double maximum)
 {
+    graph_->Settle(); // a pending fit to new data comes first
     if (!Showable(minimum, maximum))
         return;
     if (minimum > maximum)
@@ -106,12 +116,11 @@ void GraphPlot::SetVisible(bool on)
 
 void GraphPlot::PlotY(const double* y, int count, double firstX, double incrementX)
 {
-    QVector<double> keys(count > 0 ? count : 0), values(count > 0 ? count : 0);
-    for (int i = 0; i < count; ++i) {
-        keys[i] = firstX + i * incrementX;
-        values[i] = y[i];
-    }
-    plot_->setData(keys, values, incrementX >= 0);
+    // One array of points, shared with the plot's container (no further copy).
+    QVector<QCPGraphData> points(count > 0 ? count : 0);
+    for (int i = 0; i < count; ++i)
+        points[i] = QCPGraphData(firstX + i * incrementX, y[i]);
+    plot_->data()->set(points, incrementX >= 0);
     graph_->DataChanged();
 }
 
@@ -122,12 +131,10 @@ void GraphPlot::PlotY(const std::vector<double>& y, double firstX, double increm
 
 void GraphPlot::PlotXY(const double* x, const double* y, int count)
 {
-    QVector<double> keys(count > 0 ? count : 0), values(count > 0 ? count : 0);
-    for (int i = 0; i < count; ++i) {
-        keys[i] = x[i];
-        values[i] = y[i];
-    }
-    plot_->setData(keys, values);
+    QVector<QCPGraphData> points(count > 0 ? count : 0);
+    for (int i = 0; i < count; ++i)
+        points[i] = QCPGraphData(x[i], y[i]);
+    plot_->data()->set(points, false);
     graph_->DataChanged();
 }
 
@@ -224,6 +231,7 @@ Graph::Graph(QWidget* parent, int plots, int cursors) : QWidget(parent), plot_(n
         cursors_.emplace_back(new GraphCursor(this, tracer));
     }
     plot_->installEventFilter(this);
+    connect(plot_, &QCustomPlot::beforeReplot, this, [this] { Settle(); });
     SetTrackMode(TrackZoomRect);
 }
 
@@ -266,11 +274,22 @@ void Graph::Replot() { plot_->replot(QCustomPlot::rpQueuedReplot); }
 
 void Graph::DataChanged()
 {
+    // Auto-scaling axes fit the new data once, before the next look at their range or the next
+    // replot, however many plots change meanwhile.
+    if (x_->AutoScale() || y_->AutoScale())
+        fitPending_ = true;
+    Replot();
+}
+
+void Graph::Settle() const
+{
+    if (!fitPending_)
+        return;
+    fitPending_ = false;
     if (x_->AutoScale())
         x_->AutoScaleNow();
     if (y_->AutoScale())
         y_->AutoScaleNow();
-    Replot();
 }
 
 bool Graph::DataRange(bool isX, double& low, double& high) const

@@ -170,6 +170,8 @@ private:
 
     // The data of the plots changed: auto-scaling axes follow, one replot is queued.
     void DataChanged();
+    // Runs a pending fit of the auto-scaling axes.
+    void Settle() const;
     void Replot();
     void MoveCursor(GraphCursor& cursor, const QPointF& pixel, bool tracking);
     // Range of the visible plots' data on an axis; false without data.
@@ -182,6 +184,7 @@ private:
     std::vector<std::unique_ptr<GraphCursor>> cursors_;
     int trackMode_ = TrackZoomRect;
     int dragged_ = 0; // cursor being dragged, 0: none
+    mutable bool fitPending_ = false;
 };
 
 } // namespace qc
