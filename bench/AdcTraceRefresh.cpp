@@ -63,17 +63,14 @@ BENCHMARK(BM_Spectrum)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsim::UseOffscreenPlatform();
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QTemporaryDir settings;
     benchsim::PrepareProgram(settings, true);
-    std::unique_ptr<Quilo16MDIForm> window = benchsim::MakeMainWindow(true);
-    if (boxes != 0 || !G().ModulesBooted) {
-        std::fprintf(stderr, "the boot failed\n");
+    std::unique_ptr<Quilo16MDIForm> window = benchsim::BootedMainWindow();
+    if (!window)
         return 1;
-    }
     window->AcquireADCTraces_Click();
     QCoreApplication::processEvents();
     view = qc::Forms::FindAs<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
@@ -81,8 +78,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the view did not open\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsim::RunBenchmarks(argc, argv);
 }

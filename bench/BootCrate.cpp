@@ -51,16 +51,12 @@ BENCHMARK(BM_Boot24ModulesWithReadBackNoJournal)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsim::UseOffscreenPlatform();
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QTemporaryDir settings;
     benchsim::PrepareProgram(settings, false);
     std::unique_ptr<Quilo16MDIForm> window = benchsim::MakeMainWindow(false);
     mainWindow = window.get();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsim::RunBenchmarks(argc, argv);
 }

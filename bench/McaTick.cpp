@@ -92,8 +92,5 @@ int main(int argc, char** argv)
         return 1;
     }
     mainWindow = window.get();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsim::RunBenchmarks(argc, argv);
 }

@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -61,6 +63,33 @@ inline std::unique_ptr<Quilo16MDIForm> MakeMainWindow(bool boot)
     if (boot)
         w->BootQuilo16Modules_Click();
     return w;
+}
+
+// The booted main window, or null after a line on stderr when the boot failed or showed a box.
+inline std::unique_ptr<Quilo16MDIForm> BootedMainWindow()
+{
+    std::unique_ptr<Quilo16MDIForm> w = MakeMainWindow(true);
+    if (boxes != 0 || !G().ModulesBooted) {
+        std::fprintf(stderr, "the boot failed\n");
+        return nullptr;
+    }
+    return w;
+}
+
+// The offscreen platform, unless the environment asks for another.
+inline void UseOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Runs the benchmarks the command line selects.
+inline int RunBenchmarks(int& argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace benchsim
