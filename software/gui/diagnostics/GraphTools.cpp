@@ -17,12 +17,9 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace {
+using namespace graphtools;
 
-constexpr int ListHeightTwips = 315;
-constexpr int ButtonHeightTwips = 375;
-constexpr int ReadOutHeightTwips = 285;
-constexpr int GapTwips = 120;
+namespace {
 
 const char* const GroupSuffix[4] = {"0To3", "4To7", "8To11", "12To15"};
 const char* const SelectSuffix[4] = {"0to3", "4to7", "8to11", "12to15"};
@@ -46,30 +43,6 @@ void ButtonFaceBackground(QWidget* w)
     w->setPalette(p);
 }
 
-qc::ComboBox* AddList(QWidget* page, const char* name, int left, int top, int width)
-{
-    auto* list = Named(new qc::ComboBox(page), QString::fromLatin1(name));
-    list->setFont(DialogFont(8.25, false));
-    ButtonFaceBackground(list);
-    PlaceTwips(list, left, top, width, ListHeightTwips);
-    return list;
-}
-
-// A read-out box with its label (named as its caption without "Val": XPos, YPos, dX, dY).
-qc::TextBox* AddReadOut(QWidget* page, const char* name, const char* caption, int left, int top, int width)
-{
-    constexpr int LabelWidth = 360;
-    QString labelName = QString::fromLatin1(name);
-    labelName.chop(3);
-    AddDialogLabel(page, labelName, QString::fromLatin1(caption), left, top + 30, LabelWidth, ReadOutHeightTwips);
-    auto* box = Named(new qc::TextBox(page), QString::fromLatin1(name));
-    box->setFont(DialogFont(8.25, false));
-    box->setReadOnly(true);
-    ButtonFaceBackground(box);
-    PlaceTwips(box, left + LabelWidth, top, width - LabelWidth, ReadOutHeightTwips);
-    return box;
-}
-
 double Centre(qc::GraphAxis& axis) { return (axis.Minimum() + axis.Maximum()) / 2; }
 
 // A distance rounded through its "0.####" text, shown in the plain number form.
@@ -81,6 +54,97 @@ QString Distance(double d)
 
 } // namespace
 
+// ---- Building blocks
+
+namespace graphtools {
+
+void ApplyCursorMode(qc::Graph& graph, CursorMode mode)
+{
+    qc::GraphCursor& c1 = graph.Cursors(1);
+    qc::GraphCursor& c2 = graph.Cursors(2);
+    qc::GraphAxis& x = graph.Axes(1);
+    qc::GraphAxis& y = graph.Axes(2);
+    switch (mode) {
+    case CursorMode::Zoom:
+        graph.SetTrackMode(qc::TrackZoomRect);
+        c1.SetVisible(false);
+        c2.SetVisible(false);
+        break;
+    case CursorMode::Pan:
+        c1.SetVisible(false);
+        c2.SetVisible(false);
+        graph.SetTrackMode(qc::TrackPanXY);
+        break;
+    case CursorMode::Coordinates:
+    case CursorMode::Measurements: {
+        const bool both = mode == CursorMode::Measurements;
+        graph.SetTrackMode(qc::TrackDragCursor);
+        c1.SetVisible(true);
+        c2.SetVisible(both);
+        c1.SetXPosition(Centre(x));
+        c1.SetYPosition(Centre(y));
+        if (both) {
+            c2.SetXPosition(Centre(x));
+            c2.SetYPosition(Centre(y));
+        }
+        break;
+    }
+    }
+}
+
+void ShowCursorReadOuts(qc::Graph& graph, const ReadOuts& boxes, int cursorIndex, double yPosition, bool measuring)
+{
+    qc::GraphCursor& c1 = graph.Cursors(1);
+    qc::GraphCursor& c2 = graph.Cursors(2);
+    if (cursorIndex == 1) {
+        boxes.x->setText(qc::Format(c1.XPosition(), QStringLiteral("0.####")));
+        boxes.y->setText(qc::Format(yPosition, QStringLiteral("0.####")));
+    }
+    if (measuring) {
+        boxes.dy->setText(Distance(std::abs(c2.YPosition() - c1.YPosition())));
+        boxes.dx->setText(Distance(std::abs(c2.XPosition() - c1.XPosition())));
+    }
+}
+
+qc::ComboBox* AddToolList(QWidget* page, const char* name, int left, int top, int width)
+{
+    auto* list = Named(new qc::ComboBox(page), QString::fromLatin1(name));
+    list->setFont(DialogFont(8.25, false));
+    ButtonFaceBackground(list);
+    PlaceTwips(list, left, top, width, ListHeightTwips);
+    return list;
+}
+
+QPushButton* AddToolButton(QWidget* page, const char* name, const QString& caption, int left, int top, int width)
+{
+    auto* button = Named(new QPushButton(caption, page), QString::fromLatin1(name));
+    button->setFont(DialogFont(8.25, false));
+    PlaceTwips(button, left, top, width, ButtonHeightTwips);
+    return button;
+}
+
+qc::TextBox* AddReadOutBox(QWidget* page, const char* name, int left, int top, int width)
+{
+    auto* box = Named(new qc::TextBox(page), QString::fromLatin1(name));
+    box->setFont(DialogFont(8.25, false));
+    box->SetLocked(true);
+    ButtonFaceBackground(box);
+    PlaceTwips(box, left, top, width, ReadOutHeightTwips);
+    return box;
+}
+
+qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* caption, int left, int top, int width)
+{
+    constexpr int LabelWidth = 360;
+    QString labelName = QString::fromLatin1(name);
+    if (labelName.endsWith(QLatin1String("Val")))
+        labelName.chop(3);
+    AddDialogLabel(page, labelName, QString::fromLatin1(caption), left, top + 30, LabelWidth, ReadOutHeightTwips);
+    return AddReadOutBox(page, name, left + LabelWidth, top, width - LabelWidth);
+}
+
+} // namespace graphtools
+
 // ---- Single-channel graph tools
 
 SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, QRect columnTwips, Options options)
@@ -89,26 +153,24 @@ SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, QRect colum
     const int left = columnTwips.left();
     const int width = columnTwips.width();
     int top = columnTwips.top();
-    ZoomCombo = AddList(page, "ZoomCombo", left, top, width);
+    ZoomCombo = AddToolList(page, "ZoomCombo", left, top, width);
     top += ListHeightTwips + GapTwips;
-    XCombo = AddList(page, "XCombo", left, top, width);
+    XCombo = AddToolList(page, "XCombo", left, top, width);
     top += ListHeightTwips + GapTwips;
     if (options.yScaling) {
-        YScalingCombo = AddList(page, "YScalingCombo", left, top, width);
+        YScalingCombo = AddToolList(page, "YScalingCombo", left, top, width);
         top += ListHeightTwips + GapTwips;
     }
     top += GapTwips;
-    Autoscale = Named(new QPushButton(QStringLiteral("Autoscale"), page), QStringLiteral("Autoscale"));
-    Autoscale->setFont(DialogFont(8.25, false));
-    PlaceTwips(Autoscale, left, top, width, ButtonHeightTwips);
+    Autoscale = AddToolButton(page, "Autoscale", QStringLiteral("Autoscale"), left, top, width);
     top += ButtonHeightTwips + 2 * GapTwips;
-    XPosVal = AddReadOut(page, "XPosVal", "X", left, top, width);
+    XPosVal = AddLabelledReadOut(page, "XPosVal", "X", left, top, width);
     top += ReadOutHeightTwips + GapTwips;
-    YPosVal = AddReadOut(page, "YPosVal", "Y", left, top, width);
+    YPosVal = AddLabelledReadOut(page, "YPosVal", "Y", left, top, width);
     top += ReadOutHeightTwips + 2 * GapTwips;
-    dXVal = AddReadOut(page, "dXVal", "dX", left, top, width);
+    dXVal = AddLabelledReadOut(page, "dXVal", "dX", left, top, width);
     top += ReadOutHeightTwips + GapTwips;
-    dYVal = AddReadOut(page, "dYVal", "dY", left, top, width);
+    dYVal = AddLabelledReadOut(page, "dYVal", "dY", left, top, width);
 
     connect(ZoomCombo, &qc::ComboBox::Click, this, &SingleGraphTools::ZoomCombo_Click);
     connect(XCombo, &qc::ComboBox::Click, this, &SingleGraphTools::XCombo_Click);
@@ -135,40 +197,9 @@ void SingleGraphTools::SetUpLists()
 
 void SingleGraphTools::ZoomCombo_Click()
 {
-    qc::GraphCursor& c1 = graph->Cursors(1);
-    qc::GraphCursor& c2 = graph->Cursors(2);
-    qc::GraphAxis& x = graph->Axes(1);
-    qc::GraphAxis& y = graph->Axes(2);
-    switch (ZoomCombo->ListIndex()) {
-    case 0:
-        graph->SetTrackMode(qc::TrackZoomRect);
-        c1.SetVisible(false);
-        c2.SetVisible(false);
-        break;
-    case 1:
-        c1.SetVisible(false);
-        c2.SetVisible(false);
-        graph->SetTrackMode(qc::TrackPanXY);
-        break;
-    case 2:
-        graph->SetTrackMode(qc::TrackDragCursor);
-        c1.SetVisible(true);
-        c2.SetVisible(false);
-        c1.SetXPosition(Centre(x));
-        c1.SetYPosition(Centre(y));
-        break;
-    case 3:
-        graph->SetTrackMode(qc::TrackDragCursor);
-        c1.SetVisible(true);
-        c2.SetVisible(true);
-        c1.SetXPosition(Centre(x));
-        c1.SetYPosition(Centre(y));
-        c2.SetXPosition(Centre(x));
-        c2.SetYPosition(Centre(y));
-        break;
-    default:
-        break;
-    }
+    const int index = ZoomCombo->ListIndex();
+    if (index >= 0 && index <= 3)
+        ApplyCursorMode(*graph, static_cast<CursorMode>(index));
 }
 
 void SingleGraphTools::XCombo_Click()
@@ -190,17 +221,7 @@ void SingleGraphTools::YScalingCombo_Click()
 
 void SingleGraphTools::Graph_CursorChange(int cursorIndex, double /*xPosition*/, double yPosition, bool /*tracking*/)
 {
-    const int mode = ZoomCombo->ListIndex();
-    qc::GraphCursor& c1 = graph->Cursors(1);
-    qc::GraphCursor& c2 = graph->Cursors(2);
-    if (cursorIndex == 1) {
-        XPosVal->setText(qc::Format(c1.XPosition(), QStringLiteral("0.####")));
-        YPosVal->setText(qc::Format(yPosition, QStringLiteral("0.####")));
-    }
-    if (mode == 3) {
-        dYVal->setText(Distance(std::abs(c2.YPosition() - c1.YPosition())));
-        dXVal->setText(Distance(std::abs(c2.XPosition() - c1.XPosition())));
-    }
+    ShowCursorReadOuts(*graph, {XPosVal, YPosVal, dXVal, dYVal}, cursorIndex, yPosition, ZoomCombo->ListIndex() == 3);
 }
 
 void SingleGraphTools::Autoscale_Click()

@@ -35,6 +35,41 @@ class GraphPlot;
 class TextBox;
 } // namespace qc
 
+// The building blocks of the single-channel tools, for views whose tool set differs (the MCA view).
+namespace graphtools {
+
+enum class CursorMode { Zoom, Pan, Coordinates, Measurements };
+
+// The steps of a mode on the graph's track mode and cursors 1 and 2: Zoom and Pan hide both
+// cursors; Coordinates shows cursor 1, Measurements cursors 1 and 2, each placed in the middle of
+// the shown ranges.
+void ApplyCursorMode(qc::Graph& graph, CursorMode mode);
+
+// The read-outs after a cursor change: X and Y of cursor 1 when cursor 1 moved (Y as the event
+// carries it), and while measuring the distances of the two cursors, rounded to four decimals.
+struct ReadOuts
+{
+    qc::TextBox* x;
+    qc::TextBox* y;
+    qc::TextBox* dx;
+    qc::TextBox* dy;
+};
+void ShowCursorReadOuts(qc::Graph& graph, const ReadOuts& boxes, int cursorIndex, double yPosition, bool measuring);
+
+// Tool controls at a twips rectangle of the page (lists and read-outs on the button-face grey; a
+// labelled read-out's label is named as the box without "Val": XPos for XPosVal).
+qc::ComboBox* AddToolList(QWidget* page, const char* name, int left, int top, int width);
+QPushButton* AddToolButton(QWidget* page, const char* name, const QString& caption, int left, int top, int width);
+qc::TextBox* AddReadOutBox(QWidget* page, const char* name, int left, int top, int width);
+qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* caption, int left, int top, int width);
+
+inline constexpr int ListHeightTwips = 315;
+inline constexpr int ButtonHeightTwips = 375;
+inline constexpr int ReadOutHeightTwips = 285;
+inline constexpr int GapTwips = 120;
+
+} // namespace graphtools
+
 class SingleGraphTools : public QObject
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "McaHistograms.h"
 #include "PeakFit.h"
 
+#include "diagnostics/GraphTools.h"
 #include "shell/ConfigPathBox.h"
 
 #include <ComboBox.h>
@@ -29,10 +30,6 @@ namespace {
 
 enum Mode { ModeZoom = 0, ModeROI = 1, ModePan = 2, ModeCoordinates = 3, ModeMeasurements = 4 };
 
-constexpr int ListHeightTwips = 315;
-constexpr int ButtonHeightTwips = 375;
-constexpr int ReadOutHeightTwips = 285;
-constexpr int GapTwips = 120;
 constexpr double LastBin = McaBins - 1;
 
 const QString PeakAreaCaption = QStringLiteral("Peak Area:");
@@ -44,59 +41,13 @@ const QString Decimals2 = QStringLiteral("0.##");
 // The region's colour, 0xFF0000 as a 0x00BBGGRR value.
 const QColor RegionColour(0, 0, 255);
 
-// The grey of a button face behind a list or read-out.
-void ButtonFaceBackground(QWidget* w)
+// A read-out box showing its caption.
+qc::TextBox* AddCaptionReadOut(QWidget* page, const char* name, const QString& text, int left, int top, int width)
 {
-    QPalette p = w->palette();
-    const QColor face = w->style()->standardPalette().color(QPalette::Button);
-    p.setColor(QPalette::Base, face);
-    p.setColor(QPalette::Window, face);
-    w->setPalette(p);
-}
-
-qc::ComboBox* AddList(QWidget* page, const char* name, int left, int top, int width)
-{
-    auto* list = new qc::ComboBox(page);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setFont(DialogFont(8.25, false));
-    ButtonFaceBackground(list);
-    PlaceTwips(list, left, top, width, ListHeightTwips);
-    return list;
-}
-
-qc::TextBox* AddReadOut(QWidget* page, const char* name, const QString& text, int left, int top, int width)
-{
-    auto* box = new qc::TextBox(page);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setFont(DialogFont(8.25, false));
-    box->SetLocked(true);
+    qc::TextBox* box = graphtools::AddReadOutBox(page, name, left, top, width);
     box->SetText(text);
-    ButtonFaceBackground(box);
-    PlaceTwips(box, left, top, width, ReadOutHeightTwips);
     return box;
 }
-
-qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* caption, int left, int top, int width)
-{
-    constexpr int LabelWidth = 360;
-    AddDialogLabel(page, QString::fromLatin1(name) + QStringLiteral("Label"), QString::fromLatin1(caption), left,
-                   top + 30, LabelWidth, ReadOutHeightTwips);
-    return AddReadOut(page, name, QString(), left + LabelWidth, top, width - LabelWidth);
-}
-
-QPushButton* AddToolButton(QWidget* page, const char* name, const char* caption, int left, int top, int width)
-{
-    auto* button = new QPushButton(QString::fromLatin1(caption), page);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(DialogFont(8.25, false));
-    PlaceTwips(button, left, top, width, ButtonHeightTwips);
-    return button;
-}
-
-double Centre(qc::GraphAxis& axis) { return (axis.Minimum() + axis.Maximum()) / 2; }
-
-// A distance rounded through its "0.####" text, shown in the plain number form.
-QString Distance(double d) { return qc::CStrNum(qc::Val(qc::Format(d, Decimals4))); }
 
 } // namespace
 
@@ -116,7 +67,7 @@ void ReadMCAHistogramsForm::BuildSingleChannelPage(QWidget* page)
     MCAHistogramGraph->Plots(2).SetVisible(false);
     PlaceTwips(MCAHistogramGraph, GraphLeft, GraphTop, GraphWidth, GraphHeight);
 
-    constexpr int Row = GraphTop + GraphHeight + GapTwips;
+    constexpr int Row = GraphTop + GraphHeight + graphtools::GapTwips;
     AddDialogLabel(page, QStringLiteral("SglChMCAHistogramsChanNumLabel"), QStringLiteral("Channel Number"), 120,
                    Row + 30, 1320, 285);
     SglChMCAHistogramsChanNumEdit = new qc::NumEdit(page);
@@ -124,25 +75,26 @@ void ReadMCAHistogramsForm::BuildSingleChannelPage(QWidget* page)
     SglChMCAHistogramsChanNumEdit->setFont(DialogFont(8.25, false));
     SglChMCAHistogramsChanNumEdit->SetRange(0, ChannelsPerModule - 1);
     PlaceTwips(SglChMCAHistogramsChanNumEdit, 1440, Row - 30, 735, 345);
-    PeakAreaText = AddReadOut(page, "PeakAreaText", PeakAreaCaption, 2520, Row, 2280);
-    PeakPosText = AddReadOut(page, "PeakPosText", PeakPosCaption, 4920, Row, 1800);
-    FWHMText = AddReadOut(page, "FWHMText", FWHMCaption, 6840, Row, 2220);
+    PeakAreaText = AddCaptionReadOut(page, "PeakAreaText", PeakAreaCaption, 2520, Row, 2280);
+    PeakPosText = AddCaptionReadOut(page, "PeakPosText", PeakPosCaption, 4920, Row, 1800);
+    FWHMText = AddCaptionReadOut(page, "FWHMText", FWHMCaption, 6840, Row, 2220);
 
-    BuildToolColumn(page, GraphLeft + GraphWidth + GapTwips, GraphTop);
+    BuildToolColumn(page, GraphLeft + GraphWidth + graphtools::GapTwips, GraphTop);
 }
 
 void ReadMCAHistogramsForm::BuildToolColumn(QWidget* page, int left, int top)
 {
+    using namespace graphtools;
     constexpr int Width = 1980;
-    ZoomCombo = AddList(page, "ZoomCombo", left, top, Width);
+    ZoomCombo = AddToolList(page, "ZoomCombo", left, top, Width);
     top += ListHeightTwips + GapTwips;
-    ROIButton = AddToolButton(page, "ROIButton", "ROI", left, top, Width);
+    ROIButton = AddToolButton(page, "ROIButton", QStringLiteral("ROI"), left, top, Width);
     top += ButtonHeightTwips + 2 * GapTwips;
-    XCombo = AddList(page, "XCombo", left, top, Width);
+    XCombo = AddToolList(page, "XCombo", left, top, Width);
     top += ListHeightTwips + GapTwips;
-    YScalingCombo = AddList(page, "YScalingCombo", left, top, Width);
+    YScalingCombo = AddToolList(page, "YScalingCombo", left, top, Width);
     top += ListHeightTwips + 2 * GapTwips;
-    Autoscale = AddToolButton(page, "Autoscale", "Autoscale", left, top, Width);
+    Autoscale = AddToolButton(page, "Autoscale", QStringLiteral("Autoscale"), left, top, Width);
     top += ButtonHeightTwips + 2 * GapTwips;
     XPosVal = AddLabelledReadOut(page, "XPosVal", "X", left, top, Width);
     top += ReadOutHeightTwips + GapTwips;
@@ -164,44 +116,27 @@ void ReadMCAHistogramsForm::HideRegion()
 
 void ReadMCAHistogramsForm::ZoomCombo_Click()
 {
-    qc::Graph* graph = MCAHistogramGraph;
-    qc::GraphCursor& c1 = graph->Cursors(1);
-    qc::GraphCursor& c2 = graph->Cursors(2);
-    qc::GraphAxis& x = graph->Axes(1);
-    qc::GraphAxis& y = graph->Axes(2);
+    using graphtools::CursorMode;
+    qc::Graph& graph = *MCAHistogramGraph;
     switch (ZoomCombo->ListIndex()) {
     case ModeZoom:
-        graph->SetTrackMode(qc::TrackZoomRect);
-        c1.SetVisible(false);
-        c2.SetVisible(false);
+        graphtools::ApplyCursorMode(graph, CursorMode::Zoom);
         HideRegion();
         break;
     case ModeROI:
-        graph->SetTrackMode(qc::TrackDragCursor);
+        graph.SetTrackMode(qc::TrackDragCursor);
         SetupROICursors();
         break;
     case ModePan:
-        c1.SetVisible(false);
-        c2.SetVisible(false);
-        graph->SetTrackMode(qc::TrackPanXY);
+        graphtools::ApplyCursorMode(graph, CursorMode::Pan);
         HideRegion();
         break;
     case ModeCoordinates:
-        graph->SetTrackMode(qc::TrackDragCursor);
-        c1.SetVisible(true);
-        c2.SetVisible(false);
-        c1.SetXPosition(Centre(x));
-        c1.SetYPosition(Centre(y));
+        graphtools::ApplyCursorMode(graph, CursorMode::Coordinates);
         HideRegion();
         break;
     case ModeMeasurements:
-        graph->SetTrackMode(qc::TrackDragCursor);
-        c1.SetVisible(true);
-        c2.SetVisible(true);
-        c1.SetXPosition(Centre(x));
-        c1.SetYPosition(Centre(y));
-        c2.SetXPosition(Centre(x));
-        c2.SetYPosition(Centre(y));
+        graphtools::ApplyCursorMode(graph, CursorMode::Measurements);
         HideRegion();
         break;
     default:
@@ -312,16 +247,8 @@ void ReadMCAHistogramsForm::MCAHistogramGraph_CursorChange(int cursorIndex, doub
     qc::Graph* graph = MCAHistogramGraph;
     const int mode = ZoomCombo->ListIndex();
     if (mode != ModeROI) {
-        qc::GraphCursor& c1 = graph->Cursors(1);
-        qc::GraphCursor& c2 = graph->Cursors(2);
-        if (cursorIndex == 1) {
-            XPosVal->SetText(qc::Format(c1.XPosition(), Decimals4));
-            YPosVal->SetText(qc::Format(yPosition, Decimals4));
-        }
-        if (mode == ModeMeasurements) {
-            dYVal->SetText(Distance(std::abs(c2.YPosition() - c1.YPosition())));
-            dXVal->SetText(Distance(std::abs(c2.XPosition() - c1.XPosition())));
-        }
+        graphtools::ShowCursorReadOuts(*graph, {XPosVal, YPosVal, dXVal, dYVal}, cursorIndex, yPosition,
+                                       mode == ModeMeasurements);
         return;
     }
 
