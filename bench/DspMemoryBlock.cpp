@@ -16,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -84,20 +83,14 @@ BENCHMARK(BM_FirstOpeningBlock1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsim::UseOffscreenPlatform();
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QTemporaryDir settings;
     benchsim::PrepareProgram(settings, true);
-    std::unique_ptr<Quilo16MDIForm> window = benchsim::MakeMainWindow(true);
-    mainWindow = window.get();
-    if (boxes != 0 || !G().ModulesBooted) {
-        std::fprintf(stderr, "the boot failed\n");
+    std::unique_ptr<Quilo16MDIForm> window = benchsim::BootedMainWindow();
+    if (!window)
         return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    mainWindow = window.get();
+    return benchsim::RunBenchmarks(argc, argv);
 }
