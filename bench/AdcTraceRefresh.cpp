@@ -63,20 +63,13 @@ BENCHMARK(BM_Spectrum)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchsim::UseOffscreenPlatform();
-    int toolkitArgc = 1;
-    QApplication app(toolkitArgc, argv);
-    QTemporaryDir settings;
-    benchsim::PrepareProgram(settings, true);
-    std::unique_ptr<Quilo16MDIForm> window = benchsim::BootedMainWindow();
-    if (!window)
-        return 1;
-    window->AcquireADCTraces_Click();
-    QCoreApplication::processEvents();
-    view = qc::Forms::FindAs<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
-    if (!view || boxes != 0) {
+    return benchsim::RunOnBootedProgram(argc, argv, [](Quilo16MDIForm& window) {
+        window.AcquireADCTraces_Click();
+        QCoreApplication::processEvents();
+        view = qc::Forms::FindAs<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
+        if (view && boxes == 0)
+            return true;
         std::fprintf(stderr, "the view did not open\n");
-        return 1;
-    }
-    return benchsim::RunBenchmarks(argc, argv);
+        return false;
+    });
 }

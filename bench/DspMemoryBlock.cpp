@@ -83,14 +83,8 @@ BENCHMARK(BM_FirstOpeningBlock1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchsim::UseOffscreenPlatform();
-    int toolkitArgc = 1;
-    QApplication app(toolkitArgc, argv);
-    QTemporaryDir settings;
-    benchsim::PrepareProgram(settings, true);
-    std::unique_ptr<Quilo16MDIForm> window = benchsim::BootedMainWindow();
-    if (!window)
-        return 1;
-    mainWindow = window.get();
-    return benchsim::RunBenchmarks(argc, argv);
+    return benchsim::RunOnBootedProgram(argc, argv, [](Quilo16MDIForm& window) {
+        mainWindow = &window;
+        return true;
+    });
 }

@@ -9,11 +9,13 @@
 
 #include <MsgBox.h>
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -90,6 +92,22 @@ inline int RunBenchmarks(int& argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The whole main of a benchmark of the booted program: the offscreen application, settings in a
+// temporary folder, the booted default crate under the main window, which `ready` gets to open
+// its views (false ends the program with 1), then the benchmarks.
+inline int RunOnBootedProgram(int argc, char** argv, const std::function<bool(Quilo16MDIForm&)>& ready)
+{
+    UseOffscreenPlatform();
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    QTemporaryDir settings;
+    PrepareProgram(settings, true);
+    std::unique_ptr<Quilo16MDIForm> window = BootedMainWindow();
+    if (!window || !ready(*window))
+        return 1;
+    return RunBenchmarks(argc, argv);
 }
 
 } // namespace benchsim

@@ -96,9 +96,12 @@ std::vector<QuiloSimModule> CrateTest::Crate() const
     return {{2, 15, 1602, 14, 100}, {3, 12, 1203, 12, 100}};
 }
 
-void CrateTest::SetUp()
+bool ProgramStateScope::Start()
 {
-    ASSERT_TRUE(settingsFolder_.isValid());
+    if (!settingsFolder_.isValid()) {
+        ADD_FAILURE() << "no temporary settings folder";
+        return false;
+    }
     oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit());
     qtest::InstallMessageBoxCapture();
@@ -106,21 +109,38 @@ void CrateTest::SetUp()
     qc::Forms::Reset();
     PSIM(QuiloSimReset)();
 
-    const std::vector<QuiloSimModule> crate = Crate();
-    ASSERT_EQ(PSIM(QuiloSimSetCrate)(crate.data(), static_cast<int32_t>(crate.size())), 0);
-
     Quilo16_Globals& g = G();
     g.Reset();
-    const std::string firmware = psim::FirmwareFolder();
     for (const HardwareVariantInfo& v : HardwareVariantTable) {
-        const std::string dir = firmware + "/" + v.name + "/";
-        g.CommFPGAFiles[v.variant] = dir + "quilo16_comm.bin";
-        g.SPFPGAFiles[v.variant] = dir + "quilo16_sp.bin";
-        g.DSPCodeFiles[v.variant] = dir + "quilo16_dsp.ldr";
-        g.DSPVarFiles[v.variant] = dir + "quilo16_dsp.var";
-        g.DSPListFiles[v.variant] = dir + "quilo16_dsp.lst";
+        g.CommFPGAFiles[v.variant] = psim::FirmwareFile(v.name, "quilo16_comm.bin");
+        g.SPFPGAFiles[v.variant] = psim::FirmwareFile(v.name, "quilo16_sp.bin");
+        g.DSPCodeFiles[v.variant] = psim::FirmwareFile(v.name, "quilo16_dsp.ldr");
+        g.DSPVarFiles[v.variant] = psim::FirmwareFile(v.name, "quilo16_dsp.var");
+        g.DSPListFiles[v.variant] = psim::FirmwareFile(v.name, "quilo16_dsp.lst");
     }
-    g.DSPParFile = firmware + "/default.set";
+    g.DSPParFile = psim::FirmwareFolder() + "/default.set";
+    return true;
+}
+
+void ProgramStateScope::End(std::unique_ptr<Quilo16MDIForm>& window)
+{
+    qc::Forms::Reset();
+    window.reset();
+    PSIM(QuiloSimReset)();
+    G().Reset();
+    qtest::ClearBoxes();
+    if (oldConfigHome_.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+}
+
+void CrateTest::SetUp()
+{
+    ASSERT_TRUE(program_.Start());
+    const std::vector<QuiloSimModule> crate = Crate();
+    psim::SetCrate(crate);
+    Quilo16_Globals& g = G();
     g.NumModules = static_cast<int16_t>(crate.size());
     for (size_t i = 0; i < crate.size(); ++i)
         g.PXISlotMap[static_cast<int64_t>(i)] = crate[i].slot;
@@ -133,18 +153,7 @@ void CrateTest::SetUp()
     psim::ClearJournal();
 }
 
-void CrateTest::TearDown()
-{
-    qc::Forms::Reset();
-    window.reset();
-    PSIM(QuiloSimReset)();
-    G().Reset();
-    qtest::ClearBoxes();
-    if (oldConfigHome_.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
-}
+void CrateTest::TearDown() { program_.End(window); }
 
 void CrateTest::Boot()
 {

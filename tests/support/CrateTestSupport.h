@@ -46,6 +46,22 @@ void SetCrate(const std::vector<QuiloSimModule>& modules);
 
 } // namespace psim
 
+// The program as each test starts it: settings in a folder of the test's own (XDG_CONFIG_HOME,
+// put back at the end), message boxes captured, no forms loaded, the simulated crate and the
+// program-wide state reset, with the generated firmware set and parameter file for every variant.
+class ProgramStateScope
+{
+public:
+    // False (with a failure) when the settings folder could not be made.
+    bool Start();
+    // Unloads every form, then destroys the main window, then resets crate and state.
+    void End(std::unique_ptr<Quilo16MDIForm>& window);
+
+private:
+    QTemporaryDir settingsFolder_;
+    QByteArray oldConfigHome_;
+};
+
 // A booted crate of two modules (module 0: revision F, 14 bits, 100 MSPS; module 1: revision C,
 // 12 bits, 100 MSPS; override Crate() for another) under the main window, in a settings folder of
 // its own; message boxes are captured, the journal is empty when the test starts.
@@ -69,6 +85,5 @@ protected:
     std::unique_ptr<Quilo16MDIForm> window;
 
 private:
-    QTemporaryDir settingsFolder_;
-    QByteArray oldConfigHome_;
+    ProgramStateScope program_;
 };

@@ -10,41 +10,9 @@
 
 #include <QPushButton>
 
+void BootWindowTest::SetUp() { ASSERT_TRUE(program_.Start()); }
 
-
-void BootWindowTest::SetUp()
-{
-    ASSERT_TRUE(settingsFolder_.isValid());
-    oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit());
-    qtest::InstallMessageBoxCapture();
-    qtest::ClearBoxes();
-    SIM(QuiloSimReset)();
-
-    Quilo16_Globals& g = G();
-    g.Reset();
-    for (const HardwareVariantInfo& v : HardwareVariantTable) {
-        g.CommFPGAFiles[v.variant] = bootsim::FirmwareFile(v.name, "quilo16_comm.bin");
-        g.SPFPGAFiles[v.variant] = bootsim::FirmwareFile(v.name, "quilo16_sp.bin");
-        g.DSPCodeFiles[v.variant] = bootsim::FirmwareFile(v.name, "quilo16_dsp.ldr");
-        g.DSPVarFiles[v.variant] = bootsim::FirmwareFile(v.name, "quilo16_dsp.var");
-        g.DSPListFiles[v.variant] = bootsim::FirmwareFile(v.name, "quilo16_dsp.lst");
-    }
-    g.DSPParFile = bootsim::FirmwareFolder() + "/default.set";
-}
-
-void BootWindowTest::TearDown()
-{
-    qc::Forms::Reset();
-    window.reset();
-    SIM(QuiloSimReset)();
-    G().Reset();
-    qtest::ClearBoxes();
-    if (oldConfigHome_.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
-}
+void BootWindowTest::TearDown() { program_.End(window); }
 
 void BootWindowTest::OpenWindow(const std::vector<int16_t>& slotMap, bool offline)
 {

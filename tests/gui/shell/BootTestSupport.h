@@ -40,6 +40,5 @@ protected:
     std::unique_ptr<Quilo16MDIForm> window;
 
 private:
-    QTemporaryDir settingsFolder_;
-    QByteArray oldConfigHome_;
+    ProgramStateScope program_;
 };
