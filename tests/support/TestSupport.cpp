@@ -22,6 +22,16 @@ std::string BoxesText()
     return s;
 }
 
+std::vector<std::string> ErrorBoxTexts()
+{
+    std::vector<std::string> texts;
+    for (const CapturedBox& box : Boxes()) {
+        EXPECT_EQ(box.title, "Error");
+        texts.push_back(box.text.toStdString());
+    }
+    return texts;
+}
+
 void InstallMessageBoxCapture()
 {
     qc::SetMessageBoxPresenter([](const QString& title, const QString& text) {

@@ -21,6 +21,8 @@ std::vector<CapturedBox>& Boxes();
 void ClearBoxes();
 // The texts of the captured boxes, one per line, for readable assertion output.
 std::string BoxesText();
+// The texts of the captured boxes in order, each box expected to carry the title "Error".
+std::vector<std::string> ErrorBoxTexts();
 
 // Finds a widget by object name below root (or among all top-level widgets when root is null).
 QWidget* Find(const QString& objectName, QWidget* root = nullptr);

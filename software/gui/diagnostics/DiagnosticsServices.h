@@ -2,8 +2,7 @@
 //
 //  - The ADC trace view's sample-interval operations FillSampleIntervalCombos and
 //    SelectSampleIntervalCombos, declared with the shell's view services (shell/ViewServices.h).
-//  - The views' registration under their names (the main window calls it once it is built; the
-//    stand-in registered earlier under the same name is replaced).
+//  - The views' registration under their names (the main window calls it once it is built).
 //  - The graph tools (GraphTools.h), which the run results views use as well.
 #pragma once
 #include "shell/ViewServices.h"

@@ -12,6 +12,7 @@
 #include "shell/ViewServices.h"
 
 #include <FlexGrid.h>
+#include <FormClick.h>
 #include <Forms.h>
 #include <GridCellEditor.h>
 #include <MsgBox.h>
@@ -20,7 +21,6 @@
 #include <VbText.h>
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
@@ -141,6 +141,7 @@ void showDSPval::BuildControls()
     connect(RefreshDSPVal, &QPushButton::clicked, this, &showDSPval::RefreshDSPVal_Click);
     connect(ApplyDSPParameters, &QPushButton::clicked, this, &showDSPval::ApplyDSPParameters_Click);
     connect(CloseShowDSPVal, &QPushButton::clicked, this, &showDSPval::CloseShowDSPVal_Click);
+    connect(new qc::FormClick(this), &qc::FormClick::Click, this, &showDSPval::Form_Click);
 }
 
 qc::GridCellEditor* showDSPval::BuildEditor(qc::FlexGrid* grid, bool* busy, bool* clickOutside)
@@ -373,19 +374,3 @@ void showDSPval::ShowMSFlexGrid2Editor(int16_t& keyAscii) { txtEdit2->Show(keyAs
 
 void showDSPval::Form_Click() { CommitCellEdits(); }
 
-void showDSPval::mousePressEvent(QMouseEvent* event)
-{
-    // Presses on the form's own background only; the controls take theirs.
-    pressedOnBackground_ = event->button() == Qt::LeftButton && !childAt(event->position().toPoint());
-    QWidget::mousePressEvent(event);
-}
-
-void showDSPval::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = pressedOnBackground_ && event->button() == Qt::LeftButton
-                       && !childAt(event->position().toPoint()) && rect().contains(event->position().toPoint());
-    pressedOnBackground_ = false;
-    QWidget::mouseReleaseEvent(event);
-    if (click)
-        Form_Click();
-}

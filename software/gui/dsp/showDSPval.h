@@ -87,10 +87,6 @@ public:
     bool MSFlexGrid1ClickOutside = false;
     bool MSFlexGrid2ClickOutside = false;
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     void BuildControls();
     qc::GridCellEditor* BuildEditor(qc::FlexGrid* grid, bool* busy, bool* clickOutside);
@@ -101,5 +97,4 @@ private:
 
     std::array<bool, 3> laidOut_{};
     bool refreshed_ = false;
-    bool pressedOnBackground_ = false;
 };

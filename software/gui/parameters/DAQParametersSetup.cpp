@@ -3,12 +3,14 @@
 
 #include "AdvancedRegisterForms.h"
 #include "ControlRegisterBits.h"
+#include "CopySettings.h"
 #include "ParameterServices.h"
 
 #include "shell/Quilo16_Utilities.h"
 
 #include <CheckBox.h>
 #include <FlexGrid.h>
+#include <FormClick.h>
 #include <Forms.h>
 #include <GridCellEditor.h>
 #include <MsgBox.h>
@@ -20,7 +22,6 @@
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QStyleOptionButton>
@@ -305,6 +306,8 @@ void DAQParametersSetup::BuildLegends()
 void DAQParametersSetup::ConnectHandlers()
 {
     connect(CloseDAQParSetupCommand, &QPushButton::clicked, this, &W::CloseDAQParSetupCommand_Click);
+    // Only a press on the form's own background counts, not one on the tab control or a control.
+    connect(new qc::FormClick(this), &qc::FormClick::Click, this, &W::Form_Click);
     connect(AnalogGrid, &qc::FlexGrid::MouseDown, this, &W::AnalogGrid_MouseDown);
     for (const RegisterBit& b : ModCSRBTabBits()) {
         auto* box = EditModCSRBFrame->findChild<qc::CheckBox*>(QString::fromLatin1(b.box));
@@ -359,24 +362,6 @@ void DAQParametersSetup::CommitAllCellEdits()
 
 // ---- Form events
 
-void DAQParametersSetup::mousePressEvent(QMouseEvent* event)
-{
-    // Presses on the tab control and the other controls do not reach the form unless a control
-    // lets them through; only a press on the form's own background counts.
-    pressedOnBackground_ = event->button() == Qt::LeftButton && !childAt(event->position().toPoint());
-    QWidget::mousePressEvent(event);
-}
-
-void DAQParametersSetup::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = pressedOnBackground_ && event->button() == Qt::LeftButton
-                       && !childAt(event->position().toPoint()) && rect().contains(event->position().toPoint());
-    pressedOnBackground_ = false;
-    QWidget::mouseReleaseEvent(event);
-    if (click)
-        Form_Click();
-}
-
 void DAQParametersSetup::Form_Click() { CommitAllCellEdits(); }
 
 void DAQParametersSetup::CloseDAQParSetupCommand_Click()
@@ -402,4 +387,5 @@ void RegisterParameterForms()
 {
     DAQParametersSetup::Register();
     RegisterAdvancedRegisterForms();
+    CopySettings::Register();
 }

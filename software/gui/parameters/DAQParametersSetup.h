@@ -174,10 +174,6 @@ public:
     qc::GridCellEditor* txtEditFTNNEna = nullptr;
     qc::GridCellEditor* txtEditQDC = nullptr;
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     void BuildFilterTab(QWidget* page);
     void BuildLegends();
@@ -213,5 +209,4 @@ private:
     int16_t shownModule_ = 0;
     int16_t shownRegisterChannel_ = 0;
     std::optional<int16_t> searchedModule_;
-    bool pressedOnBackground_ = false;
 };

@@ -11,5 +11,6 @@
 #include "shell/ViewServices.h"
 
 // Registers the parameter forms' factories (the main window calls it once it is built; a form
-// registered earlier under the same name, a stand-in, is replaced).
+// registered earlier under the same name is replaced): the parameter form, its advanced
+// register forms and Copy Settings.
 void RegisterParameterForms();

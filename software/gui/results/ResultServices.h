@@ -4,15 +4,9 @@
 // The shell also reaches, behind IsFormLoaded, the views' file boxes HistogramDataFile (of
 // ReadMCAHistogramsForm) and ListModeDataFile (of ReadListModeTracesForm), and the program-wide
 // ModuleEventCounts (Quilo16_Globals), which the end of a list-mode run clears.
-//
-// Until the views define their operations, ResultServicesDefault.cpp holds do-nothing weak
-// definitions. The view that defines an operation removes its default in the same change: in the
-// static program library the linker may otherwise take the default and never pull in the object
-// file with the real definition.
 #pragma once
 
-// The views' registration under their names (the main window calls it once it is built; the
-// stand-in registered earlier under the same name is replaced).
+// The views' registration under their names (the main window calls it once it is built).
 void RegisterReadMCAHistogramsForm();
 void RegisterReadListModeTracesForm();
 

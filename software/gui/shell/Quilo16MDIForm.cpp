@@ -1,13 +1,15 @@
 // The main window's layout, menus and the wiring of its controls to their handlers.
 #include "Quilo16MDIForm.h"
 
-#include "Placeholders.h"
 #include "RunTimer.h"
 #include "SaveSettingsForm.h"
 #include "StatusPics.h"
 #include "dlgConfigFilesDataPaths.h"
 #include "frmAbout.h"
+#include "diagnostics/DiagnosticsServices.h"
+#include "dsp/DspServices.h"
 #include "parameters/ParameterServices.h"
+#include "results/ResultServices.h"
 
 #include <CheckBox.h>
 #include <ComboBox.h>
@@ -156,14 +158,18 @@ Quilo16MDIForm::Quilo16MDIForm()
     DAQRunTimer->setObjectName(QStringLiteral("DAQRunTimer"));
     ConnectHandlers();
 
-    // The forms this window opens, under their names; the real views replace the stand-ins.
+    // The forms this window opens, under their names.
     qc::Forms::SetMainWindow(this, ClientArea);
-    RegisterPlaceholderForms();
     StatusPics::Register();
     frmAbout::Register();
     dlgConfigFilesDataPaths::Register();
     SaveSettingsForm::Register();
     RegisterParameterForms();
+    RegisterAcquireADCTracesForm();
+    RegisterAcquireBaselinesForm();
+    RegisterReadMCAHistogramsForm();
+    RegisterReadListModeTracesForm();
+    RegisterDspViews();
 
     Form_Initialize();
 }

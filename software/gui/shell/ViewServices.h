@@ -1,10 +1,5 @@
 // The refresh operations that the parameter form and the ADC-trace view offer to the shell. The
 // shell calls them only after IsFormLoaded has found the form open; they do not test it themselves.
-//
-// Until a subsystem defines its operations, ViewServices.cpp holds do-nothing weak definitions of
-// them. The subsystem that defines an operation removes its default from ViewServices.cpp in the
-// same change: in the static program library the linker may otherwise take the default and never
-// pull in the object file with the real definition.
 #pragma once
 #include <cstdint>
 

@@ -99,16 +99,6 @@ protected:
                   0);
         return {words.begin(), words.end()};
     }
-
-    std::vector<std::string> BoxTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const qtest::CapturedBox& b : qtest::Boxes()) {
-            EXPECT_EQ(b.title, "Error");
-            texts.push_back(b.text.toStdString());
-        }
-        return texts;
-    }
 };
 
 } // namespace adctest

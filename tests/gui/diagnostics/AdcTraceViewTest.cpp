@@ -179,7 +179,7 @@ TEST_F(AdcTraceTest, ReadFailureOnATickedChannelKeepsTheChannelsAbove)
     psim::InjectFault("Quilo16ReadSglChanADCTrace", 0, 5, nullptr);
     // The chosen channel's read (channel 2) comes first and succeeds; the fault is on channel 5.
     form->GetADCTraces->click();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Quilo16ReadSglChanADCTrace  in module #  0  channel #  5 returned "
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{"Quilo16ReadSglChanADCTrace  in module #  0  channel #  5 returned "
                                                    "unsuccessfully. Please check the log file"});
     EXPECT_EQ(Values(ADCTraces().SglChADCTrace), ModuleTrace(0, 2));
     for (int k = 0; k < 16; ++k)
@@ -211,7 +211,7 @@ TEST_F(AdcTraceTest, FailuresBeforeAnyChannelChangeNothing)
         psim::ClearJournal();
         psim::InjectFault(c.function, 1, c.channel, nullptr);
         form->GetADCTraces->click();
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{c.message});
         EXPECT_EQ(ADCTraces().SglChADCTrace[100], -9) << c.function;
         EXPECT_EQ(form->ADCTraceGraph->Plots(1).PointCount(), 0) << c.function;
         for (int k = 0; k < 16; ++k)
@@ -255,7 +255,7 @@ TEST_P(AdjustOffsetsFlow, RereadsOnlyForTheSameModuleAndEnablesAgain)
     form->AdjustOffsets->click();
 
     EXPECT_TRUE(form->AdjustOffsets->isEnabled());
-    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(qtest::ErrorBoxTexts(), c.boxes);
     EXPECT_EQ(adctest::ArgsOf("Quilo16AdjustOffsets"), std::vector<std::string>{"1"});
     EXPECT_EQ(psim::Journal("Quilo16AcquireADCTrace").size(), c.refreshes ? 1u : 0u);
     EXPECT_EQ(psim::CallsOf("Quilo16ReadSglChanPar", "TRIGGER_RISETIME") > 0, c.rereads);
@@ -337,7 +337,7 @@ TEST_F(AdcTraceTest, ModuleChangeFailuresLeaveTheListsUnselected)
         qtest::ClearBoxes();
         psim::InjectFault(c.function, 1, 8, "XDT");
         form->ADCTracesModNumEdit->SetValue(1);
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{c.message});
         for (int g = 0; g < 4; ++g) {
             EXPECT_EQ(form->SampleIntervalCombo(g)->ListCount(), SampleIntervalEntries);
             EXPECT_EQ(form->SampleIntervalCombo(g)->ListIndex(), -1) << c.function << " " << g;

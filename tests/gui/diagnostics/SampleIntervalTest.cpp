@@ -192,7 +192,7 @@ TEST_P(IntervalFailure, LeavesIntervalGraphsAndSingleChannelAlone)
 
     form->SampleIntervalCombo(2)->SetListIndex(3);
 
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{f.message});
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{f.message});
     EXPECT_EQ(G().XDTValues[2], before);
     EXPECT_EQ(ADCTraces().SglChXDT, sglBefore);
     EXPECT_EQ(x.Maximum(), 123);
@@ -217,7 +217,7 @@ TEST_F(AdcTraceTest, AFailedGroupDoesNotStopTheSelectionOfTheOthers)
     AcquireADCTracesForm* form = Open();
     psim::InjectFault("Quilo16WriteSglChanPar", 1, 4, "XDT");
     form->ADCTracesModNumEdit->SetValue(1);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Quilo16WriteSglChanPar failed to set XDT in module #  1 channel #  4"});
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{"Quilo16WriteSglChanPar failed to set XDT in module #  1 channel #  4"});
     const std::vector<std::string> writes = XdtWrites();
     ASSERT_EQ(writes.size(), 13u); // 4 + the failed one + 4 + 4
     EXPECT_EQ(writes.back().substr(writes.back().rfind(", ")), ", 15");

@@ -37,16 +37,6 @@ protected:
     }
     QString Cell(int area, int row, int col) { return view->GridOf(area)->TextMatrix(row, col); }
     void SetModule(int m) { view->ShowDSPValModNumEdit->SetValue(m); }
-    std::vector<std::string> BoxTexts()
-    {
-        std::vector<std::string> texts;
-        for (const auto& b : qtest::Boxes()) {
-            EXPECT_EQ(b.title, "Error");
-            texts.push_back(b.text.toStdString());
-        }
-        return texts;
-    }
-
     showDSPval* view = nullptr;
 };
 
@@ -309,7 +299,7 @@ TEST_F(ShowDSPValTest, ApplyFailuresStopWhereTheyShouldAndTheTaskFailuresGoOn)
                 ASSERT_FALSE(failed.empty());
                 m.replace(at, 2, std::to_string(failed.front().status));
             }
-        EXPECT_EQ(BoxTexts(), expected) << c.what;
+        EXPECT_EQ(qtest::ErrorBoxTexts(), expected) << c.what;
         EXPECT_EQ(DspImages().DSPMemImage0[0xA03F], 0x1234) << c.what << ": the image holds the converted words";
         const bool wrote = std::string(c.function) != "Quilo16IMbufferIO";
         EXPECT_EQ(psim::Journal("Quilo16ControlTaskRun").size(), wrote ? 2U : 0U) << c.what;

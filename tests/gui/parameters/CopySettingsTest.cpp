@@ -61,16 +61,6 @@ QString MessageC(int module)
 }
 const QString MessageA = "Quilo16CopyDSPParameters returned unsuccessfully. Please check the log file";
 
-std::vector<std::string> BoxTexts()
-{
-    std::vector<std::string> texts;
-    for (const qtest::CapturedBox& box : qtest::Boxes()) {
-        EXPECT_EQ(box.title, "Error");
-        texts.push_back(box.text.toStdString());
-    }
-    return texts;
-}
-
 // ---- The form on its own (no main window, no system)
 
 using Destination = std::pair<int, int>; // module, channel (or grid row, column)
@@ -388,7 +378,7 @@ TEST_F(CopyFormTest, CopyPassesTheLimitedSourceAndReportsTheLibrarysFailure)
     PSIM(QuiloSimJournalClear)();
     f.CopyCommand->click();
 
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{MessageA.toStdString()});
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{MessageA.toStdString()});
     const std::vector<psim::Call> copies = Journal("Quilo16CopyDSPParameters");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].args.substr(0, copies[0].args.find(", ptr")), "8127, 2, 15");
@@ -619,7 +609,7 @@ TEST_P(CopyFailures, ShowTheirMessagesAndEnableCopyAgain)
     Copy();
     qtest::InstallMessageBoxCapture();
 
-    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(qtest::ErrorBoxTexts(), c.boxes);
     EXPECT_EQ(enabledDuringBoxes, std::vector<bool>(c.boxes.size(), false));
     EXPECT_TRUE(copy->CopyCommand->isEnabled());
     EXPECT_EQ(window->SynchStartStopCheckBox->Value(), c.mainRefreshed);

@@ -166,12 +166,7 @@ TEST_P(LoadFailureTest, ReportsAndStops)
     answer = QString::fromStdString(file);
     SIM(QuiloSimInjectFault)(c.function, static_cast<int16_t>(c.module), -1, c.parameter, 1, 0);
     ClickLoad();
-    std::vector<std::string> texts;
-    for (const qtest::CapturedBox& box : qtest::Boxes()) {
-        EXPECT_EQ(box.title, "Error");
-        texts.push_back(box.text.toStdString());
-    }
-    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(qtest::ErrorBoxTexts(), c.texts);
     EXPECT_EQ(G().DSPParFile, file) << "the name is taken even when the load fails";
     // Module 0's run controls are shown after every module's module parameters, before the channels.
     EXPECT_EQ(window->SynchStartStopCheckBox->Value(), c.parameterFormOpen);

@@ -12,16 +12,6 @@ using runtest::Exists;
 
 const char* const CheckLog = " Please check the log file";
 
-std::vector<std::string> BoxTexts()
-{
-    std::vector<std::string> texts;
-    for (const qtest::CapturedBox& box : qtest::Boxes()) {
-        EXPECT_EQ(box.title, "Error");
-        texts.push_back(box.text.toStdString());
-    }
-    return texts;
-}
-
 // The run controls after a run that did not start, or that ended.
 void ExpectIdle(const Quilo16MDIForm& w)
 {
@@ -59,7 +49,7 @@ TEST_P(StartFailureTest, ReportsStopsStartAndKeepsTheRunNumber)
     bootsim::InjectFault(c.function, -1, -1, c.parameter);
 
     ClickStart();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text + CheckLog});
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{c.text + CheckLog});
     ExpectIdle(*window);
     EXPECT_TRUE(window->DAQRunTimer->Enabled()) << "the timer is left as it was: enabled with interval 0";
     EXPECT_EQ(window->DAQRunTimer->Interval(), 0);
@@ -96,7 +86,7 @@ TEST_F(RunWindowTest, StartWithoutABootReportsTheLibrarysRefusal)
     OpenWindow({3});
     Settings(0, 10.0);
     ClickStart();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("(Quilo16WriteSglModPar) failed to write SYNCH_WAIT.") +
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{std::string("(Quilo16WriteSglModPar) failed to write SYNCH_WAIT.") +
                                                    CheckLog});
     ExpectIdle(*window);
 }
@@ -206,7 +196,7 @@ TEST_P(EndFailureTest, ReportsResetsTheControlsAndSavesOnlyWhatCameBefore)
         ClickStop();
     }
 
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text + CheckLog});
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{c.text + CheckLog});
     ExpectIdle(*window);
     EXPECT_FALSE(window->DAQRunTimer->Enabled());
     EXPECT_EQ(G().RunNumber, 8) << "a failed run still advances the run number";
