@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -32,8 +33,21 @@ double GraphAxis::Maximum() const
     return axis_->range().upper;
 }
 
-void GraphAxis::SetMinimum(double value) { SetMinMax(value, Maximum()); }
-void GraphAxis::SetMaximum(double value) { SetMinMax(Minimum(), value); }
+void GraphAxis::SetMinimum(double value)
+{
+    graph_->Settle();
+    const double high = axis_->range().upper;
+    if (std::isfinite(value) && value < high)
+        Show(value, high);
+}
+
+void GraphAxis::SetMaximum(double value)
+{
+    graph_->Settle();
+    const double low = axis_->range().lower;
+    if (std::isfinite(value) && value > low)
+        Show(low, value);
+}
 
 void GraphAxis::SetMinMax(double minimum, double maximum)
 {
@@ -42,18 +56,35 @@ void GraphAxis::SetMinMax(double minimum, double maximum)
         return;
     if (minimum > maximum)
         std::swap(minimum, maximum);
-    axis_->setRange(minimum, maximum);
+    Show(minimum, maximum);
+}
+
+void GraphAxis::Show(double low, double high)
+{
+    ++graph_->codeSetsRange_;
+    axis_->setRange(low, high);
+    --graph_->codeSetsRange_;
     graph_->Replot();
 }
 
 void GraphAxis::SetAutoScale(bool on)
 {
     autoScale_ = on;
+    held_ = false;
     if (on)
-        AutoScaleNow();
+        Fit();
 }
 
 void GraphAxis::AutoScaleNow()
+{
+    if (held_) {
+        held_ = false;
+        autoScale_ = true;
+    }
+    Fit();
+}
+
+void GraphAxis::Fit()
 {
     double low = 0, high = 0;
     if (!graph_->DataRange(isX_, low, high))
@@ -67,12 +98,21 @@ void GraphAxis::AutoScaleNow()
     SetMinMax(low, high);
 }
 
+void GraphAxis::OperatorMoved()
+{
+    if (graph_->codeSetsRange_ || !autoScale_)
+        return;
+    autoScale_ = false;
+    held_ = true;
+}
+
 bool GraphAxis::Log() const { return axis_->scaleType() == QCPAxis::stLogarithmic; }
 
 void GraphAxis::SetLog(bool on)
 {
     if (on == Log())
         return;
+    ++graph_->codeSetsRange_; // the scale change may adjust the range
     if (on) {
         axis_->setScaleType(QCPAxis::stLogarithmic);
         axis_->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
@@ -81,7 +121,7 @@ void GraphAxis::SetLog(bool on)
         // A log axis cannot show values at or below 0.
         if (Minimum() <= 0) {
             const double high = Maximum() > 1 ? Maximum() : 10;
-            axis_->setRange(high > 1 ? 0.5 : high / 10, high);
+            Show(high > 1 ? 0.5 : high / 10, high);
         }
     } else {
         axis_->setScaleType(QCPAxis::stLinear);
@@ -89,8 +129,9 @@ void GraphAxis::SetLog(bool on)
         axis_->setNumberFormat(QStringLiteral("gb"));
         axis_->setNumberPrecision(6);
     }
+    --graph_->codeSetsRange_;
     if (autoScale_)
-        AutoScaleNow();
+        Fit();
     graph_->Replot();
 }
 
@@ -232,6 +273,9 @@ Graph::Graph(QWidget* parent, int plots, int cursors) : QWidget(parent), plot_(n
     }
     plot_->installEventFilter(this);
     connect(plot_, &QCustomPlot::beforeReplot, this, [this] { Settle(); });
+    // Every range change that code does not make is the operator's zoom or pan.
+    connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { x_->OperatorMoved(); });
+    connect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { y_->OperatorMoved(); });
     SetTrackMode(TrackZoomRect);
 }
 
@@ -270,6 +314,12 @@ GraphCursor& Graph::Cursors(int index)
     return *cursors_[static_cast<size_t>(index - 1)];
 }
 
+void Graph::Fit()
+{
+    x_->AutoScaleNow();
+    y_->AutoScaleNow();
+}
+
 void Graph::Replot() { plot_->replot(QCustomPlot::rpQueuedReplot); }
 
 void Graph::DataChanged()
@@ -287,9 +337,9 @@ void Graph::Settle() const
         return;
     fitPending_ = false;
     if (x_->AutoScale())
-        x_->AutoScaleNow();
+        x_->Fit();
     if (y_->AutoScale())
-        y_->AutoScaleNow();
+        y_->Fit();
 }
 
 bool Graph::DataRange(bool isX, double& low, double& high) const
@@ -313,9 +363,20 @@ bool Graph::DataRange(bool isX, double& low, double& high) const
 
 // ---- Dragging a cursor
 
+void Graph::SendMouse(int type, const QPointF& pixel)
+{
+    const auto t = static_cast<QEvent::Type>(type);
+    const Qt::MouseButton button = t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(t, pixel, plot_->mapToGlobal(pixel), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(plot_, &event);
+}
+
 void Graph::PressAt(const QPointF& pixel)
 {
     dragged_ = 0;
+    if (trackMode_ == TrackZoomRect || trackMode_ == TrackPanXY)
+        SendMouse(QEvent::MouseButtonPress, pixel);
     if (trackMode_ != TrackDragCursor)
         return;
     // The visible cursor nearest to the press, by the distance to its lines.
@@ -338,12 +399,16 @@ void Graph::PressAt(const QPointF& pixel)
 
 void Graph::DragTo(const QPointF& pixel)
 {
+    if (trackMode_ == TrackZoomRect || trackMode_ == TrackPanXY)
+        SendMouse(QEvent::MouseMove, pixel);
     if (dragged_)
         MoveCursor(Cursors(dragged_), pixel, true);
 }
 
 void Graph::ReleaseAt(const QPointF& pixel)
 {
+    if (trackMode_ == TrackZoomRect || trackMode_ == TrackPanXY)
+        SendMouse(QEvent::MouseButtonRelease, pixel);
     if (!dragged_)
         return;
     const int cursor = dragged_;

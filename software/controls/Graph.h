@@ -9,7 +9,13 @@
 //    auto-scale flag (while on, the axis fits itself to the data of the visible plots whenever a
 //    plot's data or visibility change), AutoScaleNow (fits once, whatever the flag), a log flag and
 //    a caption. A range whose ends are equal (or not finite) is not taken: the axis keeps the range
-//    it shows. A range given upside down is taken in ascending order.
+//    it shows. Both ends given upside down are taken in ascending order. SetMinimum and SetMaximum
+//    keep the other end: a minimum at or above the maximum (a maximum at or below the minimum) is
+//    not taken, so the range is never inverted or empty.
+//  - The operator's view wins over auto-scaling: a zoom or a pan by the operator turns auto-scaling
+//    off on each axis whose range it changed, so new data no longer move that axis. The axis scales
+//    itself again after the next fit: AutoScaleNow on that axis, Fit() (the view's Autoscale) or
+//    SetAutoScale. Ranges set by code do not end it.
 //  - A plot holds its data (PlotY: values at FirstX + i * IncrementX; PlotXY: pairs), a visible
 //    flag (a hidden plot keeps its data), line and fill colours (fill: the area down to 0).
 //  - A cursor is a cross hair at (XPosition, YPosition) in axis units with a visible flag, a colour
@@ -52,9 +58,11 @@ public:
     void SetMaximum(double value);
     void SetMinMax(double minimum, double maximum);
 
+    // False while an operator's zoom or pan holds an auto-scaling axis.
     bool AutoScale() const { return autoScale_; }
     void SetAutoScale(bool on);
-    // Fits the range to the data of the visible plots now (nothing without data).
+    // Fits the range to the data of the visible plots now (nothing without data), and ends an
+    // operator's hold of the axis: when the axis was auto-scaling before it, it does so again.
     void AutoScaleNow();
 
     bool Log() const;
@@ -66,11 +74,18 @@ public:
 private:
     friend class Graph;
     GraphAxis(Graph* graph, QCPAxis* axis, bool isX) : graph_(graph), axis_(axis), isX_(isX) {}
+    // The fit itself, without touching an operator's hold.
+    void Fit();
+    // The range shown, set by code (not an operator's change).
+    void Show(double low, double high);
+    // The operator changed the range.
+    void OperatorMoved();
 
     Graph* graph_;
     QCPAxis* axis_;
     bool isX_;
     bool autoScale_ = false;
+    bool held_ = false; // auto-scaling, turned off by an operator's zoom or pan
 };
 
 class GraphPlot {
@@ -151,8 +166,12 @@ public:
     // The drawing itself (for tests and pictures).
     QCustomPlot* Canvas() const { return plot_; }
 
-    // Operator's drags, as the mouse would do them (positions in widget pixels of the canvas).
-    // Tests use them; the mouse handlers call them.
+    // The view's fit (its Autoscale): AutoScaleNow on the X axis, then on the Y axis.
+    void Fit();
+
+    // Operator's drags with the left button, as the mouse does them (positions in widget pixels
+    // of the canvas): a cursor drag in TrackDragCursor (the mouse handlers call them), a zoom
+    // rectangle or a pan in the other modes (they hand the canvas the drag's mouse events).
     void PressAt(const QPointF& pixel);
     void DragTo(const QPointF& pixel);
     void ReleaseAt(const QPointF& pixel);
@@ -174,6 +193,7 @@ private:
     void Settle() const;
     void Replot();
     void MoveCursor(GraphCursor& cursor, const QPointF& pixel, bool tracking);
+    void SendMouse(int type, const QPointF& pixel);
     // Range of the visible plots' data on an axis; false without data.
     bool DataRange(bool isX, double& low, double& high) const;
 
@@ -185,6 +205,7 @@ private:
     int trackMode_ = TrackZoomRect;
     int dragged_ = 0; // cursor being dragged, 0: none
     mutable bool fitPending_ = false;
+    int codeSetsRange_ = 0; // nonzero while code (not the operator) changes an axis range
 };
 
 } // namespace qc

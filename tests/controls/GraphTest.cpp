@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,10 +113,13 @@ TEST_F(GraphTest, DraggingACursorFollowsItsSnapModeAndRaisesCursorChange)
     c2.SetPosition(80, 80);
     EXPECT_TRUE(changes.empty()); // code places without events
 
-    // Other track modes do not move cursors.
+    // Other track modes do not move cursors (the drag zooms instead).
     graph.PressAt(Pixel(22, 22));
     graph.ReleaseAt(Pixel(40, 40));
     EXPECT_EQ(c1.XPosition(), 20);
+    graph.Axes(1).SetMinMax(0, 100);
+    graph.Axes(2).SetMinMax(0, 100);
+    graph.Canvas()->replot();
 
     graph.SetTrackMode(qc::TrackDragCursor);
     graph.PressAt(Pixel(78, 79)); // nearest: cursor 2
@@ -150,6 +158,188 @@ TEST_F(GraphTest, DraggingACursorFollowsItsSnapModeAndRaisesCursorChange)
     graph.PressAt(Pixel(25, 20));
     graph.ReleaseAt(Pixel(30, 30));
     EXPECT_TRUE(changes.empty());
+}
+
+// ---- The operator's view and auto-scaling
+
+struct Range {
+    double low, high;
+};
+
+struct GestureCase {
+    const char* name;
+    int trackMode;
+    // The drag, in axis units of the range 0..100 on both axes.
+    double fromX, fromY, toX, toY;
+    bool xHeld, yHeld; // the axis the gesture changed keeps the operator's range
+};
+
+void PrintTo(const GestureCase& c, std::ostream* os) { *os << c.name; }
+
+class GraphOperatorView : public GraphTest, public ::testing::WithParamInterface<GestureCase>
+{
+protected:
+    // Both axes auto-scaling over data that fill 0..100 on both.
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        graph.Axes(1).SetAutoScale(true);
+        graph.Axes(2).SetAutoScale(true);
+        graph.Plots(1).PlotY({0, 100}, 0, 100);
+        graph.Canvas()->replot();
+        ASSERT_EQ(graph.Axes(1).Maximum(), 100);
+        ASSERT_EQ(graph.Axes(2).Maximum(), 100);
+    }
+    void Drag(const GestureCase& c)
+    {
+        graph.SetTrackMode(c.trackMode);
+        graph.PressAt(Pixel(c.fromX, c.fromY));
+        graph.DragTo(Pixel((c.fromX + c.toX) / 2, (c.fromY + c.toY) / 2));
+        graph.DragTo(Pixel(c.toX, c.toY));
+        graph.ReleaseAt(Pixel(c.toX, c.toY));
+    }
+    Range Shown(int axis) { return {graph.Axes(axis).Minimum(), graph.Axes(axis).Maximum()}; }
+    // New data, as a Refresh or a live update brings them: 0..1000 on both axes.
+    void NewData() { graph.Plots(1).PlotY({1000, 0, 500}, 0, 500); }
+};
+
+TEST_P(GraphOperatorView, ZoomOrPanHoldsTheAxesItChangedUntilTheNextFit)
+{
+    const GestureCase& c = GetParam();
+    Drag(c);
+    const Range x = Shown(1), y = Shown(2);
+    // The gesture did what it should on the axes it names, and nothing on the others.
+    EXPECT_EQ(x.low != 0 || x.high != 100, c.xHeld) << x.low << ".." << x.high;
+    EXPECT_EQ(y.low != 0 || y.high != 100, c.yHeld) << y.low << ".." << y.high;
+    EXPECT_EQ(graph.Axes(1).AutoScale(), !c.xHeld);
+    EXPECT_EQ(graph.Axes(2).AutoScale(), !c.yHeld);
+
+    NewData();
+    graph.Canvas()->replot();
+    // A held axis keeps the operator's range; the others follow the data.
+    EXPECT_EQ(Shown(1).low, c.xHeld ? x.low : 0);
+    EXPECT_EQ(Shown(1).high, c.xHeld ? x.high : 1000);
+    EXPECT_EQ(Shown(2).low, c.yHeld ? y.low : 0);
+    EXPECT_EQ(Shown(2).high, c.yHeld ? y.high : 1000);
+
+    // A range set by code does not end the hold.
+    graph.Axes(2).SetMinMax(10, 20);
+    NewData();
+    EXPECT_EQ(Shown(2).high, c.yHeld ? 20 : 1000);
+
+    // The view's fit: both axes fit the data and follow them again.
+    graph.Fit();
+    EXPECT_TRUE(graph.Axes(1).AutoScale());
+    EXPECT_TRUE(graph.Axes(2).AutoScale());
+    EXPECT_EQ(Shown(2).high, 1000);
+    graph.Plots(1).PlotY({-50, 50}, 0, 50);
+    EXPECT_EQ(Shown(1).high, 50);
+    EXPECT_EQ(Shown(2).low, -50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, GraphOperatorView,
+    ::testing::Values(GestureCase{"ZoomRectangle", qc::TrackZoomRect, 20, 30, 60, 80, true, true},
+                      GestureCase{"PanBothAxes", qc::TrackPanXY, 50, 50, 30, 70, true, true},
+                      GestureCase{"PanAlongX", qc::TrackPanXY, 50, 50, 30, 50, true, false},
+                      GestureCase{"PanAlongY", qc::TrackPanXY, 50, 50, 50, 20, false, true},
+                      GestureCase{"CursorDrag", qc::TrackDragCursor, 50, 50, 30, 70, false, false}),
+    [](const ::testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GraphOperatorView, EachAxisEndsItsOwnHold)
+{
+    Drag({"ZoomRectangle", qc::TrackZoomRect, 20, 30, 60, 80, true, true});
+    // The fit of one axis ends the hold of that axis only.
+    graph.Axes(2).AutoScaleNow();
+    EXPECT_TRUE(graph.Axes(2).AutoScale());
+    EXPECT_FALSE(graph.Axes(1).AutoScale());
+    const Range x = Shown(1);
+    NewData();
+    EXPECT_EQ(Shown(2).high, 1000);
+    EXPECT_EQ(Shown(1).high, x.high);
+    // Switching auto-scaling on by code ends it too.
+    graph.Axes(1).SetAutoScale(true);
+    EXPECT_EQ(Shown(1).high, 1000);
+}
+
+TEST_F(GraphTest, AZoomOnAnAxisThatDoesNotAutoScaleLeavesItSo)
+{
+    graph.Axes(1).SetMinMax(0, 100);
+    graph.Axes(2).SetMinMax(0, 100);
+    graph.Axes(2).SetAutoScale(true);
+    graph.Plots(1).PlotY({0, 100}, 0, 100);
+    graph.Canvas()->replot();
+    graph.PressAt(Pixel(20, 20));
+    graph.DragTo(Pixel(60, 60));
+    graph.ReleaseAt(Pixel(60, 60));
+    EXPECT_LT(graph.Axes(1).Maximum(), 100);
+    graph.Fit(); // fits X once; the flag stays off
+    EXPECT_FALSE(graph.Axes(1).AutoScale());
+    EXPECT_TRUE(graph.Axes(2).AutoScale());
+    EXPECT_EQ(graph.Axes(1).Maximum(), 100);
+    graph.Plots(1).PlotY({0, 1}, 0, 500);
+    EXPECT_EQ(graph.Axes(1).Maximum(), 100);
+}
+
+// ---- Setting one end of a range
+
+struct EndCase {
+    const char* name;
+    std::function<void(qc::GraphAxis&)> set;
+    Range expected;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class GraphOneEnd : public GraphTest, public ::testing::WithParamInterface<EndCase>
+{
+};
+
+TEST_P(GraphOneEnd, KeepsTheOtherEndAndNeverInvertsOrEmpties)
+{
+    for (bool log : {false, true}) {
+        qc::GraphAxis& y = graph.Axes(2);
+        y.SetLog(log);
+        y.SetMinMax(1, 10);
+        GetParam().set(y);
+        EXPECT_EQ(y.Minimum(), GetParam().expected.low) << (log ? "log" : "linear");
+        EXPECT_EQ(y.Maximum(), GetParam().expected.high) << (log ? "log" : "linear");
+        EXPECT_FALSE(y.AutoScale());
+    }
+}
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, GraphOneEnd,
+    ::testing::Values(EndCase{"MaximumAbove", [](qc::GraphAxis& a) { a.SetMaximum(20); }, {1, 20}},
+                      EndCase{"MaximumInside", [](qc::GraphAxis& a) { a.SetMaximum(5); }, {1, 5}},
+                      EndCase{"MaximumAtMinimum", [](qc::GraphAxis& a) { a.SetMaximum(1); }, {1, 10}},
+                      EndCase{"MaximumBelowMinimum", [](qc::GraphAxis& a) { a.SetMaximum(-5); }, {1, 10}},
+                      EndCase{"MaximumInfinite", [](qc::GraphAxis& a) { a.SetMaximum(Inf); }, {1, 10}},
+                      EndCase{"MinimumInside", [](qc::GraphAxis& a) { a.SetMinimum(2); }, {2, 10}},
+                      EndCase{"MinimumAtMaximum", [](qc::GraphAxis& a) { a.SetMinimum(10); }, {1, 10}},
+                      EndCase{"MinimumAboveMaximum", [](qc::GraphAxis& a) { a.SetMinimum(12); }, {1, 10}},
+                      EndCase{"MinimumNotANumber", [](qc::GraphAxis& a) { a.SetMinimum(NaN); }, {1, 10}},
+                      EndCase{"MinimumThenMaximum",
+                              [](qc::GraphAxis& a) {
+                                  a.SetMinimum(5);
+                                  a.SetMaximum(3); // below the new minimum
+                                  a.SetMaximum(8);
+                              },
+                              {5, 8}}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GraphTest, OneEndOfAnAutoScalingAxisKeepsTheFittedOtherEnd)
+{
+    // The pending fit to new data comes before the end is set.
+    qc::GraphAxis& y = graph.Axes(2);
+    y.SetAutoScale(true);
+    graph.Plots(1).PlotY({3, 40});
+    y.SetMinimum(0);
+    EXPECT_EQ(y.Minimum(), 0);
+    EXPECT_EQ(y.Maximum(), 40);
 }
 
 } // namespace

@@ -226,8 +226,7 @@ void SingleGraphTools::Graph_CursorChange(int cursorIndex, double /*xPosition*/,
 
 void SingleGraphTools::Autoscale_Click()
 {
-    graph->Axes(1).AutoScaleNow();
-    graph->Axes(2).AutoScaleNow();
+    graph->Fit();
     if (xRangeAfterAutoscale)
         xRangeAfterAutoscale();
 }
@@ -317,8 +316,7 @@ void ChannelGraphs::AutoScale_Click(int group)
     if (group < 0 || group > 3)
         return;
     qc::Graph* graph = graphs[static_cast<size_t>(group)];
-    graph->Axes(1).AutoScaleNow();
-    graph->Axes(2).AutoScaleNow();
+    graph->Fit();
     if (xRangeAfterAutoscale)
         xRangeAfterAutoscale(group);
 }

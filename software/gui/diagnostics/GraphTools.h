@@ -11,8 +11,9 @@
 //    group Autoscale button AutoScaleChs0To3 .. AutoScaleChs12To15 per graph and, where the view has
 //    them, the Select All / Deselect All buttons SelectOrDeselectChs0to3 .. SelectOrDeselectChs12to15.
 //
-// The tools only change how the data are shown: they read and draw no data. Each Autoscale fits
-// every axis of its graph once and then calls the view's X-range rule, when the view has one.
+// The tools only change how the data are shown: they read and draw no data. Each Autoscale is the
+// graph's fit (every axis fitted once, an operator's zoom or pan no longer holding an axis) and
+// then the view's X-range rule, when the view has one.
 // The views place the tools with the layout given at construction (twips, relative to the page).
 #pragma once
 #include <QColor>
