@@ -1,5 +1,6 @@
-// The loaded instrument library for the acquisition benchmarks: functions bound with dlsym, a
-// booted system of n modules of the default crate, and a scratch folder under /tmp that is
+// The loaded instrument library for the acquisition benchmarks: functions bound with dlsym (the
+// library beside the benchmark program, so that a copy of the programs measures its own library),
+// a booted system of n modules of the default crate, and a scratch folder under /tmp that is
 // removed at exit.
 #pragma once
 
@@ -19,7 +20,11 @@
 namespace acqbench {
 
 inline void* Bind(const char* name) {
-  static void* handle = dlopen(QUILO_BIN_DIR "/libQuiloAppDLL.so", RTLD_NOW | RTLD_LOCAL);
+  static void* handle = [] {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return dlopen((self.parent_path() / "libQuiloAppDLL.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  }();
   void* p = handle ? dlsym(handle, name) : nullptr;
   if (!p) {
     std::fprintf(stderr, "the instrument library has no %s\n", name);

@@ -4,7 +4,12 @@
 // start and removed at the end. Both reads find it in the page cache, as a file just recorded is.
 // "cold index": the library's index cache is cleared before each load, so the count scans the
 // whole file; "warm index": the file is known (same path, size and time), only the table is read.
+// BM_FirstModuleEvents is the count alone as a freshly started program meets the file
+// (Quilo16GetModuleEvents on a new index in a new process, FreshProcess.h), next to
+// BM_FirstPlainRead, the plain read in a new process, and BM_PlainSequentialRead; goal: the first
+// count within 1.5 times the plain read.
 #include "AcquisitionBench.h"
+#include "FreshProcess.h"
 #include "ListMode.h"
 
 #include <benchmark/benchmark.h>
@@ -66,7 +71,7 @@ void BM_PlainSequentialRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations() * f.bytes));
 }
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainSequentialRead)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void LoadListModeFile(benchmark::State& state, bool coldIndex) {
   File& f = TheFile();
@@ -91,8 +96,8 @@ void LoadListModeFile(benchmark::State& state, bool coldIndex) {
 
 void BM_ModuleEventsAndEventsInfo_ColdIndex(benchmark::State& state) { LoadListModeFile(state, true); }
 void BM_ModuleEventsAndEventsInfo_WarmIndex(benchmark::State& state) { LoadListModeFile(state, false); }
-BENCHMARK(BM_ModuleEventsAndEventsInfo_ColdIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ModuleEventsAndEventsInfo_WarmIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ModuleEventsAndEventsInfo_ColdIndex)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ModuleEventsAndEventsInfo_WarmIndex)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The event view: one event's trace of 500 samples by its location.
 void BM_ReadListModeTrace(benchmark::State& state) {
@@ -108,6 +113,48 @@ void BM_ReadListModeTrace(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadListModeTrace)->Unit(benchmark::kMicrosecond);
 
+// Reads the whole file in blocks of 1 MB; false on a short read.
+bool PlainRead(const std::string& path, uint64_t bytes) {
+  std::vector<char> buf(1 << 20);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  uint64_t total = 0;
+  for (ssize_t n; fd >= 0 && (n = ::read(fd, buf.data(), buf.size())) > 0;) total += uint64_t(n);
+  if (fd >= 0) ::close(fd);
+  benchmark::DoNotOptimize(buf.data());
+  return total == bytes;
+}
+
+// The children's argument: the file's path and size, "path|bytes".
+std::string FileArg() { return TheFile().path + "|" + std::to_string(TheFile().bytes); }
+
+std::pair<std::string, uint64_t> FileOfArg(const std::string& arg) {
+  const size_t bar = arg.rfind('|');
+  return {arg.substr(0, bar), std::stoull(arg.substr(bar + 1))};
+}
+
+int FirstPlainRead(fresh::Child& child) {
+  const auto [path, bytes] = FileOfArg(child.Arg());
+  bool ok = false;
+  return child.Timed([&] { ok = PlainRead(path, bytes); }) && ok ? 0 : 1;
+}
+
+int FirstModuleEvents(fresh::Child& child) {
+  const std::string path = FileOfArg(child.Arg()).first;
+  std::vector<uint32_t> counts(24);
+  L(QuiloSimReset)();  // loads the library before the clock starts
+  int32_t status = -1;
+  if (!child.Timed([&] { status = L(Quilo16GetModuleEvents)(path.c_str(), counts.data()); })) return 1;
+  return status == 0 && counts[0] > 0 ? 0 : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  fresh::AddFirstAction("PlainRead", "PlainRead", FirstPlainRead, FileArg);
+  fresh::AddFirstAction("ModuleEvents", "ModuleEvents", FirstModuleEvents, FileArg);
+  if (fresh::IsChild(argc, argv)) return fresh::RunChild(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,11 +1,12 @@
 // A list-mode run of 24 modules polled every millisecond as the program polls it: each poll
 // advances the (virtual) run clock by 1 ms and saves every module's FIFO to its file. The figures
 // are the data rate and event rate the library generates and writes per second of wall time,
-// next to the disk's sequential write speed (512 KB writes and a flush, as the saves do).
+// next to the disk's sequential write speed (512 KB writes and a flush, as the saves do, in wall time).
 // "no traces": the default parameters (8-word records); "traces": every channel captures a trace
 // of 5 us (258-word records), far more data than the disk takes. Files go to /tmp and are removed.
 #include "Acquisition.h"
 #include "AcquisitionBench.h"
+#include "DiskReference.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -64,21 +65,8 @@ void BM_ListModeRun24Modules_Traces(benchmark::State& state) { ListModeRun(state
 BENCHMARK(BM_ListModeRun24Modules_NoTraces)->Unit(benchmark::kMillisecond)->Iterations(3000);
 BENCHMARK(BM_ListModeRun24Modules_Traces)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
-void BM_DiskSequentialWrite(benchmark::State& state) {
-  const std::string path = acqbench::ScratchDir() + "/disk.bin";
-  std::vector<char> block(512 << 10, 'x');
-  constexpr int kBlocks = 1024;  // 512 MB a pass
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (int i = 0; i < kBlocks; ++i)
-      if (::write(fd, block.data(), block.size()) != ssize_t(block.size())) state.SkipWithError("write");
-    ::fdatasync(fd);
-    ::close(fd);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kBlocks * int64_t(block.size()));
-  std::remove(path.c_str());
-}
-BENCHMARK(BM_DiskSequentialWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_DiskSequentialWrite(benchmark::State& state) { diskref::SequentialWrite(state); }
+BENCHMARK(BM_DiskSequentialWrite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,0 +1,357 @@
+// The operator's first actions on the simulated default crate of 24 modules, each the first of its
+// kind in a freshly started program (FreshProcess.h: a new process for every iteration, wall time,
+// min and max over the repetitions). Each timed part is the action and the repaint that shows its
+// outcome:
+//
+//   Boot               the Boot button on the main window just shown (release, set-up, boot of
+//                      every module, read-back, refresh)
+//   Open<View>         a view's first opening through the main window on the booted crate
+//   StartMcaRun        Start of an MCA run
+//   StopMcaRun         Stop of an MCA run three seconds in, half a second after its last tick:
+//                      the run ends, 24 histogram files and the run's parameter file are saved,
+//                      the statistics shown and the MCA view opened
+//   FindDecayTimes     the parameter form's decay-time search on module 0
+//   McaTickViewOpen/p  the first tick of an MCA run with the MCA view open on page p (0 the
+//                      single channel, 1 the 16 channels)
+//   ListModePoll       the first tick of a list-mode run with 5 us traces on every channel, 20 ms
+//                      of run time after its start, so that every module's FIFO is full
+//
+// The runs go on the library's virtual clock, which the program's run counter follows. Beside
+// them, in this process and the same run, the references: the process start-up's own share of a
+// timed part (an empty action), the machine's cost of first writes to fresh memory and of second
+// writes, and the disk's time for the files Stop writes (24 histogram files and a parameter file
+// of the same sizes, each written to a temporary file, flushed and renamed, as the library saves
+// them).
+#include "FreshProcess.h"
+#include "ProgramWindow.h"
+
+#include "parameters/DAQParametersSetup.h"
+#include "results/ReadMCAHistogramsForm.h"
+#include "shell/PerformanceCounter.h"
+#include "shell/Quilo16MDIForm.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <ComboBox.h>
+#include <Forms.h>
+#include <MsgBox.h>
+#include <NumEdit.h>
+#include <TabControl.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using benchsim::boxes;
+
+// 0 when the outcome is right and no box was shown, else 1 after a line on stderr.
+int Outcome(const char* what, bool right)
+{
+    if (right && boxes == 0)
+        return 0;
+    std::fprintf(stderr, "%s: %s (%d boxes)\n", what, right ? "a box was shown" : "wrong outcome", boxes);
+    return 1;
+}
+
+bool Succeeded(const char* what, bool right) { return Outcome(what, right) == 0; }
+
+// The program as the operator starts it: the main window shown and painted over the default
+// crate, settings and run files in temporary folders, the run clock on the library's virtual
+// clock; booted through the Boot button when asked.
+class Program
+{
+public:
+    explicit Program(bool boot)
+    {
+        benchsim::PrepareProgram(settings_, false);
+        SIM(QuiloSimUseVirtualClock)(1);
+        SetPerformanceCounterForTesting(
+            [] { return static_cast<int64_t>(std::llround(SIM(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+        Quilo16_Globals& g = G();
+        g.HistogramDataPath = output_.path().toStdString();
+        g.ListModeDataPath = output_.path().toStdString();
+        g.OutputFileBaseName = "First";
+        // The start's box about the missing settings file is not counted; later boxes are
+        // printed.
+        window_ = benchsim::MakeMainWindow(false);
+        qc::SetMessageBoxPresenter([](const QString&, const QString& text) {
+            ++boxes;
+            std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        });
+        if (boot)
+            window_->BootQuilo16Modules_Click();
+        QCoreApplication::processEvents();
+    }
+
+    Quilo16MDIForm& Window() { return *window_; }
+    QString OutputFolder() const { return output_.path(); }
+    // False after a line on stderr when the start showed a box or the boot asked for failed.
+    bool Ready(bool booted) const
+    {
+        if (boxes == 0 && G().ModulesBooted == booted)
+            return true;
+        std::fprintf(stderr, "the program did not start as asked (%d boxes)\n", boxes);
+        return false;
+    }
+
+    // Starts a run of the chosen type (0 MCA, 1 list mode) that lasts far beyond the benchmark.
+    bool StartRun(int runType)
+    {
+        Quilo16MDIForm& w = *window_;
+        w.RunTypeCombo->SetListIndex(runType);
+        w.PresetRunTimeEdit->SetValue(1e5);
+        w.NumberOfFIFOFillsEdit->SetValue(1e6);
+        w.StartRun_Click();
+        QCoreApplication::processEvents();
+        return Succeeded("start", w.RunInProgress());
+    }
+
+    // One tick of the run timer a polling interval after the last.
+    void Tick(double seconds)
+    {
+        SIM(QuiloSimAdvanceClock)(seconds);
+        window_->DAQRunTimer_Timer();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    QTemporaryDir settings_, output_;
+    std::unique_ptr<Quilo16MDIForm> window_;
+};
+
+// The action and the repaint that shows its outcome, timed.
+bool Shown(fresh::Child& child, const std::function<void()>& action)
+{
+    return child.Timed([&] {
+        action();
+        QCoreApplication::processEvents();
+    });
+}
+
+// ---- the first actions
+
+int Nothing(fresh::Child& child) { return child.Timed([] {}) ? 0 : 1; }
+
+int Boot(fresh::Child& child)
+{
+    Program p(false);
+    if (!p.Ready(false) || !Shown(child, [&] { p.Window().BootQuilo16Modules_Click(); }))
+        return 1;
+    return Outcome("boot", G().ModulesBooted);
+}
+
+struct View
+{
+    const char* name;
+    void (Quilo16MDIForm::*open)();
+    const char* form;
+};
+
+const View Views[] = {
+    {"ParameterForm", &Quilo16MDIForm::SetDAQParameters_Click, "DAQParametersSetup"},
+    {"CopySettings", &Quilo16MDIForm::CopyDSPParameters_Click, "CopySettings"},
+    {"AdcTraceView", &Quilo16MDIForm::AcquireADCTraces_Click, "AcquireADCTracesForm"},
+    {"BaselineView", &Quilo16MDIForm::AcquireBaselines_Click, "AcquireBaselinesForm"},
+    {"McaView", &Quilo16MDIForm::ShowMCASpectrumButton_Click, "ReadMCAHistogramsForm"},
+    {"ListModeView", &Quilo16MDIForm::ShowListModeTracesButton_Click, "ReadListModeTracesForm"},
+    {"DspParameterView", &Quilo16MDIForm::ShowDSPpar_Click, "showDSPval"},
+    {"DspBlock0", &Quilo16MDIForm::DispDSPMemBlock0_Click, "showDSPMemBlock0"},
+    {"DspBlock1", &Quilo16MDIForm::DispDSPMemBlock1_Click, "showDSPMemBlock1"},
+};
+
+int OpenView(fresh::Child& child, const View& view)
+{
+    Program p(true);
+    if (!p.Ready(true) || !Shown(child, [&] { (p.Window().*view.open)(); }))
+        return 1;
+    const QWidget* form = qc::Forms::Find(QString::fromLatin1(view.form));
+    return Outcome(view.name, form && form->isVisible());
+}
+
+int StartMcaRun(fresh::Child& child)
+{
+    Program p(true);
+    Quilo16MDIForm& w = p.Window();
+    w.RunTypeCombo->SetListIndex(0);
+    w.PresetRunTimeEdit->SetValue(1e5);
+    if (!p.Ready(true) || !Shown(child, [&] { w.StartRun_Click(); }))
+        return 1;
+    return Outcome("start", w.RunInProgress());
+}
+
+int StopMcaRun(fresh::Child& child)
+{
+    Program p(true);
+    if (!p.Ready(true) || !p.StartRun(0))
+        return 1;
+    for (int tick = 0; tick < 3; ++tick)
+        p.Tick(1.0);
+    SIM(QuiloSimAdvanceClock)(0.5);
+    if (!Shown(child, [&] { p.Window().StopRun_Click(); }))
+        return 1;
+    const QStringList files = QDir(p.OutputFolder()).entryList({QStringLiteral("*.mca"), QStringLiteral("*.set")});
+    return Outcome("stop", !p.Window().RunInProgress() && files.size() == MaxModules + 1);
+}
+
+int FindDecayTimes(fresh::Child& child)
+{
+    Program p(true);
+    p.Window().SetDAQParameters_Click();
+    QCoreApplication::processEvents();
+    auto* form = qc::Forms::FindAs<DAQParametersSetup>(QStringLiteral("DAQParametersSetup"));
+    if (!p.Ready(true) || !form || !Shown(child, [&] { form->AutoFindTau_Click(); }))
+        return 1;
+    return Outcome("decay-time search", G().FoundTauValues[0] > 0);
+}
+
+int McaTickViewOpen(fresh::Child& child)
+{
+    Program p(true);
+    p.Window().ShowMCASpectrumButton_Click();
+    auto* view = qc::Forms::FindAs<ReadMCAHistogramsForm>(QStringLiteral("ReadMCAHistogramsForm"));
+    if (!view)
+        return Outcome("the MCA view", false);
+    view->SSTab1->SetTab(std::stoi(child.Arg()));
+    QCoreApplication::processEvents();
+    if (!p.Ready(true) || !p.StartRun(0))
+        return 1;
+    SIM(QuiloSimAdvanceClock)(1.0);
+    if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))
+        return 1;
+    return Outcome("tick", p.Window().RunInProgress());
+}
+
+int ListModePoll(fresh::Child& child)
+{
+    Program p(true);
+    for (int16_t m = 0; m < MaxModules; ++m)
+        for (int16_t c = 0; c < ChannelsPerModule; ++c) {
+            double csra = 0;
+            if (qd::Quilo16ReadSglChanPar("CHANNEL_CSRA", &csra, m, c) < 0 ||
+                qd::Quilo16WriteSglChanPar("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), m, c) < 0)
+                return Outcome("trace capture on", false);
+        }
+    if (!p.Ready(true) || !p.StartRun(1))
+        return 1;
+    SIM(QuiloSimAdvanceClock)(0.02);
+    if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))
+        return 1;
+    bool full = true;
+    for (int k = 0; k < MaxModules; ++k)
+        full = full && G().FIFOWordsSaved[k] > 0.9 * 131072;
+    return Outcome("poll with full FIFOs", full && p.Window().RunInProgress());
+}
+
+// ---- references in this process
+
+constexpr size_t FreshBytes = 64u << 20;
+
+// First writes: one byte a page of memory just mapped (the kernel finds and clears each page).
+void BM_FreshMemoryFirstWrite(benchmark::State& state)
+{
+    for (auto _ : state) {
+        void* p = ::mmap(nullptr, FreshBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            state.SkipWithError("mmap");
+            break;
+        }
+        for (size_t i = 0; i < FreshBytes; i += 4096)
+            static_cast<volatile char*>(p)[i] = 1;
+        state.PauseTiming();
+        ::munmap(p, FreshBytes);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FreshBytes));
+}
+BENCHMARK(BM_FreshMemoryFirstWrite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Second writes: the same pattern over memory already written.
+void BM_MemorySecondWrite(benchmark::State& state)
+{
+    std::vector<char> buffer(FreshBytes, 1);
+    for (auto _ : state)
+        for (size_t i = 0; i < FreshBytes; i += 4096)
+            static_cast<volatile char*>(buffer.data())[i] = 2;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FreshBytes));
+}
+BENCHMARK(BM_MemorySecondWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Writes a whole file as the library saves one: a temporary file beside it, written, flushed and
+// renamed over the name.
+bool WriteLikeLibrary(const std::string& path, const std::vector<char>& bytes)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok && ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+// The disk's share of Stop: 24 files of 16 channels x 32768 bins and a header, one parameter file
+// of 24 modules.
+void BM_DiskWriteRunFiles(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const std::vector<char> histogram(128 + 16 * 32768 * 4, 'h');
+    const std::vector<char> parameters(32 + 24 * (16 + 1280 * 4), 'p');
+    const std::string base = folder.path().toStdString() + "/Disk";
+    for (auto _ : state) {
+        bool ok = true;
+        for (int k = 0; k < MaxModules; ++k)
+            ok = WriteLikeLibrary(base + std::to_string(k) + ".mca", histogram) && ok;
+        ok = WriteLikeLibrary(base + ".set", parameters) && ok;
+        if (!ok) {
+            state.SkipWithError("write");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(MaxModules * histogram.size() + parameters.size()));
+}
+BENCHMARK(BM_DiskWriteRunFiles)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void AddFirstActions()
+{
+    fresh::AddFirstAction("Nothing", Nothing);
+    fresh::AddFirstAction("Boot", Boot);
+    for (const View& view : Views)
+        fresh::AddFirstAction(std::string("Open") + view.name, [&view](fresh::Child& c) { return OpenView(c, view); });
+    fresh::AddFirstAction("StartMcaRun", StartMcaRun);
+    fresh::AddFirstAction("StopMcaRun", StopMcaRun);
+    fresh::AddFirstAction("FindDecayTimes", FindDecayTimes);
+    fresh::AddFirstAction("McaTickViewOpen", McaTickViewOpen, "0");
+    fresh::AddFirstAction("McaTickViewOpen", McaTickViewOpen, "1");
+    fresh::AddFirstAction("ListModePoll", ListModePoll);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchsim::UseOffscreenPlatform();
+    AddFirstActions();
+    if (fresh::IsChild(argc, argv)) {
+        int toolkitArgc = 1;
+        QApplication app(toolkitArgc, argv);
+        return fresh::RunChild(argc, argv);
+    }
+    return benchsim::RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,123 @@
+// Recording a list-mode run with 5 us traces on every channel of the default crate's 24 modules
+// through the main window, on the wall clock as the operator runs it: the run timer's tick every
+// millisecond (a late tick follows at once, as the timer's would), for two seconds of wall time,
+// then Stop. Each module sees about 48000 events a second, far more data than the disk takes.
+//
+// Figures: MB/s written to the run's files next to MB/s generated (written plus the records the
+// full FIFOs lost), the share of events recorded, and the ticks as the window's thread sees them
+// (longest, and how many took longer than a frame of 16 ms). Beside it, in the same run, the
+// disk's sequential write speed. Goal: recording at the generated rate up to the disk's speed,
+// and no tick over 16 ms.
+#include "Acquisition.h"
+#include "DiskReference.h"
+#include "ProgramWindow.h"
+
+#include "shell/Quilo16MDIForm.h"
+#include "shell/Quilo16_Declarations.h"
+#include "shell/Quilo16_Globals.h"
+
+#include <ComboBox.h>
+#include <NumEdit.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using benchsim::boxes;
+using Clock = std::chrono::steady_clock;
+
+constexpr double RecordSeconds = 2.0;
+// A per-channel counter of the statistics block.
+double Counter(const CheckedArray<int32_t, 448>& s, uint32_t hi, uint32_t lo, int ch)
+{
+    return double(uint64_t(uint32_t(s[int(hi) + ch])) << 32 | uint32_t(s[int(lo) + ch]));
+}
+
+void BM_RecordListModeWithTraces(benchmark::State& state)
+{
+    QTemporaryDir settings, output;
+    benchsim::PrepareProgram(settings, true);
+    Quilo16_Globals& g = G();
+    g.ListModeDataPath = output.path().toStdString();
+    g.OutputFileBaseName = "Record";
+    std::unique_ptr<Quilo16MDIForm> window = benchsim::BootedMainWindow();
+    if (!window) {
+        state.SkipWithError("the boot failed");
+        return;
+    }
+    SIM(QuiloSimJournalEnable)(0);
+    for (int16_t m = 0; m < MaxModules; ++m)
+        for (int16_t c = 0; c < ChannelsPerModule; ++c) {
+            double csra = 0;
+            qd::Quilo16ReadSglChanPar("CHANNEL_CSRA", &csra, m, c);
+            qd::Quilo16WriteSglChanPar("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), m, c);
+        }
+    window->RunTypeCombo->SetListIndex(1);
+    window->PresetRunTimeEdit->SetValue(1e5);
+    window->NumberOfFIFOFillsEdit->SetValue(1e6);
+
+    double longestMs = 0, wallS = 0;
+    int ticks = 0, overFrame = 0;
+    for (auto _ : state) {
+        window->StartRun_Click();
+        const Clock::time_point start = Clock::now();
+        Clock::time_point next = start;
+        while (window->RunInProgress() && Clock::now() - start < std::chrono::duration<double>(RecordSeconds)) {
+            std::this_thread::sleep_until(next);
+            const Clock::time_point t0 = Clock::now();
+            window->DAQRunTimer_Timer();
+            QCoreApplication::processEvents();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            longestMs = std::max(longestMs, ms);
+            overFrame += ms > 16.0;
+            ++ticks;
+            next = t0 + std::chrono::milliseconds(1);
+        }
+        wallS = std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        window->StopRun_Click();
+        state.ResumeTiming();
+    }
+    double words = 0, stored = 0, lost = 0;
+    for (int16_t m = 0; m < MaxModules; ++m) {
+        words += g.FIFOWordsSaved[m];
+        window->UpdateRunStatisticsOnMainForm(m);
+        for (int c = 0; c < ChannelsPerModule; ++c) {
+            stored += Counter(g.ModStatistics, quilo::resw::StoredCountsHi, quilo::resw::StoredCountsLo, c);
+            lost += Counter(g.ModStatistics, quilo::acq::kLostHi, quilo::acq::kLostLo, c);
+        }
+    }
+    SIM(QuiloSimJournalEnable)(1);
+    const double writtenMB = words * 4 / 1e6;
+    state.counters["written_MB_per_s"] = writtenMB / wallS;
+    state.counters["generated_MB_per_s"] = stored > 0 ? writtenMB * (stored + lost) / stored / wallS : 0;
+    state.counters["recorded_share"] = stored + lost > 0 ? stored / (stored + lost) : 0;
+    state.counters["ticks"] = ticks;
+    state.counters["longest_tick_ms"] = longestMs;
+    state.counters["ticks_over_16ms"] = overFrame;
+    if (boxes != 0)
+        state.SkipWithError("the run showed a box");
+}
+BENCHMARK(BM_RecordListModeWithTraces)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DiskSequentialWrite(benchmark::State& state) { diskref::SequentialWrite(state); }
+BENCHMARK(BM_DiskSequentialWrite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchsim::UseOffscreenPlatform();
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    return benchsim::RunBenchmarks(argc, argv);
+}
