@@ -38,6 +38,8 @@ namespace {
 
 const QString Error = QStringLiteral("Error");
 const QString CheckLog = QStringLiteral(" returned unsuccessfully. Please check the log file");
+const QString TimeCaption = QStringLiteral("Time (µs)");
+const QString StepsCaption = QStringLiteral("ADC Steps");
 
 // The window's client area as designed (twips).
 constexpr int FormWidth = 11940;
@@ -164,13 +166,19 @@ void AcquireADCTracesForm::BuildSingleChannelPage(QWidget* page, int pageTop)
 
     ADCTraceGraph = new qc::Graph(page, 1, 2);
     ADCTraceGraph->setObjectName(QStringLiteral("ADCTraceGraph"));
-    ADCTraceGraph->Axes(1).SetCaption(QStringLiteral("Time (µs)"));
-    ADCTraceGraph->Axes(2).SetCaption(QStringLiteral("ADC Steps"));
+    ADCTraceGraph->Axes(1).SetCaption(TimeCaption);
+    ADCTraceGraph->Axes(2).SetCaption(StepsCaption);
     ADCTraceGraph->Plots(1).SetLineColor(QColor(0, 255, 0));
     PlaceTwips(ADCTraceGraph, Margin, pageTop, toolsLeft - 2 * Margin, pageHeight - pageTop - Margin);
 
     tools = new SingleGraphTools(page, ADCTraceGraph, QRect(toolsLeft, pageTop, ToolsWidth, 3900), {});
-    tools->xRangeAfterAutoscale = [this] { SetTraceXRange(ADCTraceGraph, ADCTraces().SglChXDT); };
+    // The span of what the graph shows: the spectrum's frequencies or the trace's time.
+    tools->xRangeAfterAutoscale = [this] {
+        if (spectrumShown_)
+            ADCTraceGraph->Axes(1).SetMinMax(0, spectrumSpanKHz_);
+        else
+            SetTraceXRange(ADCTraceGraph, ADCTraces().SglChXDT);
+    };
 
     int top = pageTop + 4200;
     SglChADCTracesChanNumLabel = AddLabel(page, "SglChADCTracesChanNumLabel", QStringLiteral("Channel Number"),
@@ -193,8 +201,8 @@ void AcquireADCTracesForm::BuildChannelsPage(QWidget* page, int pageTop)
     const int pageHeight = FormHeight - TabTop - Margin;
     ChannelGraphs::Options options;
     options.graphPrefix = QStringLiteral("ADCTracesChs");
-    options.xCaption = QStringLiteral("Time (µs)");
-    options.yCaption = QStringLiteral("ADC Steps");
+    options.xCaption = TimeCaption;
+    options.yCaption = StepsCaption;
     options.selectButtons = true;
     channels = new ChannelGraphs(page, QRect(0, pageTop, pageWidth, pageHeight - pageTop), options);
     channels->xRangeAfterAutoscale = [this](int g) { SetTraceXRange(channels->graphs.at(g), G().XDTValues[g]); };
@@ -228,6 +236,8 @@ void AcquireADCTracesForm::ConnectHandlers()
 {
     connect(ADCTracesModNumEdit, &qc::NumEdit::ValueChanged, this,
             &AcquireADCTracesForm::ADCTracesModNumEdit_ValueChanged);
+    connect(SglChADCTracesChanNumEdit, &qc::NumEdit::ValueChanged, this,
+            &AcquireADCTracesForm::SglChADCTracesChanNumEdit_ValueChanged);
     connect(GetADCTraces, &QPushButton::clicked, this, &AcquireADCTracesForm::GetADCTraces_Click);
     connect(AdjustOffsets, &QPushButton::clicked, this, &AcquireADCTracesForm::AdjustOffsets_Click);
     connect(FFTADCTracesButton, &QPushButton::clicked, this, &AcquireADCTracesForm::FFTADCTracesButton_Click);
@@ -268,11 +278,27 @@ void AcquireADCTracesForm::SetTraceXRange(qc::Graph* graph, double interval)
 void AcquireADCTracesForm::SetSingleChannelXFromChosenGroup()
 {
     const int g = ChosenGroup();
-    if (g < 0)
-        return;
-    const double interval = G().XDTValues[g];
-    SetTraceXRange(ADCTraceGraph, interval);
+    if (g >= 0)
+        SetSingleChannelInterval(G().XDTValues[g]);
+}
+
+void AcquireADCTracesForm::SetSingleChannelInterval(double interval)
+{
     ADCTraces().SglChXDT = interval;
+    // A spectrum keeps its frequency axis; the next Refresh puts the trace's time axis back.
+    if (!spectrumShown_)
+        SetTraceXRange(ADCTraceGraph, interval);
+}
+
+void AcquireADCTracesForm::ShowTraceAxes()
+{
+    spectrumShown_ = false;
+    qc::GraphAxis& x = ADCTraceGraph->Axes(1);
+    qc::GraphAxis& y = ADCTraceGraph->Axes(2);
+    x.SetCaption(TimeCaption);
+    y.SetCaption(StepsCaption);
+    SetTraceXRange(ADCTraceGraph, ADCTraces().SglChXDT);
+    y.SetAutoScale(true);
 }
 
 // ---- Load
@@ -285,6 +311,13 @@ void AcquireADCTracesForm::Form_Load()
     ADCTracesModNumEdit->SetMaximum(std::max(0, g.NumModules - 1));
     b.ADCTracesFormLoading = true;
 
+    // The intervals the lists will write back are read from the view's own module first:
+    // XDTValues may hold those of another module, read last elsewhere.
+    const int16_t m = ShownModule();
+    const QString readFailure =
+        QStringLiteral("(AcquireADCTracesForm_Load) failed to read XDT. Please check the log file");
+    const bool intervalsRead = RetrieveXDTFromModule(m, {readFailure, readFailure}) >= 0;
+
     SetSingleChannelXFromChosenGroup();
     ADCTraceGraph->Axes(2).SetAutoScale(true);
     for (int group = 0; group < 4; ++group) {
@@ -294,9 +327,9 @@ void AcquireADCTracesForm::Form_Load()
     }
     tools->SetUpLists();
 
-    const int16_t m = ShownModule();
     FillSampleIntervalCombos(m);
-    SelectSampleIntervalCombos(m);
+    if (intervalsRead)
+        SelectSampleIntervalCombos(m); // else the lists stay filled but unselected: nothing is written
 
     b.ADCTracesFormLoading = false;
 }
@@ -315,6 +348,14 @@ void AcquireADCTracesForm::ADCTracesModNumEdit_ValueChanged(double value)
 
     SetSingleChannelXFromChosenGroup();
     SelectSampleIntervalCombos(ShownModule());
+}
+
+// ---- Channel change
+
+void AcquireADCTracesForm::SglChADCTracesChanNumEdit_ValueChanged(double /*value*/)
+{
+    // The next Refresh draws the new channel at its own group's interval.
+    SetSingleChannelXFromChosenGroup();
 }
 
 // ---- Refresh
@@ -336,6 +377,8 @@ void AcquireADCTracesForm::Refresh()
     if (!ReadChannel(m, s, b.SglChADCTrace))
         return;
     DrawTrace(ADCTraceGraph->Plots(1), b.SglChADCTrace, b.SglChXDT);
+    if (spectrumShown_)
+        ShowTraceAxes();
 
     for (int k = 0; k < ChannelsPerModule; ++k) {
         if (!channels->Ticked(k))
@@ -400,8 +443,10 @@ void AcquireADCTracesForm::FFTADCTracesButton_Click()
     amplitude[0] = 0;
 
     const double stepKHz = 1.0 / (b.SglChXDT * 0.001 * ADCTraceLength);
+    spectrumShown_ = true;
+    spectrumSpanKHz_ = ADCTraceLength * stepKHz;
     ADCTraceGraph->Plots(1).PlotY(amplitude, 0, stepKHz);
-    ADCTraceGraph->Axes(1).SetMinMax(0, ADCTraceLength * stepKHz);
+    ADCTraceGraph->Axes(1).SetMinMax(0, spectrumSpanKHz_);
     ADCTraceGraph->Axes(2).SetAutoScale(true);
     ADCTraceGraph->Axes(1).SetCaption(QStringLiteral("Frequency (kHz)"));
     ADCTraceGraph->Axes(2).SetCaption(QStringLiteral("Amplitude"));

@@ -1,16 +1,20 @@
 // The child form AcquireADCTracesForm "Acquire ADC Traces": untriggered ADC traces of the 16
 // channels of one module, for checking the analog front end.
 //
-//  - ADCTracesModNumEdit chooses the module. Choosing another one refills the four sample-interval
-//    lists with that module's series, reads (and repairs) its group intervals into XDTValues and
-//    selects the lists, which write the intervals back to the module.
+//  - ADCTracesModNumEdit chooses the module. Opening the view and choosing another module read
+//    (and repair) that module's group intervals into XDTValues, fill the four sample-interval lists
+//    with its series and select the lists, which write the intervals back to the same module.
+//  - SglChADCTracesChanNumEdit chooses the single channel; its group's interval becomes the
+//    single-channel graph's X step (SglChXDT) and sets its X range.
 //  - Refresh (GetADCTraces) makes the module capture a new trace of every channel, reads the
 //    chosen channel (SglChADCTracesChanNumEdit) onto the single-channel page and every ticked
 //    channel onto its group graph. Nothing is acquired at load or on a module change.
 //  - Adjust Offsets lets the library set the offsets, refreshes the parameter form when it shows
 //    the same module, then refreshes the traces.
-//  - FFT shows the amplitude spectrum of the chosen channel's last trace; the save picture writes
-//    that trace to a text file, one value a line.
+//  - FFT shows the amplitude spectrum of the chosen channel's last trace on the single-channel
+//    graph, with its frequency axis and captions; the next Refresh puts the trace's captions, X
+//    range and Y auto-scaling back. Autoscale fits what is shown and spans it (spectrum or trace).
+//  - The save picture writes that trace to a text file, one value a line.
 //  - The sample-interval lists (one per group of four channels) write the chosen interval to the
 //    group's channels and read it back (SampleIntervalCombos.cpp).
 // The traces and the interval state live in ADCTraces() (AdcTraceBuffers.h) and survive the window.
@@ -49,6 +53,7 @@ public:
 
     // ---- Handlers (public for tests and for the shell's sample-interval operations)
     void ADCTracesModNumEdit_ValueChanged(double value);
+    void SglChADCTracesChanNumEdit_ValueChanged(double value);
     void GetADCTraces_Click();
     void AdjustOffsets_Click();
     void FFTADCTracesButton_Click();
@@ -90,8 +95,16 @@ private:
     // The single-channel graph's X range and SglChXDT from the chosen channel's group (nothing
     // for a channel outside 0..15).
     void SetSingleChannelXFromChosenGroup();
+    // SglChXDT, and the X range 0 .. interval x 8191 while the graph shows a trace.
+    void SetSingleChannelInterval(double interval);
+    // The single-channel graph back from the spectrum to the trace: captions, X range, Y
+    // auto-scaling.
+    void ShowTraceAxes();
     // The X range 0 .. interval x 8191 of a graph.
     static void SetTraceXRange(qc::Graph* graph, double interval);
     // The group of the chosen channel, -1 when it is outside 0..15.
     int ChosenGroup() const;
+
+    bool spectrumShown_ = false; // the single-channel graph shows the spectrum, not the trace
+    double spectrumSpanKHz_ = 0; // its X span, the sampling rate
 };

@@ -27,6 +27,7 @@ namespace {
 constexpr double LastIndex = BaselineCount - 1; // X span of the baselines drawn against their index
 const QString XCaption = QStringLiteral("Time (ms)");
 const QString YCaption = QStringLiteral("Baseline Amplitude");
+const QString CountsCaption = QStringLiteral("Counts");
 const QString Error = QStringLiteral("Error");
 
 template <class T> T* Named(T* w, const char* name)
@@ -119,6 +120,10 @@ void AcquireBaselinesForm::BuildSingleChannelPage(QWidget* page)
     Tools = new SingleGraphTools(page, BaselinesGraph, QRect(ToolsLeft, 480, ToolsWidth, 3700), {});
     Tools->xRangeAfterAutoscale = [this] {
         qc::GraphAxis& x = BaselinesGraph->Axes(1);
+        if (histogramShown_) {
+            x.SetMinMax(histogramLower_, histogramUpper_);
+            return;
+        }
         x.SetMinimum(0);
         x.SetMaximum(LastTimeStamp());
     };
@@ -184,6 +189,13 @@ void AcquireBaselinesForm::GetBaselines_Click()
         return;
     BaselinesGraph->Plots(1).PlotY(b.SglChBaselines.data(), BaselineCount);
     BaselinesGraph->Axes(1).SetMinMax(0, LastIndex);
+    if (histogramShown_) {
+        // Back from the histogram: the baselines' own captions, and a Y axis fitted to them.
+        histogramShown_ = false;
+        BaselinesGraph->Axes(1).SetCaption(XCaption);
+        BaselinesGraph->Axes(2).SetCaption(YCaption);
+        BaselinesGraph->Axes(2).SetAutoScale(true);
+    }
 
     for (int k = 0; k < ChannelsPerModule; ++k) {
         if (!Channels->Ticked(k))
@@ -197,6 +209,19 @@ void AcquireBaselinesForm::GetBaselines_Click()
 }
 
 // ---- Histogram and Close
+
+void AcquireBaselinesForm::ShowHistogram(const std::vector<double>& x, const std::vector<double>& counts,
+                                         double lower, double upper)
+{
+    histogramShown_ = true;
+    histogramLower_ = lower;
+    histogramUpper_ = upper;
+    BaselinesGraph->Plots(1).PlotXY(x, counts);
+    BaselinesGraph->Axes(1).SetCaption(YCaption);
+    BaselinesGraph->Axes(2).SetCaption(CountsCaption);
+    BaselinesGraph->Axes(1).SetMinMax(lower, upper);
+    BaselinesGraph->Axes(2).SetAutoScale(true);
+}
 
 void AcquireBaselinesForm::HistogramBaselinesButton_Click()
 {

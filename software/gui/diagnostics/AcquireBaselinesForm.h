@@ -11,9 +11,13 @@
 //
 // The graph tools (GraphTools.h) serve both pages; the Autoscale buttons end with the X range 0 to
 // the last time stamp of the last read. "Histogram" opens the dialog HistogramBaselines
-// (BaselineHistogram.h), which draws on BaselinesGraph.
+// (BaselineHistogram.h), which draws on BaselinesGraph through ShowHistogram: while the histogram
+// is shown the graph's X axis spans its amplitude range, its captions name amplitude and counts,
+// and Autoscale fits the histogram; the next Refresh shows baselines with their own captions.
 #pragma once
 #include <QWidget>
+
+#include <vector>
 
 class ChannelGraphs;
 class QLabel;
@@ -40,6 +44,11 @@ public:
     // Registers the view and its histogram dialog under their names.
     static void Register();
 
+    // Shows a histogram of baselines on BaselinesGraph, replacing its plot: X the intervals'
+    // values, Y their counts; the X axis spans lower .. upper, the Y axis fits the counts.
+    void ShowHistogram(const std::vector<double>& x, const std::vector<double>& counts, double lower, double upper);
+    bool HistogramShown() const { return histogramShown_; }
+
     // ---- Handlers (public for tests)
     void GetBaselines_Click();
     void HistogramBaselinesButton_Click();
@@ -60,4 +69,8 @@ public:
 private:
     void BuildSingleChannelPage(QWidget* page);
     void BuildChannelsPage(QWidget* page);
+
+    bool histogramShown_ = false; // BaselinesGraph shows the histogram, not the baselines
+    double histogramLower_ = 0;
+    double histogramUpper_ = 0;
 };

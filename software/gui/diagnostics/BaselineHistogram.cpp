@@ -205,7 +205,7 @@ void HistogramBaselines::HistogramBaselinesCmd_Click()
     auto* view = qc::Forms::LoadAs<AcquireBaselinesForm>(QStringLiteral("AcquireBaselinesForm"));
     if (!view)
         return;
-    view->BaselinesGraph->Plots(1).PlotXY(h->x, h->counts);
+    view->ShowHistogram(h->x, h->counts, *b.MinBase, *b.MaxBase);
 }
 
 void HistogramBaselines::CloseHistBaselines_Click() { qc::Forms::Unload(this); }

@@ -6,8 +6,8 @@
 // loss of the focus into MinBase, MaxBase and NumIntervals (BaselineBuffers.h), which outlive the
 // dialog. A text that is no number commits the box's default instead and shows it: the smallest or
 // largest of the current baselines, or 1024 intervals. "Do It!" histograms the current baselines
-// with the committed values and replaces the graph's plot; nothing else of the graph changes. A
-// value never committed, or a histogram that cannot be made, ends "Do It!" silently.
+// with the committed values and shows it on the view's graph (AcquireBaselinesForm::ShowHistogram).
+// A value never committed, or a histogram that cannot be made, ends "Do It!" silently.
 //
 // A default limit is shown with every digit it needs, so that the text converts back to the very
 // same number.
@@ -39,7 +39,7 @@ struct MaxMinResult
 MaxMinResult ArrayMaxMin(const double* values, int count);
 
 // The most intervals a histogram may have.
-inline constexpr int32_t MaxHistogramIntervals = 1 << 20;
+inline constexpr int32_t MaxHistogramIntervals = 65536;
 
 // An equal-interval histogram: N intervals of width (upper - lower) / N; interval i covers
 // [lower + i w, lower + (i + 1) w), the last one also takes the upper limit itself; its X value is

@@ -119,8 +119,6 @@ void AcquireADCTracesForm::SampleIntervalCombo_Click(int group)
     g.XDTValues[group] = readBack;
 
     channels->AutoScale_Click(group);
-    if (ChosenGroup() == group) {
-        SetTraceXRange(ADCTraceGraph, readBack);
-        ADCTraces().SglChXDT = readBack;
-    }
+    if (ChosenGroup() == group)
+        SetSingleChannelInterval(readBack);
 }

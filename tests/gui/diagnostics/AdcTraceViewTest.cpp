@@ -3,6 +3,7 @@
 // with its interval repair, the spectrum, the text export and Close.
 #include "AdcTraceTestSupport.h"
 #include "diagnostics/SampleIntervals.h"
+#include "shell/ParameterReadBack.h"
 
 #include <CheckBox.h>
 #include <Dialogs.h>
@@ -11,12 +12,16 @@
 #include <TabControl.h>
 #include <VbText.h>
 
+#include <qcustomplot.h>
+
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace {
@@ -45,7 +50,6 @@ TEST(AdcTraceSample, WordsBecomeUnsignedValues)
 
 TEST_F(AdcTraceTest, LoadSetsLimitsRangesToolsAndListsWithoutAcquiring)
 {
-    G().XDTValues[1] = 0.48;
     AcquireADCTracesForm* form = Open(true);
     EXPECT_EQ(form->windowTitle(), "Acquire ADC Traces");
     EXPECT_EQ(form->SSTab1->Tab(), 1);
@@ -57,14 +61,10 @@ TEST_F(AdcTraceTest, LoadSetsLimitsRangesToolsAndListsWithoutAcquiring)
     EXPECT_EQ(form->SaveADCTraceDataToFile->toolTip(), "Save ADC trace to a text file");
     EXPECT_FALSE(ADCTraces().ADCTracesFormLoading);
 
-    // Nothing acquired or read; the group of channels 4 to 7 written as XDTValues held it.
+    // Nothing acquired or read; the four groups' intervals written back.
     EXPECT_EQ(psim::Journal("Quilo16AcquireADCTrace").size(), 0u);
     EXPECT_EQ(psim::Journal("Quilo16ReadSglChanADCTrace").size(), 0u);
-    EXPECT_EQ(form->SampleIntervalCombo(1)->Text(), "480 ns");
-    const std::vector<std::string> writes = XdtWrites();
-    ASSERT_EQ(writes.size(), 16u);
-    EXPECT_EQ(writes[4], XdtWrite("0.48", 0, 4));
-    EXPECT_EQ(writes[7], XdtWrite("0.48", 0, 7));
+    EXPECT_EQ(XdtWrites().size(), 16u);
 
     EXPECT_NEAR(ADCTraces().SglChXDT, G().XDTValues[0], 1e-12);
     EXPECT_NEAR(form->ADCTraceGraph->Axes(1).Maximum(), G().XDTValues[0] * 8191, 1e-6);
@@ -100,6 +100,139 @@ TEST_F(AdcTraceTest, LoadingFlagHoldsOnlyWhileTheLoadRuns)
     for (int g = 1; g < 4; ++g)
         EXPECT_GE(form->SampleIntervalCombo(g)->ListIndex(), 0);
 }
+
+// ---- The intervals written when the view opens or changes module
+
+// The journal's XDT writes as (module, channel, value).
+struct XdtWriteCall
+{
+    int module, channel;
+    double value;
+};
+std::vector<XdtWriteCall> XdtWriteCalls()
+{
+    std::vector<XdtWriteCall> calls;
+    for (const std::string& a : XdtWrites()) {
+        // "\"XDT\", value, module, channel"
+        const QStringList parts = QString::fromStdString(a).split(QStringLiteral(", "));
+        calls.push_back({parts.at(2).toInt(), parts.at(3).toInt(), parts.at(1).toDouble()});
+    }
+    return calls;
+}
+
+struct OpenCase
+{
+    const char* name;
+    int cacheModule; // the module XDTValues were read from last; -1: a stale cache set by hand
+    int viewModule;  // the module the view shows: 0 as it opens, 1 chosen afterwards
+};
+
+class IntervalsAtOpen : public AdcTraceTest, public ::testing::WithParamInterface<OpenCase>
+{
+protected:
+    // Each module's own group intervals, one group repaired from 0 on module 0.
+    const double own[2][4] = {{0.06, 0.24, 0, 0.12}, {0.96, 0.96, 1.92, 0.06}};
+    const double repaired[2][4] = {{0.06, 0.24, 0.06, 0.12}, {0.96, 0.96, 1.92, 0.06}};
+    const char* const texts[2][4] = {{"60 ns", "240 ns", "60 ns", "120 ns"}, {"960 ns", "960 ns", "1.92 µs", "60 ns"}};
+};
+
+TEST_P(IntervalsAtOpen, EachModuleGetsOnlyItsOwnIntervalsBack)
+{
+    const OpenCase& c = GetParam();
+    for (int m = 0; m < 2; ++m)
+        for (int g = 0; g < 4; ++g)
+            for (int k = 4 * g; k < 4 * g + 4; ++k) {
+                if (own[m][g] > 0)
+                    SeedChan("XDT", m, k, own[m][g]);
+                else
+                    ASSERT_EQ(PSIM(QuiloSimSeedChanWord)(static_cast<int16_t>(m), static_cast<int16_t>(k), "XDT", 0), 0);
+            }
+    if (c.cacheModule >= 0)
+        ASSERT_GE(RetrieveChanParFromModule(static_cast<int16_t>(c.cacheModule)), 0);
+    else
+        for (int g = 0; g < 4; ++g)
+            G().XDTValues[g] = 0.48;
+    psim::ClearJournal();
+
+    AcquireADCTracesForm* form = Open(true);
+    if (c.viewModule != 0)
+        form->ADCTracesModNumEdit->SetValue(c.viewModule);
+
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    // Every interval written goes to the module it was read from: its own, or the repair's.
+    const std::vector<XdtWriteCall> writes = XdtWriteCalls();
+    ASSERT_FALSE(writes.empty());
+    for (const XdtWriteCall& w : writes) {
+        ASSERT_TRUE(w.module == 0 || w.module == c.viewModule) << w.module;
+        EXPECT_NEAR(w.value, repaired[w.module][w.channel / 4], 1e-9) << w.module << " " << w.channel;
+    }
+    for (int m = 0; m < 2; ++m)
+        for (int k = 0; k < 16; ++k)
+            EXPECT_NEAR(ModuleChan("XDT", m, k), m == c.viewModule || m == 0 ? repaired[m][k / 4] : own[m][k / 4], 1e-9)
+                << m << " " << k;
+    for (int g = 0; g < 4; ++g) {
+        EXPECT_NEAR(G().XDTValues[g], repaired[c.viewModule][g], 1e-9) << g;
+        EXPECT_EQ(form->SampleIntervalCombo(g)->Text(), QString::fromUtf8(texts[c.viewModule][g])) << g;
+    }
+    EXPECT_NEAR(ADCTraces().SglChXDT, repaired[c.viewModule][0], 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntervalsAtOpen,
+                         ::testing::Values(OpenCase{"CacheOfAnotherModule", 1, 0}, OpenCase{"CacheOfTheSameModule", 0, 0},
+                                           OpenCase{"StaleCache", -1, 0}, OpenCase{"ThenAnotherModule", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdcTraceTest, AFailedReadAtOpenWritesNothing)
+{
+    psim::InjectFault("Quilo16ReadSglChanPar", 0, 4, "XDT");
+    AcquireADCTracesForm* form = Open(true);
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string>{"(AcquireADCTracesForm_Load) failed to read XDT. Please check the log file"});
+    EXPECT_TRUE(XdtWrites().empty());
+    for (int g = 0; g < 4; ++g) {
+        EXPECT_EQ(form->SampleIntervalCombo(g)->ListCount(), SampleIntervalEntries);
+        EXPECT_EQ(form->SampleIntervalCombo(g)->ListIndex(), -1) << g;
+    }
+    EXPECT_FALSE(ADCTraces().ADCTracesFormLoading);
+}
+
+// ---- The chosen channel's time axis
+
+struct ChannelCase
+{
+    const char* name;
+    int from, to;
+};
+
+class ChannelChange : public AdcTraceTest, public ::testing::WithParamInterface<ChannelCase>
+{
+};
+
+TEST_P(ChannelChange, TheNewChannelsGroupIntervalSetsTheStepAndRange)
+{
+    const double intervals[4] = {0.06, 0.48, 0.12, 1.92};
+    for (int k = 0; k < 16; ++k)
+        SeedChan("XDT", 0, k, intervals[k / 4]);
+    AcquireADCTracesForm* form = Open();
+    form->SglChADCTracesChanNumEdit->SetValue(GetParam().from);
+    form->SglChADCTracesChanNumEdit->SetValue(GetParam().to);
+    const double expected = intervals[GetParam().to / 4];
+    EXPECT_NEAR(ADCTraces().SglChXDT, expected, 1e-9);
+    qc::Graph* graph = form->ADCTraceGraph;
+    EXPECT_NEAR(graph->Axes(1).Minimum(), 0, 1e-9);
+    EXPECT_NEAR(graph->Axes(1).Maximum(), expected * 8191, 1e-6);
+    // The next Refresh draws the channel on its own time axis.
+    form->GetADCTraces->click();
+    EXPECT_NEAR(graph->Plots(1).X(1), expected, 1e-12);
+    EXPECT_NEAR(graph->Plots(1).X(8191), expected * 8191, 1e-6);
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelChange,
+                         ::testing::Values(ChannelCase{"ZeroToFive", 0, 5}, ChannelCase{"FiveToZero", 5, 0},
+                                           ChannelCase{"WithinAGroup", 4, 6}, ChannelCase{"ToTheLastGroup", 2, 15},
+                                           ChannelCase{"BetweenUpperGroups", 9, 13}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Refresh
 
@@ -170,6 +303,75 @@ INSTANTIATE_TEST_SUITE_P(
                       RefreshCase{"None", {}, 0}, RefreshCase{"OnlyFive", {5}, 12},
                       RefreshCase{"Scattered", {0, 7, 9, 15}, 9}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An operator's zoom, as the mouse does it, over the middle of what the graph shows.
+void ZoomIntoTheMiddle(qc::Graph& graph)
+{
+    graph.Canvas()->replot();
+    const QRect area = graph.Canvas()->axisRect()->rect();
+    graph.SetTrackMode(qc::TrackZoomRect);
+    graph.PressAt(area.topLeft() + QPointF(area.width() * 0.3, area.height() * 0.3));
+    graph.DragTo(area.topLeft() + QPointF(area.width() * 0.5, area.height() * 0.5));
+    graph.ReleaseAt(area.topLeft() + QPointF(area.width() * 0.6, area.height() * 0.7));
+}
+
+TEST_F(AdcTraceTest, AnOperatorsZoomOutlivesRefreshUntilAutoscale)
+{
+    AcquireADCTracesForm* form = Open();
+    form->GetADCTraces->click();
+    struct Case
+    {
+        const char* name;
+        int tab;
+        qc::Graph* graph;
+        std::function<void()> autoscale;
+    };
+    const Case cases[] = {
+        {"single channel", 0, form->ADCTraceGraph, [form] { form->tools->Autoscale->click(); }},
+        {"channels 4 to 7", 1, form->channels->graphs[1], [form] { form->channels->autoScaleButtons[1]->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->SSTab1->SetTab(c.tab);
+        qtest::Pump();
+        qc::Graph& graph = *c.graph;
+        const double fullX = graph.Axes(1).Maximum();
+        ZoomIntoTheMiddle(graph);
+        const double x0 = graph.Axes(1).Minimum(), x1 = graph.Axes(1).Maximum();
+        const double y0 = graph.Axes(2).Minimum(), y1 = graph.Axes(2).Maximum();
+        ASSERT_GT(x0, 0);
+        ASSERT_LT(x1, fullX);
+        EXPECT_FALSE(graph.Axes(2).AutoScale());
+
+        for (int i = 0; i < 2; ++i)
+            form->GetADCTraces->click();
+        EXPECT_EQ(graph.Axes(1).Minimum(), x0);
+        EXPECT_EQ(graph.Axes(1).Maximum(), x1);
+        EXPECT_EQ(graph.Axes(2).Minimum(), y0);
+        EXPECT_EQ(graph.Axes(2).Maximum(), y1);
+
+        // Autoscale: the whole trace again, and the Y axis follows the next data.
+        c.autoscale();
+        EXPECT_TRUE(graph.Axes(2).AutoScale());
+        EXPECT_NEAR(graph.Axes(1).Minimum(), 0, 1e-9);
+        EXPECT_NEAR(graph.Axes(1).Maximum(), fullX, 1e-6);
+        form->GetADCTraces->click();
+        double low = 1e9, high = -1e9;
+        for (int i = 0; i < graph.Plots(1).PointCount(); ++i) {
+            low = std::min(low, graph.Plots(1).Y(i));
+            high = std::max(high, graph.Plots(1).Y(i));
+        }
+        if (c.tab == 1)
+            for (int p = 2; p <= 4; ++p)
+                for (int i = 0; i < graph.Plots(p).PointCount(); ++i) {
+                    low = std::min(low, graph.Plots(p).Y(i));
+                    high = std::max(high, graph.Plots(p).Y(i));
+                }
+        EXPECT_EQ(graph.Axes(2).Minimum(), low);
+        EXPECT_EQ(graph.Axes(2).Maximum(), high);
+    }
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+}
 
 TEST_F(AdcTraceTest, ReadFailureOnATickedChannelKeepsTheChannelsAbove)
 {
@@ -405,18 +607,63 @@ TEST_F(SpectrumTest, AxisFor80nsAndTheWayBackToTheTrace)
     EXPECT_NEAR(graph->Plots(1).X(1), 1.52587890625, 1e-9);
     EXPECT_NEAR(graph->Axes(1).Maximum(), 12500, 1e-6);
 
-    // Refresh draws the trace but keeps the spectrum's range and captions.
-    form->GetADCTraces->click();
-    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
-    EXPECT_NEAR(graph->Axes(1).Maximum(), 12500, 1e-6);
-    EXPECT_EQ(graph->Axes(1).Caption(), "Frequency (kHz)");
-    EXPECT_EQ(PlotValues(graph->Plots(1)), Values(ADCTraces().SglChADCTrace));
-
-    // Autoscale: the trace's span again, the captions stay.
+    // Autoscale on the spectrum: its own span and captions.
+    graph->Axes(1).SetMinMax(100, 200);
     form->tools->Autoscale->click();
     EXPECT_NEAR(graph->Axes(1).Minimum(), 0, 1e-9);
-    EXPECT_NEAR(graph->Axes(1).Maximum(), 655.28, 1e-6);
+    EXPECT_NEAR(graph->Axes(1).Maximum(), 12500, 1e-6);
+    EXPECT_EQ(graph->Axes(1).Caption(), "Frequency (kHz)");
     EXPECT_EQ(graph->Axes(2).Caption(), "Amplitude");
+
+    // An operator's zoom on the spectrum, then Refresh: the trace with its own captions, X range
+    // and a Y axis fitted to it.
+    graph->Axes(2).SetMinMax(1, 2);
+    graph->SetTrackMode(qc::TrackZoomRect);
+    graph->PressAt({60, 60});
+    graph->DragTo({120, 120});
+    graph->ReleaseAt({120, 120});
+    ASSERT_FALSE(graph->Axes(2).AutoScale());
+    form->GetADCTraces->click();
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(PlotValues(graph->Plots(1)), Values(ADCTraces().SglChADCTrace));
+    EXPECT_EQ(graph->Axes(1).Caption(), "Time (µs)");
+    EXPECT_EQ(graph->Axes(2).Caption(), "ADC Steps");
+    EXPECT_NEAR(graph->Axes(1).Minimum(), 0, 1e-9);
+    EXPECT_NEAR(graph->Axes(1).Maximum(), 655.28, 1e-6);
+    EXPECT_TRUE(graph->Axes(2).AutoScale());
+    const auto [low, high] = std::minmax_element(ADCTraces().SglChADCTrace.begin(), ADCTraces().SglChADCTrace.end());
+    EXPECT_EQ(graph->Axes(2).Minimum(), *low);
+    EXPECT_EQ(graph->Axes(2).Maximum(), *high);
+
+    // Autoscale on the trace: the trace's span.
+    form->tools->Autoscale->click();
+    EXPECT_NEAR(graph->Axes(1).Maximum(), 655.28, 1e-6);
+    EXPECT_EQ(graph->Axes(2).Caption(), "ADC Steps");
+}
+
+TEST_F(SpectrumTest, AChannelChangeKeepsTheSpectrumsAxisUntilTheNextRefresh)
+{
+    for (int k = 4; k < 8; ++k)
+        SeedChan("XDT", 0, k, 0.48);
+    form->ADCTracesModNumEdit->SetValue(1);
+    form->ADCTracesModNumEdit->SetValue(0); // the view reads module 0's intervals again
+    form->GetADCTraces->click();
+    form->FFTADCTracesButton->click();
+    qc::Graph* graph = form->ADCTraceGraph;
+    const double span = graph->Axes(1).Maximum();
+    EXPECT_NEAR(span, 1 / (0.06 * 0.001), 1e-6);
+
+    form->SglChADCTracesChanNumEdit->SetValue(5);
+    EXPECT_NEAR(ADCTraces().SglChXDT, 0.48, 1e-9);
+    EXPECT_EQ(graph->Axes(1).Maximum(), span);
+    EXPECT_EQ(graph->Axes(1).Caption(), "Frequency (kHz)");
+    form->tools->Autoscale->click();
+    EXPECT_EQ(graph->Axes(1).Maximum(), span);
+
+    form->GetADCTraces->click();
+    EXPECT_NEAR(graph->Axes(1).Maximum(), 0.48 * 8191, 1e-6);
+    EXPECT_NEAR(graph->Plots(1).X(1), 0.48, 1e-12);
+    EXPECT_EQ(graph->Axes(1).Caption(), "Time (µs)");
 }
 
 TEST_F(SpectrumTest, NoIntervalDrawsNothing)

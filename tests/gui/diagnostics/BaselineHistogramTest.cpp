@@ -302,8 +302,7 @@ TEST_F(BaselineHistogramDialogTest, TabbingThroughEmptyBoxesThenDoItDrawsTheWhol
     HistogramBaselines& d = OpenDialog();
     qc::Graph& graph = *View().BaselinesGraph;
     graph.SetTrackMode(qc::TrackPanXY);
-    const Range xBefore = XRange(graph);
-    ASSERT_EQ(xBefore, Range(0, 3639));
+    ASSERT_EQ(XRange(graph), Range(0, 3639));
 
     for (qc::TextBox* box : {d.MinBaseText, d.MaxBaseText, d.NumIntervalsText})
         QTest::keyClick(box, Qt::Key_Tab);
@@ -338,24 +337,36 @@ TEST_F(BaselineHistogramDialogTest, TabbingThroughEmptyBoxesThenDoItDrawsTheWhol
     qtest::Click(d.HistogramBaselinesCmd);
     EXPECT_EQ(PlotValues(plot), expected->counts);
 
-    // Nothing else of the graph changes.
-    EXPECT_EQ(XRange(graph), xBefore);
+    // The histogram where it can be seen: X spans its amplitude range, Y fits the counts, and the
+    // captions name what is drawn; the tools stay as they were.
+    const Range histogramX(Smallest(baselines), Largest(baselines));
+    const double highest = *std::max_element(expected->counts.begin(), expected->counts.end());
+    EXPECT_EQ(XRange(graph), histogramX);
+    EXPECT_EQ(YRange(graph).second, highest);
     EXPECT_TRUE(graph.Axes(2).AutoScale());
     EXPECT_FALSE(graph.Axes(2).Log());
-    EXPECT_EQ(graph.Axes(1).Caption(), "Time (ms)");
-    EXPECT_EQ(graph.Axes(2).Caption(), "Baseline Amplitude");
+    EXPECT_EQ(graph.Axes(1).Caption(), "Baseline Amplitude");
+    EXPECT_EQ(graph.Axes(2).Caption(), "Counts");
     EXPECT_EQ(graph.TrackMode(), qc::TrackPanXY);
     EXPECT_TRUE(qc::Forms::IsLoaded(QStringLiteral("HistogramBaselines"))); // stays open
 
-    // Autoscale fits both axes to the histogram and still ends at the last time stamp.
+    // Autoscale fits the histogram, not the span of the time stamps.
+    graph.Axes(1).SetMinMax(0, 3639);
+    graph.Axes(2).SetMinMax(0, 1);
     qtest::Click(View().Tools->Autoscale);
-    EXPECT_EQ(XRange(graph), Range(0, Baselines().BaselineTimeStamps[3639]));
-    EXPECT_EQ(YRange(graph).second, *std::max_element(expected->counts.begin(), expected->counts.end()));
+    EXPECT_EQ(XRange(graph), histogramX);
+    EXPECT_EQ(YRange(graph).second, highest);
 
-    // The next Refresh draws the baselines again over the index span.
+    // The next Refresh draws the baselines again over the index span, with their own captions.
     const std::vector<double> next = Refresh(5);
     ExpectDrawnAgainstIndex(graph.Plots(1), next);
     EXPECT_EQ(XRange(graph), Range(0, 3639));
+    EXPECT_EQ(YRange(graph).second, Largest(next));
+    EXPECT_EQ(graph.Axes(1).Caption(), "Time (ms)");
+    EXPECT_EQ(graph.Axes(2).Caption(), "Baseline Amplitude");
+    // And Autoscale is the baselines' again: 0 to the last time stamp.
+    qtest::Click(View().Tools->Autoscale);
+    EXPECT_EQ(XRange(graph), Range(0, Baselines().BaselineTimeStamps[3639]));
 }
 
 TEST_F(BaselineHistogramDialogTest, NumbersTypedAndDoItClickedWithoutEnterAreCommittedFirst)
@@ -398,8 +409,8 @@ TEST_F(BaselineHistogramDialogTest, RejectedLimitsOrIntervalsEndDoItSilently)
         const char* maximum;
         const char* intervals;
     };
-    const Case cases[] = {{"10", "10", "8"}, {"10", "5", "8"}, {"0", "10", "0"}, {"0", "10", "-4"},
-                          {"0", "10", "2000000"}};
+    const Case cases[] = {{"10", "10", "8"}, {"10", "5", "8"},      {"0", "10", "0"},
+                          {"0", "10", "-4"}, {"0", "10", "65537"}, {"0", "10", "2000000"}};
     const std::vector<double> baselines = Refresh(0);
     HistogramBaselines& d = OpenDialog();
     for (const Case& c : cases) {

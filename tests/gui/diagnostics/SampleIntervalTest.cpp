@@ -7,6 +7,9 @@
 
 #include <VbText.h>
 
+#include <cfloat>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <tuple>
 
@@ -17,6 +20,9 @@ using adctest::XdtWrite;
 using adctest::XdtWrites;
 
 // ---- The entry of an interval and the texts of a series (no crate)
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 struct IndexCase
 {
@@ -32,6 +38,9 @@ TEST(SampleIntervalIndex, NearestEntryOnTheDoublingScale)
         {0.09, 6, 1},  {0.1, 8, 0},   {20.48, 8, 8},  {0.64, 8, 3}, {0.48, 6, 3},  {7.68, 6, 7},
         // Outside the list: the nearest end; no interval or no smallest interval: the first entry.
         {100.0, 6, 8}, {0.001, 6, 0}, {0.0, 6, 0},    {-1.0, 6, 0}, {0.48, 0, 0},
+        // Not finite or beyond any list: still an entry of the list.
+        {Inf, 6, 8},   {-Inf, 6, 0},  {NaN, 6, 0},    {DBL_MAX, 6, 8}, {DBL_MIN, 6, 0}, {4.9e-324, 8, 0},
+        {0.48, -6, 0}, {0.48, INT16_MAX, 0},
     };
     for (const IndexCase& c : cases)
         EXPECT_EQ(SampleIntervalIndex(c.interval, c.minXDT), c.index) << c.interval << " with " << c.minXDT;
