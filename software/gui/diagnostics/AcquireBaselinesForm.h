@@ -47,7 +47,6 @@ public:
     // Shows a histogram of baselines on BaselinesGraph, replacing its plot: X the intervals'
     // values, Y their counts; the X axis spans lower .. upper, the Y axis fits the counts.
     void ShowHistogram(const std::vector<double>& x, const std::vector<double>& counts, double lower, double upper);
-    bool HistogramShown() const { return histogramShown_; }
 
     // ---- Handlers (public for tests)
     void GetBaselines_Click();
