@@ -158,6 +158,67 @@ TEST_F(AcquisitionTest, ResumedRunAccumulatesAndNewRunStartsAfresh) {
               double(std::accumulate(h1.begin(), h1.end(), uint64_t{0})) / 6, 2000);
 }
 
+TEST_F(AcquisitionTest, ManyShortResumedRunsAtHighRateAccountForEveryTrigger) {
+  // At 1e5 counts/s the last trigger before a run's end is often still busy when the run stops,
+  // and the first event of the resumed run falls inside that dead time. Runs end by their preset
+  // and by Quilo16EndRun in turn.
+  BootSystem({kSlot14b100});
+  ASSERT_EQ(Q(QuiloSimSetDetector)(0, -1, "RATE", 1e5), 0);
+  ASSERT_EQ(WriteMod("HOST_RT_PRESET", int32_t(Q(Decimal2IEEEFloating)(0.001)), 0), 0);
+  constexpr int kCycles = 1000;
+  double real = 0;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    ASSERT_EQ(Q(Quilo16StartHistogramRun)(1, cycle == 0 ? QUILO16_RUN_NEW : QUILO16_RUN_RESUME), 0) << LogText();
+    if (cycle % 2) {
+      Advance(0.001);  // the preset ends it
+      real += 0.001;
+    } else {
+      Advance(0.0007);
+      ASSERT_EQ(Q(Quilo16EndRun)(1), 0);
+      real += 0.0007;
+    }
+    for (int polls = 0; Q(Quilo16CheckRunStatus)(0) != 0; ++polls) ASSERT_LT(polls, 10);
+  }
+  const auto stats = Stats(0);
+  EXPECT_NEAR(Q(Quilo16ComputeRealTime)(stats.data(), 0), real, 1e-6);
+  for (int16_t ch = 0; ch < 16; ++ch) {
+    const double triggers = double(Counter(stats, InputCountsHi, InputCountsLo, ch));
+    const double stored = double(Counter(stats, StoredCountsHi, StoredCountsLo, ch));
+    const double piled = double(Counter(stats, PileupHi, PileupLo, ch));
+    EXPECT_EQ(triggers, stored + piled) << "ch " << ch;
+    // Non-paralysable dead time of 8.8 us per trigger, none of it beyond the ends of the runs.
+    const double live = Q(Quilo16ComputeLiveTime)(stats.data(), 0, ch);
+    EXPECT_LE(live, real - (triggers - kCycles) * 8.8e-6 + 1e-6) << "ch " << ch;
+    EXPECT_GE(live, real - triggers * 8.8e-6 - 1e-6) << "ch " << ch;
+    EXPECT_NEAR(triggers / live, 1e5 * 0.985, 1e5 * 0.02) << "ch " << ch;
+  }
+}
+
+TEST_F(AcquisitionTest, BootDuringARunIsRefusedAndLeavesTheRunAlone) {
+  BootSystem({kSlot14b100, kSlot14b100b});
+  ASSERT_EQ(WriteMod("HOST_RT_PRESET", 0, 0), 0);
+  ASSERT_EQ(Q(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
+  Advance(1.0);
+  ASSERT_EQ(WriteChan("ENERGY_RISETIME", 2.0, 1, 3), 0);  // written, not yet on the running module
+  const double rise = ReadChan("ENERGY_RISETIME", 1, 3);
+  const uint64_t before = Counter(Stats(1), StoredCountsHi, StoredCountsLo, 3);
+  EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet()), QUILO16_E_STATE);
+  EXPECT_NE(LogText().find("module 1 (PXI slot 15): a run is active"), std::string::npos) << LogText();
+  EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet(), QUILO16_BOOT_DSP_PARAMETERS), QUILO16_E_STATE);
+  EXPECT_EQ(ReadChan("ENERGY_RISETIME", 1, 3), rise) << "no parameters were loaded";
+  EXPECT_EQ(Q(Quilo16CheckRunStatus)(1), 1);
+  Advance(1.0);
+  EXPECT_GT(Counter(Stats(1), StoredCountsHi, StoredCountsLo, 3), before + 1000) << "the run goes on";
+  EXPECT_DOUBLE_EQ(Q(Quilo16ComputeRealTime)(Stats(1).data(), 1), 2.0);
+  // Still refused while the ended run reports itself active, then possible.
+  ASSERT_EQ(Q(Quilo16EndRun)(2), 0);
+  EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet()), QUILO16_E_STATE);
+  while (Q(Quilo16CheckRunStatus)(1) != 0) {
+  }
+  EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet()), 0) << LogText();
+  EXPECT_NEAR(ReadChan("ENERGY_RISETIME", 1, 3), 4.0, 0.05);
+}
+
 TEST_F(AcquisitionTest, GoodChannelAndHistogramBitsActAsTheirCaptionsSay) {
   BootSystem({kSlot14b100});
   const double csra = ReadChan("CHANNEL_CSRA", 0, 0);

@@ -353,6 +353,24 @@ TEST_F(LibraryTest, TauFinderAtPowerUpFindsTheDefaultDetectors) {
   for (int16_t c = 0; c < 16; ++c) EXPECT_NEAR(found[c], Detector(0, c, "TAU"), 0.02 * Detector(0, c, "TAU"));
 }
 
+TEST_F(LibraryTest, TauFinderGivesMinusOneForDecaysShorterThanTheTriggerRise) {
+  BootSystem({3});  // 14 bits, 100 MSPS; trigger rise time 0.2 us
+  const double taus[] = {0.05, 0.1, 0.15, 40.0};
+  for (int16_t c = 0; c < 16; ++c) ASSERT_EQ(Q(QuiloSimSetDetector)(0, c, "TAU", taus[c % 4]), 0);
+  ASSERT_EQ(WriteChan("TRIGGER_RISETIME", 0.05, 0, 6), 0);  // a shorter trigger filter sees 0.15 us
+  std::array<double, 16> found{};
+  ASSERT_EQ(Q(Quilo16TauFinder)(0, found.data()), 0) << LogText();
+  for (int16_t c = 0; c < 16; ++c) {
+    if (c % 4 == 3)
+      EXPECT_NEAR(found[c], taus[c % 4], 0.02 * taus[c % 4]) << "channel " << c;
+    else if (c != 6)
+      EXPECT_EQ(found[c], -1.0) << "channel " << c;
+  }
+  // Close to the pulses' own rise (0.09 us a time constant) the value is rough, but a value.
+  EXPECT_GT(found[6], 0.14);
+  EXPECT_LT(found[6], 0.18);
+}
+
 // ---- FFT -------------------------------------------------------------------------------------
 
 TEST_F(LibraryTest, ComplexFftOfACosineTrace) {

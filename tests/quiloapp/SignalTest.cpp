@@ -317,6 +317,23 @@ TEST(SignalTauFinder, NoPulsesGiveMinusOne) {
   EXPECT_EQ(sig::FindDecayTime(s, rng), -1.0);
 }
 
+TEST(SignalTauFinder, DecaysShorterThanTheTriggerRiseGiveMinusOneLongerOnesAreFound) {
+  // A trigger filter of 0.2 us; pulses rising in 0.2 us. Decays faster than that look like spikes
+  // at coarse intervals, whose noisy tails once fitted hundreds of microseconds.
+  sig::ChannelSignal s = DefaultSignal();
+  for (double tau : {0.01, 0.05, 0.1, 0.15, 0.3, 1.0}) {
+    s.tauUs = tau;
+    for (uint64_t seed = 1; seed <= 5; ++seed) {
+      sig::Rng rng(seed);
+      const double found = sig::FindDecayTime(s, rng, 0.2);
+      if (tau < 0.2)
+        EXPECT_EQ(found, -1.0) << "tau " << tau << " seed " << seed;
+      else
+        EXPECT_NEAR(found, tau, 0.02 * tau) << "tau " << tau << " seed " << seed;
+    }
+  }
+}
+
 TEST(SignalTauFinder, ClippedPulsesAreLeftOut) {
   sig::ChannelSignal s = DefaultSignal();
   s.adcPerKeV = s.Range() / 700;  // the Co-60 lines run over the top of the range

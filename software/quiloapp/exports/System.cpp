@@ -1,4 +1,5 @@
 // System family: set-up, release, boot and identification of the modules.
+#include "Acquisition.h"
 #include "Crate.h"
 #include "Firmware.h"
 #include "ParameterFile.h"
@@ -109,6 +110,13 @@ QUILOAPP_API int32_t Quilo16BootModule(const char* ComFPGAConfigFile, const char
                                       : "revision " + std::to_string(mod->Info().rev) + ", " +
                                             std::to_string(mod->Info().adcMsps) + " MSPS, " +
                                             std::to_string(mod->Info().adcBits) + " bits matches no hardware variant"));
+  // Loading code or memory under a running acquisition would pull its settings away: the run
+  // (or its last status polls after Quilo16EndRun) has to be over first.
+  if (quilo::acq::ModuleRun* run = mod->FindExt<quilo::acq::ModuleRun>()) {
+    run->Update(*mod);
+    if (!run->Idle())
+      return g.Fail(QUILO16_E_STATE, ModuleText(*mod) + ": a run is active (end it and wait until it has stopped)");
+  }
   const int variant = mod->VariantIndex();
   std::string why;
 

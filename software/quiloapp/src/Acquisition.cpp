@@ -169,7 +169,7 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
     for (const signal::Event& e : fresh) {
       if (s.trace) c.history.push_back(e);
       if (signal::Amplitude(s.signal, e.energyKeV) * s.triggerGain < s.threshold) continue;
-      if (e.time < c.busyUntil) {
+      if (e.time < c.busyUntil && !c.pending.empty()) {
         Pending& cur = c.pending.back();
         if (e.time - cur.time <= s.resolveS)
           cur.keV += e.energyKeV;
@@ -189,6 +189,13 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
     while (!c.pending.empty() && (final || c.pending.front().time + s.finishS <= runTime)) {
       done.push_back(Done{c.pending.front().time + s.finishS, ch, c.pending.front()});
       c.pending.pop_front();
+    }
+    if (final) {
+      // The DSP finishes its work when the run stops: the dead time beyond the end belongs to
+      // no run time, and a resumed run starts on an idle channel (its first event triggers).
+      c.deadS -= std::max(0.0, c.busyUntil - runTime);
+      c.busyUntil = std::min(c.busyUntil, runTime);
+      c.lastTrigger = -1e300;
     }
   }
   if (kind_ == RunKind::ListMode)  // the FIFO's order; histograms need none

@@ -308,6 +308,12 @@ class Module {
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
+  // The state of that kind when some part has created it, else nullptr (creates nothing).
+  template <class T>
+  T* FindExt() {
+    auto it = ext_.find(std::type_index(typeid(T)));
+    return it == ext_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
 
   // Used by the system functions.
   void SetVariant(int variant);

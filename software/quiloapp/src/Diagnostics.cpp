@@ -128,7 +128,8 @@ void FindDecayTimes(Module& mod, std::span<double, kChannels> tauUs) {
   const uint64_t count = st.tauRuns++;
   for (int ch = 0; ch < kChannels; ++ch) {
     signal::Rng rng(signal::ChannelSeed(mod, ch, signal::kStreamTauFinder, count));
-    tauUs[ch] = signal::FindDecayTime(signal::SignalOf(mod, ch), rng);
+    const double triggerRise = std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), TriggerStepUs(mod));
+    tauUs[ch] = signal::FindDecayTime(signal::SignalOf(mod, ch), rng, triggerRise);
     mod.ResultWord(resw::MeasuredTau + uint32_t(ch)) = FloatBits(tauUs[ch]);
   }
 }

@@ -269,10 +269,14 @@ class TauEstimator {
   int pulses_ = 0;
 };
 
+// The decay time of the pulses in traces that `capture` takes at a sample interval of its
+// choice (never below minDtUs), microseconds; -1 when there is none: too few pulses, or a decay
+// outside what the intervals resolve, or one shorter than minTauUs (the trigger filter's rise
+// time: the module cannot tell such a decay from the pulses' rise).
 using CaptureFn = std::function<void(double dtUs, std::span<uint16_t> out)>;
-double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax);
+double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax, double minTauUs = 0);
 
 // The finder on a channel's signal, capturing with CaptureTrace.
-double FindDecayTime(const ChannelSignal& signal, Rng& rng);
+double FindDecayTime(const ChannelSignal& signal, Rng& rng, double minTauUs = 0);
 
 }  // namespace quilo::signal

@@ -68,6 +68,29 @@ Edges FindEdges(const std::vector<double>& x, double threshold, double q, double
   return edges;
 }
 
+// Adds to `shares` the share of its height that each clear pulse of a trace still holds
+// `lagSamples` after its top.
+void SharesAfter(std::span<const uint16_t> trace, size_t lagSamples, int adcMax, std::vector<double>& shares) {
+  const double noise = NoiseOfTrace(trace);
+  const double threshold = std::max(kEdgeSigmas * std::sqrt(2.0) * noise, kMinEdgeSteps);
+  const double level = EstimateBaseline(trace);
+  const auto [lo, hi] = std::minmax_element(trace.begin(), trace.end());
+  const bool inverted = level - *lo > *hi - level;
+  std::vector<double> x(trace.size());
+  for (size_t i = 0; i < trace.size(); ++i) x[i] = inverted ? double(adcMax) - trace[i] : double(trace[i]);
+  const double base = inverted ? double(adcMax) - level : level;
+  const Edges edges = FindEdges(x, threshold, 1.0, base);
+  for (size_t k = 0; k < edges.onset.size(); ++k) {
+    size_t peak = edges.onset[k];
+    for (size_t j = peak; j < std::min(x.size(), edges.onset[k] + 2 * kEdgeSpan); ++j)
+      if (x[j] > x[peak]) peak = j;
+    const double height = x[peak] - base;
+    const bool clear = k + 1 == edges.onset.size() || edges.onset[k + 1] > peak + lagSamples;
+    if (clear && height > 2 * threshold && peak + lagSamples < x.size())
+      shares.push_back((x[peak + lagSamples] - base) / height);
+  }
+}
+
 }  // namespace
 
 void TauEstimator::AddTrace(std::span<const uint16_t> trace, double dtUs, int adcMax, const TauFit& guess) {
@@ -265,7 +288,9 @@ TauFit TauEstimator::Fit() const {
   return fit;
 }
 
-double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax) {
+namespace {
+
+double FitDecayTime(const CaptureFn& capture, double minDtUs, int adcMax) {
   std::vector<uint16_t> trace(kTraceLength);
   constexpr double kMaxDtUs = 32.0;
   constexpr double kSamplesPerTau = 25.0;
@@ -302,10 +327,35 @@ double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax) {
   return guessUsable ? guess.tauUs : -1;
 }
 
-double FindDecayTime(const ChannelSignal& signal, Rng& rng) {
+}  // namespace
+
+double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax, double minTauUs) {
+  const double tau = FitDecayTime(capture, minDtUs, adcMax);
+  if (tau < 0 || minTauUs <= 0) return tau;
+  if (tau < minTauUs) return -1;
+  // Pulses that fall within the shortest decay time look, at coarser intervals, like spikes on
+  // a noisy baseline whose "tails" fit any decay: look at them finely once more. A pulse that
+  // decays with at least minTauUs keeps 1/e of its height for that long after its top, and one
+  // that decays with the fitted time about exp(-minTauUs / tau) of it.
+  const double dt = std::max(minDtUs, minTauUs / 8);
+  const size_t lag = size_t(std::lround(minTauUs / dt));
+  std::vector<uint16_t> trace(kTraceLength);
+  std::vector<double> shares;
+  for (int c = 0; c < 32 && shares.size() < 15; ++c) {
+    capture(dt, trace);
+    SharesAfter(trace, lag, adcMax, shares);
+  }
+  if (shares.size() < size_t(kMinPulses)) return tau;  // too few pulses to tell: the fit stands
+  std::nth_element(shares.begin(), shares.begin() + long(shares.size() / 2), shares.end());
+  // Shorter than minTauUs, or much faster than the fit says (it fitted the noise behind spikes).
+  const double share = shares[shares.size() / 2];
+  return share < std::exp(-1.0) || share < 0.6 * std::exp(-double(lag) * dt / tau) ? -1 : tau;
+}
+
+double FindDecayTime(const ChannelSignal& signal, Rng& rng, double minTauUs) {
   return FindDecayTime(
       [&](double dtUs, std::span<uint16_t> out) { CaptureTrace(signal, dtUs, rng, out); },
-      1.0 / signal.sampleClockMHz, signal.AdcMax());
+      1.0 / signal.sampleClockMHz, signal.AdcMax(), minTauUs);
 }
 
 }  // namespace quilo::signal
