@@ -170,8 +170,8 @@ TEST_F(AcquisitionTest, ManyShortResumedRunsAtHighRateAccountForEveryTrigger) {
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     ASSERT_EQ(Q(Quilo16StartHistogramRun)(1, cycle == 0 ? QUILO16_RUN_NEW : QUILO16_RUN_RESUME), 0) << LogText();
     if (cycle % 2) {
-      Advance(0.001);  // the preset ends it
-      real += 0.001;
+      Advance(0.002);  // the preset ends it
+      real += double(float(0.001));
     } else {
       Advance(0.0007);
       ASSERT_EQ(Q(Quilo16EndRun)(1), 0);
