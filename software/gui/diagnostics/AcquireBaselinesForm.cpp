@@ -21,6 +21,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -83,13 +84,24 @@ AcquireBaselinesForm::AcquireBaselinesForm()
     setWindowTitle(QStringLiteral("Acquire Baselines"));
 
     SSTab1 = Named(new qc::TabControl(this), "SSTab1");
-    BuildSingleChannelPage(SSTab1->AddTab(QStringLiteral("Baselines - single channel")));
-    BuildChannelsPage(SSTab1->AddTab(QStringLiteral("Baselines- 16 channels")));
+    QWidget* single = SSTab1->AddTab(QStringLiteral("Baselines - single channel"));
+    QWidget* channels = SSTab1->AddTab(QStringLiteral("Baselines- 16 channels"));
     PlaceTwips(SSTab1, 120, 240, 11175, 8655);
+    // The pages' places count from the top of the page, below the tab row.
+    const int pageTop = static_cast<int>(qc::PixelsToTwips(SSTab1->TabAreaHeight()));
+    BuildSingleChannelPage(single, pageTop);
+    BuildChannelsPage(channels, pageTop);
 
+    // The label ends before the edit; where the font needs more room than 480 .. 2220, it starts
+    // further left rather than clipping its text.
+    constexpr int LabelRight = 2220;
     BaselinesModNumLabel = AddDialogLabel(this, QStringLiteral("BaselinesModNumLabel"), QStringLiteral("Module Number"),
-                                          240, 9300, 1980, 375);
+                                          480, 9360, LabelRight - 480, 375);
     BaselinesModNumLabel->setFont(DialogFont(12, false));
+    const int needed =
+        static_cast<int>(qc::PixelsToTwips(BaselinesModNumLabel->fontMetrics().horizontalAdvance(BaselinesModNumLabel->text()) + 4));
+    const int labelLeft = std::max(0, std::min(480, LabelRight - needed));
+    PlaceTwips(BaselinesModNumLabel, labelLeft, 9360, LabelRight - labelLeft, 375);
     BaselinesModNumEdit = AddNumberEdit(this, "BaselinesModNumEdit", MaxModules - 1, 2280, 9240);
     GetBaselines = AddButton(this, "GetBaselines", "Refresh", true, 6120, 9240, 1935, 615);
     CloseAcquireBaselinesForm = AddButton(this, "CloseAcquireBaselinesForm", "Close", false, 8880, 9240, 1455, 615);
@@ -105,19 +117,30 @@ AcquireBaselinesForm::AcquireBaselinesForm()
 
 AcquireBaselinesForm::~AcquireBaselinesForm() { DisconnectFormControls(this); }
 
-void AcquireBaselinesForm::BuildSingleChannelPage(QWidget* page)
+void AcquireBaselinesForm::BuildSingleChannelPage(QWidget* page, int pageTop)
 {
+    auto at = [pageTop](int left, int top, int width, int height) { return QRect(left, pageTop + top, width, height); };
     BaselinesGraph = Named(new qc::Graph(page, 1, 2), "BaselinesGraph");
     BaselinesGraph->Axes(1).SetCaption(XCaption);
     BaselinesGraph->Axes(2).SetCaption(YCaption);
     BaselinesGraph->Plots(1).SetLineColor(QColor(0, 255, 0));
     BaselinesGraph->Cursors(1).SetColor(QColor(255, 0, 0));
     BaselinesGraph->Cursors(2).SetColor(QColor(0, 255, 255));
-    PlaceTwips(BaselinesGraph, 240, 480, 8895, 7935);
+    const QRect graph = at(240, 600, 10695, 6255);
+    PlaceTwips(BaselinesGraph, graph.left(), graph.top(), graph.width(), graph.height());
 
-    constexpr int ToolsLeft = 9300;
-    constexpr int ToolsWidth = 1695;
-    Tools = new SingleGraphTools(page, BaselinesGraph, QRect(ToolsLeft, 480, ToolsWidth, 3700), {});
+    // The lists in a row above the graph; the read-outs, Autoscale, Histogram and the channel
+    // below it.
+    SingleGraphTools::Placement tools;
+    tools.zoom = at(240, 240, 1575, 315);
+    tools.snap = at(1800, 240, 1575, 315);
+    tools.yScaling = at(9600, 240, 1335, 315);
+    tools.xPos = at(435, 6840, 1095, 285);
+    tools.yPos = at(435, 7200, 1095, 285);
+    tools.dX = at(1875, 6840, 1095, 285);
+    tools.dY = at(1875, 7200, 1095, 285);
+    tools.autoscale = at(4920, 7200, 1215, 495);
+    Tools = new SingleGraphTools(page, BaselinesGraph, tools);
     Tools->xRangeAfterAutoscale = [this] {
         qc::GraphAxis& x = BaselinesGraph->Axes(1);
         if (histogramShown_) {
@@ -129,19 +152,34 @@ void AcquireBaselinesForm::BuildSingleChannelPage(QWidget* page)
     };
 
     HistogramBaselinesButton =
-        AddButton(page, "HistogramBaselinesButton", "Histogram", true, ToolsLeft, 4560, ToolsWidth, 615);
+        AddButton(page, "HistogramBaselinesButton", "Histogram", true, 6600, pageTop + 7200, 1455, 615);
     SglChBaselinesChanNumLabel = AddDialogLabel(page, QStringLiteral("SglChBaselinesChanNumLabel"),
-                                                QStringLiteral("Channel Number"), ToolsLeft, 5460, ToolsWidth, 255);
-    SglChBaselinesChanNumEdit = AddNumberEdit(page, "SglChBaselinesChanNumEdit", ChannelsPerModule - 1, ToolsLeft, 5760);
+                                                QStringLiteral("Channel Number"), 8280, pageTop + 7320, 1620, 255);
+    SglChBaselinesChanNumEdit =
+        AddNumberEdit(page, "SglChBaselinesChanNumEdit", ChannelsPerModule - 1, 9960, pageTop + 7200);
 }
 
-void AcquireBaselinesForm::BuildChannelsPage(QWidget* page)
+void AcquireBaselinesForm::BuildChannelsPage(QWidget* page, int pageTop)
 {
     ChannelGraphs::Options options;
     options.graphPrefix = QStringLiteral("BaselinesChs");
     options.xCaption = XCaption;
     options.yCaption = YCaption;
-    Channels = new ChannelGraphs(page, QRect(120, 420, 10935, 8175), options);
+    // Groups 0-3 and 4-7 side by side at the top, 8-11 and 12-15 below them; above each graph its
+    // row of four boxes and its Autoscale button.
+    const int graphLeft[2] = {240, 5760};
+    const int graphTop[2] = {600, 4680};
+    const int boxesTop[2] = {240, 4320};
+    const QPoint autoscale[4] = {{3720, 120}, {9360, 120}, {3840, 4200}, {9360, 4200}};
+    std::array<ChannelGraphs::GroupPlacement, 4> place;
+    for (int g = 0; g < 4; ++g) {
+        ChannelGraphs::GroupPlacement& p = place[static_cast<size_t>(g)];
+        const int column = g % 2, row = g / 2;
+        p.graph = QRect(graphLeft[column], pageTop + graphTop[row], 5175, 3375);
+        p.boxes = QPoint(graphLeft[column], pageTop + boxesTop[row]);
+        p.autoscale = QRect(autoscale[g].x(), pageTop + autoscale[g].y(), 1455, 375);
+    }
+    Channels = new ChannelGraphs(page, place, options);
     // One time stamp for all four groups: the last one of the channel read last.
     Channels->xRangeAfterAutoscale = [this](int group) {
         Channels->graphs[static_cast<size_t>(group)]->Axes(1).SetMinMax(0, LastTimeStamp());

@@ -66,8 +66,9 @@ public:
     QPushButton* CloseAcquireBaselinesForm = nullptr;
 
 private:
-    void BuildSingleChannelPage(QWidget* page);
-    void BuildChannelsPage(QWidget* page);
+    // Each page with its controls pageTop twips further down (below the tab row).
+    void BuildSingleChannelPage(QWidget* page, int pageTop);
+    void BuildChannelsPage(QWidget* page, int pageTop);
 
     bool histogramShown_ = false; // BaselinesGraph shows the histogram, not the baselines
     double histogramLower_ = 0;

@@ -135,42 +135,79 @@ qc::TextBox* AddReadOutBox(QWidget* page, const char* name, int left, int top, i
 
 qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* caption, int left, int top, int width)
 {
-    constexpr int LabelWidth = 360;
+    return AddLabelledReadOut(page, name, caption,
+                              QRect(left + ReadOutLabelTwips, top, width - ReadOutLabelTwips, ReadOutHeightTwips));
+}
+
+qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* caption, QRect boxTwips)
+{
     QString labelName = QString::fromLatin1(name);
     if (labelName.endsWith(QLatin1String("Val")))
         labelName.chop(3);
-    AddDialogLabel(page, labelName, QString::fromLatin1(caption), left, top + 30, LabelWidth, ReadOutHeightTwips);
-    return AddReadOutBox(page, name, left + LabelWidth, top, width - LabelWidth);
+    AddDialogLabel(page, labelName, QString::fromLatin1(caption), boxTwips.left() - ReadOutLabelTwips,
+                   boxTwips.top() + 30, ReadOutLabelTwips, ReadOutHeightTwips);
+    return AddReadOutBox(page, name, boxTwips.left(), boxTwips.top(), boxTwips.width());
 }
 
 } // namespace graphtools
 
 // ---- Single-channel graph tools
 
+namespace {
+
+// The tools stacked top to bottom in a column.
+SingleGraphTools::Placement ColumnPlacement(QRect column, bool yScaling)
+{
+    SingleGraphTools::Placement p;
+    const int left = column.left();
+    const int width = column.width();
+    int top = column.top();
+    auto next = [&](int height, int gapAfter) {
+        const QRect r(left, top, width, height);
+        top += height + gapAfter;
+        return r;
+    };
+    p.zoom = next(ListHeightTwips, GapTwips);
+    p.snap = next(ListHeightTwips, GapTwips);
+    if (yScaling)
+        p.yScaling = next(ListHeightTwips, GapTwips);
+    top += GapTwips;
+    p.autoscale = next(ButtonHeightTwips, 2 * GapTwips);
+    auto readOut = [&](int gapAfter) {
+        const QRect r(left + ReadOutLabelTwips, top, width - ReadOutLabelTwips, ReadOutHeightTwips);
+        top += ReadOutHeightTwips + gapAfter;
+        return r;
+    };
+    p.xPos = readOut(GapTwips);
+    p.yPos = readOut(2 * GapTwips);
+    p.dX = readOut(GapTwips);
+    p.dY = readOut(0);
+    return p;
+}
+
+} // namespace
+
 SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, QRect columnTwips, Options options)
+    : SingleGraphTools(page, graph_, ColumnPlacement(columnTwips, options.yScaling))
+{
+}
+
+SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, const Placement& place)
     : QObject(page), graph(graph_)
 {
-    const int left = columnTwips.left();
-    const int width = columnTwips.width();
-    int top = columnTwips.top();
-    ZoomCombo = AddToolList(page, "ZoomCombo", left, top, width);
-    top += ListHeightTwips + GapTwips;
-    XCombo = AddToolList(page, "XCombo", left, top, width);
-    top += ListHeightTwips + GapTwips;
-    if (options.yScaling) {
-        YScalingCombo = AddToolList(page, "YScalingCombo", left, top, width);
-        top += ListHeightTwips + GapTwips;
-    }
-    top += GapTwips;
-    Autoscale = AddToolButton(page, "Autoscale", QStringLiteral("Autoscale"), left, top, width);
-    top += ButtonHeightTwips + 2 * GapTwips;
-    XPosVal = AddLabelledReadOut(page, "XPosVal", "X", left, top, width);
-    top += ReadOutHeightTwips + GapTwips;
-    YPosVal = AddLabelledReadOut(page, "YPosVal", "Y", left, top, width);
-    top += ReadOutHeightTwips + 2 * GapTwips;
-    dXVal = AddLabelledReadOut(page, "dXVal", "dX", left, top, width);
-    top += ReadOutHeightTwips + GapTwips;
-    dYVal = AddLabelledReadOut(page, "dYVal", "dY", left, top, width);
+    auto list = [page](const char* name, QRect r) { return AddToolList(page, name, r.left(), r.top(), r.width()); };
+    ZoomCombo = list("ZoomCombo", place.zoom);
+    XCombo = list("XCombo", place.snap);
+    if (!place.yScaling.isEmpty())
+        YScalingCombo = list("YScalingCombo", place.yScaling);
+    Autoscale = AddToolButton(page, "Autoscale", QStringLiteral("Autoscale"), place.autoscale.left(),
+                              place.autoscale.top(), place.autoscale.width());
+    PlaceTwips(Autoscale, place.autoscale.left(), place.autoscale.top(), place.autoscale.width(),
+               place.autoscale.height());
+    XPosVal = AddLabelledReadOut(page, "XPosVal", "X", place.xPos);
+    YPosVal = AddLabelledReadOut(page, "YPosVal", "Y", place.yPos);
+    dXVal = AddLabelledReadOut(page, "dXVal", "dX", place.dX);
+    dYVal = AddLabelledReadOut(page, "dYVal", "dY", place.dY);
 
     connect(ZoomCombo, &qc::ComboBox::Click, this, &SingleGraphTools::ZoomCombo_Click);
     connect(XCombo, &qc::ComboBox::Click, this, &SingleGraphTools::XCombo_Click);
@@ -233,18 +270,46 @@ void SingleGraphTools::Autoscale_Click()
 
 // ---- The 16-channel page
 
-ChannelGraphs::ChannelGraphs(QWidget* page, QRect areaTwips, Options options) : QObject(page)
+namespace {
+
+// The four groups two by two in an area: in each quarter the boxes and buttons in a row, the
+// graph below them.
+std::array<ChannelGraphs::GroupPlacement, 4> QuarterPlacement(QRect area)
 {
-    constexpr int BoxWidth = 800;
-    constexpr int BoxHeight = 285;
     constexpr int AutoscaleWidth = 930;
     constexpr int SelectWidth = 1110;
-    const int quarterWidth = areaTwips.width() / 2;
-    const int quarterHeight = areaTwips.height() / 2;
+    const int quarterWidth = area.width() / 2;
+    const int quarterHeight = area.height() / 2;
+    std::array<ChannelGraphs::GroupPlacement, 4> place;
     for (int g = 0; g < 4; ++g) {
-        const int left = areaTwips.left() + (g % 2) * quarterWidth;
-        const int top = areaTwips.top() + (g / 2) * quarterHeight;
-        int x = left + GapTwips;
+        ChannelGraphs::GroupPlacement& p = place[static_cast<size_t>(g)];
+        const int left = area.left() + (g % 2) * quarterWidth;
+        const int top = area.top() + (g / 2) * quarterHeight;
+        p.boxes = QPoint(left + GapTwips, top + 45);
+        int x = left + GapTwips + 4 * ChannelGraphs::BoxWidthTwips + GapTwips;
+        p.autoscale = QRect(x, top, AutoscaleWidth, ButtonHeightTwips);
+        x += AutoscaleWidth + GapTwips;
+        p.select = QRect(x, top, SelectWidth, ButtonHeightTwips);
+        const int graphTop = top + ButtonHeightTwips + GapTwips;
+        p.graph = QRect(left + GapTwips, graphTop, quarterWidth - 2 * GapTwips, top + quarterHeight - graphTop - GapTwips);
+    }
+    return place;
+}
+
+} // namespace
+
+ChannelGraphs::ChannelGraphs(QWidget* page, QRect areaTwips, Options options)
+    : ChannelGraphs(page, QuarterPlacement(areaTwips), std::move(options))
+{
+}
+
+ChannelGraphs::ChannelGraphs(QWidget* page, const std::array<GroupPlacement, 4>& place, Options options)
+    : QObject(page)
+{
+    constexpr int BoxHeight = 285;
+    for (int g = 0; g < 4; ++g) {
+        const GroupPlacement& p = place[static_cast<size_t>(g)];
+        int x = p.boxes.x();
         for (int i = 0; i < 4; ++i) {
             const int k = 4 * g + i;
             auto* box = Named(new qc::CheckBox(QStringLiteral("Ch%1").arg(k), page), QStringLiteral("Channel%1").arg(k));
@@ -252,29 +317,27 @@ ChannelGraphs::ChannelGraphs(QWidget* page, QRect areaTwips, Options options) : 
             // The box in its plot's colour.
             box->setAutoFillBackground(true);
             box->setBackgroundRole(QPalette::Window);
-            QPalette p = box->palette();
-            p.setColor(QPalette::Window, ChannelColour(k));
-            p.setColor(QPalette::WindowText, Qt::black);
-            box->setPalette(p);
+            QPalette colours = box->palette();
+            colours.setColor(QPalette::Window, ChannelColour(k));
+            colours.setColor(QPalette::WindowText, Qt::black);
+            box->setPalette(colours);
             box->SetValue(true);
-            PlaceTwips(box, x, top + 45, BoxWidth - 60, BoxHeight);
+            PlaceTwips(box, x, p.boxes.y(), BoxWidthTwips - 60, BoxHeight);
             connect(box, &qc::CheckBox::Click, this, [this, k] { Channel_Click(k); });
             boxes[static_cast<size_t>(k)] = box;
-            x += BoxWidth;
+            x += BoxWidthTwips;
         }
-        x += GapTwips;
         auto* autoscale = Named(new QPushButton(QStringLiteral("Autoscale"), page),
                                 QStringLiteral("AutoScaleChs") + QLatin1String(GroupSuffix[g]));
         autoscale->setFont(DialogFont(8.25, false));
-        PlaceTwips(autoscale, x, top, AutoscaleWidth, ButtonHeightTwips);
+        PlaceTwips(autoscale, p.autoscale.left(), p.autoscale.top(), p.autoscale.width(), p.autoscale.height());
         connect(autoscale, &QPushButton::clicked, this, [this, g] { AutoScale_Click(g); });
         autoScaleButtons[static_cast<size_t>(g)] = autoscale;
-        x += AutoscaleWidth + GapTwips;
         if (options.selectButtons) {
             auto* select = Named(new QPushButton(DeselectAll, page),
                                  QStringLiteral("SelectOrDeselectChs") + QLatin1String(SelectSuffix[g]));
             select->setFont(DialogFont(8.25, false));
-            PlaceTwips(select, x, top, SelectWidth, ButtonHeightTwips);
+            PlaceTwips(select, p.select.left(), p.select.top(), p.select.width(), p.select.height());
             connect(select, &QPushButton::clicked, this, [this, g] { SelectOrDeselect_Click(g); });
             selectButtons[static_cast<size_t>(g)] = select;
         }
@@ -284,9 +347,7 @@ ChannelGraphs::ChannelGraphs(QWidget* page, QRect areaTwips, Options options) : 
         graph->Axes(2).SetCaption(options.yCaption);
         for (int i = 0; i < 4; ++i)
             graph->Plots(i + 1).SetLineColor(ChannelColour(4 * g + i));
-        const int graphTop = top + ButtonHeightTwips + GapTwips;
-        PlaceTwips(graph, left + GapTwips, graphTop, quarterWidth - 2 * GapTwips,
-                   top + quarterHeight - graphTop - GapTwips);
+        PlaceTwips(graph, p.graph.left(), p.graph.top(), p.graph.width(), p.graph.height());
         graphs[static_cast<size_t>(g)] = graph;
     }
 }

@@ -63,11 +63,14 @@ qc::ComboBox* AddToolList(QWidget* page, const char* name, int left, int top, in
 QPushButton* AddToolButton(QWidget* page, const char* name, const QString& caption, int left, int top, int width);
 qc::TextBox* AddReadOutBox(QWidget* page, const char* name, int left, int top, int width);
 qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* caption, int left, int top, int width);
+// The same with the box at a twips rectangle, its label just left of it.
+qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* caption, QRect boxTwips);
 
 inline constexpr int ListHeightTwips = 315;
 inline constexpr int ButtonHeightTwips = 375;
 inline constexpr int ReadOutHeightTwips = 285;
 inline constexpr int GapTwips = 120;
+inline constexpr int ReadOutLabelTwips = 360; // width of a read-out's label
 
 } // namespace graphtools
 
@@ -80,9 +83,18 @@ public:
         bool yScaling = true; // the view has YScalingCombo
     };
 
+    // Where each tool lies on the page, in twips; a read-out's rectangle is its box, with the label
+    // just left of it. No Y scaling list where yScaling is empty.
+    struct Placement
+    {
+        QRect zoom, snap, yScaling, autoscale, xPos, yPos, dX, dY;
+    };
+
     // Builds the tools on page, stacked top to bottom in the column given in twips, and connects
     // them to the graph (its cursors 1 and 2, its cursor-change event).
     SingleGraphTools(QWidget* page, qc::Graph* graph, QRect columnTwips, Options options);
+    // The same with every tool at its own place.
+    SingleGraphTools(QWidget* page, qc::Graph* graph, const Placement& place);
 
     // The tool set-up of the view's load: fills the lists and selects "Zoom", "Snap Float" and
     // "Linear"; each selection raises the list's Click.
@@ -121,9 +133,23 @@ public:
         bool selectButtons = false; // SelectOrDeselectChs0to3 .. (caption "Deselect All")
     };
 
+    // Where a group's graph, its row of four boxes (from their top left corner), its Autoscale
+    // button and its Select All / Deselect All button lie on the page, in twips.
+    struct GroupPlacement
+    {
+        QRect graph;
+        QPoint boxes;
+        QRect autoscale;
+        QRect select; // used with options.selectButtons
+    };
+
     // Builds the four graphs with their boxes and buttons on page, laid out two by two in the area
     // given in twips.
     ChannelGraphs(QWidget* page, QRect areaTwips, Options options);
+    // The same with every group at its own place.
+    ChannelGraphs(QWidget* page, const std::array<GroupPlacement, 4>& place, Options options);
+    // The width of a channel box in twips (a row of four is four of them).
+    static constexpr int BoxWidthTwips = 800;
 
     // The plot of a channel (0..15) on its group's graph.
     qc::GraphPlot& PlotOf(int channel) const;

@@ -10,9 +10,11 @@
 #include <TextBox.h>
 #include <Twips.h>
 
+#include <QLabel>
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -371,6 +373,71 @@ TEST_F(BaselineViewTest, ModuleLimitFollowsTheModuleCountWhileTheViewIsOpen)
     qtest::Click(v.CloseAcquireBaselinesForm);
     qtest::Pump();
     EXPECT_EQ(Reopen().BaselinesModNumEdit->Maximum(), 6);
+}
+
+// ---- Layout
+
+TEST_F(BaselineViewTest, ControlsLieAtTheirDesignedPlacesOnTheirPages)
+{
+    AcquireBaselinesForm& v = View();
+    struct Place
+    {
+        const char* name;
+        int page; // -1: on the form itself
+        QRect twips;
+    };
+    const Place places[] = {
+        {"SSTab1", -1, {120, 240, 11175, 8655}},
+        {"BaselinesGraph", 0, {240, 600, 10695, 6255}},
+        {"ZoomCombo", 0, {240, 240, 1575, 315}},
+        {"XCombo", 0, {1800, 240, 1575, 315}},
+        {"YScalingCombo", 0, {9600, 240, 1335, 315}},
+        {"XPosVal", 0, {435, 6840, 1095, 285}},
+        {"YPosVal", 0, {435, 7200, 1095, 285}},
+        {"dXVal", 0, {1875, 6840, 1095, 285}},
+        {"dYVal", 0, {1875, 7200, 1095, 285}},
+        {"Autoscale", 0, {4920, 7200, 1215, 495}},
+        {"HistogramBaselinesButton", 0, {6600, 7200, 1455, 615}},
+        {"SglChBaselinesChanNumEdit", 0, {9960, 7200, 735, 495}},
+        {"BaselinesChs0To3", 1, {240, 600, 5175, 3375}},
+        {"BaselinesChs4To7", 1, {5760, 600, 5175, 3375}},
+        {"BaselinesChs8To11", 1, {240, 4680, 5175, 3375}},
+        {"BaselinesChs12To15", 1, {5760, 4680, 5175, 3375}},
+        {"AutoScaleChs0To3", 1, {3720, 120, 1455, 375}},
+        {"AutoScaleChs4To7", 1, {9360, 120, 1455, 375}},
+        {"AutoScaleChs8To11", 1, {3840, 4200, 1455, 375}},
+        {"AutoScaleChs12To15", 1, {9360, 4200, 1455, 375}},
+        {"BaselinesModNumEdit", -1, {2280, 9240, 735, 495}},
+        {"GetBaselines", -1, {6120, 9240, 1935, 615}},
+        {"CloseAcquireBaselinesForm", -1, {8880, 9240, 1455, 615}},
+    };
+    // A page's places count from below its tab row.
+    const int pageTop = v.SSTab1->TabAreaHeight();
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        QWidget* parent = p.page < 0 ? static_cast<QWidget*>(&v) : v.SSTab1->Page(p.page);
+        auto* w = parent->findChild<QWidget*>(QString::fromLatin1(p.name), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(w, nullptr);
+        const QRect expected(qc::TwipsToPixels(p.twips.left()), qc::TwipsToPixels(p.twips.top()) + (p.page < 0 ? 0 : pageTop),
+                             qc::TwipsToPixels(p.twips.width()), qc::TwipsToPixels(p.twips.height()));
+        EXPECT_LE(std::abs(w->x() - expected.x()), 1) << w->x();
+        EXPECT_LE(std::abs(w->y() - expected.y()), 1) << w->y();
+        EXPECT_LE(std::abs(w->width() - expected.width()), 1) << w->width();
+        EXPECT_LE(std::abs(w->height() - expected.height()), 1) << w->height();
+        // A page covers the whole tab control.
+        const QRect room = p.page < 0 ? v.rect() : v.SSTab1->rect();
+        EXPECT_TRUE(room.contains(w->geometry())) << "outside its page or form";
+    }
+    // Each row of boxes above its graph; every label's text fits it.
+    for (int k = 0; k < 16; ++k) {
+        const QRect box = v.Channels->boxes[static_cast<size_t>(k)]->geometry();
+        const QRect graph = v.Channels->graphs[static_cast<size_t>(k / 4)]->geometry();
+        EXPECT_LE(box.bottom(), graph.top()) << k;
+        EXPECT_GE(box.left(), graph.left()) << k;
+        EXPECT_LE(box.right(), graph.right()) << k;
+    }
+    for (QLabel* label : v.findChildren<QLabel*>())
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->objectName().toStdString();
 }
 
 TEST_F(BaselineViewTest, HistogramButtonOpensOneDialogThatOutlivesTheView)
