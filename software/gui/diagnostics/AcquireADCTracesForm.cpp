@@ -22,11 +22,14 @@
 #include <Twips.h>
 #include <VbText.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -113,6 +116,43 @@ bool ReadChannel(int16_t m, int channel, AdcTraceBuffers::Trace& trace)
         return false;
     }
     ConvertTraceBuffer(b.ADCTraceBuffer, trace);
+    return true;
+}
+
+// Writes the whole text to the file or leaves the file as it was: the text goes into a temporary
+// file beside it, unbuffered so that a full disk or a short write shows in the write itself, and
+// only a complete one is renamed over the target. A device (such as /dev/full) cannot be replaced
+// by a rename and is written directly. False with the reason on any failure.
+bool SaveWholeText(const QString& path, const QByteArray& text, QString& why)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile device(path);
+        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            why = device.errorString();
+            return false;
+        }
+        const bool whole = device.write(text) == text.size();
+        why = whole ? QString() : device.errorString();
+        device.close();
+        return whole && device.error() == QFileDevice::NoError;
+    }
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        why = file.errorString();
+        return false;
+    }
+    if (file.write(text) != text.size() || file.error() != QFileDevice::NoError) {
+        why = file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of the file")
+                                                   : file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        why = file.errorString();
+        return false;
+    }
     return true;
 }
 
@@ -464,15 +504,15 @@ void AcquireADCTracesForm::SaveADCTraceDataToFile_Click()
     if (path.isEmpty())
         return;
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return; // the export reports nothing
     QByteArray text;
     text.reserve(ADCTraceLength * 8);
     for (const int32_t value : ADCTraces().SglChADCTrace)
         text += qc::StrNum(value).toLatin1() + "\r\n";
-    file.write(text);
-    file.close();
+    QString why;
+    if (!SaveWholeText(path, text, why))
+        qc::MsgBox(QStringLiteral("The ADC trace could not be saved to ") + QDir::toNativeSeparators(path) +
+                       QStringLiteral(": ") + why,
+                   Error);
 }
 
 // ---- Close

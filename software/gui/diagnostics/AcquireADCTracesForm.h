@@ -14,7 +14,8 @@
 //  - FFT shows the amplitude spectrum of the chosen channel's last trace on the single-channel
 //    graph, with its frequency axis and captions; the next Refresh puts the trace's captions, X
 //    range and Y auto-scaling back. Autoscale fits what is shown and spans it (spectrum or trace).
-//  - The save picture writes that trace to a text file, one value a line.
+//  - The save picture writes that trace to a text file, one value a line: the whole file or, after
+//    an "Error" box naming it, nothing (a file already there keeps its content).
 //  - The sample-interval lists (one per group of four channels) write the chosen interval to the
 //    group's channels and read it back (SampleIntervalCombos.cpp).
 // The traces and the interval state live in ADCTraces() (AdcTraceBuffers.h) and survive the window.

@@ -15,13 +15,18 @@
 #include <qcustomplot.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -737,17 +742,87 @@ TEST_F(ExportTest, WritesTheLastRefreshOneValueALine)
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
 
-TEST_F(ExportTest, CancelAndUnusableNamesAreSilent)
+TEST_F(ExportTest, CancelIsSilentAndWritesNothing)
 {
-    for (const QString& path : {QString(), folder.filePath("missing/sub/trace.txt"), folder.path()}) {
-        Answer(path);
-        form->SaveADCTraceDataToFile->click();
-        EXPECT_FALSE(QFile::exists(folder.filePath("missing")));
-    }
-    EXPECT_EQ(dialogs, 3);
+    Answer(QString());
+    form->SaveADCTraceDataToFile->click();
+    EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
-    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
+
+// While alive, files of this process can grow to a few bytes only, as on a disk that fills up.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+struct FailedExportCase
+{
+    const char* name;
+    QString (*path)(const QTemporaryDir& folder);
+    bool fileSizeLimit;
+};
+
+class FailedExport : public ExportTest, public ::testing::WithParamInterface<FailedExportCase>
+{
+};
+
+TEST_P(FailedExport, ShowsAnErrorNamingTheFileAndLeavesNoPartOfIt)
+{
+    const FailedExportCase& c = GetParam();
+    // An earlier export under the same name, to be kept.
+    const QString earlier = folder.filePath("trace.txt");
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier\r\n");
+    }
+    const QString path = c.path(folder);
+    Answer(path);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (c.fileSizeLimit)
+            limit.emplace(4096); // a quarter of the trace's text
+        form->SaveADCTraceDataToFile->click();
+    }
+    const std::vector<std::string> boxes = qtest::ErrorBoxTexts();
+    ASSERT_EQ(boxes.size(), 1u) << qtest::BoxesText();
+    const std::string prefix = "The ADC trace could not be saved to " + path.toStdString() + ": ";
+    EXPECT_EQ(boxes[0].rfind(prefix, 0), 0u) << boxes[0];
+    EXPECT_GT(boxes[0].size(), prefix.size()) << "names the reason";
+    // No part of the trace anywhere: the earlier file as it was, nothing beside it.
+    EXPECT_EQ(Saved(earlier), "earlier\r\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"trace.txt"});
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile()) << "the device stays a device";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedExport,
+    ::testing::Values(
+        FailedExportCase{"MissingFolder", [](const QTemporaryDir& f) { return f.filePath("missing/sub/trace.txt"); }, false},
+        FailedExportCase{"AFolder", [](const QTemporaryDir& f) { return f.path(); }, false},
+        FailedExportCase{"FullDevice", [](const QTemporaryDir&) { return QStringLiteral("/dev/full"); }, false},
+        FailedExportCase{"ShortWrite", [](const QTemporaryDir& f) { return f.filePath("trace.txt"); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Close
 
