@@ -243,6 +243,30 @@ TEST_F(AcquisitionTest, GoodChannelAndHistogramBitsActAsTheirCaptionsSay) {
   EXPECT_NEAR(Centroid(h4, ExpectedBin14b(661.657) / 2, 15), ExpectedBin14b(661.657) / 2, 0.6);
 }
 
+TEST_F(AcquisitionTest, FallingPulsesDoNotTriggerAndAClippedBaselineGivesOnlyOutOfRangeEvents) {
+  BootSystem({kSlot14b100});
+  const uint32_t csra = uint32_t(ReadChan("CHANNEL_CSRA", 0, 0));
+  ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(csra & ~(1u << 5)), 0, 1), 0);  // negative: the pulses fall
+  ASSERT_EQ(WriteChan("VOFFSET", 0.8, 0, 1), 0);                               // from near the top
+  ASSERT_EQ(WriteChan("VOFFSET", 1.5, 0, 2), 0);   // baseline above the ADC range
+  ASSERT_EQ(WriteChan("VOFFSET", -1.5, 0, 3), 0);  // and below it
+  ASSERT_EQ(Q(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
+  Advance(1.0);
+  const auto stats = Stats(0);
+  auto histogrammed = [&](int16_t ch) {
+    const auto h = Hist(0, ch);
+    return std::accumulate(h.begin(), h.end(), uint64_t{0});
+  };
+  EXPECT_GT(histogrammed(0), 2000u);
+  EXPECT_EQ(Counter(stats, InputCountsHi, InputCountsLo, 1), 0u);
+  EXPECT_EQ(histogrammed(1), 0u);
+  for (int16_t ch : {2, 3}) {
+    EXPECT_EQ(histogrammed(ch), 0u) << "ch " << ch;
+    EXPECT_EQ(Counter(stats, OverflowHi, OverflowLo, ch), Counter(stats, StoredCountsHi, StoredCountsLo, ch)) << "ch " << ch;
+  }
+  EXPECT_GT(Counter(stats, OverflowHi, OverflowLo, 2), 1000u);
+}
+
 TEST_F(AcquisitionTest, HistogramReadsDuringTheRunFollowIt) {
   BootSystem({kSlot14b100});
   ASSERT_EQ(Q(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
@@ -390,11 +414,22 @@ TEST_F(AcquisitionTest, FullFifoStopsTakingEventsAndCountsTheLostOnes) {
     const auto h = Hist(0, ch);
     histogrammed += std::accumulate(h.begin(), h.end(), uint64_t{0});
     const double triggers = double(Counter(stats, InputCountsHi, InputCountsLo, ch));
-    EXPECT_NEAR(Q(Quilo16ComputeInputCountRate)(stats.data(), 0, ch), 3000 * 0.985, 3000 * 0.05)
-        << "input counts are unaffected (" << triggers << ")";
+    const double chLost = double(Counter(stats, quilo::acq::kLostHi, quilo::acq::kLostLo, ch));
+    // The time the FIFO is full (from about 0.35 s on) is dead time: the live time holds only
+    // the time before, and the input rate over it is still the true rate.
+    const double live = Q(Quilo16ComputeLiveTime)(stats.data(), 0, ch);
+    EXPECT_GT(live, 0.2) << "ch " << ch;
+    EXPECT_LT(live, 0.5) << "ch " << ch;
+    EXPECT_NEAR(Q(Quilo16ComputeInputCountRate)(stats.data(), 0, ch), 3000 * 0.985,
+                5 * std::sqrt(triggers) / live + 3000 * 0.01)
+        << "ch " << ch;
+    // Every trigger of the run is an input count or lost.
+    EXPECT_NEAR((triggers + chLost) / 3.0, 3000 * 0.985, 3000 * 0.04) << "ch " << ch;
   }
   EXPECT_EQ(stored, t.counts[0]);
   EXPECT_GT(lost, 100000u);
+  // The output rate is that of the events delivered.
+  EXPECT_NEAR(Q(Quilo16ComputeProcessedEvents)(stats.data(), 0), double(t.counts[0]), 0.5);
   EXPECT_LE(histogrammed, stored);
   // The event numbers of the records run on without gaps until the FIFO was full.
   EXPECT_EQ(t.info[68 * size_t(t.counts[0] - 1) + 4], t.counts[0] - 1);

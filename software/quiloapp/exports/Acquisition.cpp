@@ -307,10 +307,10 @@ QUILOAPP_API int32_t Quilo16SaveExternalFIFODataToFile(const char* FileName, uin
   acq::ModuleRun& run = acq::RunOf(*mod);
   run.Update(*mod);
   if (!OpenListFile(g, run, FileName)) return g.Status();
-  std::vector<uint32_t>& fifo = run.Fifo();
+  const std::vector<uint32_t>& fifo = run.Fifo();
   if (!fifo.empty() && !AppendWords(g, run, fifo)) return g.Status();
   *nFIFOWords = uint32_t(fifo.size());
-  fifo.clear();
+  run.FifoRead();
   run.WriteResults(*mod);
   if (EndOfRunRead == 1 && run.Idle()) run.CloseFile(true);
   return g.Return(QUILO16_OK);

@@ -67,7 +67,9 @@ void ModuleRun::Setup(Module& mod) {
     const double rise = std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), trigStep);
     const double flat = AppliedChanPar(mod, ChanPar::TRIGGER_FLATTOP, ch);
     const double tau = std::max(s.signal.tauUs, 1e-3);
-    s.triggerGain = tau / rise * -std::expm1(-rise / tau);
+    // The trigger filter fires on rising pulses only: pulses that the polarity setting leaves
+    // falling drive it negative and never reach the threshold.
+    s.triggerGain = s.signal.sign > 0 ? tau / rise * -std::expm1(-rise / tau) : 0.0;
     s.resolveS = (rise + flat) * kUs;
     s.pileUpS = signal::PileUpWindowUs(s.filter) * kUs;
     s.deadS = signal::DeadTimeUs(s.filter) * kUs;
@@ -95,6 +97,8 @@ void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, ui
       c.traceRng = signal::Rng(RunSeed(mod, ch, kStreamListTrace, serial));
     }
     fifo_.clear();
+    fullSince_ = -1;
+    fullS_ = 0;
     runTime_ = 0;
     eventNumber_ = 0;
   }
@@ -169,6 +173,10 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
     for (const signal::Event& e : fresh) {
       if (s.trace) c.history.push_back(e);
       if (signal::Amplitude(s.signal, e.energyKeV) * s.triggerGain < s.threshold) continue;
+      if (fullSince_ >= 0) {  // dead while the FIFO is full
+        ++c.lost;
+        continue;
+      }
       if (e.time < c.busyUntil && !c.pending.empty()) {
         Pending& cur = c.pending.back();
         if (e.time - cur.time <= s.resolveS)
@@ -180,7 +188,6 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
       }
       c.pending.push_back(Pending{e.time, e.energyKeV, e.time - c.lastTrigger <= s.pileUpS});
       ++c.input;
-      c.deadS += s.deadS;
       c.busyUntil = e.time + s.deadS;
       c.lastTrigger = e.time;
     }
@@ -193,7 +200,6 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
     if (final) {
       // The DSP finishes its work when the run stops: the dead time beyond the end belongs to
       // no run time, and a resumed run starts on an idle channel (its first event triggers).
-      c.deadS -= std::max(0.0, c.busyUntil - runTime);
       c.busyUntil = std::min(c.busyUntil, runTime);
       c.lastTrigger = -1e300;
     }
@@ -204,7 +210,7 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
   runTime_ = runTime;
   // Energies first, fetching the histogram bins they fall into, then the records and counts.
   for (Done& d : done) Measure(d.ch, d.p);
-  for (const Done& d : done) Finish(mod, d.ch, d.p);
+  for (const Done& d : done) Finish(mod, d.ch, d.p, std::min(d.at, runTime));
   for (int ch = 0; ch < kChannels; ++ch) {  // keep only the events whose tails still matter
     ChannelRun& c = channels_[ch];
     if (c.history.empty()) continue;
@@ -223,15 +229,27 @@ void ModuleRun::Measure(int ch, Pending& p) {
   const double height = signal::Amplitude(s.signal, p.keV);
   const double measured = signal::MeasuredEnergyKeV(s.signal, s.filter, p.keV, c.energyRng);
   const double energy = std::max(0.0, std::round(signal::Amplitude(s.signal, measured) * s.energyPerAdc));
-  const double top = s.signal.baseline + s.signal.sign * height;
-  p.overflow = energy > 65535.0 || top > s.signal.AdcMax() || top < 0;
+  // Out of range: a pulse that leaves the ADC range, and any pulse on a baseline that the ADC
+  // clips (the filter sees the rail, not the pulse's start).
+  const double base = s.signal.baseline, top = base + s.signal.sign * height;
+  p.overflow = energy > 65535.0 || top > s.signal.AdcMax() || top < 0 || base < 0 || base > s.signal.AdcMax();
   p.energy = p.overflow ? uint16_t(65535) : uint16_t(energy);
   if (s.histogram && p.energy >= s.emin) __builtin_prefetch(&c.histogram[(p.energy - s.emin) >> s.binShift], 1);
 }
 
-void ModuleRun::Finish(Module& mod, int ch, const Pending& p) {
+void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at) {
   ChannelRun& c = channels_[ch];
   const ChannelSetup& s = setup_[ch];
+  if (p.dead || (fullSince_ >= 0 && p.time >= fullSince_)) {  // it came while the FIFO was full
+    --c.input;
+    ++c.lost;
+    return;
+  }
+  // Its dead time, up to the end of the run and to the moment the FIFO filled up (from then on
+  // the whole module is dead).
+  double deadEnd = std::min(p.time + s.deadS, runTime_);
+  if (fullSince_ >= 0) deadEnd = std::min(deadEnd, fullSince_);
+  c.deadS += std::max(0.0, deadEnd - p.time);
   if (p.pileUp) {
     ++c.pileUp;
     return;
@@ -244,7 +262,8 @@ void ModuleRun::Finish(Module& mod, int ch, const Pending& p) {
   if (kind_ == RunKind::ListMode) {
     lm::Record r;
     r.traceLength = uint16_t(s.traceLength);
-    if (fifo_.size() + r.Words() > lm::kFifoWords) {
+    if (fullSince_ >= 0 || fifo_.size() + r.Words() > lm::kFifoWords) {
+      if (fullSince_ < 0) fullSince_ = at;
       ++c.lost;
       return;
     }
@@ -287,13 +306,32 @@ void ModuleRun::Finish(Module& mod, int ch, const Pending& p) {
   ++c.histogram[std::min<uint32_t>((word - s.emin) >> s.binShift, kBins - 1)];
 }
 
+void ModuleRun::FifoRead() {
+  fifo_.clear();
+  if (fullSince_ < 0) return;
+  fullS_ += runTime_ - fullSince_;
+  for (ChannelRun& c : channels_)
+    for (Pending& p : c.pending)
+      if (p.time >= fullSince_) p.dead = true;
+  fullSince_ = -1;
+}
+
+double ModuleRun::LiveTimeS(int ch) const {
+  const ChannelRun& c = channels_[ch];
+  const double fullNow = fullSince_ >= 0 ? runTime_ - fullSince_ : 0.0;
+  const double limit = fullSince_ >= 0 ? fullSince_ : runTime_;
+  double busy = 0;  // dead time so far of the triggers still in work
+  for (const Pending& p : c.pending)
+    if (!p.dead && p.time < limit) busy += std::min(p.time + setup_[ch].deadS, limit) - p.time;
+  return std::max(0.0, runTime_ - c.deadS - busy - fullS_ - fullNow);
+}
+
 void ModuleRun::WriteResults(Module& mod) const {
   uint64_t events = 0;
   for (int ch = 0; ch < kChannels; ++ch) {
     const ChannelRun& c = channels_[ch];
     events += c.stored;
-    const double overhang = std::max(0.0, c.busyUntil - runTime_);
-    Put64(mod, resw::LiveTimeHi, resw::LiveTimeLo, Ticks(runTime_ - c.deadS + overhang), ch);
+    Put64(mod, resw::LiveTimeHi, resw::LiveTimeLo, Ticks(LiveTimeS(ch)), ch);
     Put64(mod, resw::InputCountsHi, resw::InputCountsLo, c.input, ch);
     Put64(mod, resw::StoredCountsHi, resw::StoredCountsLo, c.stored, ch);
     Put64(mod, resw::PileupHi, resw::PileupLo, c.pileUp, ch);

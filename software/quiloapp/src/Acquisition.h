@@ -4,8 +4,9 @@
 // What a run does, channel by channel, with the settings applied when the run (or its resume)
 // starts:
 // - Events come from the channel's Poisson stream. An event triggers when its pulse height in
-//   the trigger filter reaches TRIGGER_THRESHOLD; CHANNEL_CSRA bit 2 (good channel) clear: the
-//   channel takes nothing.
+//   the trigger filter reaches TRIGGER_THRESHOLD; pulses that fall in the trace (the polarity
+//   bit disagrees with the detector) never trigger; CHANNEL_CSRA bit 2 (good channel) clear:
+//   the channel takes nothing.
 // - A trigger keeps the channel busy for the energy filter's dead time (DeadTimeUs); triggers
 //   during that time are not counted (non-paralysable dead time), so input rate = counted
 //   triggers / live time estimates the true rate. An event within the trigger filter's length
@@ -14,15 +15,18 @@
 //   energy: the event is rejected as piled up.
 // - An accepted event gets its energy from the energy filter (MeasuredEnergyKeV: resolution
 //   from the filter) as a 16-bit value: the pulse height in units of the ADC range / 65536, so
-//   full scale is 65535 at every ADC resolution. A pulse that leaves the ADC range, or an energy
-//   beyond 16 bits, is an overflow (65535, flagged, not histogrammed).
+//   full scale is 65535 at every ADC resolution. A pulse that leaves the ADC range, a pulse on a
+//   baseline outside the ADC range (clipped), or an energy beyond 16 bits, is an overflow
+//   (65535, flagged, not histogrammed).
 // - CHANNEL_CSRA bit 7 (histogram energies): the event's bin is (energy - EMIN) >> BINFACTOR in
 //   32768 bins; energies below EMIN count as underflows.
 // - List-mode runs put a record of each accepted event into the module's external FIFO (131072
 //   words), with a trace of TRACE_LENGTH (TRACE_DELAY before the trigger) when CHANNEL_CSRA
 //   bit 8 (capture trace) is set. A record that no longer fits is lost: the FIFO stops taking
 //   events until it is read, and the lost ones are counted per channel. Only events that reach
-//   the FIFO are histogrammed and counted as stored.
+//   the FIFO are histogrammed and counted as stored. The time the FIFO is full is dead time of
+//   every channel: triggers then count as lost, not as input, so that input rate and live time
+//   still measure the true rate and the output rate is that of the events delivered.
 // - Records enter the FIFO in the order of the time at which the DSP has finished each event
 //   (its trigger time plus the longest of dead time, pile-up window and trace), so the FIFO's
 //   contents do not depend on how often the program polls.
@@ -79,6 +83,7 @@ struct Pending {
   double time;     // seconds of run time
   double keV;      // deposited energy, including unresolved followers
   bool pileUp;
+  bool dead = false;      // triggered while the external FIFO was full
   bool overflow = false;  // set when the energy is measured
   uint16_t energy = 0;
 };
@@ -89,7 +94,7 @@ struct ChannelRun {
   std::vector<signal::Event> history;  // recent events, for the tails in traces
   std::deque<Pending> pending;
   double busyUntil = -1e300, lastTrigger = -1e300;
-  double deadS = 0;  // dead time of every counted trigger, whole
+  double deadS = 0;  // dead time of the finished triggers within the run
   uint64_t input = 0, stored = 0, pileUp = 0, overflow = 0, underflow = 0, inRange = 0, lost = 0;
   std::vector<uint32_t> histogram = std::vector<uint32_t>(kBins, 0u);
 };
@@ -116,7 +121,9 @@ class ModuleRun {
 
   const std::vector<uint32_t>& Histogram(int ch) const { return channels_[ch].histogram; }
   double RealTimeS() const { return runTime_; }
-  std::vector<uint32_t>& Fifo() { return fifo_; }
+  const std::vector<uint32_t>& Fifo() const { return fifo_; }
+  // The program has read the FIFO: it is empty and takes events again.
+  void FifoRead();
   void WriteResults(Module& mod) const;
 
   // The list-mode file the FIFO is saved to (kept open between saves of a run).
@@ -130,7 +137,8 @@ class ModuleRun {
   void Setup(Module& mod);
   void AdvanceTo(Module& mod, double runTime, bool final);
   void Measure(int ch, Pending& p);
-  void Finish(Module& mod, int ch, const Pending& p);
+  void Finish(Module& mod, int ch, const Pending& p, double at);
+  double LiveTimeS(int ch) const;
 
   State state_ = State::Idle;
   bool seeded_ = false;  // the event streams of a first run are drawn
@@ -141,6 +149,8 @@ class ModuleRun {
   double runTime_ = 0;         // run time reached (seconds)
   double presetS_ = 0;
   uint32_t eventNumber_ = 0;
+  double fullSince_ = -1;  // run time at which the external FIFO filled up; < 0: not full
+  double fullS_ = 0;       // run time of the earlier full stretches
   std::array<ChannelSetup, kChannels> setup_;
   std::array<ChannelRun, kChannels> channels_;
   std::vector<uint32_t> fifo_;
