@@ -336,7 +336,9 @@ TEST(RunTimer, FiresWithAnIntervalAndNeverReentersItself)
         --depth;
     });
     timer.SetInterval(1);
-    QTest::qWait(60);
+    // Wait for the second tick (on a loaded machine the first ones can come late), then a little more.
+    QTest::qWaitFor([&] { return ticks >= 2; }, 10000);
+    QTest::qWait(20);
     timer.SetEnabled(false);
     const int seen = ticks;
     EXPECT_GE(seen, 2);
