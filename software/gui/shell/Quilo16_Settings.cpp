@@ -3,12 +3,12 @@
 #include "Quilo16_Globals.h"
 
 #include <MsgBox.h>
+#include <SaveFile.h>
 #include <VbText.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 
 #include <optional>
@@ -282,14 +282,10 @@ bool SaveDeskSettingsToFile(const std::string& path)
 {
     const QString target = QString::fromStdString(path);
     const std::string text = DeskSettingsText(G());
-    QSaveFile file(target);
-    const bool written = QDir().mkpath(QFileInfo(target).absolutePath()) && file.open(QIODevice::WriteOnly)
-                         && file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size())
-                         && file.commit();
-    if (!written) {
-        file.cancelWriting();
+    const bool written = QDir().mkpath(QFileInfo(target).absolutePath())
+                         && qc::SaveWholeFile(target, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    if (!written)
         ShowSettingsFileError(target, " could not be written.");
-    }
     return written;
 }
 

@@ -37,8 +37,9 @@ bool LoadDeskSettingsFromFile(const std::string& path, const std::string& fallba
 // The same with SettingsFilePath() and StartupSettingsFilePath().
 bool LoadDeskSettingsFromFile();
 
-// Writes the whole file from G() at path, atomically, creating its folder. On failure an "Error" box
-// "Quilo16 Settings File <path> could not be written." and false; an earlier file stays as it was.
+// Writes the whole file from G() at path, atomically (qc::SaveWholeFile), creating its folder. On any
+// failure, a full disk included, an "Error" box "Quilo16 Settings File <path> could not be written."
+// and false; an earlier file stays as it was and no partial file is left.
 bool SaveDeskSettingsToFile(const std::string& path);
 // The same at SettingsFilePath().
 bool SaveDeskSettingsToFile();

@@ -3,6 +3,7 @@
 #include "shell/Quilo16_Globals.h"
 #include "shell/Quilo16_Settings.h"
 
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -431,6 +432,24 @@ TEST_F(SettingsFileTest, WriterFailureIsReported)
     EXPECT_EQ(qtest::Boxes()[0].title, "Error");
     EXPECT_EQ(qtest::Boxes()[0].text.toStdString(), "Quilo16 Settings File " + path + " could not be written.");
     EXPECT_EQ(ReadBytes(Path("plainfile")), "not a folder");
+}
+
+// A full disk: the settings text is small enough to sit in a write buffer until the file is
+// closed, so only a checked flush finds that it never reached the disk.
+TEST_F(SettingsFileTest, WriterOnAFullDiskReportsTheFailureAndKeepsTheOldFile)
+{
+    qtest::SmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const std::string path = disk.Path("Quilo16_Desk_Settings.txt");
+    ASSERT_TRUE(disk.Write("Quilo16_Desk_Settings.txt", "[Number of Quilo-16 modules]\r\n 3\r\n\r\n"));
+    disk.Fill();
+    G().NumModules = 1;
+    EXPECT_FALSE(SaveDeskSettingsToFile(path));
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string>{"Quilo16 Settings File " + path + " could not be written."});
+    EXPECT_EQ(ReadBytes(path), "[Number of Quilo-16 modules]\r\n 3\r\n\r\n");
+    EXPECT_EQ(disk.Names(), "Quilo16_Desk_Settings.txt");
 }
 
 // ---- Where the file lives
