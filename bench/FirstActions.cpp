@@ -10,6 +10,7 @@
 //   StopMcaRun         Stop of an MCA run three seconds in, half a second after its last tick:
 //                      the run ends, 24 histogram files and the run's parameter file are saved,
 //                      the statistics shown and the MCA view opened
+//   SaveRunFiles       Stop's saves alone, after the run has ended (compare DiskWriteRunFiles)
 //   FindDecayTimes     the parameter form's decay-time search on module 0
 //   McaTickViewOpen/p  the first tick of an MCA run with the MCA view open on page p (0 the
 //                      single channel, 1 the 16 channels)
@@ -21,7 +22,7 @@
 // timed part (an empty action), the machine's cost of first writes to fresh memory and of second
 // writes, and the disk's time for the files Stop writes (24 histogram files and a parameter file
 // of the same sizes, each written to a temporary file, flushed and renamed, as the library saves
-// them).
+// them), both in this process and as a first action (DiskWriteRunFiles).
 #include "FreshProcess.h"
 #include "ProgramWindow.h"
 
@@ -209,6 +210,27 @@ int StopMcaRun(fresh::Child& child)
     return Outcome("stop", !p.Window().RunInProgress() && files.size() == MaxModules + 1);
 }
 
+// Stop's saves alone, after the run has ended: 24 histogram files and the run's parameter file.
+int SaveRunFiles(fresh::Child& child)
+{
+    Program p(true);
+    if (!p.Ready(true) || !p.StartRun(0))
+        return 1;
+    for (int tick = 0; tick < 3; ++tick)
+        p.Tick(1.0);
+    if (qd::Quilo16EndRun(MaxModules) < 0)
+        return Outcome("end of the run", false);
+    const Quilo16_Globals& g = G();
+    bool saved = true;
+    if (!child.Timed([&] {
+            for (int16_t k = 0; k < MaxModules; ++k)
+                saved = qd::Quilo16SaveHistogramToFile(g.HistogramDataFiles[k].c_str(), k) >= 0 && saved;
+            saved = qd::Quilo16SaveDSPParametersToFile(g.RunSettingsFileName.c_str()) >= 0 && saved;
+        }))
+        return 1;
+    return Outcome("saves", saved);
+}
+
 int FindDecayTimes(fresh::Child& child)
 {
     Program p(true);
@@ -306,36 +328,59 @@ bool WriteLikeLibrary(const std::string& path, const std::vector<char>& bytes)
     return ok && ::rename(temp.c_str(), path.c_str()) == 0;
 }
 
-// The disk's share of Stop: 24 files of 16 channels x 32768 bins and a header, one parameter file
-// of 24 modules.
+// The bytes of the files Stop writes: a histogram file of 16 channels x 32768 bins and a header,
+// a parameter file of 24 modules.
+struct RunFileBytes
+{
+    std::vector<char> histogram = std::vector<char>(128 + 16 * 32768 * 4, 'h');
+    std::vector<char> parameters = std::vector<char>(32 + 24 * (16 + 1280 * 4), 'p');
+    int64_t Total() const { return int64_t(MaxModules * histogram.size() + parameters.size()); }
+};
+
+// The disk's share of Stop: 24 histogram files and one parameter file, into the folder.
+bool WriteRunFiles(const RunFileBytes& bytes, const QTemporaryDir& folder)
+{
+    const std::string base = folder.path().toStdString() + "/Disk";
+    bool ok = true;
+    for (int k = 0; k < MaxModules; ++k)
+        ok = WriteLikeLibrary(base + std::to_string(k) + ".mca", bytes.histogram) && ok;
+    return WriteLikeLibrary(base + ".set", bytes.parameters) && ok;
+}
+
 void BM_DiskWriteRunFiles(benchmark::State& state)
 {
+    const RunFileBytes bytes;
     QTemporaryDir folder;
-    const std::vector<char> histogram(128 + 16 * 32768 * 4, 'h');
-    const std::vector<char> parameters(32 + 24 * (16 + 1280 * 4), 'p');
-    const std::string base = folder.path().toStdString() + "/Disk";
-    for (auto _ : state) {
-        bool ok = true;
-        for (int k = 0; k < MaxModules; ++k)
-            ok = WriteLikeLibrary(base + std::to_string(k) + ".mca", histogram) && ok;
-        ok = WriteLikeLibrary(base + ".set", parameters) && ok;
-        if (!ok) {
+    for (auto _ : state)
+        if (!WriteRunFiles(bytes, folder)) {
             state.SkipWithError("write");
             break;
         }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(MaxModules * histogram.size() + parameters.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.Total());
 }
 BENCHMARK(BM_DiskWriteRunFiles)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
+// The same in a fresh process, into a new folder.
+int DiskWriteRunFiles(fresh::Child& child)
+{
+    const RunFileBytes bytes;
+    QTemporaryDir folder;
+    bool ok = false;
+    if (!child.Timed([&] { ok = WriteRunFiles(bytes, folder); }))
+        return 1;
+    return ok ? 0 : 1;
+}
+
 void AddFirstActions()
 {
+    fresh::AddFirstAction("DiskWriteRunFiles", DiskWriteRunFiles);
     fresh::AddFirstAction("Nothing", Nothing);
     fresh::AddFirstAction("Boot", Boot);
     for (const View& view : Views)
         fresh::AddFirstAction(std::string("Open") + view.name, [&view](fresh::Child& c) { return OpenView(c, view); });
     fresh::AddFirstAction("StartMcaRun", StartMcaRun);
     fresh::AddFirstAction("StopMcaRun", StopMcaRun);
+    fresh::AddFirstAction("SaveRunFiles", SaveRunFiles);
     fresh::AddFirstAction("FindDecayTimes", FindDecayTimes);
     fresh::AddFirstAction("McaTickViewOpen", McaTickViewOpen, "0");
     fresh::AddFirstAction("McaTickViewOpen", McaTickViewOpen, "1");

@@ -324,12 +324,11 @@ QUILOAPP_API int32_t Quilo16SaveHistogramToFile(const char* FileName, int16_t Mo
   if (!mod) return g.Status();
   acq::ModuleRun& run = acq::RunOf(*mod);
   run.Update(*mod);
-  std::array<std::vector<uint32_t>, mca::kChannels> hist;
-  for (int ch = 0; ch < quilo::kChannels; ++ch) hist[ch] = run.Histogram(ch);
+  mca::Channels bins;
+  for (int ch = 0; ch < quilo::kChannels; ++ch) bins[ch] = run.Histogram(ch);
   const uint64_t ticks = uint64_t(mod->ResultWord(quilo::resw::RealTimeHi)) << 32 | mod->ResultWord(quilo::resw::RealTimeLo);
   std::string why;
-  if (!quilo::fw::WriteFileAtomic(FileName, mca::Serialize(uint32_t(ModNum), ticks, hist), &why))
-    return g.Fail(QUILO16_E_FILE, why);
+  if (!mca::Save(FileName, uint32_t(ModNum), ticks, bins, &why)) return g.Fail(QUILO16_E_FILE, why);
   return g.Return(QUILO16_OK);
 }
 

@@ -3,11 +3,14 @@
 
 #include "Crate.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace quilo::fw {
@@ -261,6 +264,10 @@ bool CheckVarFile(const char* path, int variant, std::string* why) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* why) {
+  return WriteFileAtomic(path, std::span<const std::string_view>(&bytes, 1), why);
+}
+
+bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts, std::string* why) {
   if (path.empty()) {
     *why = "file name is empty";
     return false;
@@ -271,9 +278,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     *why = "cannot create a file beside \"" + path + "\": " + std::strerror(errno);
     return false;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  // All parts in as few calls as the system takes, so that it sees one large write.
+  std::vector<iovec> left;
+  for (const std::string_view bytes : parts)
+    if (!bytes.empty()) left.push_back({const_cast<char*>(bytes.data()), bytes.size()});
+  size_t first = 0;
+  while (first < left.size()) {
+    const ssize_t n = ::writev(fd, left.data() + first, int(std::min<size_t>(left.size() - first, IOV_MAX)));
     if (n < 0) {
       if (errno == EINTR) continue;
       *why = "cannot write \"" + path + "\": " + std::strerror(errno);
@@ -281,7 +292,12 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
       ::unlink(tmpl.c_str());
       return false;
     }
-    done += static_cast<size_t>(n);
+    size_t done = static_cast<size_t>(n);
+    for (; first < left.size() && done >= left[first].iov_len; ++first) done -= left[first].iov_len;
+    if (first < left.size()) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+      left[first].iov_len -= done;
+    }
   }
   ::fchmod(fd, 0644);
   if (::fsync(fd) != 0 || ::close(fd) != 0) {

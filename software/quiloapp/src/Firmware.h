@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,5 +54,7 @@ bool CheckVarFile(const char* path, int variant, std::string* why);
 bool ReadWholeFile(const char* path, std::string* out, std::string* why);
 // Writes a file atomically: a temporary file beside it, flushed, then renamed over it.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* why);
+// The same for a file of several parts, written one after the other from where they lie.
+bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts, std::string* why);
 
 }  // namespace quilo::fw

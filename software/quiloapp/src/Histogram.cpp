@@ -1,6 +1,7 @@
 // Histogram files (.mca).
 #include "Histogram.h"
 
+#include "Firmware.h"
 #include "ParameterFile.h"
 
 #include <fcntl.h>
@@ -46,8 +47,8 @@ bool ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n, const char* path, s
 
 }  // namespace
 
-std::string Serialize(uint32_t module, uint64_t realTimeTicks, const std::array<std::vector<uint32_t>, kChannels>& hist) {
-  std::string s(kHeaderBytes + size_t(kChannels) * kBins * 4, '\0');
+std::string HeaderOf(uint32_t module, uint64_t realTimeTicks, const Channels& bins) {
+  std::string s(kHeaderBytes, '\0');
   std::memcpy(s.data(), kMagic, sizeof kMagic);
   Put32(s, 8, kVersion);
   Put32(s, 12, kHeaderBytes);
@@ -55,14 +56,25 @@ std::string Serialize(uint32_t module, uint64_t realTimeTicks, const std::array<
   Put32(s, 20, kChannels);
   Put32(s, 24, kBins);
   Put64(s, 32, realTimeTicks);
-  for (uint32_t c = 0; c < kChannels; ++c) {
-    uint8_t* bins = reinterpret_cast<uint8_t*>(s.data()) + kHeaderBytes + size_t(c) * kBins * 4;
-    const size_t n = std::min<size_t>(hist[c].size(), kBins);
-    if (n) std::memcpy(bins, hist[c].data(), n * 4);
-    Put32(s, kCrcAt + 4 * c, Crc32({bins, size_t(kBins) * 4}));
-  }
+  for (uint32_t c = 0; c < kChannels; ++c)
+    Put32(s, kCrcAt + 4 * c, Crc32({reinterpret_cast<const uint8_t*>(bins[c].data()), bins[c].size_bytes()}));
   Put32(s, kHeaderCrcAt, Crc32({reinterpret_cast<const uint8_t*>(s.data()), kHeaderCrcAt}));
   return s;
+}
+
+bool Save(const std::string& path, uint32_t module, uint64_t realTimeTicks, const Channels& bins, std::string* why) {
+  for (uint32_t c = 0; c < kChannels; ++c)
+    if (bins[c].size() != kBins) {
+      *why = "channel " + std::to_string(c) + " has " + std::to_string(bins[c].size()) + " bins, not " +
+             std::to_string(kBins);
+      return false;
+    }
+  const std::string header = HeaderOf(module, realTimeTicks, bins);
+  std::array<std::string_view, 1 + kChannels> parts;
+  parts[0] = header;
+  for (uint32_t c = 0; c < kChannels; ++c)
+    parts[1 + c] = {reinterpret_cast<const char*>(bins[c].data()), bins[c].size_bytes()};
+  return fw::WriteFileAtomic(path, parts, why);
 }
 
 bool ParseHeader(std::span<const uint8_t> b, uint64_t fileBytes, Header* out, std::string* why) {

@@ -27,8 +27,14 @@ struct Header {
   uint64_t FileBytes() const { return kHeaderBytes + uint64_t(channels) * bins * 4u; }
 };
 
-// The bytes of a file: header and the 16 channels' bins (each hist[c] holds kBins bins).
-std::string Serialize(uint32_t module, uint64_t realTimeTicks, const std::array<std::vector<uint32_t>, kChannels>& hist);
+// The bins of the 16 channels of a file, kBins each.
+using Channels = std::array<std::span<const uint32_t>, kChannels>;
+
+// The kHeaderBytes bytes of the header of a file of these bins, with their CRCs.
+std::string HeaderOf(uint32_t module, uint64_t realTimeTicks, const Channels& bins);
+// Writes a file atomically: the header, then the bins from where they lie (no copy is made);
+// false with *why.
+bool Save(const std::string& path, uint32_t module, uint64_t realTimeTicks, const Channels& bins, std::string* why);
 
 // Checks the first kHeaderBytes bytes of a file of fileBytes bytes; false with *why.
 bool ParseHeader(std::span<const uint8_t> header, uint64_t fileBytes, Header* out, std::string* why);
