@@ -196,6 +196,27 @@ TEST_F(SetFileTest, BadFilesAreRefusedAndChangeNothing) {
   EXPECT_NEAR(ReadChan("TAU", 0, 0), 77.0, 1e-12);
 }
 
+TEST_F(SetFileTest, BootsReadAFileRewrittenInPlaceAnew) {
+  // Boots of many modules from one file parse it once; a file rewritten at the same path and
+  // size, or damaged there, must still be read as it is now.
+  ASSERT_EQ(WriteChan("TAU", 12.5, 0, 3), 0);
+  ASSERT_EQ(Q(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0) << LogText();
+  ASSERT_EQ(Boot(0, "RevF14b100m", file_), 0) << LogText();
+  EXPECT_NEAR(ReadChan("TAU", 0, 3), 12.5, 1e-12);
+  const size_t size = Slurp(file_).size();
+  ASSERT_EQ(WriteChan("TAU", 33.0, 0, 3), 0);
+  ASSERT_EQ(Q(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0) << LogText();
+  ASSERT_EQ(Slurp(file_).size(), size);
+  ASSERT_EQ(WriteChan("TAU", 50.0, 0, 3), 0);
+  ASSERT_EQ(Boot(0, "RevF14b100m", file_), 0) << LogText();
+  EXPECT_NEAR(ReadChan("TAU", 0, 3), 33.0, 1e-12);
+  std::string damaged = Slurp(file_);
+  damaged[damaged.size() / 2] ^= 0x10;
+  Spit(file_, damaged);
+  EXPECT_LT(Boot(0, "RevF14b100m", file_), 0);
+  EXPECT_NE(LogText().find("corrupted"), std::string::npos) << LogText();
+}
+
 TEST_F(SetFileTest, FileWithoutRecordsForEveryBootedModuleIsRefused) {
   Q(QuiloSimReset)();
   BootSystem({3});

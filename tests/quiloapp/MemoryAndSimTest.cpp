@@ -172,6 +172,25 @@ TEST_F(LibraryTest, SeededWordsReachTheParametersAsTheyAre) {
   EXPECT_LT(Q(QuiloSimPokeWord)(0, 0x60000, 1), 0);
 }
 
+TEST_F(LibraryTest, LoadingTheDspCodeClearsEveryWordALaterBootStepKeepsThem) {
+  BootSystem({3});
+  // The first and last word, one in each memory block and one of the parameter area.
+  const uint32_t addresses[] = {0x40000, 0x49180, 0x4A0C0, 0x50010, 0x5FFFF};
+  auto peek = [](uint32_t a) {
+    uint32_t w = 0xFFFFFFFFu;
+    EXPECT_EQ(Q(QuiloSimPeekWord)(0, a, &w), 0);
+    return w;
+  };
+  for (uint32_t a : addresses) ASSERT_EQ(Q(QuiloSimPokeWord)(0, a, 0xCAFE), 0);
+  ASSERT_EQ(Boot(0, "RevF14b100m", qlib::DefaultSet(), QUILO16_BOOT_SET_DACS), 0) << qlib::LogText();
+  for (uint32_t a : addresses) EXPECT_EQ(peek(a), 0xCAFEu) << std::hex << a;
+  ASSERT_EQ(Boot(0, "RevF14b100m", qlib::DefaultSet(), QUILO16_BOOT_DSP_CODE), 0) << qlib::LogText();
+  for (uint32_t a : addresses) EXPECT_EQ(peek(a), 0u) << std::hex << a;
+  EXPECT_EQ(peek(0x4A000 + 34), 3u) << "the identity words are written again (slot)";
+  ASSERT_EQ(Boot(0, "RevF14b100m", qlib::DefaultSet(), 0x7F), 0) << qlib::LogText();
+  EXPECT_NEAR(ReadChan("TRACE_LENGTH", 0, 0), 5.0, 0.05) << "the parameters load into the cleared memory";
+}
+
 TEST_F(LibraryTest, VirtualClockMovesOnlyWhenTold) {
   ASSERT_EQ(Q(QuiloSimUseVirtualClock)(1), 0);
   EXPECT_EQ(Q(QuiloSimNow)(), 0.0);

@@ -139,11 +139,12 @@ QUILOAPP_API int32_t Quilo16BootModule(const char* ComFPGAConfigFile, const char
   if (!Text(g, DSPVarFile, "DSP variable file")) return g.Status();
   // Offline analysis may name the variable file of any variant: they all describe one memory map.
   if (!fw::CheckVarFile(DSPVarFile, mod->Offline() ? -1 : variant, &why)) return g.Fail(QUILO16_E_FILE, why);
-  quilo::SetFile params;
+  const quilo::SetFile* params = nullptr;
   if (BootPattern & QUILO16_BOOT_DSP_PARAMETERS) {
     if (!Text(g, DSPParFile, "DSP parameter file")) return g.Status();
-    if (!quilo::ReadSetFile(DSPParFile, &params, &why)) return g.Fail(QUILO16_E_FILE, why);
-    if (static_cast<size_t>(ModNum) >= params.records.size() || !params.records[ModNum].holdsParameters)
+    params = quilo::ReadSetFileForBoot(DSPParFile, &why);
+    if (!params) return g.Fail(QUILO16_E_FILE, why);
+    if (static_cast<size_t>(ModNum) >= params->records.size() || !params->records[ModNum].holdsParameters)
       return g.Fail(QUILO16_E_FILE, std::string("parameter file \"") + DSPParFile + "\" holds no parameters for module " +
                                         std::to_string(ModNum));
   }
@@ -153,7 +154,7 @@ QUILOAPP_API int32_t Quilo16BootModule(const char* ComFPGAConfigFile, const char
 
   // Boot.
   if (BootPattern & QUILO16_BOOT_DSP_CODE) mod->ClearMemory();
-  if (BootPattern & QUILO16_BOOT_DSP_PARAMETERS) quilo::ApplyRecord(params.records[ModNum], *mod);
+  if (params) quilo::ApplyRecord(params->records[ModNum], *mod);
   if (BootPattern & QUILO16_BOOT_PROGRAM_FILTERS) quilo::SanitizeParameters(*mod);
   if (BootPattern & QUILO16_BOOT_SET_DACS) mod->ApplyOffsetDacs();
   const uint32_t all = QUILO16_BOOT_COMM_FPGA | QUILO16_BOOT_SP_FPGA | QUILO16_BOOT_DSP_CODE;

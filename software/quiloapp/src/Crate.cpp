@@ -49,7 +49,7 @@ int FindVariantByName(std::string_view name) {
 // ---- module -------------------------------------------------------------------------------------
 
 Module::Module(int index, int slot, const ModuleInfo& info, bool offline, uint64_t seed)
-    : index_(index), slot_(slot), info_(info), offline_(offline), mem_(kDspWords, 0u),
+    : index_(index), slot_(slot), info_(info), offline_(offline), mem_(kDspWords),
       applied_(kModAreaWords + kChanAreaWords, 0u), rng_(seed) {
   if (!offline_) variant_ = FindVariant(info.rev, info.adcMsps, info.adcBits);
   WriteIdentity();
@@ -80,12 +80,14 @@ void Module::SetVariant(int variant) {
 }
 
 void Module::ClearMemory() {
-  std::fill(mem_.begin(), mem_.end(), 0u);
+  if (!pristine_) mem_.Clear();  // a module just set up holds nothing to clear
+  pristine_ = true;
   std::fill(applied_.begin(), applied_.end(), 0u);
   WriteIdentity();
 }
 
 void Module::WriteIdentity() {
+  const bool pristine = pristine_;  // identity words alone leave the memory as set up
   ModWord(modw::ModIndex) = static_cast<uint32_t>(index_);
   ModWord(modw::CrateNumber) = 0;
   ModWord(modw::SlotNumber) = static_cast<uint32_t>(offline_ ? 0 : slot_);
@@ -97,6 +99,7 @@ void Module::WriteIdentity() {
   ResultWord(resw::FpgaVariant) = ModWord(modw::VariantCode);
   ResultWord(resw::DspRelease) = 0x0230;
   ResultWord(resw::DspBuild) = MapSignature();
+  pristine_ = pristine;
 }
 
 void Module::ApplyFilters() {

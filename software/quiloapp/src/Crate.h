@@ -56,6 +56,8 @@
 
 #include <QuiloAppDLL.h>
 
+#include "ZeroPages.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -282,7 +284,10 @@ class Module {
   int MinXdtCycles() const;       // smallest XDT in ADC clock cycles
 
   // DSP data memory. Addresses must lie in kDspFirst .. kDspEnd - 1.
-  uint32_t& Word(uint32_t address) { return mem_[address - kDspFirst]; }
+  uint32_t& Word(uint32_t address) {
+    pristine_ = false;
+    return mem_[address - kDspFirst];
+  }
   uint32_t Word(uint32_t address) const { return mem_[address - kDspFirst]; }
   uint32_t& ModWord(uint32_t offset) { return Word(kModArea + offset); }
   uint32_t ModWord(uint32_t offset) const { return Word(kModArea + offset); }
@@ -291,8 +296,11 @@ class Module {
   uint32_t& ResultWord(uint32_t offset) { return Word(kResultArea + offset); }
   uint32_t ResultWord(uint32_t offset) const { return Word(kResultArea + offset); }
   static uint32_t ChanAddress(ChanVar var, int ch) { return kChanArea + 16u * static_cast<uint32_t>(var) + ch; }
-  std::span<uint32_t> Memory() { return mem_; }
-  std::span<const uint32_t> Memory() const { return mem_; }
+  std::span<uint32_t> Memory() {
+    pristine_ = false;
+    return mem_.Span();
+  }
+  std::span<const uint32_t> Memory() const { return mem_.Span(); }
   std::span<uint32_t> ParameterArea() { return {&Word(kModArea), kParAreaWords}; }
 
   // What the signal processing uses now (see ApplyFilters / ApplyOffsetDacs).
@@ -330,7 +338,8 @@ class Module {
   bool offline_;
   int variant_ = -1;
   bool booted_ = false;
-  std::vector<uint32_t> mem_;
+  ZeroPages<uint32_t> mem_;  // only the pages a module uses are ever touched
+  bool pristine_ = true;     // no word but the identity words was reached for writing since set-up
   std::vector<uint32_t> applied_;
   std::mt19937_64 rng_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> ext_;

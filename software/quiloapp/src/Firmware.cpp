@@ -193,7 +193,12 @@ bool ReadWholeFile(const char* path, std::string* out, std::string* why) {
     *why = std::string("file \"") + path + "\" cannot be opened: " + std::strerror(errno);
     return false;
   }
-  std::string s;
+  // Into the caller's buffer, with room for the whole file at once: growing the text step by step
+  // would move it to new memory at every step, and a buffer kept by the caller is used again.
+  std::string& s = *out;
+  s.clear();
+  struct stat st {};
+  if (::fstat(::fileno(fp), &st) == 0 && st.st_size > 0) s.reserve(size_t(std::min<off_t>(st.st_size, off_t(64) << 20)));
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) s.append(buf, n);
@@ -203,7 +208,6 @@ bool ReadWholeFile(const char* path, std::string* out, std::string* why) {
     *why = std::string("file \"") + path + "\" cannot be read";
     return false;
   }
-  *out = std::move(s);
   return true;
 }
 

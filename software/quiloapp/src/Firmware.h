@@ -51,6 +51,7 @@ bool ParseNameFile(std::string_view text, NameFile* out, std::string* why);
 bool CheckFirmwareFile(const char* path, Kind kind, int variant, std::string* why);
 bool CheckVarFile(const char* path, int variant, std::string* why);
 
+// The bytes of a file into *out (its capacity is used again; on failure its contents are undefined).
 bool ReadWholeFile(const char* path, std::string* out, std::string* why);
 // Writes a file atomically: a temporary file beside it, flushed, then renamed over it.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* why);

@@ -110,9 +110,10 @@ bool ParseSetFile(std::span<const uint8_t> b, SetFile* out, std::string* why) {
            " (" + std::to_string(b.size()) + " bytes, " + std::to_string(expected) + " expected)";
     return false;
   }
-  std::vector<uint8_t> copy(b.begin(), b.end());
-  std::memset(copy.data() + kCrcOffset, 0, 4);
-  if (Crc32(copy) != Get32(b, kCrcOffset)) {
+  // The CRC of the file with its CRC word as 0.
+  static constexpr uint8_t kZeroWord[4] = {};
+  const uint32_t crc = Crc32(b.subspan(kCrcOffset + 4), Crc32(kZeroWord, Crc32(b.first(kCrcOffset))));
+  if (crc != Get32(b, kCrcOffset)) {
     *why = "the parameter file is corrupted (checksum mismatch)";
     return false;
   }
@@ -148,6 +149,24 @@ bool ReadSetFile(const char* path, SetFile* out, std::string* why) {
     return false;
   }
   return true;
+}
+
+const SetFile* ReadSetFileForBoot(const char* path, std::string* why) {
+  // Kept between calls, so that a boot of many modules reads into the same memory.
+  static std::string bytes, lastBytes;
+  static SetFile last;
+  static bool valid = false;
+  if (!fw::ReadWholeFile(path, &bytes, why)) return nullptr;
+  if (valid && bytes == lastBytes) return &last;
+  valid = false;
+  std::string reason;
+  if (!ParseSetFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &last, &reason)) {
+    *why = std::string("parameter file \"") + path + "\": " + reason;
+    return nullptr;
+  }
+  lastBytes.assign(bytes);
+  valid = true;
+  return &last;
 }
 
 SetRecord RecordOf(const Module& mod) {

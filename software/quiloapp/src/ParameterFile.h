@@ -44,6 +44,10 @@ std::string SerializeSetFile(const SetFile& file);
 // Parses a parameter file; false with *why when it is refused.
 bool ParseSetFile(std::span<const uint8_t> bytes, SetFile* out, std::string* why);
 bool ReadSetFile(const char* path, SetFile* out, std::string* why);
+// ReadSetFile for a boot, which reads the same file for every module: the file is read each time,
+// and parsed again only when its bytes differ from the last file read here. The result stays
+// valid until the next call; null with *why when the file is refused.
+const SetFile* ReadSetFileForBoot(const char* path, std::string* why);
 
 // The record of a module (holdsParameters when it is booted).
 SetRecord RecordOf(const Module& mod);
