@@ -3,12 +3,14 @@
 #include "Twips.h"
 #include "VbText.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <algorithm>
 #include <map>
 #include <stdexcept>
@@ -128,6 +130,24 @@ bool CloseGuard::eventFilter(QObject* watched, QEvent* event)
     else
         DoUnload(*entry);
     return true;
+}
+
+// Puts a window that came up in front back behind the window that was active before, gives that
+// one its activation back (none: no child window is active) and the focus to where it was.
+void StepBack(QWidget* window, QMdiSubWindow* wasActive, QWidget* hadFocus)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(window);
+    if (!sub || !sub->mdiArea())
+        return;
+    QMdiArea* area = sub->mdiArea();
+    if (wasActive && wasActive != sub) {
+        sub->stackUnder(wasActive);
+        area->setActiveSubWindow(wasActive);
+    } else {
+        area->setActiveSubWindow(nullptr);
+    }
+    if (hadFocus && hadFocus->isVisible() && hadFocus->window() == area->window())
+        hadFocus->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace
@@ -273,6 +293,47 @@ void CenterChildForm(QWidget* mainWindow, QWidget* child)
     }
 }
 
+void CentreOnMainWindow(QWidget* mainWindow, QWidget* child)
+{
+    if (!mainWindow || !child)
+        return;
+    QWidget* window = Forms::WindowOf(child);
+    const QRect main = mainWindow->frameGeometry(); // on the screen: the main window is top-level
+    const QSize size = window->frameGeometry().size();
+    const QPoint topLeft = main.center() - QPoint(size.width() / 2, size.height() / 2);
+    if (window->isWindow()) {
+        // A top-level window's position is its frame's, its geometry lies inside the frame.
+        window->move(topLeft);
+    } else {
+        const QWidget* parent = window->parentWidget();
+        window->move(parent ? parent->mapFromGlobal(topLeft) : topLeft);
+    }
+}
+
+void MoveIntoClientArea(QWidget* child)
+{
+    if (!child)
+        return;
+    QWidget* window = Forms::WindowOf(child);
+    QRect area;
+    QRect frame = window->frameGeometry();
+    if (window->isWindow()) {
+        const QScreen* screen = window->screen();
+        if (!screen)
+            return;
+        area = screen->availableGeometry();
+    } else if (const QWidget* parent = window->parentWidget()) {
+        area = parent->rect(); // the client area's viewport: the sub-window's coordinates
+    } else {
+        return;
+    }
+    QPoint to = frame.topLeft();
+    to.setX(std::max(area.left(), std::min(to.x(), area.right() + 1 - frame.width())));
+    to.setY(std::max(area.top(), std::min(to.y(), area.bottom() + 1 - frame.height())));
+    if (to != frame.topLeft())
+        window->move(to);
+}
+
 void SetFormSizeTwips(QWidget* form, int heightTwips, int widthTwips)
 {
     QWidget* window = Forms::WindowOf(form);
@@ -289,14 +350,26 @@ QWidget* LaunchChildForm(const QString& name, int heightTwips, int widthTwips, L
     if (options.showFirst)
         if (QWidget* loaded = Forms::Find(name))
             Forms::WindowOf(loaded)->show();
+    // A window opened for the first time comes up active and in front; one that is not to be
+    // brought there goes back behind the window that was active, which keeps the focus.
+    const bool firstOpening = !Forms::IsLoaded(name);
+    QMdiArea* area = Forms::ClientArea();
+    const QPointer<QMdiSubWindow> wasActive = area ? area->activeSubWindow() : nullptr;
+    const QPointer<QWidget> hadFocus = QApplication::focusWidget();
     QWidget* form = Forms::Load(name);
     if (!form)
         return nullptr;
     QWidget* window = Forms::WindowOf(form);
+    if (!options.bringToFront && firstOpening)
+        StepBack(window, wasActive, hadFocus);
     if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         window->showNormal();
-    CenterChildForm(Forms::MainWindow(), form);
     SetFormSizeTwips(form, heightTwips, widthTwips);
+    if (options.dialog)
+        CentreOnMainWindow(Forms::MainWindow(), form);
+    else
+        CenterChildForm(Forms::MainWindow(), form);
+    MoveIntoClientArea(form);
     if (options.bringToFront) {
         window->raise();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window); sub && sub->mdiArea())

@@ -89,18 +89,33 @@ void RemoveCloseMenuItem(QWidget* form);
 // The child's size is not changed.
 void CenterChildForm(QWidget* mainWindow, QWidget* child);
 
+// Centres the child window on the main window, whatever the main window's state: the centres of
+// their outer sizes meet (on the screen), the child's size is not changed.
+void CentreOnMainWindow(QWidget* mainWindow, QWidget* child);
+
+// Moves a child window that sticks out of the main window's client area back in, without changing
+// its size: its right and bottom edges to those of the client area, then its left and top edges to
+// 0 at least, so a child larger than the area shows its title bar and top-left part (the area's
+// scroll bars reach the rest). A top-level child is kept on its screen's available area likewise.
+void MoveIntoClientArea(QWidget* child);
+
 // Sets a form's outer size in twips: height first, then width.
 void SetFormSizeTwips(QWidget* form, int heightTwips, int widthTwips);
 
 struct LaunchOptions {
     // Show the form before touching it (the hide-only DSP views).
     bool showFirst = false;
-    // Raise and activate the form; false opens it where it lies in the z-order.
+    // Raise and activate the form; false opens it where it lies in the z-order, and a form opened
+    // for the first time goes behind the active child window, which keeps the focus.
     bool bringToFront = true;
+    // A dialog: centred on the main window in every state of it (CentreOnMainWindow), not only
+    // while the main window is normal.
+    bool dialog = false;
 };
 
-// The child-window launcher: (show first,) touch the form, restore its normal state, centre it in
-// the main window with its size before this call, give it its fixed size, bring it to the front.
+// The child-window launcher: (show first,) touch the form, restore its normal state, give it its
+// fixed size, centre it in the main window with that size (CenterChildForm; a dialog
+// CentreOnMainWindow), move it into the client area where it sticks out, bring it to the front.
 // Returns the form (null when its load handler unloaded it).
 QWidget* LaunchChildForm(const QString& name, int heightTwips, int widthTwips, LaunchOptions options = {});
 

@@ -62,6 +62,8 @@ GridCellEditor::GridCellEditor(FlexGrid* grid, GridEditorOptions options, QWidge
     setDragEnabled(false);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     hide();
+    // Text set by the program (the seed) raises no textEdited; every key that changes it does.
+    connect(this, &QLineEdit::textEdited, this, [this] { typed_ = true; });
 
     connect(grid, &FlexGrid::MouseDown, this, &GridCellEditor::OnMouseDown);
     connect(grid, &FlexGrid::Click, this, &GridCellEditor::OnClick);
@@ -86,6 +88,7 @@ void GridCellEditor::Show(int keyAscii)
     if (!seed)
         return;
     setText(seed->text);
+    typed_ = keyAscii > kClickSeed;
     if (seed->selLength > 0)
         setSelection(seed->selStart, seed->selLength);
     else
@@ -114,8 +117,13 @@ void GridCellEditor::CommitToCurrentCell()
 {
     if (!IsOpen())
         return;
-    if (grid_ && grid_->Rows() > 0 && grid_->Cols() > 0)
+    const bool stored = grid_ && grid_->Rows() > 0 && grid_->Cols() > 0;
+    const int row = stored ? grid_->Row() : -1;
+    const int col = stored ? grid_->Col() : -1;
+    if (stored) {
         grid_->SetText(text());
+        emit Committed(row, col, typed_); // before hiding, whose focus change may commit the cell
+    }
     hide();
 }
 
@@ -123,8 +131,12 @@ void GridCellEditor::CommitToOpenedCell()
 {
     if (!IsOpen())
         return;
-    if (grid_ && openedRow_ >= 0 && openedRow_ < grid_->Rows() && openedCol_ >= 0 && openedCol_ < grid_->Cols())
+    const bool stored =
+        grid_ && openedRow_ >= 0 && openedRow_ < grid_->Rows() && openedCol_ >= 0 && openedCol_ < grid_->Cols();
+    if (stored) {
         grid_->SetTextMatrix(openedRow_, openedCol_, text());
+        emit Committed(openedRow_, openedCol_, typed_);
+    }
     hide();
 }
 

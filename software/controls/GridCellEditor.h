@@ -25,6 +25,11 @@
 //  - Characters: Backspace and the grid's editor keys pass; Enter and all others are swallowed.
 //    Clipboard shortcuts, the context menu, middle-button paste, drops and input methods are
 //    closed, so no other text than the seed and the admitted keys reaches the editor.
+//
+// Typed(): the operator typed into the editor since it last opened: it was seeded by a typed key
+// (a code above 32), or a key changed its text. An editor only opened (by a click, Enter or a
+// blank) and left is not typed, whatever its text. Each commit into a cell reports the cell and
+// this flag (Committed), so a grid can write a retyped text that equals the one it shows.
 #pragma once
 
 #include <QLineEdit>
@@ -98,6 +103,8 @@ public:
     // The cell the editor was last opened on.
     int OpenedRow() const { return openedRow_; }
     int OpenedCol() const { return openedCol_; }
+    // The operator typed into the editor since it last opened.
+    bool Typed() const { return typed_; }
 
     // When open: the text goes into the grid's current cell and the editor hides.
     void CommitToCurrentCell();
@@ -113,6 +120,10 @@ public:
     bool ClickOutside() const;
     // The click-outside test for a press at x, y (twips, relative to the grid's client area).
     bool PressIsOutside(double x, double y) const;
+
+signals:
+    // The editor's text went into the cell (row, col); typed as Typed() at that moment.
+    void Committed(int row, int col, bool typed);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -137,6 +148,7 @@ private:
     bool ownBusy_ = false;
     bool ownClickOutside_ = false;
     bool keepFocusOnHide_ = false;
+    bool typed_ = false;
     int openedRow_ = -1;
     int openedCol_ = -1;
 };

@@ -234,7 +234,8 @@ TEST_F(FormsFixture, HideOnlyFormShownAgainByTheLauncherWithoutReload)
 }
 
 // Launcher geometry: size in twips (outer size, height then width), centred on the main window's
-// outer size with the child's size before resizing, only while the main window is normal.
+// outer size with the child's real size only while the main window is normal, and always inside
+// the client area; dialogs centred on the main window in every state.
 class Launcher : public FormsFixture {
 protected:
     void SetUp() override
@@ -253,44 +254,86 @@ protected:
         const QSize outer = main.frameGeometry().size();
         return {half(outer.width(), child.width()), half(outer.height(), child.height())};
     }
+    QSize Area() const { return area->viewport()->size(); }
+    static QSize Px(int heightTwips, int widthTwips)
+    {
+        return {qc::TwipsToPixels(widthTwips), qc::TwipsToPixels(heightTwips)};
+    }
 };
 
-TEST_F(Launcher, FirstOpeningCentresWithTheSizeBeforeResizing)
+TEST_F(Launcher, FirstOpeningCentresWithItsRealSize)
 {
     QWidget* form = qc::Forms::Load("CopySettings");
     QMdiSubWindow* sub = Sub(form);
-    const QSize before = sub->size();
     qc::LaunchChildForm("CopySettings", 3705, 6960);
-    EXPECT_EQ(sub->size(), QSize(qc::TwipsToPixels(6960), qc::TwipsToPixels(3705)));
-    EXPECT_EQ(sub->pos(), Centred(before)); // so a first opening ends slightly off centre
-    // A second launch centres with the size it now has.
+    EXPECT_EQ(sub->size(), Px(3705, 6960));
+    EXPECT_EQ(sub->pos(), Centred(Px(3705, 6960)));
+    // A launch after the operator moved and resized it: the same place again.
+    sub->setGeometry(3, 4, 200, 150);
     qc::LaunchChildForm("CopySettings", 3705, 6960);
-    EXPECT_EQ(sub->pos(), Centred(sub->size()));
+    EXPECT_EQ(sub->geometry(), QRect(Centred(Px(3705, 6960)), Px(3705, 6960)));
 }
 
-TEST_F(Launcher, ChildLargerThanTheMainWindowGetsANegativePosition)
+TEST_F(Launcher, ChildLargerThanTheClientAreaShowsItsTopLeft)
 {
     QWidget* form = qc::Forms::Load("CopySettings");
-    Sub(form)->resize(1000, 800);
     qc::LaunchChildForm("CopySettings", 14000, 16000);
-    EXPECT_EQ(Sub(form)->pos(), Centred(QSize(1000, 800)));
-    EXPECT_LT(Sub(form)->pos().x(), 0);
-    EXPECT_LT(Sub(form)->pos().y(), 0);
-    qc::LaunchChildForm("CopySettings", 14000, 16000);
-    EXPECT_EQ(Sub(form)->pos(), Centred(QSize(qc::TwipsToPixels(16000), qc::TwipsToPixels(14000))));
+    ASSERT_GT(Sub(form)->width(), Area().width());
+    ASSERT_GT(Sub(form)->height(), Area().height());
+    EXPECT_EQ(Sub(form)->pos(), QPoint(0, 0));
+    // Wider only: at the left edge, centred in height.
+    qc::LaunchChildForm("CopySettings", 3705, 16000);
+    EXPECT_EQ(Sub(form)->pos(), QPoint(0, Centred(Sub(form)->size()).y()));
 }
 
-TEST_F(Launcher, MainWindowMaximisedLeavesTheChildWhereItIs)
+TEST_F(Launcher, MainWindowMaximisedLeavesTheChildWhereItIsInsideTheClientArea)
 {
     main.showMaximized();
     ASSERT_TRUE(main.windowState() & Qt::WindowMaximized);
+    qtest::Pump();
     QWidget* form = qc::Forms::Load("CopySettings");
     Sub(form)->move(17, 23);
-    qc::LaunchChildForm("CopySettings", 7425, 13590);
+    qc::LaunchChildForm("CopySettings", 3705, 6960);
     EXPECT_EQ(Sub(form)->pos(), QPoint(17, 23));
-    EXPECT_EQ(Sub(form)->size(), QSize(qc::TwipsToPixels(13590), qc::TwipsToPixels(7425)));
+    EXPECT_EQ(Sub(form)->size(), Px(3705, 6960));
     EXPECT_EQ(area->activeSubWindow(), Sub(form));
+
+    // Moved half out of the area: back in, its right and bottom edges on the area's.
+    Sub(form)->move(Area().width() - 100, Area().height() - 50);
+    qc::LaunchChildForm("CopySettings", 3705, 6960);
+    EXPECT_EQ(Sub(form)->geometry().bottomRight(), QPoint(Area().width() - 1, Area().height() - 1));
+    Sub(form)->move(-300, -80);
+    qc::LaunchChildForm("CopySettings", 3705, 6960);
+    EXPECT_EQ(Sub(form)->pos(), QPoint(0, 0));
 }
+
+class LauncherDialog : public Launcher, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LauncherDialog, IsCentredOnTheMainWindowInsideTheClientArea)
+{
+    if (GetParam()) {
+        main.showMaximized();
+        ASSERT_TRUE(main.windowState() & Qt::WindowMaximized);
+    } else {
+        main.setGeometry(120, 90, 900, 700);
+    }
+    qtest::Pump();
+    QWidget* dialog = qc::LaunchChildForm("CopySettings", 3705, 6960, {.dialog = true});
+    QMdiSubWindow* sub = Sub(dialog);
+    const QPoint centre = sub->mapToGlobal(QPoint(sub->width() / 2, sub->height() / 2));
+    const QPoint mainCentre = main.frameGeometry().center();
+    EXPECT_LE((centre - mainCentre).manhattanLength(), 2) << "centre " << centre.x() << "," << centre.y();
+    EXPECT_TRUE(QRect(QPoint(0, 0), Area()).contains(sub->geometry()));
+    EXPECT_EQ(area->activeSubWindow(), sub);
+
+    // Moved away and launched again: back in the middle.
+    sub->move(1, 1);
+    qc::LaunchChildForm("CopySettings", 3705, 6960, {.dialog = true});
+    EXPECT_EQ(sub->mapToGlobal(QPoint(sub->width() / 2, sub->height() / 2)), centre);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, LauncherDialog, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Maximised" : "Normal"; });
 
 TEST_F(Launcher, MainWindowMinimisedLeavesTheChildWhereItIs)
 {
@@ -326,6 +369,37 @@ TEST_F(Launcher, MaximisedChildIsRestored)
     EXPECT_EQ(Sub(form)->size(), QSize(qc::TwipsToPixels(6960), qc::TwipsToPixels(3705)));
 }
 
+TEST_F(Launcher, FirstOpeningWithoutBringingToTheFrontGoesBehindTheActiveWindow)
+{
+    QWidget* front = qc::LaunchChildForm("DAQParametersSetup", 10965, 10260);
+    auto* button = new QPushButton("inside", front);
+    button->show();
+    button->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QWidget* opened = qc::LaunchChildForm("CopySettings", 3705, 6960, {.bringToFront = false});
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(Sub(opened)->isVisible());
+    EXPECT_EQ(area->activeSubWindow(), Sub(front));
+    const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stack.size(), 2);
+    EXPECT_EQ(stack.last(), Sub(front));
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(Sub(opened)->size(), Px(3705, 6960));
+}
+
+TEST_F(Launcher, FirstOpeningWithoutBringingToTheFrontKeepsTheMainWindowsFocus)
+{
+    auto* button = new QPushButton("bar", &main);
+    main.setMenuWidget(button);
+    button->show();
+    button->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QWidget* opened = qc::LaunchChildForm("CopySettings", 3705, 6960, {.bringToFront = false});
+    EXPECT_TRUE(Sub(opened)->isVisible());
+    EXPECT_EQ(area->activeSubWindow(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+}
+
 TEST_F(Launcher, OpenWithoutBringingToTheFront)
 {
     QWidget* histograms = qc::LaunchChildForm("CopySettings", 3705, 6960);
@@ -341,7 +415,7 @@ TEST(FormsWithoutClientArea, ChildIsATopLevelWindowCentredOnTheMainWindow)
     qc::Forms::Reset();
     QWidget main;
     main.setObjectName("Quilo16MDIForm");
-    main.setGeometry(100, 80, 800, 600);
+    main.setGeometry(50, 40, 700, 500);
     main.show();
     qc::Forms::SetMainWindow(&main, nullptr);
     qc::FormSpec spec;
@@ -356,7 +430,19 @@ TEST(FormsWithoutClientArea, ChildIsATopLevelWindowCentredOnTheMainWindow)
     EXPECT_TRUE(about->isWindow());
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->frameGeometry().size(), QSize(qc::TwipsToPixels(9780), qc::TwipsToPixels(4680)));
-    EXPECT_EQ(about->frameGeometry().topLeft(), main.mapToGlobal(QPoint((800 - 200) / 2, (600 - 100) / 2)));
+    // Centred with its real size: the differences of the outer sizes in twips, halved.
+    const auto half = [](int mainPx, int twips) {
+        return qc::TwipsToPixels(static_cast<double>(static_cast<long long>(qc::PixelsToTwips(mainPx) - twips) / 2));
+    };
+    const QSize outer = main.frameGeometry().size();
+    EXPECT_EQ(about->frameGeometry().topLeft(),
+              main.mapToGlobal(QPoint(half(outer.width(), 9780), half(outer.height(), 4680))));
+    // A top-level child pushed off the screen comes back onto it (here no centring: maximised).
+    main.showMaximized();
+    qtest::Pump();
+    about->move(-500, -400);
+    qc::LaunchChildForm("frmAbout", 4680, 9780);
+    EXPECT_TRUE(about->screen()->availableGeometry().contains(about->frameGeometry()));
     qc::Forms::Reset();
 }
 

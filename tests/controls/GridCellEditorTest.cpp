@@ -13,6 +13,7 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -219,6 +220,52 @@ TEST_F(SlotGridEditor, ClickOpensOnTheSelectedTextAndEscDiscards)
     EXPECT_EQ(Cell(2), "3");
     EXPECT_EQ(slotMap[1], 3);
     EXPECT_TRUE(commits.empty());
+}
+
+// Committed reports each commit with whether the operator typed: a key that opened the editor or
+// changed its text counts, opening it by a click or by Enter and leaving it does not, and a
+// swallowed key changes nothing.
+TEST_F(SlotGridEditor, CommitReportsWhetherTheOperatorTyped)
+{
+    struct TypedCase {
+        const char* name;
+        int keyOnGrid; // 0: a click on the cell opens the editor
+        const char* typed;
+        bool backspace;
+        bool expected;
+    };
+    const TypedCase cases[] = {
+        {"ClickAndLeave", 0, "", false, false},
+        {"EnterOnTheGridAndLeave", Qt::Key_Return, "", false, false},
+        {"ClickAndRetypeTheSameText", 0, "3", false, true},
+        {"DigitOnTheGrid", Qt::Key_3, "", false, true},
+        {"LetterOnTheGridSeedsZero", Qt::Key_X, "", false, true},
+        {"ClickAndRubOut", 0, "", true, true},
+        {"ClickAndASwallowedKey", 0, "a", false, false},
+    };
+    Build();
+    std::vector<std::tuple<int, int, bool>> reports;
+    QObject::connect(editor, &qc::GridCellEditor::Committed,
+                     [&](int row, int col, bool typed) { reports.emplace_back(row, col, typed); });
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        grid->setFocus();
+        if (c.keyOnGrid) {
+            grid->SetRow(2);
+            TypeOnGrid(static_cast<Qt::Key>(c.keyOnGrid));
+        } else {
+            Press(CellPoint(2, 5));
+        }
+        ASSERT_TRUE(editor->IsOpen());
+        QTest::keyClicks(editor, c.typed);
+        if (c.backspace)
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        EXPECT_EQ(editor->Typed(), c.expected);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], std::make_tuple(2, 5, c.expected));
+    }
 }
 
 TEST_F(SlotGridEditor, EditorAdmitsDigitsOnlyAndNoPaste)

@@ -312,6 +312,10 @@ ParameterGrid::ParameterGrid(const GridDesc& desc, QWidget* page, std::function<
     options.apply = std::move(apply);
     editor_ = new qc::GridCellEditor(grid_, std::move(options), page);
     editor_->setObjectName(QString::fromLatin1(desc.editor));
+    QObject::connect(editor_, &qc::GridCellEditor::Committed, editor_, [this](int row, int col, bool typed) {
+        if (typed)
+            ShownEntry(row, col).reset();
+    });
     editor_->resize(qc::TwipsToPixels(EditorWidthTwips), qc::TwipsToPixels(EditorHeightTwips));
 }
 
@@ -424,11 +428,23 @@ void ParameterGrid::FillValues(int module)
 void ParameterGrid::Show(int row, int col, const QString& text)
 {
     grid_->SetTextMatrix(row, col, text); // throws for a cell outside the grid
-    if (shownCols_ != grid_->Cols() || shown_.size() != static_cast<size_t>(grid_->Rows() * grid_->Cols())) {
+    ShownEntry(row, col) = text;
+}
+
+bool ParameterGrid::ShapeChanged() const
+{
+    return shownCols_ != grid_->Cols() || shown_.size() != static_cast<size_t>(grid_->Rows() * grid_->Cols());
+}
+
+std::optional<QString>& ParameterGrid::ShownEntry(int row, int col)
+{
+    if (ShapeChanged()) {
         shown_.assign(static_cast<size_t>(grid_->Rows() * grid_->Cols()), QString());
         shownCols_ = grid_->Cols();
     }
-    shown_[static_cast<size_t>(row * shownCols_ + col)] = text;
+    if (row < 0 || col < 0 || row >= grid_->Rows() || col >= shownCols_)
+        throw std::out_of_range(std::string(desc_->name) + ": no cell " + std::to_string(row) + ", " + std::to_string(col));
+    return shown_[static_cast<size_t>(row * shownCols_ + col)];
 }
 
 void ParameterGrid::ShowCache(int row, int col, int module)
@@ -442,9 +458,10 @@ void ParameterGrid::ShowCache(int row, int col, int module)
 bool ParameterGrid::EditedByOperator(int row, int col) const
 {
     const QString text = grid_->TextMatrix(row, col);
-    if (shownCols_ != grid_->Cols() || shown_.size() != static_cast<size_t>(grid_->Rows() * grid_->Cols()))
+    if (ShapeChanged())
         return true;
-    return text != shown_[static_cast<size_t>(row * shownCols_ + col)];
+    const std::optional<QString>& shown = shown_[static_cast<size_t>(row * shownCols_ + col)];
+    return !shown || text != *shown;
 }
 
 void ParameterGrid::DiscardEditor()

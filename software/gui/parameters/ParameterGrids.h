@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -168,7 +169,9 @@ public:
     void Show(int row, int col, const QString& text);
     // Shows the column's cache entry of the row (channel or module row - 1).
     void ShowCache(int row, int col, int module);
-    // True when the cell's text is not the one the program last put there.
+    // True when the cell's text is not the one the program last put there, or the operator typed
+    // it in the cell's editor since (retyping the shown text counts; an editor only opened and left
+    // does not).
     bool EditedByOperator(int row, int col) const;
 
     // Hides an open editor without storing its text.
@@ -191,6 +194,9 @@ private:
     void SetBusy(bool on);
     int ColWidthTwips(const ColumnDesc& column) const;
     void FillValues(int module);
+    // The program's text of each cell; none once the operator typed into the cell.
+    std::optional<QString>& ShownEntry(int row, int col);
+    bool ShapeChanged() const;
 
     const GridDesc* desc_;
     qc::FlexGrid* grid_ = nullptr;
@@ -198,7 +204,7 @@ private:
     bool busy_ = false;
     bool clickOutside_ = false;
     bool laidOut_ = false;
-    std::vector<QString> shown_; // row-major, Rows x Cols of the last layout
+    std::vector<std::optional<QString>> shown_; // row-major, Rows x Cols of the last layout
     int shownCols_ = 0;
 };
 

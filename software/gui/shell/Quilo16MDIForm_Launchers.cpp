@@ -1,6 +1,6 @@
 // The launchers of the main window's buttons and menu items: each opens its child window through
-// the child-window launcher (restore, centre while the main window is normal, fixed size in twips,
-// bring to the front).
+// the child-window launcher (restore, fixed size in twips, centre while the main window is normal,
+// inside the client area, bring to the front); the dialogs are centred on the main window always.
 #include "Quilo16MDIForm.h"
 
 #include <CheckBox.h>
@@ -11,6 +11,14 @@ namespace {
 QWidget* Launch(const char* form, int heightTwips, int widthTwips, qc::LaunchOptions options = {})
 {
     return qc::LaunchChildForm(QString::fromLatin1(form), heightTwips, widthTwips, options);
+}
+
+// The dialogs open centred on the main window, maximised or not.
+QWidget* LaunchDialog(const char* form, int heightTwips, int widthTwips)
+{
+    qc::LaunchOptions options;
+    options.dialog = true;
+    return Launch(form, heightTwips, widthTwips, options);
 }
 
 // The DSP views only hide on their Close, so they are shown first.
@@ -29,14 +37,14 @@ void Quilo16MDIForm::CopyDSPParameters_Click() { Launch("CopySettings", 7425, 13
 
 void Quilo16MDIForm::SaveParameters_Click()
 {
-    QWidget* form = Launch("SaveSettingsForm", 3705, 6960);
+    QWidget* form = LaunchDialog("SaveSettingsForm", 3705, 6960);
     if (!form)
         return;
     if (auto* box = form->findChild<QWidget*>(QStringLiteral("DSPSettingsCheckBox")))
         box->setFocus(Qt::OtherFocusReason);
 }
 
-void Quilo16MDIForm::SelectConfigFiles_Click() { Launch("dlgConfigFilesDataPaths", 7185, 8085); }
+void Quilo16MDIForm::SelectConfigFiles_Click() { LaunchDialog("dlgConfigFilesDataPaths", 7185, 8085); }
 
 void Quilo16MDIForm::AcquireADCTraces_Click() { Launch("AcquireADCTracesForm", 11115, 12135); }
 
@@ -56,4 +64,4 @@ void Quilo16MDIForm::DispDSPMemBlock0_Click() { LaunchDSPView("showDSPMemBlock0"
 
 void Quilo16MDIForm::DispDSPMemBlock1_Click() { LaunchDSPView("showDSPMemBlock1", 9975, 7935); }
 
-void Quilo16MDIForm::About_Click() { Launch("frmAbout", 4680, 9780); }
+void Quilo16MDIForm::About_Click() { LaunchDialog("frmAbout", 4680, 9780); }

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -70,6 +71,16 @@ std::optional<double> ToDouble(const std::string& line)
     if (!qc::TryParseDouble(QString::fromStdString(line), value))
         return std::nullopt;
     return value;
+}
+
+// A module count: any number, rounded halves to even and brought into 1..24, so that a count above
+// the crate's 24 modules keeps the slots of the first 24 (and a later Save keeps them too).
+std::optional<int16_t> ToModuleCount(const std::string& line)
+{
+    const auto value = ToDouble(line);
+    if (!value)
+        return std::nullopt;
+    return static_cast<int16_t>(std::clamp<double>(qc::RoundHalfEven(*value), 1, MaxModules));
 }
 
 // ---- Value readers: each consumes one line; false when the file has ended.
@@ -149,12 +160,7 @@ const VariantPaths<3> DSPPaths{&Globals::DSPCodeFiles, &Globals::DSPVarFiles, &G
 
 const Section Sections[] = {
     {"[Number of Quilo-16 modules]", [](LineWriter& out, const Globals& g) { out.Line(IntegerText(g.NumModules)); },
-     [](LineReader& in, Globals& g) {
-         return ReadNumber(in, g.NumModules, [](const std::string& line) {
-             const auto n = ToInt16(line);
-             return n && *n >= 1 && *n <= MaxModules ? n : std::nullopt;
-         });
-     }},
+     [](LineReader& in, Globals& g) { return ReadNumber(in, g.NumModules, ToModuleCount); }},
     {"[Module PXI slot number]",
      [](LineWriter& out, const Globals& g) {
          for (int m = 0; m < g.NumModules; ++m)

@@ -27,9 +27,10 @@ std::string StartupSettingsFilePath();
 //
 // Lines at the top level that are no section header are skipped; sections may stand in any order
 // and a later one wins. A value that is no number or out of range for its variable keeps the
-// previous value, and its line is consumed. NumModules outside 1..24 is such a value. The end of the
-// file inside a section stops reading and keeps what was read. A real in an integer field is
-// rounded, halves to even.
+// previous value, and its line is consumed. The module count is brought into 1..24: 0 or a
+// negative count gives 1 module, a count above 24 gives 24, whose slots are read (the slot lines
+// beyond them are skipped at the top level). The end of the file inside a section stops reading and
+// keeps what was read. A real in an integer field is rounded, halves to even.
 //
 // The main window's check boxes ResumeRunCheck and AutoIncRunNumberCheckBox are set from
 // ResumeRun and AutoIncRunNumber by the caller afterwards.

@@ -97,12 +97,12 @@ void dlgConfigFilesDataPaths::Form_Load()
 
 void dlgConfigFilesDataPaths::Command_SetFPGAFirmwareFiles_Click()
 {
-    qc::LaunchChildForm(QStringLiteral("dlgFPGAFirmwareFiles"), VariantDialogHeight, VariantDialogWidth);
+    qc::LaunchChildForm(QStringLiteral("dlgFPGAFirmwareFiles"), VariantDialogHeight, VariantDialogWidth, {.dialog = true});
 }
 
 void dlgConfigFilesDataPaths::Command_SetDSPCodeFiles_Click()
 {
-    qc::LaunchChildForm(QStringLiteral("dlgDSPCodeFiles"), VariantDialogHeight, VariantDialogWidth);
+    qc::LaunchChildForm(QStringLiteral("dlgDSPCodeFiles"), VariantDialogHeight, VariantDialogWidth, {.dialog = true});
 }
 
 void dlgConfigFilesDataPaths::ReturnfromdlgFilesPaths_Click() { qc::Forms::Unload(this); }

@@ -2,7 +2,7 @@
 // key filters, Enter, Esc, Up and Down (one write per edit, busy flags back down), the
 // click-outside guard of six grids against the busy guard of the other eight, an open editor's
 // text going into the cell it was opened on, refreshes dropping open editors, and moving through
-// cells never writing a rounded display value over a finer module value.
+// cells never writing a rounded display value over a finer module value, while a retyped one is.
 #include "ParamFormTestSupport.h"
 
 #include "TestSupport.h"
@@ -16,6 +16,9 @@
 #include <VbText.h>
 
 #include <QTest>
+#include <QVariant>
+
+#include <vector>
 
 namespace {
 
@@ -249,6 +252,60 @@ TEST_F(EditorFlowTest, MovingThroughCellsNeverWritesTheRoundedTextOverAFinerValu
     Commit(GridId::DecayTime);
     EXPECT_EQ(TauWrites(), 0);
     EXPECT_EQ(ModuleChan("TAU", 0, 4), 12.3456);
+}
+
+// The operator who types into the editor has the text written on commit, even when it is the text
+// the cell already shows over a finer module value; an editor only opened and left writes nothing.
+TEST_F(EditorFlowTest, RetypedTextIsWrittenAnEditorOnlyOpenedIsNot)
+{
+    struct RetypeCase {
+        const char* name;
+        const char* typedOnGrid; // empty: a click opens the editor on the cell's text, all selected
+        std::vector<QVariant> keys; // into the editor: text, or a Qt::Key
+        int writes;
+        double moduleValue; // TAU afterwards
+    };
+    const RetypeCase cases[] = {
+        {"OpenedAndEnter", "", {int(Qt::Key_Return)}, 0, 12.3456},
+        {"ShownTextRetypedOverTheSelection", "", {"12.346", int(Qt::Key_Return)}, 1, 12.346},
+        {"ShownTextRetypedFromAKeyOnTheGrid", "1", {"2.346", int(Qt::Key_Return)}, 1, 12.346},
+        {"LastDigitRubbedOutAndTypedAgain", "", {int(Qt::Key_End), int(Qt::Key_Backspace), "6", int(Qt::Key_Return)},
+         1, 12.346},
+        {"RetypedThenEscaped", "", {"12.346", int(Qt::Key_Escape)}, 0, 12.3456},
+        {"ModulesOwnValueTyped", "", {"12.3456", int(Qt::Key_Return)}, 0, 12.3456},
+    };
+    qc::FlexGrid* g = form->DecayTimeGrid;
+    qc::GridCellEditor* e = Editor(GridId::DecayTime);
+    for (const RetypeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeedChan("TAU", 0, 4, 12.3456);
+        ASSERT_EQ(RetrieveChanParFromModule(0), 0);
+        UpdateChanParCtrlsOnDAQForm();
+        ASSERT_EQ(Cell(GridId::DecayTime, 5, 1), "12.346");
+        psim::ClearJournal();
+        ClickCell(GridId::DecayTime, 5, 1);
+        if (*c.typedOnGrid) {
+            QTest::keyClick(e, Qt::Key_Escape);
+            QTest::keyClicks(g, c.typedOnGrid);
+        }
+        ASSERT_TRUE(e->IsOpen());
+        for (const QVariant& k : c.keys) {
+            if (k.typeId() == QMetaType::Int)
+                QTest::keyClick(e, static_cast<Qt::Key>(k.toInt()));
+            else
+                QTest::keyClicks(e, k.toString());
+        }
+        qtest::Pump();
+        // Then mere moves through the cell: nothing more is written.
+        ClickCell(GridId::DecayTime, 6, 1);
+        QTest::keyClick(e, Qt::Key_Escape);
+        ClickCell(GridId::DecayTime, 5, 1);
+        QTest::keyClick(e, Qt::Key_Return);
+        Commit(GridId::DecayTime);
+        EXPECT_EQ(TauWrites(), c.writes);
+        EXPECT_NEAR(ModuleChan("TAU", 0, 4), c.moduleValue, 1e-9);
+        EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The launchers of the main window: every child window they open, its caption and size, the
-// centring rule in the main window's normal and maximised states, and the form test by name.
+// The launchers of the main window: every child window they open, its caption and size, its place
+// in the client area in the main window's normal and maximised states (views centred while the
+// main window is normal, dialogs always), and the form test by name.
 #include "MainWindowTestSupport.h"
 
 #include <Forms.h>
@@ -9,7 +10,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -102,39 +105,100 @@ INSTANTIATE_TEST_SUITE_P(Table, LauncherTable, ::testing::ValuesIn(Launchers),
                              return std::string(info.param.control);
                          });
 
-TEST_F(MainWindowTest, MaximisedMainWindowLeavesTheChildWhereItIs)
+// ---- Placement, with a result view open, in a maximised and in a normal main window: every child
+// window lies in the client area (at its left or top edge where it is larger than the area), a view
+// is centred on the main window's outer size with its real size while the main window is normal,
+// a dialog is centred on the main window in both states, with its buttons in view.
+
+bool IsDialog(const LauncherCase& c)
+{
+    const std::string control = c.control;
+    return control == "SaveParameters" || control == "SelectConfigFiles" || control == "About";
+}
+
+// p brought into [0, area - size], or 0 where the size is larger than the area.
+int Clamped(int p, int size, int area) { return size > area ? 0 : std::clamp(p, 0, area - size); }
+QPoint Clamped(QPoint p, QSize size, QSize area)
+{
+    return {Clamped(p.x(), size.width(), area.width()), Clamped(p.y(), size.height(), area.height())};
+}
+
+class LauncherPlacement : public MainWindowTest,
+                          public ::testing::WithParamInterface<std::tuple<bool, LauncherCase>>
+{};
+
+TEST_P(LauncherPlacement, ChildLiesInTheClientAreaDialogsCentredWithTheirButtonsInView)
+{
+    const auto [maximised, c] = GetParam();
+    Quilo16MDIForm& w = BuildShown(maximised);
+    if (!maximised) {
+        w.resize(TwipsSize(11835, 13935));
+        qtest::Pump();
+    }
+    ASSERT_EQ(w.isMaximized(), maximised);
+    Trigger(w, "ShowMCASpectrumButton"); // a result view is open
+    Trigger(w, c.control);
+    QWidget* form = qc::Forms::Find(c.form);
+    ASSERT_NE(form, nullptr);
+    QWidget* window = qc::Forms::WindowOf(form);
+    const QWidget* viewport = w.ClientArea->viewport();
+    const QSize area = viewport->size();
+    const QSize size = window->frameGeometry().size();
+    EXPECT_EQ(size, TwipsSize(c.heightTwips, c.widthTwips));
+    const QPoint pos = window->pos();
+    EXPECT_EQ(pos, Clamped(pos, size, area)) << "in the client area " << area.width() << " x " << area.height();
+
+    if (IsDialog(c)) {
+        const QPoint centred = viewport->mapFromGlobal(w.frameGeometry().center()
+                                                       - QPoint(size.width() / 2, size.height() / 2));
+        EXPECT_EQ(pos, Clamped(centred, size, area));
+        if (size.width() <= area.width() && size.height() <= area.height())
+            for (const QPushButton* b : form->findChildren<QPushButton*>()) {
+                const QRect inArea(b->mapTo(viewport, QPoint(0, 0)), b->size());
+                EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(inArea)) << b->objectName().toStdString();
+            }
+    } else if (!maximised) {
+        EXPECT_EQ(pos, Clamped(Centred(w, size), size, area));
+    }
+    if (std::string(c.control) == "SaveParameters") // the focus ends on its parameter-file box
+        EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>("DSPSettingsCheckBox"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LauncherPlacement, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(Launchers)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Maximised_" : "Normal_")
+                                    + std::get<1>(info.param).control;
+                         });
+
+TEST_F(MainWindowTest, MaximisedMainWindowLeavesTheChildWhereItIsInsideTheClientArea)
 {
     Quilo16MDIForm& w = BuildShown(true);
     ASSERT_TRUE(w.isMaximized());
     w.AcquireBaselines->click();
-    QWidget* window = qc::Forms::WindowOf(qc::Forms::Find("AcquireBaselinesForm"));
-    window->move(17, 23);
+    QWidget* view = qc::Forms::WindowOf(qc::Forms::Find("AcquireBaselinesForm"));
+    const QSize area = w.ClientArea->viewport()->size();
+    view->resize(200, 150);
+    view->move(17, 23);
+    w.ShowMCASpectrumButton->click();
+    EXPECT_EQ(view->pos(), QPoint(17, 23)); // another launcher leaves it alone
     w.AcquireBaselines->click();
-    EXPECT_EQ(window->pos(), QPoint(17, 23));
-    EXPECT_EQ(window->frameGeometry().size(), TwipsSize(10620, 11565));
+    EXPECT_EQ(view->frameGeometry().size(), TwipsSize(10620, 11565));
+    EXPECT_EQ(view->pos(), Clamped(QPoint(17, 23), view->size(), area));
 }
 
-TEST_F(MainWindowTest, NormalMainWindowCentresTheChildWithItsSizeBeforeResizing)
+TEST_F(MainWindowTest, NormalMainWindowCentresTheChildWithItsRealSize)
 {
     Quilo16MDIForm& w = BuildShown(false);
     w.resize(qc::TwipsToPixels(13935), qc::TwipsToPixels(11835));
     qtest::Pump();
     ASSERT_FALSE(w.isMaximized());
-    w.SaveParameters->click();
-    QWidget* window = qc::Forms::WindowOf(qc::Forms::Find("SaveSettingsForm"));
-    const QSize before(300, 200);
-    window->resize(before);
-    w.SaveParameters->click();
-    EXPECT_EQ(window->pos(), Centred(w, before));
-    EXPECT_EQ(window->frameGeometry().size(), TwipsSize(3705, 6960));
-    // The focus ends on the dialog's parameter-file check box.
-    EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>("DSPSettingsCheckBox"));
-
-    // A larger child than the main window gets a negative position.
-    window->resize(w.frameGeometry().size() + QSize(100, 60));
-    w.SaveParameters->click();
-    EXPECT_LT(window->pos().x(), 0);
-    EXPECT_LT(window->pos().y(), 0);
+    w.CopyDSPParameters->click();
+    QWidget* window = qc::Forms::WindowOf(qc::Forms::Find("CopySettings"));
+    window->setGeometry(1, 2, 300, 200);
+    w.CopyDSPParameters->click();
+    const QSize size = TwipsSize(7425, 13590);
+    EXPECT_EQ(window->frameGeometry().size(), size);
+    EXPECT_EQ(window->pos(), Clamped(Centred(w, size), size, w.ClientArea->viewport()->size()));
 }
 
 TEST_F(MainWindowTest, MinimisedChildIsRestoredCentredResizedAndRaised)

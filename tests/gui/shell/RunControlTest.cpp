@@ -6,7 +6,11 @@
 
 #include <QuiloAppDLL.h>
 
+#include <Twips.h>
 #include <VbText.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 #include <array>
@@ -212,6 +216,59 @@ TEST_F(RunControlTest, StopDuringAnMcaRunSavesWithoutDrainingAndOpensTheMcaView)
     EXPECT_TRUE(Exists(G().HistogramDataFiles[1]));
     EXPECT_TRUE(qc::Forms::IsLoaded(QStringLiteral("ReadMCAHistogramsForm")));
     EXPECT_EQ(RunStatusText(), "No run in progress");
+}
+
+// The end of an MCA run opens the MCA view without bringing it to the front: opened for the first
+// time it goes behind the active child window, which keeps the activation, and the focus stays
+// where the operator had it; with no child window open, none becomes active.
+TEST_F(RunControlTest, McaViewOpenedAtTheRunsEndStaysBehindTheActiveWindow)
+{
+    struct FrontCase {
+        const char* name;
+        const char* front; // the child window active at the run's end; null: none
+        bool viewAlreadyOpen;
+    };
+    const FrontCase cases[] = {
+        {"NoChildWindow", nullptr, false},
+        {"ParameterFormInFront", "DAQParametersSetup", false},
+        {"LogWindowInFrontOfTheOpenView", "Quilo16MsgLogFile", true},
+    };
+    for (const FrontCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenBooted(1);
+        if (c.viewAlreadyOpen)
+            window->ShowMCASpectrumButton_Click();
+        if (c.front && std::string(c.front) == "DAQParametersSetup")
+            window->SetDAQParameters_Click();
+        else if (c.front)
+            window->LoadLogFile_Click();
+        QMdiArea* area = window->ClientArea;
+        QMdiSubWindow* front = c.front ? qobject_cast<QMdiSubWindow*>(qc::Forms::WindowOf(qc::Forms::Find(c.front)))
+                                       : nullptr;
+        ASSERT_EQ(area->activeSubWindow(), front);
+        Settings(0, 2.0);
+        ClickStart();
+        QWidget* focus = QApplication::focusWidget();
+        TickAt(2.0);
+        ASSERT_FALSE(window->RunInProgress());
+        ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+        qtest::Pump();
+
+        QWidget* view = qc::Forms::WindowOf(qc::Forms::Find(QStringLiteral("ReadMCAHistogramsForm")));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->frameGeometry().size(), QSize(qc::TwipsToPixels(11565), qc::TwipsToPixels(11235)));
+        EXPECT_EQ(area->activeSubWindow(), front);
+        const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_FALSE(stack.isEmpty());
+        if (front) {
+            EXPECT_EQ(stack.last(), front);
+            EXPECT_EQ(stack.indexOf(static_cast<QMdiSubWindow*>(view)), stack.size() - 2);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(RunControlTest, StopDuringAListModeRunDrainsTheFifosBeforeSaving)

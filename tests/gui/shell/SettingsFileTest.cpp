@@ -282,16 +282,6 @@ const ToleranceCase ToleranceCases[] = {
          EXPECT_EQ(g.PresetRunTime, 5);
          EXPECT_EQ(g.RunPollingInterval, 1);
      }},
-    {"ModuleCountOutside1To24IsKept", "[Number of Quilo-16 modules]\n 30\n[Module PXI slot number]\n 4\n 5\n 6\n 8\n",
-     [](const Quilo16_Globals& g) {
-         EXPECT_EQ(g.NumModules, 3);
-         EXPECT_EQ(g.PXISlotMap[0], 4);
-         EXPECT_EQ(g.PXISlotMap[2], 6);
-         EXPECT_EQ(g.PXISlotMap[3], 0); // beyond the count: skipped at the top level
-     }},
-    {"ModuleCountZeroIsKept", "[Number of Quilo-16 modules]\n 0\n", [](const Quilo16_Globals& g) {
-         EXPECT_EQ(g.NumModules, 3);
-     }},
     {"ModuleCount24ReadsTwentyFourSlots",
      [] {
          std::string text = "[Number of Quilo-16 modules]\n 24\n[Module PXI slot number]\n";
@@ -372,6 +362,59 @@ const ToleranceCase ToleranceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsReaderTolerance, ::testing::ValuesIn(ToleranceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The module count is brought into 1..24, and the slots of that many modules are read.
+
+struct CountCase
+{
+    const char* name;
+    const char* line; // the count's value line
+    int modules;      // NumModules afterwards (the earlier value is 3)
+};
+
+std::ostream& operator<<(std::ostream& os, const CountCase& c) { return os << c.name; }
+
+class ModuleCountTable : public SettingsFileTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(ModuleCountTable, CountIsClampedAndItsSlotsRead)
+{
+    const CountCase c = GetParam();
+    FillEarlierValues(G());
+    // 30 slot lines (slots 2..31), then a section that must still be found.
+    std::string text = std::string("[Number of Quilo-16 modules]\n") + c.line + "\n[Module PXI slot number]\n";
+    for (int m = 0; m < 30; ++m)
+        text += " " + std::to_string(m + 2) + "\n";
+    text += "\n[Run number]\n 12\n";
+    const std::string path = Path("Quilo16_Desk_Settings.txt");
+    WriteBytes(path, text);
+    ASSERT_TRUE(LoadDeskSettingsFromFile(path));
+
+    Quilo16_Globals& g = G();
+    EXPECT_EQ(g.NumModules, c.modules);
+    for (int m = 0; m < MaxModules; ++m) {
+        const int earlier = m == 0 ? 7 : 0;
+        EXPECT_EQ(g.PXISlotMap[m], m < c.modules ? m + 2 : earlier) << "module " << m;
+    }
+    EXPECT_EQ(g.RunNumber, 12); // the slot lines beyond the count are skipped at the top level
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+
+    // A later Save keeps the modules and slots that were read.
+    std::string written = "[Number of Quilo-16 modules]\r\n " + std::to_string(c.modules) + "\r\n\r\n"
+                          + "[Module PXI slot number]\r\n";
+    for (int m = 0; m < c.modules; ++m)
+        written += " " + std::to_string(m + 2) + "\r\n";
+    EXPECT_EQ(DeskSettingsText(g).substr(0, written.size()), written);
+}
+
+const CountCase CountCases[] = {
+    {"Zero", " 0", 1},         {"One", " 1", 1},           {"TwentyFour", " 24", 24},
+    {"TwentyFive", " 25", 24}, {"Thirty", " 30", 24},      {"MinusOne", "-1", 1},
+    {"Junk", "lots", 3},       {"Empty", "", 3},           {"BeyondInt16", " 70000", 24},
+    {"RealRoundsHalvesToEven", " 2.5", 2},                 {"BeyondEveryNumber", " 1E+400", 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleCountTable, ::testing::ValuesIn(CountCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, MissingFileIsReportedAndChangesNothing)
