@@ -63,84 +63,83 @@ QString ElementLabel(int k) { return QLatin1Char('[') + QString::number(k).right
 
 bool EndOfList(const std::vector<QString>& lines, size_t i) { return i >= lines.size() || lines[i].isEmpty(); }
 
+std::vector<Variable> ListVariables(const std::vector<QString>& lines, size_t first)
+{
+    std::vector<Variable> variables;
+    for (size_t i = first; !EndOfList(lines, i); ++i)
+        variables.push_back({LineAddress(lines[i]), LineName(lines[i])});
+    std::stable_sort(variables.begin(), variables.end(),
+                     [](const Variable& a, const Variable& b) { return a.address < b.address; });
+    return variables;
+}
+
+std::vector<QString> NameRows(const std::vector<Variable>& variables, uint32_t base, int rows, uint32_t end)
+{
+    std::vector<QString> names(static_cast<size_t>(std::max(rows, 0)));
+    const int64_t first = base;
+    const int64_t last = first + static_cast<int64_t>(names.size()); // one past the last row's word
+    for (size_t v = 0; v < variables.size(); ++v) {
+        const int64_t a = variables[v].address;
+        const int64_t b = v + 1 < variables.size() ? int64_t(variables[v + 1].address) : int64_t(end);
+        const int64_t words = std::max<int64_t>(b - a, 1);
+        // Words a .. a + words - 1 that the rows show.
+        const int64_t from = std::max(a, first);
+        const int64_t to = std::min(a + words, last);
+        for (int64_t w = from; w < to; ++w) {
+            QString& row = names[static_cast<size_t>(w - first)];
+            if (w > a)
+                row = ElementLabel(static_cast<int>(w - a));
+            else
+                row = words > 1 ? variables[v].name + QStringLiteral("[00]") : variables[v].name;
+        }
+    }
+    return names;
+}
+
 namespace {
 
-// Names a variable at address a covering n words (n <= 1: one word, no element labels).
-void NameVariable(std::vector<QString>& rows, uint32_t base, int64_t a, int64_t n, const QString& name)
+bool BeginsWithin(const std::vector<Variable>& variables, int64_t from, int64_t to)
 {
-    const int64_t count = static_cast<int64_t>(rows.size());
-    const int64_t first = a - static_cast<int64_t>(base); // index of the variable's first row
-    if (n <= 1) {
-        if (first >= 0 && first < count)
-            rows[static_cast<size_t>(first)] = name;
-        return;
-    }
-    if (first >= 0 && first < count)
-        rows[static_cast<size_t>(first)] = name + QStringLiteral("[00]");
-    const int64_t kFrom = std::max<int64_t>(1, -first);
-    const int64_t kTo = std::min<int64_t>(n - 1, count - 1 - first);
-    for (int64_t k = kFrom; k <= kTo; ++k)
-        rows[static_cast<size_t>(first + k)] = ElementLabel(static_cast<int>(k));
+    return std::any_of(variables.begin(), variables.end(),
+                       [&](const Variable& v) { return int64_t(v.address) >= from && int64_t(v.address) < to; });
 }
 
 } // namespace
 
-AreaNames NameArea(const std::vector<QString>& lines, size_t first, uint32_t base, int rows,
-                   std::optional<uint32_t> stopAt, uint32_t lastEnd)
+std::vector<std::vector<QString>> NameParameterAreas(const std::vector<QString>& lines, const std::vector<int>& rows,
+                                                     uint32_t base)
 {
-    AreaNames area;
-    area.rows.resize(static_cast<size_t>(std::max(rows, 0)));
-    if (EndOfList(lines, first))
-        return area;
-    size_t current = first;
-    int64_t a = LineAddress(lines[current]);
-    for (;;) {
-        const size_t next = current + 1;
-        const QString name = LineName(lines[current]);
-        if (EndOfList(lines, next)) {
-            NameVariable(area.rows, base, a, static_cast<int64_t>(lastEnd) - a, name);
-            return area;
-        }
-        const int64_t b = LineAddress(lines[next]);
-        NameVariable(area.rows, base, a, b - a, name);
-        current = next;
-        a = b;
-        if (stopAt && b >= static_cast<int64_t>(*stopAt)) {
-            area.next = next;
-            return area;
-        }
-    }
-}
-
-std::vector<std::vector<QString>> NameParameterAreas(const std::vector<QString>& lines, const std::vector<int>& rows)
-{
+    const std::vector<Variable> variables = ListVariables(lines);
+    int64_t end = base;
+    for (int r : rows)
+        end += std::max(r, 0);
     std::vector<std::vector<QString>> areas;
-    std::optional<size_t> first = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!first || EndOfList(lines, *first))
+    int64_t areaBase = base;
+    for (int r : rows) {
+        const int count = std::max(r, 0);
+        if (!BeginsWithin(variables, areaBase, areaBase + count))
             break;
-        const uint32_t base = LineAddress(lines[*first]);
-        const uint32_t end = base + static_cast<uint32_t>(std::max(rows[i], 0));
-        const bool last = i + 1 == rows.size();
-        AreaNames names = NameArea(lines, *first, base, rows[i], last ? std::nullopt : std::optional<uint32_t>(end), end);
-        areas.push_back(std::move(names.rows));
-        first = names.next;
+        areas.push_back(NameRows(variables, static_cast<uint32_t>(areaBase), count, static_cast<uint32_t>(end)));
+        areaBase += count;
     }
     return areas;
 }
 
 std::optional<std::vector<QString>> NameMemoryBlock(const std::vector<QString>& lines, int block, int rows)
 {
-    constexpr uint32_t Block1 = 0x50000;
-    if (block == 0) {
-        if (EndOfList(lines, 0))
-            return std::nullopt;
-        return NameArea(lines, 0, LineAddress(lines[0]), rows, Block1, Block1).rows;
+    constexpr uint32_t Block0 = 0x49180, Block1 = 0x50000, Block1End = 0x60000;
+    const uint32_t base = block == 0 ? Block0 : Block1;
+    const uint32_t end = block == 0 ? Block1 : Block1End;
+    size_t first = 0;
+    if (block != 0) {
+        while (first < lines.size()
+               && (lines[first].isEmpty() || LineAddress(lines[first]) < Block1 || LineAddress(lines[first]) >= Block1End))
+            ++first;
     }
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (!lines[i].isEmpty() && LineAddress(lines[i]) == Block1)
-            return NameArea(lines, i, Block1, rows, std::nullopt, 0x60000).rows;
-    return std::nullopt;
+    const std::vector<Variable> variables = ListVariables(lines, first);
+    if (!BeginsWithin(variables, base, end))
+        return std::nullopt;
+    return NameRows(variables, base, rows, end);
 }
 
 } // namespace dspnames

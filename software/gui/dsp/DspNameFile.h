@@ -6,10 +6,11 @@
 // name (empty for a line of 12 characters or fewer); the other characters are not read. An empty
 // line, like the end of the file, ends the list. A line may end in CR LF.
 //
-// A variable occupies the words from its address to one word before the next line's address; the
-// last one of an area runs to the area's end. Its first row shows the name, with "[00]" after it
+// A variable occupies the words from its address to one word before the next variable's address;
+// the last one runs to the end of what is named. Its first row shows the name, with "[00]" after it
 // when it covers two words or more; its further rows show "[01]", "[02]" ... "[99]", "[100]" only.
-// Rows outside the grid are never named, whatever the addresses of the lines.
+// Every row is named from the address it shows, never from the order of the lines; rows outside
+// the grid are never named.
 #pragma once
 #include <QString>
 
@@ -33,32 +34,34 @@ QString ElementLabel(int k);
 // True when line i is past the end of the list (end of the file or an empty line).
 bool EndOfList(const std::vector<QString>& lines, size_t i);
 
-// The names of one area: rows 1 .. N in elements 0 .. N - 1 (empty where no name falls).
-struct AreaNames
+// A variable of a name file: the address of its first word and its name.
+struct Variable
 {
-    std::vector<QString> rows;
-    // The line that ended the area (its address reached stopAt), which opens the next area; no
-    // value when the area used up the list.
-    std::optional<size_t> next;
+    uint32_t address = 0;
+    QString name;
 };
 
-// Names an area of `rows` rows whose row 1 is the word at `base`, from line `first` on (which must
-// not be past the end of the list). The area ends at the first following line whose address is
-// stopAt or more (no stopAt: it runs to the end of the list); its last variable runs to the word
-// before lastEnd.
-AreaNames NameArea(const std::vector<QString>& lines, size_t first, uint32_t base, int rows,
-                   std::optional<uint32_t> stopAt, uint32_t lastEnd);
+// The variables of lines `first` .. the end of the list, in address order (lines of one address in
+// the order of the file, so the later one names the word).
+std::vector<Variable> ListVariables(const std::vector<QString>& lines, size_t first = 0);
 
-// The DSP parameter view's areas, one after the other from the first line: each area's base is the
-// address of the line that opens it, the module and channel areas end at the first line at base +
-// rows or beyond, the result area runs to the end of the list. Names of the areas named; fewer
-// than rows.size() when the list ran out before the next area (which is then the first missing).
-std::vector<std::vector<QString>> NameParameterAreas(const std::vector<QString>& lines, const std::vector<int>& rows);
+// The names of `rows` rows whose row 1 is the word at `base` (element r - 1 for row r, empty where
+// no variable lies): each variable covers the words from its address up to the next variable's
+// address, the last one up to the word before `end`. A row is named by the address it shows, so a
+// variable whose line is missing, out of order or beyond the rows moves no other name.
+std::vector<QString> NameRows(const std::vector<Variable>& variables, uint32_t base, int rows, uint32_t end);
 
-// A memory block's names: block 0 from the first line (its address is row 1) up to the first line
-// at 0x50000 or more, its last variable running to 0x4FFFF; block 1 from the first line at exactly
-// 0x50000 to the end of the list, its last variable running to 0x5FFFF. No value when the list
-// holds no such part (block 0: an empty list; block 1: no line at 0x50000).
+// The DSP parameter view's areas, laid one after the other from `base` (module 0x4A000, channel
+// 0x4A040, result 0x4A340 for the view's 64, 768 and 448 rows), named from the whole list; the
+// last variable runs to the end of the last area. Names of the areas named: the naming stops
+// before the first area in which no variable begins (fewer than rows.size() areas then).
+std::vector<std::vector<QString>> NameParameterAreas(const std::vector<QString>& lines, const std::vector<int>& rows,
+                                                     uint32_t base = 0x4A000);
+
+// A memory block's names by address: block 0 (row 1 = 0x49180) from the list's first line, its last
+// variable running to 0x4FFFF; block 1 (row 1 = 0x50000) from the first line whose address lies in
+// 0x50000 .. 0x5FFFF (lines before it are passed over, empty ones too) to the end of the list, its
+// last variable running to 0x5FFFF. No value when no variable begins in the block.
 std::optional<std::vector<QString>> NameMemoryBlock(const std::vector<QString>& lines, int block, int rows);
 
 } // namespace dspnames

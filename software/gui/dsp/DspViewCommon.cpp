@@ -45,6 +45,12 @@ std::optional<std::vector<QString>> ReadDspNameFile(const PerVariant<std::string
     return lines;
 }
 
+bool DspNamesSource::RenameDue(const PerVariant<std::string>& files) const
+{
+    const QString now = DspNameFileOf(files, 0);
+    return now != path || (!existed && dspnames::FileExists(now));
+}
+
 int32_t ReadDspWords(CheckedArray<int32_t, 65536>& image, int first, int words, uint32_t address, int16_t module)
 {
     if (G().OfflineAnalysisMode != 0) {

@@ -26,6 +26,16 @@ QString DspNameFileOf(const PerVariant<std::string>& files, int16_t module);
 std::optional<std::vector<QString>> ReadDspNameFile(const PerVariant<std::string>& files, int16_t module,
                                                     const char* kind, QString& path);
 
+// The name file a view last named its rows from, or tried to. A view opened before the boot finds
+// no variant for module 0, so its rows get their names at the first Refresh that finds the file.
+struct DspNamesSource
+{
+    QString path;         // the file last tried
+    bool existed = false; // it could be read
+    // True when module 0's name file now is another one, or the one tried has appeared since.
+    bool RenameDue(const PerVariant<std::string>& files) const;
+};
+
 // Reads `words` DSP words from `address` of the module into the image from element `first` in one
 // call (Quilo16IMbufferIO); in Offline Analysis mode those elements become 0 without a call. The
 // library's status (0 offline).

@@ -143,24 +143,31 @@ void showDSPMemBlock::LoadDSPListNames(int16_t module)
 {
     QString path;
     const std::optional<std::vector<QString>> read = ReadDspNameFile(G().DSPListFiles, module, "List", path);
+    namesSource_ = {path, read.has_value()};
     if (!read)
         return;
     const std::vector<QString>& lines = *read;
     PaintingOff painting(DSPMemGrid);
-    DSPMemGrid->AddColumn(QStringLiteral("colAddr"), QStringLiteral("Address"), block_.headerAlignment, 100);
-    DSPMemGrid->AddColumn(QStringLiteral("colVal"), QStringLiteral("DSP Val"), block_.headerAlignment, 200);
-    DSPMemGrid->AddColumn(QStringLiteral("colPar"), QStringLiteral("DSP Par"), block_.headerAlignment, 150);
+    if (DSPMemGrid->Cols() == 0) {
+        DSPMemGrid->AddColumn(QStringLiteral("colAddr"), QStringLiteral("Address"), block_.headerAlignment, 100);
+        DSPMemGrid->AddColumn(QStringLiteral("colVal"), QStringLiteral("DSP Val"), block_.headerAlignment, 200);
+        DSPMemGrid->AddColumn(QStringLiteral("colPar"), QStringLiteral("DSP Par"), block_.headerAlignment, 150);
+    }
+    const bool renaming = DSPMemGrid->Rows() > 0;
     DSPMemGrid->SetRows(block_.words);
 
     const std::optional<std::vector<QString>> names = dspnames::NameMemoryBlock(lines, block_.number, block_.words);
     if (!names) {
+        if (renaming)
+            for (int r = 1; r <= DSPMemGrid->Rows(); ++r)
+                DSPMemGrid->SetCellText(r, ColVal, QString());
         Error(QStringLiteral("DSP list file ") + path + QStringLiteral(" doesn't contain valid parameters"));
         return;
     }
     const int rows = DSPMemGrid->Rows();
     for (int r = 1; r <= rows; ++r) {
         const QString& name = (*names)[static_cast<size_t>(r - 1)];
-        if (!name.isEmpty())
+        if (renaming || !name.isEmpty())
             DSPMemGrid->SetCellText(r, ColVal, name);
         DSPMemGrid->SetCellText(r, ColAddr, QStringLiteral("0x") + qc::Hex8(block_.firstAddress + static_cast<uint32_t>(r - 1)));
         Progress(r);
@@ -191,6 +198,8 @@ void showDSPMemBlock::ShowValues()
 
 void showDSPMemBlock::Refresh_Click()
 {
+    if (namesSource_.RenameDue(G().DSPListFiles))
+        LoadDSPListNames(0);
     const int16_t m = ShownModuleNumber(ModNumEdit, ModNumEdit->Value());
     const int first = static_cast<int>(block_.firstAddress - block_.imageAddress);
     const int32_t status = ReadDspWords(ImageOf(block_.number), first, block_.words, block_.firstAddress, m);

@@ -4,14 +4,17 @@
 //   block 0  words 0x49180 .. 0x4FFFF (28288)  DSPMemImage0 from element 0x9180, headers centred
 //   block 1  words 0x50000 .. 0x5FFFF (65536)  DSPMemImage1 from element 0, headers right-aligned
 //
-// The names come from the DSP list file of module 0's variant as it was at the first opening:
-// block 0 from the file's first line (row = address - first line's address + 1) up to the first
-// line at 0x50000 or more, its last variable running to 0x4FFFF; block 1 from the line at exactly
-// 0x50000 to the end of the list, its last variable running to 0x5FFFF. Refresh reads the block of
+// The names come from the DSP list file of module 0's variant, each row named by the address it
+// shows: block 0 from the file's first line, its last variable running to 0x4FFFF; block 1 from
+// the first line inside the block to the end of the list, its last variable running to 0x5FFFF.
+// They are read at the first opening, and again at a Refresh once module 0's variant names another
+// file (a view opened before the boot gets its names so). Refresh reads the block of
 // the chosen module in one call (zeros offline) and shows it; the toggle shows the image's present
 // words hexadecimal or decimal. Every fill moves the main window's progress bar every 4096 rows and
 // sets it to 0 at its end. Close only hides the form.
 #pragma once
+#include "DspViewCommon.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -68,4 +71,5 @@ private:
     void Progress(int row);
 
     Block block_;
+    DspNamesSource namesSource_;
 };

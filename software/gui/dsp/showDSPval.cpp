@@ -20,11 +20,15 @@
 #include <Twips.h>
 #include <VbText.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -141,6 +145,7 @@ void showDSPval::BuildControls()
     connect(RefreshDSPVal, &QPushButton::clicked, this, &showDSPval::RefreshDSPVal_Click);
     connect(ApplyDSPParameters, &QPushButton::clicked, this, &showDSPval::ApplyDSPParameters_Click);
     connect(CloseShowDSPVal, &QPushButton::clicked, this, &showDSPval::CloseShowDSPVal_Click);
+    connect(ShowDSPValModNumEdit, &qc::NumEdit::ValueChanged, this, &showDSPval::ShowDSPValModNumEdit_ValueChanged);
     connect(new qc::FormClick(this), &qc::FormClick::Click, this, &showDSPval::Form_Click);
 }
 
@@ -194,7 +199,35 @@ void showDSPval::ShapeGrid(int area)
         grid->SetTextMatrix(0, c, headers[c]);
         grid->SetColAlignment(c, qc::flexAlignRightCenter);
     }
+    for (int r = 1; r <= a.words; ++r)
+        grid->SetTextMatrix(r, 1, QString()); // names of an earlier file
     laidOut_[static_cast<size_t>(area)] = true;
+}
+
+void showDSPval::FitNameColumn(int area)
+{
+    const Area& a = Areas[static_cast<size_t>(area)];
+    qc::FlexGrid* grid = GridOf(area);
+    const QFontMetrics metrics(grid->font());
+    // A cell's text has 5 pixels of margin and the grid line beside it.
+    const auto twipsFor = [&](const QString& text) {
+        return static_cast<int>(std::ceil(qc::PixelsToTwips(metrics.horizontalAdvance(text) + 8)));
+    };
+    int names = 0;
+    for (int r = 0; r < grid->Rows(); ++r)
+        names = std::max(names, twipsFor(grid->TextMatrix(r, 1)));
+    const int designed = a.widths[1];
+    grid->SetColWidth(1, std::max(names, designed));
+    if (names <= designed) {
+        grid->SetColWidth(2, a.widths[2]);
+        return;
+    }
+    // The value column gives up the room it can spare, down to its widest word.
+    const int room = static_cast<int>(qc::PixelsToTwips(
+        grid->width() - 2 * grid->frameWidth() - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid)));
+    const int values = std::max({twipsFor(QStringLiteral("4294967295")), twipsFor(QStringLiteral("FFFFFFFF")),
+                                 twipsFor(QStringLiteral("DSP VAL"))});
+    grid->SetColWidth(2, std::max(values, std::min(a.widths[2], room - a.widths[0] - names)));
 }
 
 void showDSPval::SetUpEditor(qc::GridCellEditor* editor, qc::FlexGrid* grid)
@@ -210,6 +243,7 @@ void showDSPval::LoadDSPVarNames(int16_t module)
 {
     QString path;
     const std::optional<std::vector<QString>> read = ReadDspNameFile(G().DSPVarFiles, module, "Var", path);
+    namesSource_ = {path, read.has_value()};
     if (!read)
         return;
     const std::vector<QString>& lines = *read;
@@ -232,6 +266,7 @@ void showDSPval::LoadDSPVarNames(int16_t module)
             grid->SetTextMatrix(r, 1, rows[static_cast<size_t>(r - 1)]);
             grid->SetTextMatrix(r, 0, qc::Digits(a.indexBase + r - 1));
         }
+        FitNameColumn(area);
         if (area == 2)
             break;
         grid->SetRow(1);
@@ -262,9 +297,15 @@ void showDSPval::ShowAreaValues(int area)
         grid->SetTextMatrix(r, 2, DspWordText(image[first + r - 1], hex));
 }
 
+int16_t showDSPval::ModuleNumber() const { return qc::CInt(ShowDSPValModNumEdit->Value()).value_or(0); }
+
 void showDSPval::RefreshDSPVal_Click()
 {
-    const int16_t m = ShownModuleNumber(ShowDSPValModNumEdit, ShowDSPValModNumEdit->Value());
+    // The grids are refilled from the module: an open edit would land on a refreshed value.
+    DiscardCellEdits();
+    if (namesSource_.RenameDue(G().DSPVarFiles))
+        LoadDSPVarNames(0);
+    const int16_t m = ModuleNumber();
     auto& image = DspImages().DSPMemImage0;
     for (int area = 0; area < 3; ++area) {
         const Area& a = Areas[static_cast<size_t>(area)];
@@ -283,6 +324,7 @@ void showDSPval::RefreshDSPVal_Click()
 void showDSPval::ConvertDataType_Click()
 {
     Quilo16_Globals& g = G();
+    DiscardCellEdits();
     g.ShowDSPValHexMode = !g.ShowDSPValHexMode;
     ShowCaption();
     for (int area = 0; area < 3; ++area)
@@ -291,6 +333,8 @@ void showDSPval::ConvertDataType_Click()
 
 void showDSPval::ApplyDSPParameters_Click()
 {
+    // What the operator typed last is part of what is applied.
+    CommitCellEdits();
     Quilo16_Globals& g = G();
     const bool offline = g.OfflineAnalysisMode != 0;
     if (!LaidOut(0) || !LaidOut(1)) {
@@ -328,13 +372,29 @@ void showDSPval::ApplyDSPParameters_Click()
     if (offline)
         return;
 
-    const auto m = qc::CInt(ShowDSPValModNumEdit->Value()).value_or(0);
+    const int16_t m = ModuleNumber();
     const int32_t status = qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]),
                                                  static_cast<uint32_t>(words.size()), ParameterAreaBase, 0, m);
     if (status < 0) {
         Error(BufferFailureText(QStringLiteral("ApplyDSPParameters"), m, status));
         return;
     }
+    // The channel caches belong to the parameter form's module: when the form shows another
+    // module, the read-back of m below (which the trace view's lists of m use) must not leave m's
+    // values under the form's grids, so they are put back on every way out.
+    const std::optional<double> formModule = LoadedFormEditValue("DAQParametersSetup", "DAQParSetupModNumEdit");
+    std::optional<ReadBackSnapshot> formCaches;
+    if (formModule && *formModule != static_cast<double>(m))
+        formCaches.emplace(qc::CInt(*formModule).value_or(0));
+    const struct RestoreFormCaches {
+        const std::optional<ReadBackSnapshot>& caches;
+        ~RestoreFormCaches()
+        {
+            if (caches)
+                caches->Restore();
+        }
+    } restore{formCaches};
+
     if (qd::Quilo16ControlTaskRun(m, 0, 10000) < 0)
         Error(QStringLiteral("SetDACs started unsuccessfully"));
     if (qd::Quilo16ControlTaskRun(m, 5, 10000) < 0)
@@ -348,7 +408,7 @@ void showDSPval::ApplyDSPParameters_Click()
         Error(RetrieveChanParFailureText(m));
         return;
     }
-    if (LoadedFormEditValue("DAQParametersSetup", "DAQParSetupModNumEdit") == static_cast<double>(m)) {
+    if (formModule == static_cast<double>(m)) {
         UpdateModParCtrlsOnDAQForm(m);
         UpdateChanParCtrlsOnDAQForm();
     }
@@ -367,6 +427,14 @@ void showDSPval::CommitCellEdits()
     txtEdit1->CommitToCurrentCell();
     txtEdit2->CommitToCurrentCell();
 }
+
+void showDSPval::DiscardCellEdits()
+{
+    txtEdit1->Discard();
+    txtEdit2->Discard();
+}
+
+void showDSPval::ShowDSPValModNumEdit_ValueChanged(double /*value*/) { DiscardCellEdits(); }
 
 void showDSPval::ShowMSFlexGrid1Editor(int16_t& keyAscii) { txtEdit1->Show(keyAscii); }
 

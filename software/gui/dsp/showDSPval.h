@@ -1,5 +1,7 @@
 // The child form showDSPval "Show DSP Parameter Values": the DSP parameter area of one module word
-// by word, in three grids named after the DSP variables of module 0's variant.
+// by word, in three grids named after the DSP variables of module 0's variant: each row by the
+// address it shows, from the variable file read at the first opening and again at a Refresh once
+// module 0's variant names another file (so a view opened before the boot gets its names then).
 //
 //   MSFlexGrid1  module words  0x4A000 .. 0x4A03F  (64)   Index 0 .. 63      edited through txtEdit1
 //   MSFlexGrid2  channel words 0x4A040 .. 0x4A33F  (768)  Index 64 .. 831    edited through txtEdit2
@@ -10,12 +12,19 @@
 // redraws them hexadecimal or decimal from the image; Apply converts the module and channel cells
 // into the image and writes those 832 words to the module, runs its DAC and FPGA control tasks,
 // reads its module and channel parameters back and refreshes the parameter form and the ADC-trace
-// view's sample-interval lists when they show the same module. Close only hides the form.
+// view's sample-interval lists when they show the same module; when the parameter form shows
+// another module, its caches keep that module's values. Close only hides the form. Each name
+// column is as wide as its longest name.
+//
+// An open cell edit is committed by Apply before it converts the cells, and dropped by Refresh, the
+// toggle and a change of the module number, which show other words in its place.
 //
 // Apply writes only words that came from the module: it refuses (with a message) while no Refresh
 // has filled the value column, when a grid was never laid out, and when a cell does not convert (a
 // decimal text that is no number from 0 to 4294967295); nothing is stored or written then.
 #pragma once
+#include "DspViewCommon.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -57,9 +66,15 @@ public:
     void ApplyDSPParameters_Click();
     void CloseShowDSPVal_Click();
     void Form_Click();
+    // Another module chosen: an open edit belongs to the values of the module shown, so it goes.
+    void ShowDSPValModNumEdit_ValueChanged(double value);
 
     // Commits both editors into their grids' current cells.
     void CommitCellEdits();
+    // Closes both editors without storing their texts.
+    void DiscardCellEdits();
+    // The module of Refresh and Apply: the edit's committed value as a 16-bit number.
+    int16_t ModuleNumber() const;
     void ShowMSFlexGrid1Editor(int16_t& keyAscii);
     void ShowMSFlexGrid2Editor(int16_t& keyAscii);
 
@@ -92,9 +107,12 @@ private:
     qc::GridCellEditor* BuildEditor(qc::FlexGrid* grid, bool* busy, bool* clickOutside);
     void ShapeGrid(int area);
     void SetUpEditor(qc::GridCellEditor* editor, qc::FlexGrid* grid);
+    // The name column as wide as its longest name, the value column giving up what it can spare.
+    void FitNameColumn(int area);
     void ShowAreaValues(int area);
     void ShowCaption();
 
     std::array<bool, 3> laidOut_{};
+    DspNamesSource namesSource_;
     bool refreshed_ = false;
 };

@@ -1,6 +1,6 @@
-// The DSP views' pure rules: the address and name of a name-file line, the naming of an area's rows
-// (multi-word variables, areas ending at an address or at the end of the list, lines that break
-// the layout), the texts of a word in both modes and back, and the memory fills' progress steps.
+// The DSP views' pure rules: the address and name of a name-file line, the naming of rows by the
+// addresses they show (multi-word variables, the last one running to the end, lines out of order
+// or outside the rows, each view's part of the list), the texts of a word in both modes and back, and the memory fills' progress steps.
 #include "dsp/DspMemoryImages.h"
 #include "dsp/DspNameFile.h"
 #include "dsp/DspViewCommon.h"
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-using dspnames::NameArea;
 
 QString Line(uint32_t address, const char* name)
 {
@@ -45,74 +43,93 @@ TEST(DspNameLine, AddressFromCharacters6To10AndNameFrom13)
     EXPECT_EQ(dspnames::ElementLabel(100), "[100]");
 }
 
-TEST(DspNameArea, MultiWordVariablesAndTheLastOneRunningToTheEnd)
+TEST(DspNameRows, MultiWordVariablesAndTheLastOneRunningToTheEndOfTheBlock)
 {
-    // Block 0 of a list: A, B (3 words), C, D running to 0x4FFFF; the 0x50000 line ends the area.
+    // Block 0 of a list: A, B (3 words), C, D running to 0x4FFFF; block 1 from the 0x50000 line.
     const std::vector<QString> lines{Line(0x49180, "A"), Line(0x49181, "B"), Line(0x49184, "C"),
                                      Line(0x49185, "D"), Line(0x50000, "E"), Line(0x50065, "F")};
-    const auto block0 = NameArea(lines, 0, 0x49180, 28288, 0x50000, 0x50000);
-    const std::vector<QString> head(block0.rows.begin(), block0.rows.begin() + 7);
+    const auto block0 = dspnames::NameMemoryBlock(lines, 0, 28288);
+    ASSERT_TRUE(block0);
+    const std::vector<QString> head(block0->begin(), block0->begin() + 7);
     EXPECT_EQ(head, (std::vector<QString>{"A", "B[00]", "[01]", "[02]", "C", "D[00]", "[01]"}));
-    EXPECT_EQ(block0.rows.back(), dspnames::ElementLabel(0x4FFFF - 0x49185));
-    ASSERT_TRUE(block0.next);
-    EXPECT_EQ(*block0.next, 4U);
+    EXPECT_EQ(block0->back(), dspnames::ElementLabel(0x4FFFF - 0x49185));
 
-    // Block 1 from the 0x50000 line: E covers 101 words, F runs to 0x5FFFF.
-    const auto block1 = NameArea(lines, 4, 0x50000, 65536, std::nullopt, 0x60000);
-    EXPECT_EQ(block1.rows[0], "E[00]");
-    EXPECT_EQ(block1.rows[100], "[100]");
-    EXPECT_EQ(block1.rows[101], "F[00]");
-    EXPECT_EQ(block1.rows[65535], dspnames::ElementLabel(0x5FFFF - 0x50065));
-    EXPECT_FALSE(block1.next);
+    // Block 1: E covers 101 words, F runs to 0x5FFFF.
+    const auto block1 = dspnames::NameMemoryBlock(lines, 1, 65536);
+    ASSERT_TRUE(block1);
+    EXPECT_EQ((*block1)[0], "E[00]");
+    EXPECT_EQ((*block1)[100], "[100]");
+    EXPECT_EQ((*block1)[101], "F[00]");
+    EXPECT_EQ((*block1)[65535], dspnames::ElementLabel(0x5FFFF - 0x50065));
 }
 
-TEST(DspNameArea, ModuleAreaEndsAtTheFirstChannelLine)
+TEST(DspNameRows, ParameterAreasAreNamedFromTheirFixedAddresses)
 {
-    // A variable at 0x4A03A followed by the first channel variable at 0x4A040.
+    // A variable at 0x4A03A followed by the first channel variable at 0x4A040; the last result
+    // variable runs to the area's last row.
     const std::vector<QString> lines{Line(0x4A000, "First"), Line(0x4A03A, "Tail"), Line(0x4A040, "Chan"),
-                                     Line(0x4A340, "Res")};
-    const auto module = NameArea(lines, 0, 0x4A000, 64, 0x4A040, 0x4A040);
-    EXPECT_EQ(module.rows[0], "First[00]");
-    EXPECT_EQ(module.rows[57], "[57]");
-    EXPECT_EQ(module.rows[58], "Tail[00]");
-    EXPECT_EQ(module.rows[59], "[01]");
-    EXPECT_EQ(module.rows[63], "[05]");
-    ASSERT_TRUE(module.next);
-    EXPECT_EQ(*module.next, 2U);
+                                     Line(0x4A340, "R0"), Line(0x4A4F7, "Last")};
+    const auto areas = dspnames::NameParameterAreas(lines, {64, 768, 448});
+    ASSERT_EQ(areas.size(), 3U);
+    EXPECT_EQ(areas[0][0], "First[00]");
+    EXPECT_EQ(areas[0][57], "[57]");
+    EXPECT_EQ(areas[0][58], "Tail[00]");
+    EXPECT_EQ(areas[0][59], "[01]");
+    EXPECT_EQ(areas[0][63], "[05]");
+    EXPECT_EQ(areas[1][0], "Chan[00]");
+    EXPECT_EQ(areas[2][439], "Last[00]");
+    EXPECT_EQ(areas[2][447], "[08]");
 
-    // The result area has no end address: its last variable runs to the area's last row.
-    const std::vector<QString> results{Line(0x4A340, "R0"), Line(0x4A4F7, "Last")};
-    const auto area = NameArea(results, 0, 0x4A340, 448, std::nullopt, 0x4A340 + 448);
-    EXPECT_EQ(area.rows[439], "Last[00]");
-    EXPECT_EQ(area.rows[447], "[08]");
+    // Areas that do not begin at their first word keep every name at its own address; naming
+    // stops before an area in which no variable begins.
+    const auto shifted = dspnames::NameParameterAreas({Line(0x4A002, "M"), Line(0x4A045, "C")}, {64, 768, 448});
+    ASSERT_EQ(shifted.size(), 2U);
+    EXPECT_EQ(shifted[0][0], QString());
+    EXPECT_EQ(shifted[0][2], "M[00]");
+    EXPECT_EQ(shifted[0][63], "[61]");
+    EXPECT_EQ(shifted[1][4], "[66]") << "M runs on up to the next variable";
+    EXPECT_EQ(shifted[1][5], "C[00]");
 }
 
-TEST(DspNameArea, AnEmptyLineEndsTheListAndBrokenLinesStayInsideTheGrid)
+TEST(DspNameRows, EachRowIsNamedByItsAddressWhateverTheOrderOfTheLines)
 {
     struct Case {
         const char* what;
         std::vector<QString> lines;
-        uint32_t base;
-        std::vector<QString> rows; // the first rows expected
+        std::vector<QString> rows; // block 0's first rows expected
         QString lastRow;
     };
     const std::vector<Case> cases{
-        {"empty line ends the list", {Line(0x49180, "A"), Line(0x49182, "B"), QString(), Line(0x49190, "Z")}, 0x49180,
+        {"an empty line ends the list", {Line(0x49180, "A"), Line(0x49182, "B"), QString(), Line(0x49190, "Z")},
          {"A[00]", "[01]", "B[00]", "[01]"}, dspnames::ElementLabel(0x4FFFF - 0x49182)},
-        {"descending address: single rows", {Line(0x49185, "A"), Line(0x49181, "B"), Line(0x49186, "C")}, 0x49185,
-         {"[04]", "C[00]"}, QString()},
-        {"a file beginning later shifts every name", {Line(0x49190, "A"), Line(0x49191, "B")}, 0x49190,
-         {"A", "B[00]"}, QString()}, // the rows past 0x4FFFF stay empty
-        {"a line below the base and one far beyond", {Line(0x49180, "A"), Line(0x10000, "Low"), Line(0x7FFFF, "High")},
-         0x49180, {dspnames::ElementLabel(0x49180 - 0x10000)}, dspnames::ElementLabel(0x49180 - 0x10000 + 28287)},
+        {"lines out of order", {Line(0x49185, "A"), Line(0x49181, "B"), Line(0x49186, "C")},
+         {"", "B[00]", "[01]", "[02]", "[03]", "A", "C[00]"}, dspnames::ElementLabel(0x4FFFF - 0x49186)},
+        {"a file beginning later moves no name", {Line(0x49190, "A"), Line(0x49191, "B")},
+         {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "A", "B[00]"},
+         dspnames::ElementLabel(0x4FFFF - 0x49191)},
+        {"a line below the block and one far beyond", {Line(0x49180, "A"), Line(0x10000, "Low"), Line(0x7FFFF, "High")},
+         {"A[00]", "[01]"}, dspnames::ElementLabel(28287)},
+        {"two lines of one address: the later one names it", {Line(0x49180, "A"), Line(0x49180, "B"), Line(0x49182, "C")},
+         {"B[00]", "[01]", "C[00]"}, dspnames::ElementLabel(0x4FFFF - 0x49182)},
     };
     for (const Case& c : cases) {
-        const auto area = NameArea(c.lines, 0, c.base, 28288, 0x50000, 0x50000);
-        ASSERT_EQ(area.rows.size(), 28288U) << c.what;
+        const auto rows = dspnames::NameMemoryBlock(c.lines, 0, 28288);
+        ASSERT_TRUE(rows) << c.what;
+        ASSERT_EQ(rows->size(), 28288U) << c.what;
         for (size_t i = 0; i < c.rows.size(); ++i)
-            EXPECT_EQ(area.rows[i], c.rows[i]) << c.what << " row " << i + 1;
-        EXPECT_EQ(area.rows.back(), c.lastRow) << c.what;
+            EXPECT_EQ((*rows)[i], c.rows[i]) << c.what << " row " << i + 1;
+        EXPECT_EQ(rows->back(), c.lastRow) << c.what;
     }
+
+    // Block 1 takes the lines from the first one inside it, past an empty line before it.
+    const std::vector<QString> list{Line(0x49180, "A"), QString(), Line(0x50002, "B"), Line(0x50004, "C")};
+    const auto block1 = dspnames::NameMemoryBlock(list, 1, 65536);
+    ASSERT_TRUE(block1);
+    EXPECT_EQ((*block1)[0], QString());
+    EXPECT_EQ((*block1)[2], "B[00]");
+    EXPECT_EQ((*block1)[4], "C[00]");
+    EXPECT_FALSE(dspnames::NameMemoryBlock({Line(0x49180, "A")}, 1, 65536)) << "no variable in block 1";
+    EXPECT_FALSE(dspnames::NameMemoryBlock({QString(), Line(0x49180, "A")}, 0, 28288)) << "an empty list";
 }
 
 TEST(DspWords, TextsOfAWordAndWordsOfATextInBothModes)

@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 #include <QTest>
 
 namespace {
@@ -170,7 +171,7 @@ TEST_P(MemBlockViewTest, ListFilesThatAreMissingEmptyOrWithoutTheBlocksPart)
     const std::vector<Case> cases{
         {"missing", {}, false, false},
         {"empty", {""}, false, false},
-        {"no 0x50000 line", {"mem  49180  A", "mem  4a000  B", "mem  50001  C"}, true, false},
+        {"no line inside block 1", {"mem  49180  A", "mem  4a000  B", "mem  60000  C"}, true, false},
     };
     for (const Case& c : cases) {
         qc::Forms::Unload(view ? static_cast<QWidget*>(view) : nullptr);
@@ -227,6 +228,42 @@ TEST_F(MemBlockNamesTest, EachBlockTakesItsPartOfTheListFile)
     EXPECT_EQ(block1.DSPMemGrid->CellText(101, 2), "[100]");
     EXPECT_EQ(block1.DSPMemGrid->CellText(102, 2), "F[00]");
     EXPECT_EQ(block1.DSPMemGrid->CellText(65536, 2), QStringLiteral("[%1]").arg(0x5FFFF - 0x50065));
+}
+
+// Before the boot module 0 has no variant and so no name file: each view opens without names, says
+// so once, and names its rows at the first Refresh after the boot (not again while the file stays).
+TEST_F(MemBlockNamesTest, ViewsOpenedBeforeTheBootNameTheirRowsAtTheNextRefreshAfterIt)
+{
+    const int16_t revision = G().ModRev[0];
+    G().ModRev[0] = 0;
+    showDSPval& par = OpenParameterView();
+    showDSPMemBlock& block0 = OpenBlock(0);
+    showDSPMemBlock& block1 = OpenBlock(1);
+    ASSERT_EQ(qtest::Boxes().size(), 3U) << qtest::BoxesText();
+    const std::function<QString()> firstName[3] = {
+        [&] { return par.MSFlexGrid1->Rows() > 1 ? par.MSFlexGrid1->TextMatrix(1, 1) : QString(); },
+        [&] { return block0.DSPMemGrid->Rows() > 0 ? block0.DSPMemGrid->CellText(1, 2) : QString(); },
+        [&] { return block1.DSPMemGrid->Rows() > 0 ? block1.DSPMemGrid->CellText(1, 2) : QString(); }};
+    const std::function<void()> refresh[3] = {[&] { QTest::mouseClick(par.RefreshDSPVal, Qt::LeftButton); },
+                                              [&] { QTest::mouseClick(block0.RefreshButton, Qt::LeftButton); },
+                                              [&] { QTest::mouseClick(block1.RefreshButton, Qt::LeftButton); }};
+    const QString names[3] = {"ModIndex", "ScratchIO[00]", "AdcTraceBuffer[00]"};
+    for (int v = 0; v < 3; ++v) {
+        qtest::ClearBoxes();
+        refresh[v]();
+        EXPECT_TRUE(qtest::Boxes().empty()) << v << ": " << qtest::BoxesText();
+        EXPECT_EQ(firstName[v](), QString()) << v;
+    }
+    G().ModRev[0] = revision; // as the boot reads it
+    for (int v = 0; v < 3; ++v) {
+        qtest::ClearBoxes();
+        psim::ClearJournal();
+        refresh[v]();
+        EXPECT_TRUE(qtest::Boxes().empty()) << v << ": " << qtest::BoxesText();
+        EXPECT_EQ(firstName[v](), names[v]) << v;
+        EXPECT_FALSE(BufferCalls().empty()) << v << ": the words are read too";
+    }
+    EXPECT_EQ(par.MSFlexGrid1->TextMatrix(1, 2), DspWordText(int32_t(Peek(0, 0x4A000)), true));
 }
 
 TEST_F(MemBlockNamesTest, Block0AndTheParameterViewShowWhatTheOtherReadLast)

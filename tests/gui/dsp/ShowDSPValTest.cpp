@@ -16,10 +16,13 @@
 #include <Forms.h>
 #include <GridCellEditor.h>
 #include <NumEdit.h>
+#include <Twips.h>
 
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTest>
 
@@ -59,7 +62,7 @@ TEST_F(ShowDSPValTest, FirstOpeningNamesTheRowsAndLeavesTheValuesEmpty)
         EXPECT_EQ(g->Cols(), 3);
         EXPECT_EQ(g->FixedCols(), 2);
         EXPECT_EQ(g->FixedRows(), 1);
-        EXPECT_NEAR(g->ColWidth(1), s.col1Twips, 15);
+        EXPECT_GE(g->ColWidth(1), s.col1Twips - 15) << "at least as designed";
         EXPECT_EQ(Cell(area, 0, 0), "Index");
         EXPECT_EQ(Cell(area, 0, 1), "DSP PAR");
         EXPECT_EQ(Cell(area, 0, 2), "DSP VAL");
@@ -215,9 +218,19 @@ TEST_F(ShowDSPValTest, ApplyRefreshesTheParameterFormOnlyWhenItShowsTheAppliedMo
         SeedChan("TAU", c.appliedModule, 0, 12.5);
         QTest::mouseClick(view->RefreshDSPVal, Qt::LeftButton);
         const QString before = form->Grid(GridId::DecayTime).Grid()->TextMatrix(1, 1);
+        // The form's own values in the caches beforehand (its module's other channels, its time
+        // step and sample intervals).
+        const double formTau = G().TauValues[1];
+        const double formXdt = G().XDTValues[1];
         QTest::mouseClick(view->ApplyDSPParameters, Qt::LeftButton);
         EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
-        EXPECT_DOUBLE_EQ(G().TauValues[0], ModuleChan("TAU", c.appliedModule, 0)) << "the caches hold the module";
+        // The caches hold the form's module: the applied module when it is the form's, else the
+        // form's own values, untouched by the read-back of the applied module.
+        EXPECT_DOUBLE_EQ(G().TauValues[0], ModuleChan("TAU", c.formModule, 0)) << c.formModule;
+        if (!c.refreshed) {
+            EXPECT_DOUBLE_EQ(G().TauValues[1], formTau);
+            EXPECT_DOUBLE_EQ(G().XDTValues[1], formXdt);
+        }
         const QString after = form->Grid(GridId::DecayTime).Grid()->TextMatrix(1, 1);
         if (c.refreshed)
             EXPECT_EQ(after, "12.500");
@@ -424,6 +437,28 @@ TEST_F(ShowDSPValTest, NamesFollowModule0sVariantAndOfflineTheFirstExistingFile)
     EXPECT_EQ(Cell(2, 448, 1), "[447]");
 }
 
+// The result grid's longest names ("BufferHeaderLen", "EventHeaderLen", "ChannelHeaderLen") are
+// wider than the name column's design: every name column is as wide as its longest name, and the
+// three columns still fit the grid.
+TEST_F(ShowDSPValTest, EveryNameColumnShowsItsLongestNameWhole)
+{
+    Open();
+    qtest::Pump();
+    bool sawLongName = false;
+    for (int area = 0; area < 3; ++area) {
+        qc::FlexGrid* g = view->GridOf(area);
+        const QFontMetrics metrics(g->font());
+        const int column = qc::TwipsToPixels(g->ColWidth(1));
+        for (int r = 1; r < g->Rows(); ++r) {
+            sawLongName = sawLongName || Cell(area, r, 1) == "ChannelHeaderLen";
+            ASSERT_LE(metrics.horizontalAdvance(Cell(area, r, 1)) + 5, column) << area << " row " << r;
+        }
+        ASSERT_LE(metrics.horizontalAdvance("4294967295") + 5, qc::TwipsToPixels(g->ColWidth(2))) << area;
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << area;
+    }
+    EXPECT_TRUE(sawLongName);
+}
+
 // ---- Editing
 
 class DspGridEditingTest : public ShowDSPValTest
@@ -557,15 +592,67 @@ TEST_F(DspGridEditingTest, PressesOutsideTheValuesOpenNothingAndEveryCommitEvent
     qtest::Pump();
     EXPECT_FALSE(view->txtEdit1->IsOpen());
     EXPECT_EQ(Cell(0, 6, 2), "6666");
+}
 
-    // An edit left open is not applied; Refresh does not close it.
-    ClickCell(view->MSFlexGrid1, 8, 2);
-    view->txtEdit1->setText("FFFF");
+// An edit still open when the operator presses Apply is part of what is applied; Refresh, the
+// display toggle and another module number show other words in the cell, so the edit is dropped
+// there and no later commit puts it over them.
+TEST_F(DspGridEditingTest, AnOpenEditIsAppliedByApplyAndDroppedWhenTheGridShowsOtherWords)
+{
+    Poke(0, 0x4A007, 0x77);
     QTest::mouseClick(view->RefreshDSPVal, Qt::LeftButton);
-    EXPECT_TRUE(view->txtEdit1->IsOpen());
-    G().OfflineAnalysisMode = 1;
-    QTest::mouseClick(view->ApplyDSPParameters, Qt::LeftButton);
-    EXPECT_NE(DspImages().DSPMemImage0[0xA007], 0xFFFF);
+    struct Case {
+        const char* what;
+        QPushButton* button; // null: the module number changes
+        QString cellAfter;   // the cell of row 8 afterwards
+        int32_t wordAfter;   // the module's word 0x4A007 afterwards
+    };
+    const Case cases[] = {
+        {"Apply", view->ApplyDSPParameters, "0000ABCD", 0xABCD},
+        {"Refresh", view->RefreshDSPVal, "00000077", 0x77},
+        {"the display toggle", view->ConvertDataType, "119", 0x77},
+        {"another module", nullptr, "00000077", 0x77},
+    };
+    for (const Case& c : cases) {
+        Poke(0, 0x4A007, 0x77);
+        G().ShowDSPValHexMode = -1;
+        SetModule(0);
+        QTest::mouseClick(view->RefreshDSPVal, Qt::LeftButton);
+        ClickCell(view->MSFlexGrid1, 8, 2);
+        ASSERT_TRUE(view->txtEdit1->IsOpen()) << c.what;
+        view->txtEdit1->setText("0000ABCD");
+        qtest::ClearBoxes();
+        if (c.button)
+            QTest::mouseClick(c.button, Qt::LeftButton);
+        else
+            SetModule(1);
+        qtest::Pump();
+        EXPECT_TRUE(qtest::Boxes().empty()) << c.what << ": " << qtest::BoxesText();
+        EXPECT_FALSE(view->txtEdit1->IsOpen()) << c.what;
+        EXPECT_EQ(Cell(0, 8, 2), c.cellAfter) << c.what;
+        // A commit event afterwards finds no edit to store.
+        view->Form_Click();
+        EXPECT_EQ(Cell(0, 8, 2), c.cellAfter) << c.what;
+        EXPECT_EQ(Peek(0, 0x4A007), uint32_t(c.wordAfter)) << c.what;
+    }
+}
+
+// Refresh and Apply take their module from the edit's committed value, so the words applied go to
+// the module they were read from even while other digits stand typed in the edit.
+TEST_F(DspGridEditingTest, RefreshAndApplyTakeTheCommittedModuleNumber)
+{
+    SetModule(1);
+    auto* typed = view->ShowDSPValModNumEdit->findChild<QLineEdit*>();
+    ASSERT_TRUE(typed);
+    typed->setText("0"); // typed, not committed
+    psim::ClearJournal();
+    view->RefreshDSPVal_Click();
+    view->ApplyDSPParameters_Click();
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    const std::vector<std::string> calls = BufferCalls();
+    ASSERT_EQ(calls.size(), 4U);
+    for (const std::string& call : calls)
+        EXPECT_EQ(call.substr(call.rfind(", ") + 2), "1") << call;
 }
 
 } // namespace
