@@ -70,8 +70,13 @@ void WriteFile(const std::string& path)
 void BM_ListModeViewLoad(benchmark::State& state)
 {
     const QString name = QString::fromStdString(filePath);
-    for (auto _ : state)
+    for (auto _ : state) {
+        // As the end of a run leaves it: nothing to show, so the same file is read again.
+        state.PauseTiming();
+        G().ModuleEventCounts[0] = 0;
+        state.ResumeTiming();
         view->LoadListModeFile(name);
+    }
     if (benchsim::boxes != 0 || G().ModuleEventCounts[0] != int32_t(kEvents))
         state.SkipWithError("the load failed");
     state.counters["events"] = double(G().ModuleEventCounts[0]);

@@ -21,6 +21,7 @@
 #include <Twips.h>
 #include <VbText.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -29,7 +30,7 @@
 
 namespace {
 
-const QString TimeCaption = QStringLiteral("Trace Length (µs)");
+const QString TimeCaption = ReadListModeTracesForm::TimeAxisCaption();
 const QString AdcUnits = QStringLiteral("ADC units");
 
 // Tab control and the column beside it (twips, relative to the form).
@@ -254,6 +255,10 @@ void ReadListModeTracesForm::BuildSideAndFileControls()
                                          8640, countTop - 60, 1860, 450);
     CloseListModeTracesForm = AddButton(this, "CloseListModeTracesForm", QStringLiteral("Close"), false,
                                         SideLeft + (SideWidth - 1860) / 2, countTop - 60, 1860, 450);
+
+    ListModeStatusText = AddLabel(this, "ListModeStatusText", QString(), false, 120, countTop + 480,
+                                  SideLeft + SideWidth - 240, 300);
+    ListModeStatusText->setTextFormat(Qt::PlainText);
 }
 
 void ReadListModeTracesForm::ConnectHandlers()
@@ -284,6 +289,7 @@ void ReadListModeTracesForm::Form_Load()
     ListModeTracesGraph->SetTrackMode(qc::TrackZoomRect);
     LayOutEnergyGrid();
     ListModeDataFile->SetText(QString::fromStdString(G().ListModeDataFiles[0]));
+    ShowLoadedStatus();
 }
 
 void ReadListModeTracesForm::LayOutEnergyGrid()
@@ -339,6 +345,13 @@ void ReadListModeTracesForm::ListModeDataFile_LostFocus()
     // The focus also leaves the box when the view is closed and hidden: no load then.
     if (!isVisible())
         return;
+    // A press on "Read from file" takes the focus first: its Click loads.
+    if (QApplication::focusWidget() == ReadListModeDataFromFile)
+        return;
+    // Enter has just failed to load this very file: leaving the box does not say so again.
+    const std::string file = ListModeDataFile->Text().toStdString();
+    if (lastFailure_ && *lastFailure_ == ListModeFileStamp::Of(file))
+        return;
     LoadListModeFile(ListModeDataFile->Text());
 }
 
@@ -360,3 +373,29 @@ void ReadListModeTracesForm::LMTraceFastFilterAutoScale_Click() { FitOnce(LMTrac
 void ReadListModeTracesForm::LMTraceSlowFilterAutoScale_Click() { FitOnce(LMTraceSlowFilterGraph); }
 
 void ReadListModeTracesForm::CloseListModeTracesForm_Click() { qc::Forms::Unload(this); }
+
+// ---- Status line and captions
+
+QString ReadListModeTracesForm::TimeAxisCaption() { return QStringLiteral("Trace Length (µs)"); }
+
+void ReadListModeTracesForm::SetTimeCaption(const QString& caption)
+{
+    std::vector<qc::Graph*> graphs{ListModeTracesGraph, LMTraceFastFilterGraph, LMTraceSlowFilterGraph};
+    graphs.insert(graphs.end(), channelGraphs->graphs.begin(), channelGraphs->graphs.end());
+    for (qc::Graph* graph : graphs)
+        if (graph->Axes(1).Caption() != caption)
+            graph->Axes(1).SetCaption(caption);
+}
+
+void ReadListModeTracesForm::ShowStatus(const QString& text) { ListModeStatusText->setText(text); }
+
+void ReadListModeTracesForm::ShowLoadedStatus()
+{
+    const ListModeViewState& lm = LM();
+    if (!lm.HoldsTableFor(G().ModuleEventCounts[0])) {
+        ShowStatus(QString());
+        return;
+    }
+    ShowStatus(qc::Digits(lm.TableFileEvents) + QStringLiteral(" events of module 0 read from ")
+               + QString::fromStdString(lm.TableFile.path));
+}

@@ -10,16 +10,28 @@
 // moment. Loading never shows an event: only the operator's change of the event number does.
 //
 // Loads: Enter in the file box, the box losing the focus, "Read from file", and a path chosen with
-// the browse image. A load that got a count but no table the view can hold (a count beyond what
-// the table can index, or no memory for it) leaves an empty table; an event number is shown only
-// when the table holds its record, so the count and the table never disagree on what is shown.
+// the browse image. The view remembers the file its table came from (path, size and modification
+// time): a trigger for that file unchanged reads nothing again, every trace and filter response
+// is read from it whatever the box names now (the status line says so when the box names another
+// file), and an event of a file changed since is not shown. The count, the total, the selector's
+// limit and the table change together, on a load that read both: a failed or refused count keeps
+// the earlier file's, a failed table leaves nothing loaded. The box losing the focus does not load
+// a file whose load has just failed unchanged, nor when the focus goes to "Read from file", whose
+// Click loads. A record with a channel outside 0..15 or a negative trace length is not drawn; the
+// status line names it. A trace longer than the library's 32767 samples is drawn up to there.
+//
+// The X step of the traces is module 0's FastFilterTimeUnit; before module 0's parameters were
+// read, the interval the record names, else the sample number.
 #pragma once
 #include <QString>
 #include <QWidget>
 
+#include "ListModeState.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -91,6 +103,11 @@ public:
     QLabel* SelectEventNumLabel = nullptr;
     qc::NumEdit* ListModeEventNumberEdit = nullptr;
     QPushButton* CloseListModeTracesForm = nullptr;
+    // The view's status line: what is being read, what is loaded, and notes on the event shown.
+    QLabel* ListModeStatusText = nullptr;
+
+    // The caption of the graphs' X axes while the traces are drawn in microseconds.
+    static QString TimeAxisCaption();
 
 private:
     void BuildControls();
@@ -102,5 +119,19 @@ private:
 
     // Steps of ShowListModeEvent; false after a failure's message.
     bool ReadTrace(const QString& fileName, int16_t length, uint32_t location, int channel);
-    bool ShowFilterResponses(const QString& fileName, int channel, int16_t length, uint32_t location);
+    bool ShowFilterResponses(const QString& fileName, int channel, int16_t length, uint32_t location, double u);
+    // The X step of the event's samples, and the X axis caption that goes with it.
+    double SampleStep(const ListModeEvent& event, QString& xCaption) const;
+    void SetTimeCaption(const QString& caption);
+    // Every trace plot emptied and the energies grid blank (a record that cannot be shown).
+    void ClearEvent();
+
+    void LoadFailed(const ListModeFileStamp& stamp, const QString& message);
+    void ShowNothingLoaded();
+    void ShowStatus(const QString& text);
+    // "<N> events of module 0 read from <file>", or nothing while no table is held.
+    void ShowLoadedStatus();
+
+    // The file of the last load that failed, as it was then.
+    std::optional<ListModeFileStamp> lastFailure_;
 };

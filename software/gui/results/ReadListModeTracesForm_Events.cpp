@@ -8,13 +8,19 @@
 #include "shell/Quilo16_Globals.h"
 
 #include <FlexGrid.h>
+#include <Forms.h>
 #include <Graph.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
+#include <StatusBar.h>
 #include <TextBox.h>
 #include <VbText.h>
 
+#include <QLabel>
+
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -44,6 +50,58 @@ void SetTraceRange(qc::Graph* graph, int16_t length, double u)
     graph->Axes(1).SetMinMax(0, static_cast<double>(length - 1) * u);
 }
 
+// The event counts a load asks the library for: a copy of ModuleEventCounts whose entries of the
+// system's modules start at 0, written into ModuleEventCounts only once module 0's table is read
+// too, so the count shown and the table always belong to one file.
+class ModuleCountsScope
+{
+public:
+    explicit ModuleCountsScope(int16_t modules)
+    {
+        std::copy(G().ModuleEventCounts.begin(), G().ModuleEventCounts.end(), counts_.begin());
+        std::fill_n(counts_.begin(), std::clamp<int>(modules, 0, MaxModules), 0);
+    }
+    uint32_t* Data() { return reinterpret_cast<uint32_t*>(counts_.data()); }
+    int32_t Module0() const { return counts_[0]; }
+    void Commit() const { std::copy(counts_.begin(), counts_.end(), G().ModuleEventCounts.begin()); }
+
+private:
+    std::array<int32_t, MaxModules> counts_{};
+};
+
+// While a load runs (the window takes no input meanwhile): the view's status line and the main
+// window's operation status bar say which file is being read.
+class LoadingStatus
+{
+public:
+    LoadingStatus(QLabel* line, const QString& file) : line_(line)
+    {
+        const QString text = QStringLiteral("Reading the events of module 0 from ") + file + QStringLiteral(" ...");
+        line_->setText(text);
+        line_->repaint();
+        if (qc::StatusPanel* panel = OperationStatus()) {
+            panel->SetText(text);
+            panel->repaint();
+        }
+    }
+    ~LoadingStatus()
+    {
+        if (qc::StatusPanel* panel = OperationStatus())
+            panel->SetText(QStringLiteral(" "));
+    }
+    LoadingStatus(const LoadingStatus&) = delete;
+    LoadingStatus& operator=(const LoadingStatus&) = delete;
+
+private:
+    static qc::StatusPanel* OperationStatus()
+    {
+        QWidget* main = qc::Forms::MainWindow();
+        auto* bar = main ? main->findChild<qc::StatusBar*>(QStringLiteral("OperationModeStatusBar")) : nullptr;
+        return bar && bar->PanelCount() >= 1 ? bar->Panel(1) : nullptr;
+    }
+    QLabel* line_;
+};
+
 // "<function> in module #  0  channel #  <ch> returned unsuccessfully. Please check the log file"
 void ShowEventFailure(const char* function, int channel)
 {
@@ -62,48 +120,121 @@ void ReadListModeTracesForm::LoadListModeFile(const QString& fileName)
     Quilo16_Globals& g = G();
     ListModeViewState& lm = LM();
     const std::string file = fileName.toStdString();
+    // Taken before the file is read: a file written while it is read is then found changed.
+    const ListModeFileStamp stamp = ListModeFileStamp::Of(file);
 
+    // The table holds this file as it is now (Enter, then leaving the box; a second click): it is
+    // not scanned again.
+    if (stamp.exists && stamp == lm.TableFile && lm.HoldsTableFor(g.ModuleEventCounts[0])) {
+        ShowLoadedStatus();
+        return;
+    }
+
+    ModuleCountsScope counts(g.NumModules);
+    const LoadingStatus loading(ListModeStatusText, fileName);
+    if (qd::Quilo16GetModuleEvents(file.c_str(), counts.Data()) < 0) {
+        LoadFailed(stamp, QStringLiteral("Quilo16GetModuleEvents failed. Please check the log file"));
+        return;
+    }
+
+    const int32_t n = counts.Module0();
+    // The library writes 68 words for every event it counted: a count the table cannot index is
+    // refused before anything changes.
+    if (n < 0 || n > MaxListModeTableEvents) {
+        LoadFailed(stamp, QStringLiteral("(LoadListModeFile) the event table of") + qc::StrNum(n)
+                              + QStringLiteral(" events of module 0 cannot be held"));
+        return;
+    }
+    // From here the old table is gone (the new one need not fit in memory beside it): a failure
+    // leaves nothing loaded, never a count without its table.
+    lm.ForgetTable();
+    if (!lm.SizeEventTable(n)) {
+        ShowNothingLoaded();
+        LoadFailed(stamp, QStringLiteral("(LoadListModeFile) the event table of") + qc::StrNum(n)
+                              + QStringLiteral(" events of module 0 cannot be held"));
+        return;
+    }
+    if (qd::Quilo16GetEventsInfo(file.c_str(), reinterpret_cast<uint32_t*>(lm.ListModeEventsInfo.data()), Module0)
+        < 0) {
+        lm.ForgetTable();
+        ShowNothingLoaded();
+        LoadFailed(stamp, QStringLiteral("Quilo16GetEventsInfo failed. Please check the log file"));
+        return;
+    }
+
+    counts.Commit();
+    lm.TableFile = stamp;
+    lm.TableFileEvents = n;
+    lastFailure_.reset();
+    TotalNumEventsText->SetText(qc::StrNum(n));
+    ListModeEventNumberEdit->SetRangeKeepValue(ListModeEventNumberEdit->Minimum(), n > 0 ? n - 1 : 0);
+    ShowLoadedStatus();
+}
+
+void ReadListModeTracesForm::LoadFailed(const ListModeFileStamp& stamp, const QString& message)
+{
+    lastFailure_ = stamp;
+    ShowStatus(QString());
+    qc::MsgBox(message, Error);
+}
+
+void ReadListModeTracesForm::ShowNothingLoaded()
+{
+    Quilo16_Globals& g = G();
     const int modules = std::clamp<int>(g.NumModules, 0, MaxModules);
     for (int m = 0; m < modules; ++m)
         g.ModuleEventCounts[m] = 0;
-    if (qd::Quilo16GetModuleEvents(file.c_str(), reinterpret_cast<uint32_t*>(g.ModuleEventCounts.data())) < 0) {
-        qc::MsgBox(QStringLiteral("Quilo16GetModuleEvents failed. Please check the log file"), Error);
-        return;
-    }
-
-    const int32_t n = g.ModuleEventCounts[0];
-    TotalNumEventsText->SetText(qc::StrNum(n));
-    ListModeEventNumberEdit->SetRangeKeepValue(ListModeEventNumberEdit->Minimum(), n > 0 ? n - 1 : 0);
-
-    // The library writes 68 words for every event it counted: without a table of that size it is
-    // not asked, and the empty table shows no event.
-    if (!lm.SizeEventTable(n)) {
-        qc::MsgBox(QStringLiteral("(LoadListModeFile) the event table of") + qc::StrNum(n) +
-                       QStringLiteral(" events of module 0 cannot be held"),
-                   Error);
-        return;
-    }
-    if (qd::Quilo16GetEventsInfo(file.c_str(), reinterpret_cast<uint32_t*>(lm.ListModeEventsInfo.data()), Module0) < 0)
-        qc::MsgBox(QStringLiteral("Quilo16GetEventsInfo failed. Please check the log file"), Error);
+    TotalNumEventsText->SetText(QString());
+    ListModeEventNumberEdit->SetRangeKeepValue(ListModeEventNumberEdit->Minimum(), 0);
 }
 
 // ---- One event
+
+double ReadListModeTracesForm::SampleStep(const ListModeEvent& event, QString& xCaption) const
+{
+    xCaption = TimeAxisCaption();
+    const double u = G().FastFilterTimeUnit[0];
+    if (std::isfinite(u) && u > 0)
+        return u;
+    // Module 0's parameters not read yet: the interval the module recorded the trace with.
+    if (event.sampleIntervalPs > 0)
+        return event.sampleIntervalPs * 1e-6;
+    xCaption = QStringLiteral("Sample number");
+    return 1;
+}
 
 void ReadListModeTracesForm::ShowListModeEvent(int32_t eventNumber)
 {
     Quilo16_Globals& g = G();
     ListModeViewState& lm = LM();
+    const int32_t count = g.ModuleEventCounts[0];
     ListModeEvent event;
-    if (eventNumber >= g.ModuleEventCounts[0] || !ReadListModeEvent(lm.ListModeEventsInfo, eventNumber, event))
+    if (eventNumber >= count || !lm.HoldsTableFor(count) || !ReadListModeEvent(lm.ListModeEventsInfo, eventNumber, event))
         return;
 
-    const double u = g.FastFilterTimeUnit[0];
-    const QString fileName = ListModeDataFile->Text();
-    const int16_t length = event.SamplesToRead();
+    // Traces come from the file the table was read from, as it was then.
+    const QString fileName = QString::fromStdString(lm.TableFile.path);
+    if (ListModeFileStamp::Of(lm.TableFile.path) != lm.TableFile) {
+        ShowStatus(QStringLiteral("The list mode data file ") + fileName
+                   + QStringLiteral(" has changed since its events were read: please press \"Read from file\""));
+        return;
+    }
     const int channel = event.ValidChannel();
+    if (channel < 0 || event.traceLength < 0) {
+        ClearEvent();
+        ShowStatus(QStringLiteral("Event ") + qc::Digits(eventNumber) + QStringLiteral(" is not shown: its record has ")
+                   + (channel < 0 ? QStringLiteral("channel ") + qc::Digits(event.channel)
+                                        + QStringLiteral(", outside 0 to 15")
+                                  : QStringLiteral("a trace length of ") + qc::Digits(event.traceLength)));
+        return;
+    }
+
+    QString xCaption;
+    const double u = SampleStep(event, xCaption);
+    SetTimeCaption(xCaption);
+    const int16_t length = event.SamplesToRead();
     std::array<int16_t, 16> lengths{};
-    if (channel >= 0)
-        lengths[channel] = length;
+    lengths[channel] = length;
 
     // Single-channel graph.
     const int shown = std::clamp(static_cast<int>(SglChListModeTracesChanNumEdit->Value()), 0, 15);
@@ -140,8 +271,35 @@ void ReadListModeTracesForm::ShowListModeEvent(int32_t eventNumber)
         ListModeEventsEnergyGrid->SetTextMatrix(k + 1, 2, own ? qc::CStrNum(event.TimeStamp()) : QStringLiteral("0"));
     }
 
-    if (lm.ComputeFilterResponsesFlag == 1)
-        ShowFilterResponses(fileName, event.channel, length, event.location);
+    if (lm.ComputeFilterResponsesFlag == 1 && !ShowFilterResponses(fileName, event.channel, length, event.location, u))
+        return;
+
+    // What the operator should know about what is drawn.
+    QString note;
+    if (event.traceLength > MaxListModeTraceLength)
+        note = QStringLiteral("Event ") + qc::Digits(eventNumber) + QStringLiteral(": its trace of ")
+               + qc::Digits(event.traceLength) + QStringLiteral(" samples is shown up to sample 32767");
+    if (ListModeDataFile->Text() != fileName) {
+        if (!note.isEmpty())
+            note += QStringLiteral(". ");
+        note += QStringLiteral("The events shown are those of ") + fileName
+                + QStringLiteral(": to show the file named in the box, please press \"Read from file\"");
+    }
+    if (note.isEmpty())
+        ShowLoadedStatus();
+    else
+        ShowStatus(note);
+}
+
+void ReadListModeTracesForm::ClearEvent()
+{
+    ListModeTracesGraph->Plots(1).ClearData();
+    for (int k = 0; k < 16; ++k)
+        channelGraphs->PlotOf(k).ClearData();
+    for (int k = 0; k < 16; ++k) {
+        ListModeEventsEnergyGrid->SetTextMatrix(k + 1, 1, QString());
+        ListModeEventsEnergyGrid->SetTextMatrix(k + 1, 2, QString());
+    }
 }
 
 bool ReadListModeTracesForm::ReadTrace(const QString& fileName, int16_t length, uint32_t location, int channel)
@@ -158,10 +316,9 @@ bool ReadListModeTracesForm::ReadTrace(const QString& fileName, int16_t length, 
 }
 
 bool ReadListModeTracesForm::ShowFilterResponses(const QString& fileName, int channel, int16_t length,
-                                                 uint32_t location)
+                                                 uint32_t location, double u)
 {
     ListModeViewState& lm = LM();
-    const double u = G().FastFilterTimeUnit[0];
     EventChanNumberText->SetText(qc::Digits(channel));
 
     const auto size = static_cast<size_t>(length);

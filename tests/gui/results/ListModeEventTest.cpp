@@ -1,6 +1,6 @@
-// Showing one event of the loaded table: the trace reads, the seventeen trace plots and their X
-// ranges, the energies grid, the filter responses, every failure, and records the table cannot
-// show.
+// Showing one event of the loaded table: the trace reads from the table's file, the seventeen
+// trace plots and their X steps and ranges, the energies grid, the filter responses, every
+// failure, and records that are no event of the module.
 #include "ListModeTestSupport.h"
 
 #include "diagnostics/GraphTools.h"
@@ -13,6 +13,9 @@
 #include <NumEdit.h>
 #include <TextBox.h>
 #include <VbText.h>
+
+#include <QFile>
+#include <QLabel>
 
 #include <cmath>
 
@@ -208,7 +211,8 @@ TEST(ListModeRecords, ChannelsOutsideTheModuleAndLengthsOutsideTheLibrarysCountA
     const Case cases[] = {{5, 200, 5, 200}, {16, 200, -1, 200}, {-1, 10, -1, 10}, {65541, 10, 5, 10},
                           {0, 0, 0, 0},     {3, -4, 3, 0},      {3, 40000, 3, 32767}};
     for (const Case& c : cases) {
-        std::vector<int32_t> table(69, 0);
+        EventTable table;
+        table.assign(69, 0);
         table[1] = c.channel;
         table[10] = c.length;
         ListModeEvent e;
@@ -220,15 +224,116 @@ TEST(ListModeRecords, ChannelsOutsideTheModuleAndLengthsOutsideTheLibrarysCountA
     }
 }
 
-TEST_F(ListModeEventTest, ARecordOfAChannelOutsideTheModuleDrawsNoTraceAndFillsTheGridWithZeros)
+// A record that is no event of the module: a channel outside 0..15 (no grid row and no plot
+// belongs to it) or a negative trace length. Nothing is read for it, the plots and the grid are
+// emptied rather than showing invented zero events, and the status line names the event.
+TEST_F(ListModeEventTest, ARecordWithABadChannelOrLengthIsNamedInTheStatusLineAndNotDrawn)
 {
-    LM().ListModeEventsInfo[68 * size_t(traced) + 1] = 20;
+    struct Case {
+        const char* what;
+        int word;
+        int32_t value;
+        const char* has;
+    };
+    const Case cases[] = {
+        {"channel 20", 1, 20, "channel 20, outside 0 to 15"},
+        {"channel -1", 1, -1, "channel -1, outside 0 to 15"},
+        {"a negative length", 10, -3, "a trace length of -3"},
+    };
     view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    for (const Case& c : cases) {
+        Show(untraced);
+        int32_t& word = LM().ListModeEventsInfo[68 * size_t(traced) + size_t(c.word)];
+        const int32_t kept = word;
+        word = c.value;
+        psim::ClearJournal();
+        Show(traced);
+        word = kept;
+        EXPECT_TRUE(psim::Journal().empty()) << c.what;
+        EXPECT_TRUE(Boxes().empty()) << c.what;
+        EXPECT_EQ(view->ListModeStatusText->text(), QStringLiteral("Event %1 is not shown: its record has %2")
+                                                         .arg(traced)
+                                                         .arg(QString::fromLatin1(c.has)))
+            << c.what;
+        EXPECT_EQ(view->ListModeTracesGraph->Plots(1).PointCount(), 0) << c.what;
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_EQ(ChannelPlot(k).PointCount(), 0) << c.what << " channel " << k;
+            EXPECT_EQ(Cell(k + 1, 1), QString()) << c.what << " channel " << k;
+            EXPECT_EQ(Cell(k + 1, 2), QString()) << c.what << " channel " << k;
+        }
+    }
+    // A good record afterwards is shown again, with the file in the status line.
+    Show(untraced);
+    EXPECT_EQ(ChannelPlot(0).PointCount(), 2);
+    EXPECT_EQ(view->ListModeStatusText->text(), qc::Digits(int32_t(ref.counts[0])) +
+                                                    QStringLiteral(" events of module 0 read from ") +
+                                                    QString::fromStdString(file));
+}
+
+// Traces come from the file the table was read from, whatever the box names now (a list-mode
+// Start writes the new run's file into it); the status line says so. A file written since the
+// load shows no event until it is read again.
+TEST_F(ListModeEventTest, TracesComeFromTheTablesFileAndAFileWrittenSinceShowsNoEvent)
+{
+    const std::string other = RecordRun("run0002_mod00.bin", 0.05);
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    const std::vector<double> trace = TraceOf(traced);
+    view->ListModeDataFile->SetText(QString::fromStdString(other));
+    psim::ClearJournal();
     Show(traced);
-    EXPECT_EQ(Calls("Quilo16ReadListModeTrace"), 0);
-    for (int k = 0; k < 16; ++k) {
-        ExpectPlot(ChannelPlot(k), Flat(), "channel " + std::to_string(k));
-        EXPECT_EQ(Cell(k + 1, 1), QStringLiteral("0"));
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+    const std::vector<psim::Call> reads = psim::Journal("Quilo16ReadListModeTrace");
+    ASSERT_EQ(reads.size(), 2u);
+    for (const psim::Call& read : reads) {
+        EXPECT_NE(read.args.find(file), std::string::npos) << read.args;
+        EXPECT_EQ(read.args.find(other), std::string::npos) << read.args;
+    }
+    ExpectPlot(view->ListModeTracesGraph->Plots(1), trace, "single-channel graph");
+    EXPECT_EQ(view->ListModeStatusText->text(),
+              QStringLiteral("The events shown are those of ") + QString::fromStdString(file) +
+                  QStringLiteral(": to show the file named in the box, please press \"Read from file\""));
+
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(5),
+                              QFileDevice::FileModificationTime));
+    f.close();
+    psim::ClearJournal();
+    Show(untraced);
+    EXPECT_TRUE(psim::Journal().empty());
+    EXPECT_EQ(Cell(lmtest::UntracedChannel + 1, 1), QStringLiteral("0")) << "the earlier event's grid stays";
+    EXPECT_EQ(view->ListModeStatusText->text(),
+              QStringLiteral("The list mode data file ") + QString::fromStdString(file) +
+                  QStringLiteral(" has changed since its events were read: please press \"Read from file\""));
+}
+
+// Before module 0's module parameters are read its time step is 0: the traces are drawn at the
+// interval the record names, or at sample numbers when it names none, never all at X = 0.
+TEST_F(ListModeEventTest, WithoutModule0sTimeStepTracesAreDrawnAtTheRecordsIntervalOrAtSampleNumbers)
+{
+    G().FastFilterTimeUnit[0] = 0;
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    const int L = LengthOf(traced);
+    const int32_t recordedPs = int32_t(Record(traced)[15]);
+    ASSERT_GT(recordedPs, 0);
+    struct Case {
+        int32_t intervalPs;
+        double step;
+        QString caption;
+    };
+    const Case cases[] = {{recordedPs, recordedPs * 1e-6, QStringLiteral("Trace Length (µs)")},
+                          {0, 1, QStringLiteral("Sample number")}};
+    for (const Case& c : cases) {
+        LM().ListModeEventsInfo[68 * size_t(traced) + 15] = c.intervalPs;
+        Show(untraced);
+        Show(traced);
+        for (qc::GraphPlot* plot : {&view->ListModeTracesGraph->Plots(1), &ChannelPlot(lmtest::TracedChannel)}) {
+            ASSERT_EQ(plot->PointCount(), L) << c.intervalPs;
+            EXPECT_DOUBLE_EQ(plot->X(1), c.step) << c.intervalPs;
+        }
+        EXPECT_DOUBLE_EQ(view->ListModeTracesGraph->Axes(1).Maximum(), (L - 1) * c.step) << c.intervalPs;
+        EXPECT_EQ(view->ListModeTracesGraph->Axes(1).Caption(), c.caption);
+        EXPECT_EQ(GroupGraph(lmtest::TracedChannel)->Axes(1).Caption(), c.caption);
     }
 }
 

@@ -1,5 +1,6 @@
-// Loading a list-mode file into the list-mode view: the four triggers, the total, the event
-// selector's limit, the event table, the counts zeroed first, and every failure.
+// Loading a list-mode file into the list-mode view: the four triggers and the one scan of an
+// unchanged file, the total, the event selector's limit, the event table, and every failure with
+// what it leaves.
 #include "ListModeTestSupport.h"
 
 #include "shell/Quilo16_Declarations.h"
@@ -13,6 +14,8 @@
 #include <TextBox.h>
 #include <VbText.h>
 
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -53,7 +56,9 @@ TEST_F(ListModeViewTest, LoadShowsTheTotalLimitsTheSelectorAndHoldsModule0sTable
     EXPECT_EQ(view->ListModeEventsEnergyGrid->TextMatrix(1, 1), QString());
 }
 
-TEST_F(ListModeViewTest, EachTriggerLoadsWithTheBoxsTextEvenWhenTheNameIsTheSame)
+// Every trigger loads the box's file, and any number of triggers for the file as it is scans it
+// once: the table already holds it.
+TEST_F(ListModeViewTest, EachTriggerLoadsAndTwoTriggersForTheUnchangedFileScanItOnce)
 {
     Open();
     const QString name = QString::fromStdString(file);
@@ -71,6 +76,12 @@ TEST_F(ListModeViewTest, EachTriggerLoadsWithTheBoxsTextEvenWhenTheNameIsTheSame
         EXPECT_EQ(r.owner, view);
         return browseAnswer;
     });
+    const auto touch = [&] {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(5),
+                                  QFileDevice::FileModificationTime));
+    };
     const Case cases[] = {
         {"Read from file", [&] { view->ReadListModeDataFromFile->click(); }, 1},
         {"Enter in the box", [&] { QTest::keyClick(view->ListModeDataFile, Qt::Key_Return); }, 1},
@@ -78,12 +89,22 @@ TEST_F(ListModeViewTest, EachTriggerLoadsWithTheBoxsTextEvenWhenTheNameIsTheSame
         {"Enter, then Tab", [&] {
              QTest::keyClick(view->ListModeDataFile, Qt::Key_Return);
              view->ListModeEventNumberEdit->setFocus();
+         }, 1},
+        {"Read from file while the box has the focus", [&] { qtest::Click(view->ReadListModeDataFromFile); }, 1},
+        {"Read from file twice", [&] {
+             view->ReadListModeDataFromFile->click();
+             view->ReadListModeDataFromFile->click();
+         }, 1},
+        {"Read from file, the file written, Read from file", [&] {
+             view->ReadListModeDataFromFile->click();
+             touch();
+             view->ReadListModeDataFromFile->click();
          }, 2},
-        {"Read from file while the box has the focus", [&] { qtest::Click(view->ReadListModeDataFromFile); }, 2},
         {"a file chosen by browsing", [&] { browseAnswer = name; view->OpenListModeFile->click(); }, 1},
         {"browsing cancelled", [&] { browseAnswer.clear(); view->OpenListModeFile->click(); }, 0},
     };
     for (const Case& c : cases) {
+        G().ModuleEventCounts[0] = 0; // as the end of a run leaves it: nothing to show
         view->ListModeDataFile->SetText(name);
         view->activateWindow();
         view->ListModeDataFile->setFocus();
@@ -97,6 +118,12 @@ TEST_F(ListModeViewTest, EachTriggerLoadsWithTheBoxsTextEvenWhenTheNameIsTheSame
         EXPECT_EQ(Calls("Quilo16GetEventsInfo"), c.loads) << c.what;
         EXPECT_TRUE(Boxes().empty()) << c.what << ": " << qtest::BoxesText();
         EXPECT_EQ(view->ListModeDataFile->Text(), name) << c.what;
+        if (c.loads > 0) {
+            EXPECT_EQ(G().ModuleEventCounts[0], int32_t(ref.counts[0])) << c.what;
+            EXPECT_EQ(view->ListModeStatusText->text(),
+                      qc::Digits(int32_t(ref.counts[0])) + QStringLiteral(" events of module 0 read from ") + name)
+                << c.what;
+        }
     }
     // Browsing opens at the box's text and a chosen path replaces it.
     view->ListModeDataFile->SetText(QStringLiteral("/elsewhere/old.bin"));
@@ -149,37 +176,21 @@ TEST_F(ListModeViewTest, AFileWithoutEventsOfModule0GivesAZeroTotalAndAOneWordTa
     EXPECT_EQ(view->ListModeEventsEnergyGrid->TextMatrix(1, 1), QString());
 }
 
-// Which entries of ModuleEventCounts a load zeroes before it asks the library (which is made to
-// fail without writing, so only the zeroing shows).
-TEST_F(ListModeViewTest, TheLoadZeroesTheCountsOfTheSystemsModulesOnly)
+// A load that gets no count changes nothing: the earlier file's count, total, limit and table stay
+// together, and its events are still shown, from that file.
+TEST_F(ListModeViewTest, AFailedCountKeepsTheEarlierFilesCountTableAndLimitAndItsEventsShow)
 {
-    Open();
-    struct Case {
-        int16_t modules;
-        int32_t expected1; // entry 1 after the load; entry 2 is never zeroed
-    };
-    for (const Case c : {Case{1, 77}, Case{2, 0}}) {
-        G().NumModules = c.modules;
-        for (int m = 0; m < 3; ++m)
-            G().ModuleEventCounts[m] = 77;
-        psim::InjectFault("Quilo16GetModuleEvents", -1, -1, nullptr);
-        qtest::ClearBoxes();
-        view->LoadListModeFile(QString::fromStdString(file));
-        EXPECT_EQ(G().ModuleEventCounts[0], 0) << c.modules;
-        EXPECT_EQ(G().ModuleEventCounts[1], c.expected1) << c.modules;
-        EXPECT_EQ(G().ModuleEventCounts[2], 77) << c.modules;
-        ASSERT_EQ(Boxes().size(), 1u) << c.modules;
-        EXPECT_EQ(Boxes()[0].text, ModuleEventsFailed) << c.modules;
-    }
-}
-
-TEST_F(ListModeViewTest, AFailedCountKeepsTheEarlierTotalLimitAndTableAndShowsNoEvent)
-{
+    const std::string other = RecordRun("run0002_mod00.bin", 0.05);
     Open();
     Load(QString::fromStdString(file));
+    G().NumModules = 2;
+    G().ModuleEventCounts[1] = 77; // whatever the library left there
     const std::vector<int32_t> table = LM().ListModeEventsInfo;
+    const std::vector<int32_t> counts(G().ModuleEventCounts.begin(), G().ModuleEventCounts.end());
     const QString total = view->TotalNumEventsText->Text();
     const double maximum = view->ListModeEventNumberEdit->Maximum();
+    const int traced = FirstEventOf(lmtest::TracedChannel);
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
     struct Case {
         const char* what;
         QString box;
@@ -188,7 +199,7 @@ TEST_F(ListModeViewTest, AFailedCountKeepsTheEarlierTotalLimitAndTableAndShowsNo
     const Case cases[] = {
         {"an empty box", QString(), false},
         {"a missing file", folder.filePath(QStringLiteral("missing.bin")), false},
-        {"a failure of the library", QString::fromStdString(file), true},
+        {"a failure of the library", QString::fromStdString(other), true},
     };
     for (const Case& c : cases) {
         if (c.inject)
@@ -196,21 +207,27 @@ TEST_F(ListModeViewTest, AFailedCountKeepsTheEarlierTotalLimitAndTableAndShowsNo
         psim::ClearJournal();
         qtest::ClearBoxes();
         Load(c.box);
+        psim::ClearFaults();
         ASSERT_EQ(Boxes().size(), 1u) << c.what;
         EXPECT_EQ(Boxes()[0].text, ModuleEventsFailed) << c.what;
         EXPECT_EQ(Boxes()[0].title, QStringLiteral("Error"));
         EXPECT_EQ(Calls("Quilo16GetEventsInfo"), 0) << c.what;
         EXPECT_EQ(view->TotalNumEventsText->Text(), total) << c.what;
         EXPECT_EQ(view->ListModeEventNumberEdit->Maximum(), maximum) << c.what;
+        EXPECT_EQ(std::vector<int32_t>(G().ModuleEventCounts.begin(), G().ModuleEventCounts.end()), counts) << c.what;
         EXPECT_EQ(LM().ListModeEventsInfo, table) << c.what;
-        // The count is 0 now: no event number shows anything.
+        // The earlier file's events are shown from that file.
         psim::ClearJournal();
-        Show(1);
-        EXPECT_TRUE(psim::Journal().empty()) << c.what;
+        Show(traced);
+        const std::vector<psim::Call> reads = psim::Journal("Quilo16ReadListModeTrace");
+        ASSERT_EQ(reads.size(), 2u) << c.what;
+        EXPECT_NE(reads[0].args.find(file), std::string::npos) << c.what << ": " << reads[0].args;
     }
 }
 
-TEST_F(ListModeViewTest, EnterThenTabInABoxNamingNoFileShowsTheFailureOfEachLoad)
+// Enter fails on a box that names no file; leaving the box then does not say it again, while
+// "Read from file" asks the library again.
+TEST_F(ListModeViewTest, EnterThenTabOnAMissingFileShowsOneFailureAndReadFromFileTriesAgain)
 {
     Open();
     view->ListModeDataFile->SetText(folder.filePath(QStringLiteral("missing.bin")));
@@ -221,28 +238,44 @@ TEST_F(ListModeViewTest, EnterThenTabInABoxNamingNoFileShowsTheFailureOfEachLoad
     QTest::keyClick(view->ListModeDataFile, Qt::Key_Return);
     view->ListModeEventNumberEdit->setFocus();
     qtest::Pump();
+    ASSERT_EQ(Boxes().size(), 1u) << qtest::BoxesText();
+    EXPECT_EQ(Boxes()[0].text, ModuleEventsFailed);
+    view->ReadListModeDataFromFile->click();
     ASSERT_EQ(Boxes().size(), 2u) << qtest::BoxesText();
-    for (const qtest::CapturedBox& b : Boxes())
-        EXPECT_EQ(b.text, ModuleEventsFailed);
+    EXPECT_EQ(Boxes()[1].text, ModuleEventsFailed);
 }
 
-TEST_F(ListModeViewTest, AFailedTableReadShowsItsMessageWithTheNewCountAndAZeroedTable)
+// The table read fails after the count: the earlier table is gone (the new one took its memory),
+// and nothing is loaded: no count, no total, no limit, no event, never a count over a zeroed table.
+TEST_F(ListModeViewTest, AFailedTableReadLeavesNothingLoaded)
 {
     Open();
-    psim::InjectFault("Quilo16GetEventsInfo", -1, -1, nullptr);
     Load(QString::fromStdString(file));
+    const std::string other = RecordRun("run0002_mod00.bin", 0.05);
+    psim::InjectFault("Quilo16GetEventsInfo", -1, -1, nullptr);
+    qtest::ClearBoxes();
+    Load(QString::fromStdString(other));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, EventsInfoFailed);
     EXPECT_EQ(Boxes()[0].title, QStringLiteral("Error"));
-    const int n = int(ref.counts[0]);
-    EXPECT_EQ(view->TotalNumEventsText->Text(), qc::StrNum(n));
-    EXPECT_EQ(view->ListModeEventNumberEdit->Maximum(), n - 1);
-    ASSERT_EQ(LM().ListModeEventsInfo.size(), 68 * size_t(n) + 1);
-    EXPECT_TRUE(std::all_of(LM().ListModeEventsInfo.begin(), LM().ListModeEventsInfo.end(), [](int32_t w) { return w == 0; }));
+    EXPECT_EQ(G().ModuleEventCounts[0], 0);
+    EXPECT_EQ(view->TotalNumEventsText->Text(), QString());
+    EXPECT_EQ(view->ListModeEventNumberEdit->Maximum(), 0);
+    EXPECT_EQ(view->ListModeStatusText->text(), QString());
+    psim::ClearFaults();
+    psim::ClearJournal();
+    Show(1);
+    EXPECT_TRUE(psim::Journal().empty());
+    EXPECT_EQ(view->ListModeEventsEnergyGrid->TextMatrix(1, 1), QString());
+
+    // The next load of the same file reads it.
+    Load(QString::fromStdString(other));
+    EXPECT_EQ(Calls("Quilo16GetEventsInfo"), 1);
+    EXPECT_EQ(G().ModuleEventCounts[0], int32_t(lmtest::ReadFileEvents(other).counts[0]));
 }
 
 // The table a count gets: never one smaller than the 68 words a counted event needs, since the
-// library fills the whole count.
+// library fills the whole count; the words are the library's to write, only the spare one is 0.
 TEST(ListModeEventTable, SizedToTheCountOrLeftEmptyWhenItCannotBeHeld)
 {
     struct Case {
@@ -260,9 +293,9 @@ TEST(ListModeEventTable, SizedToTheCountOrLeftEmptyWhenItCannotBeHeld)
         state.ListModeEventsInfo.assign(3, 9);
         EXPECT_EQ(state.SizeEventTable(c.events), c.held) << c.events;
         EXPECT_EQ(state.ListModeEventsInfo.size(), c.words) << c.events;
-        EXPECT_TRUE(std::all_of(state.ListModeEventsInfo.begin(), state.ListModeEventsInfo.end(),
-                                [](int32_t w) { return w == 0; }))
-            << c.events;
+        if (c.held) {
+            EXPECT_EQ(state.ListModeEventsInfo.back(), 0) << c.events;
+        }
         EXPECT_EQ(state.TableEvents(), c.held ? c.events : 0) << c.events;
     }
 }

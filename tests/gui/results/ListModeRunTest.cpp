@@ -1,5 +1,6 @@
 // The list-mode view around a list-mode run of the main window: Start puts module 0's new file
-// into the open view's box without loading it, the end of the run zeroes the counts and brings
+// into the open view's box without loading it (events stepped to meanwhile come from the file
+// loaded before), the end of the run zeroes the counts and brings
 // the view up with that file, and the operator's load then finds the run's events.
 #include "ListModeTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <TextBox.h>
 #include <VbText.h>
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <cmath>
@@ -61,6 +63,18 @@ TEST_F(ListModeRunTest, TheRunsModule0FileReachesTheViewAndLoadsOnlyWhenTheOpera
     EXPECT_NE(runFile.find("_mod00.bin"), std::string::npos) << runFile;
     EXPECT_EQ(view->ListModeDataFile->Text().toStdString(), runFile);
     EXPECT_EQ(Calls("Quilo16GetModuleEvents"), 0) << "the new name is not loaded";
+
+    // An event step meanwhile shows the loaded file's event, traces read from that file, and says
+    // that the box names another one.
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    Show(FirstEventOf(lmtest::TracedChannel));
+    const std::vector<psim::Call> reads = psim::Journal("Quilo16ReadListModeTrace");
+    ASSERT_EQ(reads.size(), 2u);
+    for (const psim::Call& read : reads)
+        EXPECT_TRUE(read.args.find(file) != std::string::npos && read.args.find(runFile) == std::string::npos)
+            << read.args;
+    EXPECT_TRUE(view->ListModeStatusText->text().contains(QStringLiteral("Read from file")))
+        << view->ListModeStatusText->text().toStdString();
 
     for (int tick = 0; tick < 100 && window->RunInProgress(); ++tick) {
         PSIM(QuiloSimSetClock)(PSIM(QuiloSimNow)() + 0.05);
