@@ -204,7 +204,7 @@ void showDSPval::ShapeGrid(int area)
     laidOut_[static_cast<size_t>(area)] = true;
 }
 
-void showDSPval::FitNameColumn(int area)
+void showDSPval::FitColumns(int area)
 {
     const Area& a = Areas[static_cast<size_t>(area)];
     qc::FlexGrid* grid = GridOf(area);
@@ -214,19 +214,21 @@ void showDSPval::FitNameColumn(int area)
         return static_cast<int>(std::ceil(qc::PixelsToTwips(metrics.horizontalAdvance(text) + 8)));
     };
     int names = 0;
-    for (int r = 0; r < grid->Rows(); ++r)
+    int values = 0;
+    for (int r = 0; r < grid->Rows(); ++r) {
         names = std::max(names, twipsFor(grid->TextMatrix(r, 1)));
+        values = std::max(values, twipsFor(grid->TextMatrix(r, 2)));
+    }
     const int designed = a.widths[1];
     grid->SetColWidth(1, std::max(names, designed));
     if (names <= designed) {
         grid->SetColWidth(2, a.widths[2]);
         return;
     }
-    // The value column gives up the room it can spare, down to its widest word.
+    // The value column gives up the room it can spare, down to its widest text (past that the
+    // grid scrolls sideways rather than cut a word).
     const int room = static_cast<int>(qc::PixelsToTwips(
         grid->width() - 2 * grid->frameWidth() - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid)));
-    const int values = std::max({twipsFor(QStringLiteral("4294967295")), twipsFor(QStringLiteral("FFFFFFFF")),
-                                 twipsFor(QStringLiteral("DSP VAL"))});
     grid->SetColWidth(2, std::max(values, std::min(a.widths[2], room - a.widths[0] - names)));
 }
 
@@ -266,7 +268,7 @@ void showDSPval::LoadDSPVarNames(int16_t module)
             grid->SetTextMatrix(r, 1, rows[static_cast<size_t>(r - 1)]);
             grid->SetTextMatrix(r, 0, qc::Digits(a.indexBase + r - 1));
         }
-        FitNameColumn(area);
+        FitColumns(area);
         if (area == 2)
             break;
         grid->SetRow(1);
@@ -295,6 +297,7 @@ void showDSPval::ShowAreaValues(int area)
     const int first = ImageIndex(a.firstAddress);
     for (int r = 1; r <= a.words; ++r)
         grid->SetTextMatrix(r, 2, DspWordText(image[first + r - 1], hex));
+    FitColumns(area);
 }
 
 int16_t showDSPval::ModuleNumber() const { return qc::CInt(ShowDSPValModNumEdit->Value()).value_or(0); }

@@ -14,7 +14,7 @@
 // reads its module and channel parameters back and refreshes the parameter form and the ADC-trace
 // view's sample-interval lists when they show the same module; when the parameter form shows
 // another module, its caches keep that module's values. Close only hides the form. Each name
-// column is as wide as its longest name.
+// column is as wide as its longest name, and no value is cut.
 //
 // An open cell edit is committed by Apply before it converts the cells, and dropped by Refresh, the
 // toggle and a change of the module number, which show other words in its place.
@@ -107,8 +107,9 @@ private:
     qc::GridCellEditor* BuildEditor(qc::FlexGrid* grid, bool* busy, bool* clickOutside);
     void ShapeGrid(int area);
     void SetUpEditor(qc::GridCellEditor* editor, qc::FlexGrid* grid);
-    // The name column as wide as its longest name, the value column giving up what it can spare.
-    void FitNameColumn(int area);
+    // The name column as wide as its longest name; the value column then gives up what it can
+    // spare, never below its widest text.
+    void FitColumns(int area);
     void ShowAreaValues(int area);
     void ShowCaption();
 

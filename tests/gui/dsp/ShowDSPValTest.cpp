@@ -437,26 +437,37 @@ TEST_F(ShowDSPValTest, NamesFollowModule0sVariantAndOfflineTheFirstExistingFile)
     EXPECT_EQ(Cell(2, 448, 1), "[447]");
 }
 
-// The result grid's longest names ("BufferHeaderLen", "EventHeaderLen", "ChannelHeaderLen") are
-// wider than the name column's design: every name column is as wide as its longest name, and the
-// three columns still fit the grid.
-TEST_F(ShowDSPValTest, EveryNameColumnShowsItsLongestNameWhole)
+// The longest names ("BufferHeaderLen", "EventHeaderLen", "ChannelHeaderLen" in the result grid)
+// are wider than the name columns' design: every name column is as wide as its longest name, and
+// no value is cut, in either mode (hexadecimal words still fit the grids whole).
+TEST_F(ShowDSPValTest, EveryNameAndValueIsShownWhole)
 {
+    Poke(0, 0x4A4FF, 0xFFFFFFFF);
     Open();
-    qtest::Pump();
     bool sawLongName = false;
-    for (int area = 0; area < 3; ++area) {
-        qc::FlexGrid* g = view->GridOf(area);
-        const QFontMetrics metrics(g->font());
-        const int column = qc::TwipsToPixels(g->ColWidth(1));
-        for (int r = 1; r < g->Rows(); ++r) {
-            sawLongName = sawLongName || Cell(area, r, 1) == "ChannelHeaderLen";
-            ASSERT_LE(metrics.horizontalAdvance(Cell(area, r, 1)) + 5, column) << area << " row " << r;
+    for (const bool hex : {true, false}) {
+        if (bool(G().ShowDSPValHexMode) != hex)
+            view->ConvertDataType_Click();
+        view->RefreshDSPVal_Click();
+        qtest::Pump();
+        for (int area = 0; area < 3; ++area) {
+            qc::FlexGrid* g = view->GridOf(area);
+            const QFontMetrics metrics(g->font());
+            for (int col : {1, 2}) {
+                const int width = qc::TwipsToPixels(g->ColWidth(col));
+                for (int r = 0; r < g->Rows(); ++r) {
+                    sawLongName = sawLongName || Cell(area, r, col) == "ChannelHeaderLen";
+                    ASSERT_LE(metrics.horizontalAdvance(Cell(area, r, col)) + 5, width)
+                        << "hex " << hex << " grid " << area << " row " << r << " column " << col;
+                }
+            }
+            if (hex) {
+                EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << area;
+            }
         }
-        ASSERT_LE(metrics.horizontalAdvance("4294967295") + 5, qc::TwipsToPixels(g->ColWidth(2))) << area;
-        EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << area;
     }
     EXPECT_TRUE(sawLongName);
+    EXPECT_EQ(Cell(2, 448, 2), "4294967295");
 }
 
 // ---- Editing
