@@ -217,7 +217,25 @@ bool GraphCursor::Visible() const { return tracer_->visible(); }
 void GraphCursor::SetVisible(bool on)
 {
     tracer_->setVisible(on);
+    if (line_)
+        line_->setVisible(on);
     graph_->Replot();
+}
+
+void GraphCursor::SetVerticalOnly(bool on)
+{
+    verticalOnly_ = on;
+    tracer_->setStyle(on ? QCPItemTracer::tsNone : QCPItemTracer::tsCrosshair);
+    if (on && !line_) {
+        line_ = new QCPItemStraightLine(graph_->plot_);
+        line_->setPen(tracer_->pen());
+        line_->setVisible(tracer_->visible());
+    }
+    if (line_ && !on) {
+        graph_->plot_->removeItem(line_);
+        line_ = nullptr;
+    }
+    Place();
 }
 
 void GraphCursor::SetXPosition(double x) { SetPosition(x, y_); }
@@ -233,6 +251,10 @@ void GraphCursor::SetPosition(double x, double y)
 void GraphCursor::Place()
 {
     tracer_->position->setCoords(x_, y_);
+    if (line_) {
+        line_->point1->setCoords(x_, 0);
+        line_->point2->setCoords(x_, 1);
+    }
     graph_->Replot();
 }
 
@@ -241,6 +263,8 @@ QColor GraphCursor::Color() const { return tracer_->pen().color(); }
 void GraphCursor::SetColor(const QColor& color)
 {
     tracer_->setPen(QPen(color));
+    if (line_)
+        line_->setPen(QPen(color));
     graph_->Replot();
 }
 
@@ -379,7 +403,8 @@ void Graph::PressAt(const QPointF& pixel)
         SendMouse(QEvent::MouseButtonPress, pixel);
     if (trackMode_ != TrackDragCursor)
         return;
-    // The visible cursor nearest to the press, by the distance to its lines.
+    // The visible cursor nearest to the press, by the distance to its lines (a vertical cursor's
+    // by X alone).
     double best = std::numeric_limits<double>::max();
     for (int i = 1; i <= CursorCount(); ++i) {
         GraphCursor& c = Cursors(i);
@@ -387,7 +412,7 @@ void Graph::PressAt(const QPointF& pixel)
             continue;
         const double dx = std::abs(plot_->xAxis->coordToPixel(c.x_) - pixel.x());
         const double dy = std::abs(plot_->yAxis->coordToPixel(c.y_) - pixel.y());
-        const double d = std::min(dx, dy);
+        const double d = c.verticalOnly_ ? dx : std::min(dx, dy);
         if (d < best) {
             best = d;
             dragged_ = i;

@@ -21,7 +21,9 @@
 //  - A cursor is a cross hair at (XPosition, YPosition) in axis units with a visible flag, a colour
 //    and a snap mode: SnapFloating (0) goes where it is dragged, SnapNearestPoint (1) jumps to the
 //    data point of the visible plots nearest to the drag position (on the screen), SnapFixed (3)
-//    cannot be dragged. Code can place a cursor anywhere in any mode; that raises no event.
+//    cannot be dragged. Code can place a cursor anywhere in any mode; that raises no event. A press
+//    in TrackDragCursor grabs the visible cursor whose line is nearest; a vertical cursor (one
+//    that measures X alone, drawn as a vertical line) counts by its X distance only.
 //  - CursorChange(cursor, x, y, tracking) is raised while the operator drags a cursor (tracking
 //    true) and once at the release (tracking false), with the cursor's new position.
 // Replots are queued: many changes in one handler cost one replot.
@@ -36,6 +38,7 @@
 class QCustomPlot;
 class QCPAxis;
 class QCPGraph;
+class QCPItemStraightLine;
 class QCPItemTracer;
 
 namespace qc {
@@ -132,6 +135,9 @@ public:
     void SetSnapMode(int mode) { snap_ = mode; }
     QColor Color() const;
     void SetColor(const QColor& color);
+    // A cursor that measures X alone: drawn as a vertical line, grabbed by its X distance.
+    bool VerticalOnly() const { return verticalOnly_; }
+    void SetVerticalOnly(bool on);
 
 private:
     friend class Graph;
@@ -140,6 +146,8 @@ private:
 
     Graph* graph_;
     QCPItemTracer* tracer_;
+    QCPItemStraightLine* line_ = nullptr; // the line of a vertical cursor
+    bool verticalOnly_ = false;
     double x_ = 0;
     double y_ = 0;
     int snap_ = SnapFloating;

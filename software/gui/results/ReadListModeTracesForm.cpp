@@ -108,12 +108,6 @@ QFont GridFont()
     return font;
 }
 
-// Autoscale of a filter graph: each axis fitted once, nothing more.
-void FitOnce(qc::Graph* graph)
-{
-    graph->Axes(1).AutoScaleNow();
-    graph->Axes(2).AutoScaleNow();
-}
 
 // A title line above the plot area of a graph.
 void SetGraphTitle(qc::Graph* graph, const QString& title)
@@ -287,6 +281,10 @@ void ReadListModeTracesForm::Form_Load()
     LM().ComputeFilterResponsesFlag = 0;
     singleTools->SetUpLists();
     ListModeTracesGraph->SetTrackMode(qc::TrackZoomRect);
+    // Every graph's Y axis follows the data of each event drawn, so a trace is never off the
+    // graph; an operator's zoom holds it until that graph's Autoscale.
+    for (qc::Graph* graph : AllGraphs())
+        graph->Axes(2).SetAutoScale(true);
     LayOutEnergyGrid();
     ListModeDataFile->SetText(QString::fromStdString(G().ListModeDataFiles[0]));
     ShowLoadedStatus();
@@ -368,9 +366,10 @@ void ReadListModeTracesForm::ComputeFilterResponsesCheckBox_Click()
     LM().ComputeFilterResponsesFlag = ComputeFilterResponsesCheckBox->Value() ? 1 : 0;
 }
 
-void ReadListModeTracesForm::LMTraceFastFilterAutoScale_Click() { FitOnce(LMTraceFastFilterGraph); }
+// Autoscale of a filter graph: each axis fitted once, nothing more.
+void ReadListModeTracesForm::LMTraceFastFilterAutoScale_Click() { LMTraceFastFilterGraph->Fit(); }
 
-void ReadListModeTracesForm::LMTraceSlowFilterAutoScale_Click() { FitOnce(LMTraceSlowFilterGraph); }
+void ReadListModeTracesForm::LMTraceSlowFilterAutoScale_Click() { LMTraceSlowFilterGraph->Fit(); }
 
 void ReadListModeTracesForm::CloseListModeTracesForm_Click() { qc::Forms::Unload(this); }
 
@@ -378,11 +377,16 @@ void ReadListModeTracesForm::CloseListModeTracesForm_Click() { qc::Forms::Unload
 
 QString ReadListModeTracesForm::TimeAxisCaption() { return QStringLiteral("Trace Length (µs)"); }
 
-void ReadListModeTracesForm::SetTimeCaption(const QString& caption)
+std::vector<qc::Graph*> ReadListModeTracesForm::AllGraphs() const
 {
     std::vector<qc::Graph*> graphs{ListModeTracesGraph, LMTraceFastFilterGraph, LMTraceSlowFilterGraph};
     graphs.insert(graphs.end(), channelGraphs->graphs.begin(), channelGraphs->graphs.end());
-    for (qc::Graph* graph : graphs)
+    return graphs;
+}
+
+void ReadListModeTracesForm::SetTimeCaption(const QString& caption)
+{
+    for (qc::Graph* graph : AllGraphs())
         if (graph->Axes(1).Caption() != caption)
             graph->Axes(1).SetCaption(caption);
 }

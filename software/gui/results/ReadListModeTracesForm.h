@@ -21,7 +21,8 @@
 // status line names it. A trace longer than the library's 32767 samples is drawn up to there.
 //
 // The X step of the traces is module 0's FastFilterTimeUnit; before module 0's parameters were
-// read, the interval the record names, else the sample number.
+// read, the interval the record names, else the sample number. Every graph's Y axis fits the data
+// of each event drawn, unless the operator has zoomed or panned it (until its Autoscale).
 #pragma once
 #include <QString>
 #include <QWidget>
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -123,6 +125,8 @@ private:
     // The X step of the event's samples, and the X axis caption that goes with it.
     double SampleStep(const ListModeEvent& event, QString& xCaption) const;
     void SetTimeCaption(const QString& caption);
+    // The seven graphs: single channel, fast and slow filter responses, the four groups.
+    std::vector<qc::Graph*> AllGraphs() const;
     // Every trace plot emptied and the energies grid blank (a record that cannot be shown).
     void ClearEvent();
 

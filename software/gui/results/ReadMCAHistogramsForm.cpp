@@ -176,15 +176,18 @@ void ReadMCAHistogramsForm::PlotHistogram(const int32_t* bins, int count, qc::Gr
     plot.PlotY(scratch_.data(), count, 0, 1);
 }
 
-void ReadMCAHistogramsForm::RefreshMCAHistogramsFromModule()
+void ReadMCAHistogramsForm::RefreshMCAHistogramsFromModule() { ReadFromModule(true); }
+
+bool ReadMCAHistogramsForm::ReadFromModule(bool showFailure)
 {
     const int16_t module = Int16Of(ReadMCAHistogramsModNumEdit);
     const int16_t channel = Int16Of(SglChMCAHistogramsChanNumEdit);
     McaHistograms& mca = MCA();
 
     if (qd::Quilo16ReadHistogramFromModule(LibraryBins(mca.SglChMCAHistogram), McaBins, module, channel) < 0) {
-        ReadFailed("Quilo16ReadHistogramFromModule", module, channel);
-        return;
+        if (showFailure)
+            ReadFailed("Quilo16ReadHistogramFromModule", module, channel);
+        return false;
     }
     PlotHistogram(mca.SglChMCAHistogram.data(), McaBins, MCAHistogramGraph->Plots(1));
 
@@ -193,11 +196,21 @@ void ReadMCAHistogramsForm::RefreshMCAHistogramsFromModule()
             continue;
         McaHistogram& bins = mca.MCAHistogramCh[k];
         if (qd::Quilo16ReadHistogramFromModule(LibraryBins(bins), McaBins, module, k) < 0) {
-            ReadFailed("Quilo16ReadHistogramFromModule", module, k);
-            return;
+            if (showFailure)
+                ReadFailed("Quilo16ReadHistogramFromModule", module, k);
+            return false;
         }
         PlotHistogram(bins.data(), McaBins, channelGraphs->PlotOf(k));
     }
+    return true;
+}
+
+void ReadMCAHistogramsForm::RefreshDuringRun(int64_t run)
+{
+    // A read that fails at every tick shows its box once in the run (the library's log keeps
+    // every failure); the next run shows it again.
+    if (!ReadFromModule(failureShownInRun_ != run))
+        failureShownInRun_ = run;
 }
 
 void ReadMCAHistogramsForm::ReadMCAHistogramsFromModule_Click() { RefreshMCAHistogramsFromModule(); }
@@ -247,7 +260,7 @@ void ReadMCAHistogramsForm::CloseMCAHistogramForm_Click() { qc::Forms::Unload(th
 void UpdateMCAHistogramsDuringRun()
 {
     if (auto* view = qc::Forms::FindAs<ReadMCAHistogramsForm>(FormName))
-        view->RefreshMCAHistogramsFromModule();
+        view->RefreshDuringRun(G().RunStartCount);
 }
 
 void RegisterReadMCAHistogramsForm() { ReadMCAHistogramsForm::Register(); }

@@ -14,16 +14,21 @@
 //
 // The reads (module: ReadMCAHistogramsModNumEdit; file: HistogramDataFile, module index 0) fill the
 // program-wide buffers of McaHistograms.h in place: first the shown channel, then each ticked
-// channel in order; the first failed read shows its "Error" box and ends the read. Reads change no
-// axis (the file read sets the single graph's X range to 0 to 32767) and recompute no read-out.
+// channel in order; the first failed read shows its "Error" box and ends the read (during a run,
+// at its first failing tick only). Reads change no axis (the file read sets the single graph's X
+// range to 0 to 32767) and recompute no read-out; an operator's zoom or pan holds an auto-scaling
+// axis, so the live refresh keeps it.
 //
 // In ROI mode every cursor move copies the region (bins of cursors 3 and 4, rounded halves to even,
 // within 0 .. 32767) into ROIHistogram, draws it and shows its peak area; the release of the mouse
-// on the plot area fits a Gaussian peak over the region and shows its centroid and FWHM.
+// on the plot area fits a Gaussian peak over the region and shows its centroid and FWHM (a region
+// of one bin is not fitted and leaves the read-outs). Cursors 3 and 4 are vertical lines: a press
+// grabs the one nearer in X.
 #pragma once
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class ChannelGraphs;
@@ -55,6 +60,9 @@ public:
 
     // The module read of the shown channel and of every ticked channel.
     void RefreshMCAHistogramsFromModule();
+    // The module read on a tick of the MCA run that started at the performance count `run`: a
+    // failure shows its box at the first failing tick of the run only.
+    void RefreshDuringRun(int64_t run);
 
     // ---- Handlers (public for tests)
     void ReadMCAHistogramsFromModule_Click();
@@ -118,6 +126,11 @@ private:
     // Plots a histogram buffer on a plot of a graph, X from 0 in steps of 1.
     void PlotHistogram(const int32_t* bins, int count, qc::GraphPlot& plot);
 
+    // The module read; false after the first failed read (its box shown when asked).
+    bool ReadFromModule(bool showFailure);
+
     // Conversion buffer of the plots and the fit: one histogram's bins as Doubles.
     std::vector<double> scratch_;
+    // The run whose live refresh has shown a failure box.
+    std::optional<int64_t> failureShownInRun_;
 };

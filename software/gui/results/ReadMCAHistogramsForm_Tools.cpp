@@ -65,6 +65,9 @@ void ReadMCAHistogramsForm::BuildSingleChannelPage(QWidget* page)
     MCAHistogramGraph->Axes(2).SetCaption(QStringLiteral("Counts"));
     MCAHistogramGraph->Plots(1).SetLineColor(QColor(0, 255, 0));
     MCAHistogramGraph->Plots(2).SetVisible(false);
+    // The region's bounds measure X alone: a press grabs the one nearer in X.
+    MCAHistogramGraph->Cursors(3).SetVerticalOnly(true);
+    MCAHistogramGraph->Cursors(4).SetVerticalOnly(true);
     PlaceTwips(MCAHistogramGraph, GraphLeft, GraphTop, GraphWidth, GraphHeight);
 
     constexpr int Row = GraphTop + GraphHeight + graphtools::GapTwips;
@@ -278,16 +281,16 @@ void ReadMCAHistogramsForm::MCAHistogramGraph_PlotAreaMouseUp(int /*button*/, in
         return;
     const int32_t i = CursorBin(MCAHistogramGraph->Cursors(3).XPosition());
     const int32_t j = CursorBin(MCAHistogramGraph->Cursors(4).XPosition());
+    // A region of one bin is no fit tried: the read-outs keep what they show.
+    if (i == j)
+        return;
     const McaHistogram& bins = MCA().SglChMCAHistogram;
     std::copy(bins.begin(), bins.end(), scratch_.begin());
 
     double centroid = 0;
     double fwhm = 0;
     const std::span<const double> counts(scratch_.data(), McaBins);
-    if (i < j)
-        FitGaussianPeak(counts, i, j, centroid, fwhm);
-    else if (j < i)
-        FitGaussianPeak(counts, j, i, centroid, fwhm);
+    FitGaussianPeak(counts, std::min(i, j), std::max(i, j), centroid, fwhm);
 
     PeakPosText->SetText(PeakPosCaption + QStringLiteral(" ") + qc::Format(centroid, Decimals2));
     if (centroid > 0)

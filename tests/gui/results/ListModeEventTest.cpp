@@ -16,7 +16,10 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -305,6 +308,53 @@ TEST_F(ListModeEventTest, TracesComeFromTheTablesFileAndAFileWrittenSinceShowsNo
     EXPECT_EQ(view->ListModeStatusText->text(),
               QStringLiteral("The list mode data file ") + QString::fromStdString(file) +
                   QStringLiteral(" has changed since its events were read: please press \"Read from file\""));
+}
+
+// Every graph's Y axis fits the data drawn at each event, so a trace is never off the graph; an
+// operator's zoom holds that graph's axes over the next events until its Autoscale.
+TEST_F(ListModeEventTest, EachEventsTraceFitsTheYAxesUnlessTheOperatorZoomed)
+{
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    view->ComputeFilterResponsesCheckBox->SetValue(true);
+    const auto covers = [](qc::Graph* g) {
+        double low = 1e300, high = -1e300;
+        for (int p = 1; p <= g->PlotCount(); ++p)
+            for (int i = 0; i < g->Plots(p).PointCount(); ++i) {
+                low = std::min(low, g->Plots(p).Y(i));
+                high = std::max(high, g->Plots(p).Y(i));
+            }
+        return g->Axes(2).Minimum() <= low && g->Axes(2).Maximum() >= high && high > low;
+    };
+    const std::vector<qc::Graph*> graphs{view->ListModeTracesGraph, GroupGraph(lmtest::TracedChannel),
+                                         view->LMTraceFastFilterGraph, view->LMTraceSlowFilterGraph};
+    for (qc::Graph* g : graphs)
+        g->Axes(2).SetMinMax(-20, -10); // far below any trace
+    Show(traced);
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+    for (qc::Graph* g : graphs)
+        EXPECT_TRUE(covers(g)) << g->objectName().toStdString();
+
+    // The operator zooms into the single-channel graph: the next event keeps it there.
+    qc::Graph* single = view->ListModeTracesGraph;
+    const QRect area = single->Canvas()->axisRect()->rect();
+    single->PressAt(QPointF(area.left() + area.width() * 0.3, area.top() + area.height() * 0.3));
+    single->DragTo(QPointF(area.left() + area.width() * 0.5, area.top() + area.height() * 0.5));
+    single->ReleaseAt(QPointF(area.left() + area.width() * 0.5, area.top() + area.height() * 0.5));
+    const double y0 = single->Axes(2).Minimum(), y1 = single->Axes(2).Maximum();
+    const int next = [&] {
+        for (int e = traced + 1; e < int(ref.counts[0]); ++e)
+            if (int(Record(e)[1]) == lmtest::TracedChannel && LengthOf(e) > 0)
+                return e;
+        return -1;
+    }();
+    ASSERT_GT(next, 0);
+    Show(next);
+    EXPECT_EQ(single->Axes(2).Minimum(), y0);
+    EXPECT_EQ(single->Axes(2).Maximum(), y1);
+    EXPECT_TRUE(covers(GroupGraph(lmtest::TracedChannel)));
+    view->singleTools->Autoscale->click();
+    Show(traced);
+    EXPECT_TRUE(covers(single)) << "after Autoscale the Y axis follows each event again";
 }
 
 // Before module 0's module parameters are read its time step is 0: the traces are drawn at the

@@ -151,7 +151,7 @@ TEST_F(ListModeToolsTest, EachAutoscaleFitsOnlyItsOwnGraphAndSetsNoFixedRange)
                 EXPECT_EQ(XRange(g), (Range{0.01, 0.02})) << c.what << " touched " << g->objectName().toStdString();
                 EXPECT_EQ(YRange(g), (Range{-3, -2})) << c.what;
             }
-        EXPECT_FALSE(c.graph->Axes(2).AutoScale()) << c.what;
+        EXPECT_TRUE(c.graph->Axes(2).AutoScale()) << c.what << ": the Y axis follows each event's data again";
     }
 }
 

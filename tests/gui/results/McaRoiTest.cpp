@@ -219,10 +219,10 @@ TEST_F(McaToolsTest, PlotAreaMouseEventFitsTheRegion)
         {"peak", Peak(1e6, 500, 4), 490, 510, "Peak Pos: 500.5", "FWHM: 9.42,  1.8821%"},
         {"peak, cursors reversed", Peak(1e6, 500, 4), 510, 490, "Peak Pos: 500.5", "FWHM: 9.42,  1.8821%"},
         {"wide peak", Peak(2e5, 12000.5, 30), 11900, 12100, "Peak Pos: 12001", "FWHM: 70.65,  0.5887%"},
-        {"one bin", Peak(1e6, 500, 4), 500, 500.3, "Peak Pos: 0", "FWHM: 0,  0%"},
+        {"one bin: no fit tried", Peak(1e6, 500, 4), 500, 500.3, "kept", "kept"},
         {"flat", [](int) { return 50; }, 100, 300, "Peak Pos: 0", "FWHM: 0,  0%"},
         {"empty histogram", [](int) { return 0; }, 0, 32767, "Peak Pos: 0", "FWHM: 0,  0%"},
-        {"region beyond the histogram", Peak(1e6, 32767, 4), 40000, 50000, "Peak Pos: 0", "FWHM: 0,  0%"},
+        {"region beyond the histogram: one bin", Peak(1e6, 32767, 4), 40000, 50000, "kept", "kept"},
         {"peak at the last bin", Peak(1e6, 32760, 3), 32740, 40000, "Peak Pos: 32760.5", "FWHM: 7.07,  0.0216%"},
         // A successful fit of a falling edge puts the centroid below 0.
         {"centroid below 0", Peak(1e6, -50, 30), 1, 40, "Peak Pos: -49.5", "FWHM: 0,  0%"},
@@ -232,6 +232,8 @@ TEST_F(McaToolsTest, PlotAreaMouseEventFitsTheRegion)
         SCOPED_TRACE(c.name);
         Seed(c.bins);
         MoveRegion(c.x3, c.x4);
+        view->PeakPosText->SetText(QStringLiteral("kept"));
+        view->FWHMText->SetText(QStringLiteral("kept"));
         Fit();
         EXPECT_EQ(view->PeakPosText->Text(), QString::fromLatin1(c.pos));
         EXPECT_EQ(view->FWHMText->Text(), QString::fromLatin1(c.fwhm));
@@ -274,6 +276,34 @@ TEST_F(McaToolsTest, DragAndReleaseWithTheMouse)
     EXPECT_EQ(view->PeakPosText->Text(), QStringLiteral("Peak Pos: 500.5"));
     EXPECT_EQ(view->FWHMText->Text(), QStringLiteral("FWHM: 9.42,  1.8821%"));
     EXPECT_TRUE(view->PeakAreaText->Text().startsWith(QStringLiteral("Peak Area: ")));
+}
+
+// Cursors 3 and 4 are vertical lines: a press anywhere along the line of one of them, at the
+// bottom (where both stand at Y = 0), the middle or the top of the plot, grabs that cursor.
+TEST_F(McaToolsTest, APressOnARegionCursorsLineGrabsThatCursor)
+{
+    Seed(Peak(1e6, 500, 4));
+    graph().Axes(1).SetMinMax(400, 600);
+    graph().Axes(2).SetMinMax(0, 1.1e6);
+    view->ZoomCombo->SetListIndex(ROI);
+    EXPECT_TRUE(cursor(3).VerticalOnly());
+    EXPECT_TRUE(cursor(4).VerticalOnly());
+    struct Case {
+        int pressed;
+        double y;
+    };
+    for (const Case c : {Case{3, 0}, Case{3, 5.5e5}, Case{3, 1.1e6}, Case{4, 0}, Case{4, 5.5e5}, Case{4, 1.1e6}}) {
+        cursor(3).SetPosition(480, 0);
+        cursor(4).SetPosition(520, 0);
+        qtest::Pump();
+        const double x = cursor(c.pressed).XPosition();
+        Mouse(QEvent::MouseButtonPress, Pixel(x, c.y), Qt::LeftButton);
+        Mouse(QEvent::MouseMove, Pixel(x + 40, c.y), Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, Pixel(x + 40, c.y), Qt::NoButton);
+        const int other = c.pressed == 3 ? 4 : 3;
+        EXPECT_NEAR(cursor(c.pressed).XPosition(), x + 40, 0.6) << c.pressed << " at Y " << c.y;
+        EXPECT_EQ(cursor(other).XPosition(), other == 3 ? 480 : 520) << c.pressed << " at Y " << c.y;
+    }
 }
 
 // The ROI button leaves the mode with the read-outs back at their captions; another mode chosen in

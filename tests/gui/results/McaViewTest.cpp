@@ -1,6 +1,7 @@
 // The MCA histogram view on a booted crate: its load, the module read of the shown and the ticked
 // channels with its failures, the file read, the file box's browse image, Close, and the live
-// refresh of an MCA run through the main window's run timer up to the end of the run.
+// refresh of an MCA run through the main window's run timer up to the end of the run, with the
+// operator's zoom kept and a failing read's box shown once per run.
 #include "McaTestSupport.h"
 
 #include "diagnostics/GraphTools.h"
@@ -17,6 +18,7 @@
 #include <TextBox.h>
 
 #include <QPushButton>
+#include <qcustomplot.h>
 
 #include <algorithm>
 #include <cmath>
@@ -357,6 +359,116 @@ TEST_F(McaViewTest, BuffersOutliveTheView)
     EXPECT_EQ(again.MCAHistogramGraph->Plots(1).PointCount(), 0);
     EXPECT_EQ(Bins(MCA().SglChMCAHistogram), shown);
     EXPECT_EQ(Bins(MCA().MCAHistogramCh[15]), ModuleBins(0, 15));
+}
+
+// An MCA run of the main window on the view, its ticks driven by hand.
+class McaLiveTest : public McaViewTest
+{
+protected:
+    void SetUp() override
+    {
+        McaViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetPerformanceCounterForTesting(
+            [] { return static_cast<int64_t>(std::llround(PSIM(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+        G().HistogramDataPath = Folder().toStdString();
+        G().OutputFileBaseName = "Live";
+        window->RunTypeCombo->SetListIndex(0);
+        window->PresetRunTimeEdit->SetValue(10);
+    }
+    void TearDown() override
+    {
+        window->DAQRunTimer->SetEnabled(false);
+        SetPerformanceCounterForTesting({}, 0);
+        McaViewTest::TearDown();
+    }
+    void Start()
+    {
+        window->StartRun_Click();
+        ASSERT_TRUE(window->RunInProgress()) << qtest::BoxesText();
+        start = PSIM(QuiloSimNow)();
+    }
+    void Tick(double seconds)
+    {
+        PSIM(QuiloSimSetClock)(start + seconds);
+        window->DAQRunTimer_Timer();
+    }
+    void Stop()
+    {
+        Tick(11);
+        ASSERT_FALSE(window->RunInProgress());
+    }
+    double start = 0;
+};
+
+// The operator's zoom rectangle on any graph of the view stays through the ticks of the run (X and
+// Y: the Y axis no longer follows the data) until that graph's Autoscale fits it again.
+TEST_F(McaLiveTest, LiveTicksKeepTheOperatorsZoomOnEveryGraph)
+{
+    ReadMCAHistogramsForm& v = Open();
+    TickOnly(v, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    Start();
+    Tick(1);
+    ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    struct Zoomed {
+        qc::Graph* graph;
+        double x0, x1, y0, y1;
+    };
+    std::vector<Zoomed> zoomed;
+    for (qc::Graph* g : AllGraphs(v)) {
+        QCustomPlot* canvas = g->Canvas();
+        const QRect area = canvas->axisRect()->rect();
+        g->PressAt(QPointF(area.left() + area.width() * 0.2, area.top() + area.height() * 0.3));
+        g->DragTo(QPointF(area.left() + area.width() * 0.4, area.top() + area.height() * 0.6));
+        g->ReleaseAt(QPointF(area.left() + area.width() * 0.4, area.top() + area.height() * 0.6));
+        zoomed.push_back({g, g->Axes(1).Minimum(), g->Axes(1).Maximum(), g->Axes(2).Minimum(), g->Axes(2).Maximum()});
+        ASSERT_LT(zoomed.back().x1 - zoomed.back().x0, 32767 * 0.5) << g->objectName().toStdString() << ": zoomed";
+    }
+    for (double t : {2.0, 3.0, 4.0})
+        Tick(t);
+    ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    for (const Zoomed& z : zoomed) {
+        const std::string name = z.graph->objectName().toStdString();
+        EXPECT_EQ(z.graph->Axes(1).Minimum(), z.x0) << name;
+        EXPECT_EQ(z.graph->Axes(1).Maximum(), z.x1) << name;
+        EXPECT_EQ(z.graph->Axes(2).Minimum(), z.y0) << name;
+        EXPECT_EQ(z.graph->Axes(2).Maximum(), z.y1) << name;
+    }
+    // A group's Autoscale lets its Y axis follow the data again, the whole histogram in X.
+    v.channelGraphs->autoScaleButtons[1]->click();
+    qc::Graph* group = v.channelGraphs->graphs[1];
+    EXPECT_EQ(group->Axes(1).Maximum(), 32767);
+    EXPECT_TRUE(group->Axes(2).AutoScale());
+    Stop();
+}
+
+// A read that fails at every tick shows its box at the first of them only; every failed call is
+// still made (and logged by the library), and the next run shows its first failure again.
+TEST_F(McaLiveTest, AReadFailingAtEveryTickShowsItsBoxOncePerRun)
+{
+    ReadMCAHistogramsForm& v = Open();
+    TickOnly(v, {});
+    for (int run = 0; run < 2; ++run) {
+        Start();
+        qtest::ClearBoxes();
+        psim::ClearJournal();
+        psim::InjectFault(FromModule, 0, 0, nullptr, 100);
+        for (double t : {1.0, 2.0, 3.0})
+            Tick(t);
+        const std::vector<psim::Call> reads = psim::Journal(FromModule);
+        ASSERT_EQ(reads.size(), 3u) << run;
+        for (const psim::Call& read : reads)
+            EXPECT_LT(read.status, 0) << run;
+        ASSERT_EQ(qtest::Boxes().size(), 1u) << run << ": " << qtest::BoxesText();
+        EXPECT_EQ(qtest::Boxes()[0].text.toStdString(), Failed(FromModule, 0, 0));
+        // The button's read shows each of its failures.
+        v.ReadMCAHistogramsFromModule->click();
+        EXPECT_EQ(qtest::Boxes().size(), 2u) << run;
+        psim::ClearFaults();
+        Stop();
+        PSIM(QuiloSimAdvanceClock)(1);
+    }
 }
 
 // An MCA run through the main window: every tick below the preset time refreshes the open view,
