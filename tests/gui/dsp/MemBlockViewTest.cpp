@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <QTest>
 
 namespace {
@@ -207,7 +208,8 @@ TEST_P(MemBlockViewTest, ListFilesThatAreMissingEmptyOrWithoutTheBlocksPart)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, MemBlockViewTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Blocks, MemBlockViewTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Block" + std::to_string(info.param); });
 
 class MemBlockNamesTest : public DspViewTest
 {};

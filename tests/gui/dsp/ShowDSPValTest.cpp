@@ -26,6 +26,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 constexpr int ImageOf4A000 = 0xA000;
@@ -172,7 +175,16 @@ INSTANTIATE_TEST_SUITE_P(Words, ApplyConversionTest,
                          ::testing::Values(Conversion{true, "FFFFFFFF", -1}, Conversion{false, "4294967295", -1},
                                            Conversion{false, "2147483648", INT32_MIN}, Conversion{false, "2.5", 2},
                                            Conversion{false, "3.5", 4}, Conversion{true, "", 0},
-                                           Conversion{true, "ABCD", 0xABCD}, Conversion{false, "17", 17}));
+                                           Conversion{true, "ABCD", 0xABCD}, Conversion{false, "17", 17}),
+                         [](const ::testing::TestParamInfo<Conversion>& info) {
+                             std::string name = info.param.hex ? "Hex_" : "Decimal_";
+                             const std::string text = info.param.text;
+                             if (text.empty())
+                                 return name + "Blank";
+                             for (char ch : text)
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 TEST_F(ShowDSPValTest, ApplyWritesTheModuleAndChannelWordsRunsTheTasksAndReadsTheModuleBack)
 {
