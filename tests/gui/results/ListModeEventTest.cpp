@@ -3,6 +3,8 @@
 // failure, and records that are no event of the module.
 #include "ListModeTestSupport.h"
 
+#include "ListMode.h"
+
 #include "diagnostics/GraphTools.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <span>
 
 namespace {
 
@@ -494,6 +498,60 @@ TEST_F(ListModeEventTest, EachFailedCallShowsItsMessageAndEndsTheEvent)
         for (qc::Graph* g : {view->LMTraceFastFilterGraph, view->LMTraceSlowFilterGraph})
             EXPECT_EQ(g->Plots(1).PointCount(), 0) << what;
     }
+}
+
+// A record whose trace is longer than the library's largest count (a signed 16-bit length): its
+// first 32767 samples are read and drawn, and the status line says the trace is cut there.
+TEST_F(ListModeViewTest, ATraceLongerThan32767SamplesIsDrawnUpToThereAndTheStatusLineSaysSo)
+{
+    namespace flm = quilo::lm;
+    const std::string path = folder.filePath(QStringLiteral("long_mod00.bin")).toStdString();
+    constexpr uint16_t Long = 40000;
+    std::vector<uint16_t> samples(Long);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint16_t(1000 + i % 3000);
+    std::vector<uint32_t> words;
+    for (uint16_t length : {uint16_t(20), Long}) {
+        flm::Record r;
+        r.channel = lmtest::TracedChannel;
+        r.traceLength = length;
+        r.energy = 1234;
+        flm::AppendRecord(words, r, std::span<const uint16_t>(samples.data(), length));
+    }
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string header = flm::FileHeader();
+        out.write(header.data(), std::streamsize(header.size()));
+        out.write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
+        ASSERT_TRUE(out.good());
+    }
+    Open();
+    Load(QString::fromStdString(path));
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+    ASSERT_EQ(G().ModuleEventCounts[0], 2);
+    ASSERT_EQ(LM().ListModeEventsInfo[68 + 10], Long);
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    psim::ClearJournal();
+    Show(1);
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+
+    const std::vector<psim::Call> reads = psim::Journal("Quilo16ReadListModeTrace");
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_NE(reads[0].args.find(", 32767, 1"), std::string::npos) << reads[0].args;
+    for (qc::GraphPlot* plot :
+         {&view->ListModeTracesGraph->Plots(1), &view->channelGraphs->PlotOf(lmtest::TracedChannel)}) {
+        ASSERT_EQ(plot->PointCount(), 32767);
+        EXPECT_EQ(plot->Y(0), samples[0]);
+        EXPECT_EQ(plot->Y(32766), samples[32766]);
+    }
+    EXPECT_EQ(view->ListModeStatusText->text(),
+              QStringLiteral("Event 1: its trace of 40000 samples is shown up to sample 32767"));
+
+    // A trace within the count says nothing of the kind.
+    Show(0);
+    EXPECT_EQ(view->ListModeTracesGraph->Plots(1).PointCount(), 20);
+    EXPECT_EQ(view->ListModeStatusText->text(),
+              QStringLiteral("2 events of module 0 read from ") + QString::fromStdString(path));
 }
 
 } // namespace

@@ -10,13 +10,16 @@
 #include <FlexGrid.h>
 #include <ImageButton.h>
 #include <Forms.h>
+#include <MsgBox.h>
 #include <NumEdit.h>
+#include <StatusBar.h>
 #include <TextBox.h>
 #include <VbText.h>
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 
 #include <algorithm>
@@ -298,6 +301,38 @@ TEST(ListModeEventTable, SizedToTheCountOrLeftEmptyWhenItCannotBeHeld)
         }
         EXPECT_EQ(state.TableEvents(), c.held ? c.events : 0) << c.events;
     }
+}
+
+// While a load runs the window takes no input: the main window's status bar says which file is
+// being read (seen at each failure's box, which the load shows before it ends), and is cleared when
+// the load ends.
+TEST_F(ListModeViewTest, TheStatusBarNamesTheFileWhileItIsLoadedAndIsClearedAfterwards)
+{
+    Open();
+    qc::StatusPanel* panel = window->OperationModeStatusBar->Panel(1);
+    const QString reading =
+        QStringLiteral("Reading the events of module 0 from ") + QString::fromStdString(file) + QStringLiteral(" ...");
+    QStringList seen;
+    {
+        struct Capture {
+            ~Capture() { qtest::InstallMessageBoxCapture(); }
+        } restore;
+        qc::SetMessageBoxPresenter([&](const QString&, const QString&) { seen << panel->Text(); });
+        for (const char* failing : {"Quilo16GetModuleEvents", "Quilo16GetEventsInfo"}) {
+            psim::InjectFault(failing, -1, -1, nullptr);
+            Load(QString::fromStdString(file));
+            psim::ClearFaults();
+            EXPECT_EQ(panel->Text().trimmed(), QString()) << failing;
+        }
+    }
+    EXPECT_EQ(seen, QStringList({reading, reading}));
+
+    Load(QString::fromStdString(file));
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(panel->Text().trimmed(), QString());
+    EXPECT_EQ(view->ListModeStatusText->text(),
+              qc::Digits(int32_t(ref.counts[0])) + QStringLiteral(" events of module 0 read from ") +
+                  QString::fromStdString(file));
 }
 
 TEST_F(ListModeViewTest, TheFileBoxStartsWithModule0sRunFileAndNoEventIsShownBeforeALoad)
