@@ -1,5 +1,6 @@
 #include "FlexGrid.h"
 
+#include "FormLayout.h"
 #include "Twips.h"
 
 #include <QFocusEvent>
@@ -498,15 +499,29 @@ bool BarShown(Qt::ScrollBarPolicy policy, bool needed)
 
 } // namespace
 
+QSize FlexGrid::InsideFramePx() const
+{
+    const QMargins m = viewportMargins();
+    const int frame = 2 * frameWidth();
+    return QSize(std::max(0, width() - frame - m.left() - m.right()),
+                 std::max(0, height() - frame - m.top() - m.bottom()));
+}
+
+int FlexGrid::ClientWidthBesideRows() const
+{
+    const QSize inside = InsideFramePx();
+    const bool v = BarShown(verticalScrollBarPolicy(), NeedsScrolling(rowHeightPx_, fixedRows_, inside.height()));
+    return TwipsOf(std::max(0, inside.width() - (v ? verticalScrollBar()->sizeHint().width() : 0)));
+}
+
 QSize FlexGrid::ClientSizePx() const
 {
     // Worked out from the grid's own size rather than read from the viewport: the viewport is laid
     // out only when the grid is shown or resized, and its size depends on the very scroll bars
     // whose ranges are computed here. A bar that appears narrows the other direction.
-    const QMargins m = viewportMargins();
-    const int frame = 2 * frameWidth();
-    const int width = std::max(0, this->width() - frame - m.left() - m.right());
-    const int height = std::max(0, this->height() - frame - m.top() - m.bottom());
+    const QSize inside = InsideFramePx();
+    const int width = inside.width();
+    const int height = inside.height();
     const int vbar = verticalScrollBar()->sizeHint().width();
     const int hbar = horizontalScrollBar()->sizeHint().height();
     const Qt::ScrollBarPolicy vpolicy = verticalScrollBarPolicy();
@@ -715,8 +730,11 @@ void FlexGrid::Render(QPainter& p) const
             if (!cell.text.isEmpty()) {
                 p.setPen(cell.fore.isValid() ? cell.fore
                                              : (fixed ? pal.buttonText().color() : pal.text().color()));
-                p.drawText(rect.adjusted(2, 0, -3, -1), QtAlignment(EffectiveAlign(r, c), cell.text) | Qt::TextSingleLine,
-                           cell.text);
+                const QRect textRect = rect.adjusted(2, 0, -3, -1);
+                // A heading wider than its column is narrowed until it fits, as the form's labels are.
+                if (fixed && p.fontMetrics().horizontalAdvance(cell.text) > textRect.width())
+                    p.setFont(NarrowedToFit(font(), {cell.text}, textRect.width()));
+                p.drawText(textRect, QtAlignment(EffectiveAlign(r, c), cell.text) | Qt::TextSingleLine, cell.text);
             }
             p.setPen(fixed ? kFixedLineColor : kGridLineColor);
             p.drawLine(rect.topRight(), rect.bottomRight());

@@ -114,6 +114,9 @@ public:
     int CellTop() const;
     int CellWidth() const;
     int CellHeight() const;
+    // Width in twips of the client area beside the vertical scroll bar when the rows need it (the
+    // width the columns have without a horizontal scroll bar).
+    int ClientWidthBesideRows() const;
     // A column/row is visible when some of it lies in the client area.
     bool ColIsVisible(int col) const;
     bool RowIsVisible(int row) const;
@@ -179,6 +182,7 @@ private:
     // The client area (the viewport) in pixels as the grid's size and its cells lay it out, with the
     // scroll bars the cells need; valid before the grid is first shown.
     QSize ClientSizePx() const;
+    QSize InsideFramePx() const; // the grid less its frame and margins, before any scroll bar
     int MaxTopRow() const;
     int MaxLeftCol() const;
     void MoveTo(int row, int col); // LeaveCell, then move

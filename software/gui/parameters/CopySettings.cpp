@@ -11,6 +11,7 @@
 
 #include <CheckBox.h>
 #include <FlexGrid.h>
+#include <FormLayout.h>
 #include <Forms.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
@@ -73,14 +74,7 @@ void ChangeItemBit(int bit, bool set)
 // the texts fits the width in pixels.
 QFont FittingFont(double points, const QStringList& texts, int widthPx)
 {
-    QFont font = DialogFont(points, false);
-    for (const int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
-        font.setStretch(stretch);
-        const QFontMetrics metrics(font);
-        if (std::all_of(texts.begin(), texts.end(), [&](const QString& t) { return metrics.horizontalAdvance(t) <= widthPx; }))
-            break;
-    }
-    return font;
+    return qc::NarrowedToFit(DialogFont(points, false), texts, widthPx);
 }
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int width, int height)

@@ -10,6 +10,7 @@
 
 #include <CheckBox.h>
 #include <FlexGrid.h>
+#include <FormLayout.h>
 #include <FormClick.h>
 #include <Forms.h>
 #include <GridCellEditor.h>
@@ -48,18 +49,7 @@ void Place(QWidget* w, int left, int top, int width, int height)
 }
 
 // The form runtime's "MS Sans Serif" at the point size (a sans-serif face where it is missing).
-QFont FormFont(double points, bool bold)
-{
-    QFont font;
-    // Faces of about the same width where the original one is missing.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
+QFont FormFont(double points, bool bold) { return qc::FormFont(points, bold); }
 
 template <class T> T* Named(T* w, const char* name)
 {

@@ -344,6 +344,21 @@ int ParameterGrid::ColWidthTwips(const ColumnDesc& column) const
     return desc_->rows == RowKind::Module && G().NumModules > 8 ? column.widthMany : column.width;
 }
 
+void ParameterGrid::FitLastColumnBesideRows()
+{
+    // A module grid has as many rows as the crate has modules: when they need the vertical scroll
+    // bar, its last column gives up the bar's width rather than being cut by it.
+    if (desc_->rows != RowKind::Module)
+        return;
+    const int last = grid_->Cols() - 1;
+    int total = 0;
+    for (int c = 0; c <= last; ++c)
+        total += grid_->ColWidth(c);
+    const int over = total - grid_->ClientWidthBesideRows();
+    if (over > 0)
+        grid_->SetColWidth(last, std::max(0, grid_->ColWidth(last) - over));
+}
+
 void ParameterGrid::SetBusy(bool on)
 {
     busy_ = on;
@@ -376,6 +391,7 @@ void ParameterGrid::Layout(int module)
         grid_->SetRowHeight(0, HeaderRowTwips);
         for (int r = 1; r < rows; ++r)
             grid_->SetRowHeight(r, BodyRowTwips);
+        FitLastColumnBesideRows();
 
         Show(0, 0, QString::fromUtf8(desc_->numberHeader));
         for (int c = 1; c < cols; ++c)

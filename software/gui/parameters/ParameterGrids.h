@@ -193,6 +193,7 @@ public:
 private:
     void SetBusy(bool on);
     int ColWidthTwips(const ColumnDesc& column) const;
+    void FitLastColumnBesideRows();
     void FillValues(int module);
     // The program's text of each cell; none once the operator typed into the cell.
     std::optional<QString>& ShownEntry(int row, int col);

@@ -2,6 +2,7 @@
 
 #include "BrowseDirectorysOnly.h"
 
+#include <FormLayout.h>
 #include <ImageButton.h>
 #include <TextBox.h>
 #include <Twips.h>
@@ -58,32 +59,16 @@ void PlaceTwips(QWidget* w, int left, int top, int width, int height)
                    qc::TwipsToPixels(height));
 }
 
-QFont DialogFont(double points, bool bold)
-{
-    // Faces of about the same width where the original one is missing.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
+QFont DialogFont(double points, bool bold) { return qc::FormFont(points, bold); }
 
 QLabel* AddDialogLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
                        int height)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    QFont font = DialogFont(8.25, false);
     PlaceTwips(label, left, top, width, height);
     // A wider face than the original one is narrowed until the caption fits its place.
-    for (const int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
-        font.setStretch(stretch);
-        if (QFontMetrics(font).horizontalAdvance(text) <= label->width())
-            break;
-    }
-    label->setFont(font);
+    label->setFont(qc::NarrowedToFit(DialogFont(8.25, false), {text}, label->width()));
     return label;
 }
 

@@ -14,6 +14,7 @@
 #include <CheckBox.h>
 #include <ComboBox.h>
 #include <FlexGrid.h>
+#include <FormLayout.h>
 #include <Forms.h>
 #include <GridCellEditor.h>
 #include <NumEdit.h>
@@ -57,13 +58,7 @@ QFont BoldFont(const QWidget* w)
 }
 
 // The forms' 8-point font.
-QFont FormFont(const QWidget* w)
-{
-    QFont font = w->font();
-    font.setPointSizeF(8);
-    font.setStretch(QFont::SemiCondensed);
-    return font;
-}
+QFont FormFont(const QWidget*) { return qc::FormFont(8); }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, bool bold = false)
 {

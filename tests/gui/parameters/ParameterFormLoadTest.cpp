@@ -391,4 +391,42 @@ TEST_F(LoadTest, BackgroundClickPutsTheEditorsTextIntoItsCellAndWritesNothing)
     EXPECT_TRUE(f.txtEditEF->IsOpen());
 }
 
+// A crate of n modules of one variant.
+class ModuleCountLoadTest : public ParamFormTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    std::vector<QuiloSimModule> Crate() const override
+    {
+        std::vector<QuiloSimModule> crate;
+        for (int m = 0; m < GetParam(); ++m)
+            crate.push_back({static_cast<int16_t>(2 + m), 15, 1600 + m, 14, 250});
+        return crate;
+    }
+};
+
+// The per-module grids grow with the crate: once their rows need the vertical scroll bar, every
+// column still lies whole in the client area beside it, the last one only narrowed as needed.
+TEST_P(ModuleCountLoadTest, ModuleGridsKeepEveryColumnBesideTheirScrollBar)
+{
+    DAQParametersSetup& f = Open();
+    for (qc::FlexGrid* g : {f.TrigConfigGrid, f.FTNNEnaGrid}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        ASSERT_EQ(g->Rows(), GetParam() + 1);
+        int total = 0;
+        for (int width : Widths(g))
+            total += width;
+        EXPECT_LE(total, g->ClientWidthBesideRows());
+    }
+    const int wanted = GetParam() > 8 ? 975 : 1040; // the grid's own widths hold where they fit
+    EXPECT_EQ(f.TrigConfigGrid->ColWidth(1), Held(wanted));
+    if (GetParam() <= 8) {
+        EXPECT_EQ(f.FTNNEnaGrid->ColWidth(1), Held(4150));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crates, ModuleCountLoadTest, ::testing::Values(2, 7, 8, 9, 24),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Modules";
+                         });
+
 } // namespace

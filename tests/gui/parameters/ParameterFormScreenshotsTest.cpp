@@ -52,4 +52,30 @@ TEST_F(ParameterFormScreenshots, DISABLED_SaveEveryTab)
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/Quilo16MDIForm_with_advanced_forms.png")));
 }
 
+// The per-module grids of a crate whose modules need their scroll bars.
+class ParameterFormScreenshotsNineModules : public ParamFormTest
+{
+protected:
+    std::vector<QuiloSimModule> Crate() const override
+    {
+        std::vector<QuiloSimModule> crate;
+        for (int m = 0; m < 9; ++m)
+            crate.push_back({static_cast<int16_t>(2 + m), 15, 1600 + m, 14, 250});
+        return crate;
+    }
+};
+
+TEST_F(ParameterFormScreenshotsNineModules, DISABLED_SaveTheModuleGrids)
+{
+    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
+    QDir().mkpath(folder);
+    window->showNormal();
+    window->resize(1000, 900);
+    DAQParametersSetup& f = Open();
+    f.SSTab1->SetTab(10);
+    qtest::Pump(5);
+    EXPECT_TRUE(qc::Forms::WindowOf(&f)->grab().save(folder + QStringLiteral("/DAQParametersSetup_10_Multiplicity_9_modules.png")));
+}
+
 } // namespace

@@ -102,7 +102,14 @@ TEST_F(RefreshTest, ModuleGridsAreRebuiltForTheModuleCountWithoutACommit)
         EXPECT_EQ(t->ColWidth(4), Held(c.last));
         EXPECT_EQ(t->TextMatrix(c.modules, 3), "FFFFFFFF");
         EXPECT_EQ(t->TextMatrix(0, 4), "TrigConfig3");
-        EXPECT_EQ(form->FTNNEnaGrid->ColWidth(1), Held(4150));
+        // Beyond 8 modules the rows need the scroll bar: the column gives up the bar's width.
+        qc::FlexGrid* n = form->FTNNEnaGrid;
+        if (c.modules <= 8) {
+            EXPECT_EQ(n->ColWidth(1), Held(4150));
+        } else {
+            EXPECT_LT(n->ClientWidthBesideRows(), Held(800) + Held(4150));
+            EXPECT_EQ(n->ColWidth(0) + n->ColWidth(1), n->ClientWidthBesideRows());
+        }
     }
     EXPECT_TRUE(psim::Journal().empty());
     ExpectEveryGridDrawingAndIdle();

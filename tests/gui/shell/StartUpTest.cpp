@@ -337,7 +337,7 @@ TEST(RunTimer, FiresWithAnIntervalAndNeverReentersItself)
     });
     timer.SetInterval(1);
     // Wait for the second tick (on a loaded machine the first ones can come late), then a little more.
-    QTest::qWaitFor([&] { return ticks >= 2; }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 10000)) << "no second tick in 10 s";
     QTest::qWait(20);
     timer.SetEnabled(false);
     const int seen = ticks;
