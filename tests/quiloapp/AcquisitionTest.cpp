@@ -47,6 +47,7 @@ double Centroid(const std::vector<uint32_t>& h, double centre, int half) {
 
 TEST_F(AcquisitionTest, McaRunHistogramHoldsTheGammaLinesAtTheirBinsWithPoissonCounts) {
   BootSystem({kSlot14b100});
+  MatchDecayTimes(0);
   ASSERT_EQ(Q(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0) << LogText();
   Advance(10.0);  // the default preset time
   EXPECT_EQ(Q(Quilo16CheckRunStatus)(0), 0);
@@ -221,6 +222,7 @@ TEST_F(AcquisitionTest, BootDuringARunIsRefusedAndLeavesTheRunAlone) {
 
 TEST_F(AcquisitionTest, GoodChannelAndHistogramBitsActAsTheirCaptionsSay) {
   BootSystem({kSlot14b100});
+  MatchDecayTimes(0);
   const double csra = ReadChan("CHANNEL_CSRA", 0, 0);
   ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(csra) & ~(1u << 2)), 0, 1), 0);  // not good
   ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(csra) & ~(1u << 7)), 0, 2), 0);  // no histogram

@@ -67,6 +67,15 @@ class AcquisitionTest : public qlib::LibraryTest {
     Q(QuiloSimSetSeed)(kSeed);
   }
   void Advance(double s) { Q(QuiloSimAdvanceClock)(s); }
+  // TAU of every channel of module m at its detector's decay time, as Find/Accept Decay Times
+  // leaves it (the default TAU of 50 us is off the detectors' 36..44 us).
+  void MatchDecayTimes(int16_t m) {
+    for (int16_t c = 0; c < 16; ++c) {
+      double tau = 0;
+      ASSERT_EQ(Q(QuiloSimGetDetector)(m, c, "TAU", &tau), 0);
+      ASSERT_EQ(WriteChan("TAU", tau, m, c), 0);
+    }
+  }
   std::vector<uint32_t> Stats(int16_t m) {
     std::vector<uint32_t> s(448, 0);
     EXPECT_EQ(Q(Quilo16ReadStatisticsFromModule)(s.data(), m), 0) << qlib::LogText();

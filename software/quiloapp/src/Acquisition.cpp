@@ -18,6 +18,7 @@ constexpr double kUs = 1e-6;
 constexpr double kTicksPerSecond = kSystemClockMHz * 1e6;
 constexpr double kTailTaus = 12.0;  // tails older than this no longer show in a trace
 constexpr double kSliceS = 0.01;    // runs advance in slices of this much run time at most
+constexpr double kForgetTaus = 40.0;  // a tail older than this many decay times is gone
 constexpr uint32_t kCsraGood = 1u << 2, kCsraHistogram = 1u << 7, kCsraTrace = 1u << 8;
 
 uint32_t AppliedWord(const Module& mod, uint32_t address) { return mod.AppliedArea()[address - kModArea]; }
@@ -55,6 +56,8 @@ void ModuleRun::CloseFile(bool sync) {
 
 void ModuleRun::Setup(Module& mod) {
   const double trigStep = TriggerStepUs(mod);
+  fastRange_ = uint8_t(AppliedWord(mod, kModArea + modw::TriggerDecim));
+  adcMsps_ = uint16_t(std::lround(mod.SampleClockMHz()));
   for (int ch = 0; ch < kChannels; ++ch) {
     ChannelSetup& s = setup_[ch];
     s.signal = signal::SignalOf(mod, ch);
@@ -73,6 +76,22 @@ void ModuleRun::Setup(Module& mod) {
     s.resolveS = (rise + flat) * kUs;
     s.pileUpS = signal::PileUpWindowUs(s.filter) * kUs;
     s.deadS = signal::DeadTimeUs(s.filter) * kUs;
+    s.shaper = signal::EnergyShaper(s.signal, s.filter, AppliedChanPar(mod, ChanPar::TAU, ch));
+    // The gap begins half a trigger rise time before the trigger, so that the rise of a pulse
+    // well above the threshold lies in it (when the flat top is long enough).
+    s.leadS = 0.5 * rise * kUs;
+    s.sampleS = (s.shaper.FlatUs() + s.shaper.RiseUs()) * kUs;
+    // Older pulses reach the earlier sum with their decay part only (the rise has died away).
+    const double riseConstantUs = s.signal.riseUs / std::log(9.0);
+    s.recentS = s.leadS + (s.shaper.RiseUs() + 12 * riseConstantUs) * kUs;
+    s.ownPulse = s.shaper.Pulse(s.leadS / kUs);
+    s.decayS = std::max(s.signal.tauUs, 1e-3) * kUs;
+    s.forgetS = kForgetTaus * s.decayS;
+    // With TAU at the pulses' decay their tails leave nothing in the energy or the baseline.
+    s.tails = std::abs(s.shaper.Tail()) > 1e-12 || std::abs(s.shaper.BaselineTail()) > 1e-12;
+    const int average = int(AppliedChanPar(mod, ChanPar::BASELINE_AVERAGE, ch));
+    s.baselineWeight = std::ldexp(1.0, -std::clamp(average, 0, 16));
+    s.baselineVar = s.shaper.Level() * s.shaper.Level() * s.shaper.BaselineVariance() * s.baselineWeight;
     const uint32_t fastRange = AppliedWord(mod, kModArea + modw::TriggerDecim);
     s.traceDtUs = std::ldexp(1.0, int(fastRange)) / mod.SampleClockMHz();
     s.traceLength = s.trace ? AppliedWord(mod, Module::ChanAddress(ChanVar::TraceSamples, ch)) : 0u;
@@ -157,13 +176,9 @@ int32_t ModuleRun::PollStatus(Module& mod) {
 // processing is complete by then (all of them when the run ends), in the order of the times at
 // which they are complete.
 void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
-  struct Done {
-    double at;
-    int ch;
-    Pending p;
-  };
-  std::vector<Done> done;
-  std::vector<signal::Event> fresh;
+  std::vector<Done>& done = done_;
+  std::vector<signal::Event>& fresh = fresh_;
+  done.clear();
   for (int ch = 0; ch < kChannels; ++ch) {
     ChannelRun& c = channels_[ch];
     const ChannelSetup& s = setup_[ch];
@@ -172,7 +187,26 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
     c.stream.Advance(s.signal, runTime - c.stream.Now(), fresh);
     for (const signal::Event& e : fresh) {
       if (s.trace) c.history.push_back(e);
-      if (signal::Amplitude(s.signal, e.energyKeV) * s.triggerGain < s.threshold) continue;
+      const double height = signal::Amplitude(s.signal, e.energyKeV);
+      // Every pulse, triggering or not, adds to the energy filter of the triggers whose
+      // output is still to be taken.
+      if (e.time < c.openUntil)
+        for (Pending& p : c.pending)
+          if (!p.pileUp && e.time < p.gapStart + s.sampleS)
+            p.filtered += height * s.shaper.Pulse((e.time - p.gapStart) / kUs);
+      while (c.recentCount > 0 &&
+             (c.recentCount == ChannelRun::kRecent || c.recent[c.recentFirst].time < e.time - s.recentS)) {
+        const RecentPulse& r = c.recent[c.recentFirst];
+        c.recentFirst = (c.recentFirst + 1) % ChannelRun::kRecent;
+        --c.recentCount;
+        if (!s.tails) continue;
+        const double age = r.time - c.tailTime;
+        // A tail older than kForgetTaus decay times is below any ADC's resolution.
+        c.tailSum = (age < s.forgetS ? c.tailSum * std::exp(-age / s.decayS) : 0.0) + r.height * s.shaper.DecayPart();
+        c.tailTime = r.time;
+      }
+      c.recent[(c.recentFirst + c.recentCount++) % ChannelRun::kRecent] = RecentPulse{e.time, height};
+      if (height * s.triggerGain < s.threshold) continue;
       if (fullSince_ >= 0) {  // dead while the FIFO is full
         ++c.lost;
         continue;
@@ -187,6 +221,10 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
         continue;
       }
       c.pending.push_back(Pending{e.time, e.energyKeV, e.time - c.lastTrigger <= s.pileUpS});
+      if (!c.pending.back().pileUp) {
+        OpenEnergy(c, s, c.pending.back());
+        c.openUntil = c.pending.back().gapStart + s.sampleS;
+      }
       ++c.input;
       c.busyUntil = e.time + s.deadS;
       c.lastTrigger = e.time;
@@ -204,13 +242,19 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
       c.lastTrigger = -1e300;
     }
   }
-  if (kind_ == RunKind::ListMode)  // the FIFO's order; histograms need none
-    std::sort(done.begin(), done.end(),
-              [](const Done& a, const Done& b) { return a.at != b.at ? a.at < b.at : a.ch < b.ch; });
   runTime_ = runTime;
-  // Energies first, fetching the histogram bins they fall into, then the records and counts.
+  // Energies first (each channel's in the order of its triggers), fetching the histogram bins
+  // they fall into, then the records and counts.
   for (Done& d : done) Measure(d.ch, d.p);
-  for (const Done& d : done) Finish(mod, d.ch, d.p, std::min(d.at, runTime));
+  if (kind_ != RunKind::ListMode) {  // histograms need no order
+    for (const Done& d : done) Finish(mod, d.ch, d.p, std::min(d.at, runTime));
+  } else {  // the FIFO's order, sorting small keys
+    order_.clear();
+    for (uint32_t i = 0; i < done.size(); ++i) order_.push_back(DoneKey{done[i].at, uint32_t(done[i].ch), i});
+    std::sort(order_.begin(), order_.end(),
+              [](const DoneKey& a, const DoneKey& b) { return a.at != b.at ? a.at < b.at : a.ch < b.ch; });
+    for (const DoneKey& k : order_) Finish(mod, int(k.ch), done[k.index].p, std::min(k.at, runTime));
+  }
   for (int ch = 0; ch < kChannels; ++ch) {  // keep only the events whose tails still matter
     ChannelRun& c = channels_[ch];
     if (c.history.empty()) continue;
@@ -222,13 +266,33 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
   }
 }
 
+void ModuleRun::OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p) {
+  p.gapStart = p.time - s.leadS;
+  // The trigger's own pulse is the latest.
+  double out = c.recent[(c.recentFirst + c.recentCount - 1) % ChannelRun::kRecent].height * s.ownPulse;
+  for (uint32_t i = 0; i + 1 < c.recentCount; ++i) {
+    const RecentPulse& r = c.recent[(c.recentFirst + i) % ChannelRun::kRecent];
+    out += r.height * s.shaper.Pulse((r.time - p.gapStart) / kUs);
+  }
+  if (!s.tails) {
+    p.filtered = out;
+    return;
+  }
+  const double age = p.gapStart - s.shaper.RiseUs() * kUs - c.tailTime;
+  const double tail = age < s.forgetS ? c.tailSum * std::exp(-age / s.decayS) : 0.0;
+  // The DSP takes away its running baseline, which the tails move when TAU is off the decay,
+  // and measures a new one before the pulse.
+  p.filtered = out + tail * s.shaper.Tail() - s.shaper.Level() * c.baselineOffset;
+  c.baselineOffset += (tail * s.shaper.BaselineTail() - c.baselineOffset) * s.baselineWeight;
+}
+
 void ModuleRun::Measure(int ch, Pending& p) {
   if (p.pileUp) return;
   ChannelRun& c = channels_[ch];
   const ChannelSetup& s = setup_[ch];
   const double height = signal::Amplitude(s.signal, p.keV);
-  const double measured = signal::MeasuredEnergyKeV(s.signal, s.filter, p.keV, c.energyRng);
-  const double energy = std::max(0.0, std::round(signal::Amplitude(s.signal, measured) * s.energyPerAdc));
+  const double measured = p.filtered + std::sqrt(s.shaper.Variance(height) + s.baselineVar) * c.energyRng.Normal();
+  const double energy = std::max(0.0, std::round(measured * s.energyPerAdc));
   // Out of range: a pulse that leaves the ADC range, and any pulse on a baseline that the ADC
   // clips (the filter sees the rail, not the pulse's start).
   const double base = s.signal.baseline, top = base + s.signal.sign * height;
@@ -269,9 +333,9 @@ void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at) {
     }
     r.channel = uint8_t(ch);
     r.module = uint8_t(mod.Index());
-    r.fastRange = uint8_t(AppliedWord(mod, kModArea + modw::TriggerDecim));
+    r.fastRange = fastRange_;
     r.adcBits = uint8_t(s.signal.adcBits);
-    r.adcMsps = uint16_t(std::lround(mod.SampleClockMHz()));
+    r.adcMsps = adcMsps_;
     const double ticks = p.time * kTicksPerSecond;
     r.timestamp = uint64_t(ticks) & 0xFFFFFFFFFFFFull;
     r.cfdFraction = uint16_t(std::min(65535.0, (ticks - std::floor(ticks)) * 65536.0));

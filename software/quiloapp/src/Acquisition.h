@@ -13,9 +13,13 @@
 //   after a trigger is not resolved from it: its energy adds to the trigger's (sum peaks). An
 //   event closer than the pile-up window (PileUpWindowUs) before or after a trigger spoils its
 //   energy: the event is rejected as piled up.
-// - An accepted event gets its energy from the energy filter (MeasuredEnergyKeV: resolution
-//   from the filter) as a 16-bit value: the pulse height in units of the ADC range / 65536, so
-//   full scale is 65535 at every ADC resolution. A pulse that leaves the ADC range, a pulse on a
+// - An accepted event gets its energy from the energy filter (signal::EnergyShaper, built on the
+//   channel's TAU): its own pulse, every other pulse within the filter's sums (those below the
+//   threshold too), the residue that the tails of all older pulses leave when TAU is off their
+//   decay, less the DSP's running baseline (each new measurement weighted 2^-BASELINE_AVERAGE,
+//   itself moved by those tails), spread by one normal draw for the charge statistics and the
+//   noise through the filter. It is a 16-bit value: the pulse height in units of the ADC range
+//   / 65536, so full scale is 65535 at every ADC resolution. A pulse that leaves the ADC range, a pulse on a
 //   baseline outside the ADC range (clipped), or an energy beyond 16 bits, is an overflow
 //   (65535, flagged, not histogrammed).
 // - CHANNEL_CSRA bit 7 (histogram energies): the event's bin is (energy - EMIN) >> BINFACTOR in
@@ -67,6 +71,16 @@ enum class RunKind { None, Mca, ListMode };
 struct ChannelSetup {
   signal::ChannelSignal signal;
   signal::EnergyFilter filter;
+  signal::EnergyShaper shaper;  // the energy filter with the channel's TAU
+  double leadS = 0;      // the energy filter's gap begins this long before the trigger
+  double sampleS = 0;    // and its output is taken this long after the gap begins
+  double recentS = 0;    // pulses younger than this are followed one by one, older ones as a tail
+  double ownPulse = 0;   // the energy filter's output for the trigger's own pulse of height 1
+  double decayS = 1;     // decay time of the pulses
+  double forgetS = 1;    // tails older than this are left out
+  bool tails = true;     // TAU is off the pulses' decay: their tails matter
+  double baselineWeight = 1;  // of each new baseline measurement in the running average
+  double baselineVar = 0;     // variance of the output from the running average's noise
   bool good = true, histogram = true, trace = false;
   double threshold = 0;      // ADC units of pulse height
   double triggerGain = 1;    // trigger filter response to a pulse of height 1
@@ -86,6 +100,13 @@ struct Pending {
   bool dead = false;      // triggered while the external FIFO was full
   bool overflow = false;  // set when the energy is measured
   uint16_t energy = 0;
+  double gapStart = 0;  // run time at which the energy filter's gap begins
+  double filtered = 0;  // energy filter output so far (ADC steps), baseline taken away
+};
+
+// A pulse of the channel, height in ADC steps.
+struct RecentPulse {
+  double time, height;
 };
 
 struct ChannelRun {
@@ -93,6 +114,15 @@ struct ChannelRun {
   signal::Rng energyRng{0}, traceRng{0};
   std::vector<signal::Event> history;  // recent events, for the tails in traces
   std::deque<Pending> pending;
+  // The signal the energy filter sees: the recent pulses (a ring of recentCount from
+  // recentFirst on, kept in place so that a poll of many channels reads no memory elsewhere; at
+  // rates that fill it, the oldest goes to the tail early), and the decay parts of all older
+  // ones, tailSum at run time tailTime; the DSP's running baseline, relative to the true one.
+  static constexpr uint32_t kRecent = 16;
+  std::array<RecentPulse, kRecent> recent{};
+  uint32_t recentFirst = 0, recentCount = 0;
+  double tailSum = 0, tailTime = 0, baselineOffset = 0;
+  double openUntil = -1e300;  // the last energy filter still open takes pulses until then
   double busyUntil = -1e300, lastTrigger = -1e300;
   double deadS = 0;  // dead time of the finished triggers within the run
   uint64_t input = 0, stored = 0, pileUp = 0, overflow = 0, underflow = 0, inRange = 0, lost = 0;
@@ -136,10 +166,26 @@ class ModuleRun {
   enum class State { Idle, Running, Ending };
   void Setup(Module& mod);
   void AdvanceTo(Module& mod, double runTime, bool final);
+  // The energy filter's output for a new trigger from the pulses so far, and the DSP's baseline.
+  void OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p);
   void Measure(int ch, Pending& p);
   void Finish(Module& mod, int ch, const Pending& p, double at);
   double LiveTimeS(int ch) const;
 
+  struct Done {  // a finished trigger
+    double at;    // when the DSP has finished it
+    int ch;
+    Pending p;
+  };
+  struct DoneKey {
+    double at;
+    uint32_t ch, index;  // index into done_
+  };
+  std::vector<Done> done_;               // scratch lists of AdvanceTo
+  std::vector<DoneKey> order_;
+  std::vector<signal::Event> fresh_;
+  uint8_t fastRange_ = 0;                // of the records
+  uint16_t adcMsps_ = 0;
   State state_ = State::Idle;
   bool seeded_ = false;  // the event streams of a first run are drawn
   RunKind kind_ = RunKind::None;

@@ -30,11 +30,23 @@ constexpr double kBaselineIntervalUs = 1000.0;  // the DSP starts a baseline mea
 double RiseConstant(const ChannelSignal& s) { return s.riseUs > 0 ? s.riseUs / std::log(9.0) : 0.0; }
 double DecayConstant(const ChannelSignal& s) { return std::max(s.tauUs, 1e-3); }
 
+// The pulse of height 1: k (exp(-t / tau) - exp(-t / tr)). A rise constant equal to the decay
+// constant is moved off it by a hair (the shape then is t / tau exp(-t / tau), to 1e-12).
+struct Shape {
+  double tau, tr, k;
+};
+Shape ShapeOf(const ChannelSignal& s) {
+  const double tau = DecayConstant(s);
+  double tr = RiseConstant(s);
+  if (tr > 0 && std::abs(tau - tr) < 1e-4 * tau) tr = tau * (1 - 1e-4);
+  return {tau, tr, tr > 0 ? tau / (tau - tr) : 1.0};
+}
+
 // Integral over [a, b] (microseconds after the event, 0 <= a <= b) of one pulse of height 1.
-double PulseIntegral(double tau, double tr, double a, double b) {
-  double v = tau * (std::exp(-a / tau) - std::exp(-b / tau));
-  if (tr > 0) v -= tr * (std::exp(-a / tr) - std::exp(-b / tr));
-  return v;
+double PulseIntegral(const Shape& p, double a, double b) {
+  double v = p.tau * (std::exp(-a / p.tau) - std::exp(-b / p.tau));
+  if (p.tr > 0) v -= p.tr * (std::exp(-a / p.tr) - std::exp(-b / p.tr));
+  return p.k * v;
 }
 
 // Compton electron energy for a line, from the Klein-Nishina spectrum by rejection.
@@ -197,33 +209,33 @@ void EventStream::Advance(const ChannelSignal& signal, double seconds, std::vect
 double Amplitude(const ChannelSignal& signal, double energyKeV) { return energyKeV * signal.adcPerKeV; }
 
 double PulseSum(const ChannelSignal& signal, std::span<const Event> events, double t) {
-  const double tau = DecayConstant(signal), tr = RiseConstant(signal);
+  const auto [tau, tr, k] = ShapeOf(signal);
   double v = 0;
   for (const auto& e : events) {
     if (e.time > t) break;
     const double age = (t - e.time) * kUsPerSecond;
     double p = std::exp(-age / tau);
     if (tr > 0) p -= std::exp(-age / tr);
-    v += Amplitude(signal, e.energyKeV) * p;
+    v += Amplitude(signal, e.energyKeV) * k * p;
   }
   return signal.sign * v;
 }
 
 void RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0,
                  double dtUs, Rng& noise, std::span<uint16_t> out) {
-  const double tau = DecayConstant(signal), tr = RiseConstant(signal);
+  const auto [tau, tr, k] = ShapeOf(signal);
   const double qd = std::exp(-dtUs / tau);
   const double qr = tr > 0 ? std::exp(-dtUs / tr) : 0.0;
-  const double horizon = 3 * kTailHistoryTaus * tau;
+  const double horizon = 3 * kTailHistoryTaus * std::max(tau, tr);
   const double top = signal.AdcMax();
   double decay = 0, rise = 0;  // the two exponential components of all pulses so far
-  size_t k = 0;
-  while (k < events.size() && (t0 - events[k].time) * kUsPerSecond > horizon) ++k;
+  size_t next = 0;
+  while (next < events.size() && (t0 - events[next].time) * kUsPerSecond > horizon) ++next;
   for (size_t i = 0; i < out.size(); ++i) {
     const double ti = t0 + double(i) * dtUs / kUsPerSecond;
-    for (; k < events.size() && events[k].time <= ti; ++k) {
-      const double age = (ti - events[k].time) * kUsPerSecond;
-      const double a = Amplitude(signal, events[k].energyKeV);
+    for (; next < events.size() && events[next].time <= ti; ++next) {
+      const double age = (ti - events[next].time) * kUsPerSecond;
+      const double a = Amplitude(signal, events[next].energyKeV) * k;
       decay += a * std::exp(-age / tau);
       if (tr > 0) rise += a * std::exp(-age / tr);
     }
@@ -309,15 +321,81 @@ double PileUpWindowUs(const EnergyFilter& filter) { return filter.riseUs + filte
 
 double DeadTimeUs(const EnergyFilter& filter) { return 2 * filter.riseUs + filter.flatUs; }
 
+EnergyShaper::EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs) {
+  const Shape shape = ShapeOf(signal);
+  tau_ = shape.tau;
+  tr_ = shape.tr;
+  k_ = shape.k;
+  const double dt = 1.0 / signal.sampleClockMHz;
+  const double L = std::max(filter.riseUs, dt), G = std::max(filter.flatUs, 0.0);
+  rise_ = L;
+  flat_ = G;
+  const bool corrected = tauSetUs > 0 && std::isfinite(tauSetUs);
+  if (corrected) {
+    const double oneMinusB = -std::expm1(-L / tauSetUs);
+    c0_ = -(1 - oneMinusB) / (tauSetUs * oneMinusB);
+    cg_ = 1 / tauSetUs;
+    c1_ = 1 / (tauSetUs * oneMinusB);
+  } else {  // no decay to remove: the plain trapezoid
+    c0_ = -1 / L;
+    cg_ = 0;
+    c1_ = 1 / L;
+  }
+  decayL_ = std::exp(-L / tau_);
+  riseL_ = tr_ > 0 ? std::exp(-L / tr_) : 0.0;
+  // A decay part of 1 at the start of the earlier sum, through the three sums.
+  const double atGap = decayL_, atLater = decayL_ * std::exp(-G / tau_);
+  tail_ = tau_ * (c0_ * (1 - atGap) + cg_ * (atGap - atLater) + c1_ * atLater * (1 - decayL_));
+  level_ = (c0_ + c1_) * L + cg_ * G;
+  // The baseline measurement: (later sum - q x earlier sum) / (L (1 - q)), q = exp(-(L + G) / T).
+  const double q = corrected ? std::exp(-(L + G) / tauSetUs) : 0.0;
+  baselineTail_ = tau_ * (1 - decayL_) * (atLater - q) / (L * (1 - q));
+  const double white = signal.noise * signal.noise * dt;  // variance of a sum over 1 us
+  baselineVar_ = white * (1 + q * q) / (L * (1 - q) * (1 - q));
+  var0_ = white * ((c0_ * c0_ + c1_ * c1_) * L + cg_ * cg_ * G);
+  varPerAdc_ = signal.adcPerKeV > 0 ? kFano * kPairKeV * signal.adcPerKeV : 0.0;
+  const double ballistic =
+      signal.riseUs > 0 ? kBallisticDeficit * std::max(0.0, 1 - filter.flatUs / signal.riseUs) : 0.0;
+  varPerAdc2_ = ballistic * ballistic;
+  for (int i = 0; i <= kGapSteps; ++i) gap_[i] = PulseExact(G * i / kGapSteps);
+  gap_[kGapSteps + 1] = gap_[kGapSteps];
+}
+
+double EnergyShaper::Pulse(double startUs) const {
+  if (startUs >= 0 && startUs < flat_) {
+    const double x = startUs / flat_ * kGapSteps;
+    const int i = int(x);
+    return gap_[i] + (x - i) * (gap_[i + 1] - gap_[i]);
+  }
+  return PulseExact(startUs);
+}
+
+double EnergyShaper::PulseExact(double startUs) const {
+  const double L = rise_, G = flat_;
+  if (startUs >= 0 && startUs <= G) {  // in the gap: the usual case, with two exponentials
+    const double v = G - startUs;
+    const double dv = std::exp(-v / tau_), rv = tr_ > 0 ? std::exp(-v / tr_) : 0.0;
+    const double gap = tau_ * (1 - dv) - tr_ * (1 - rv);
+    const double later = tau_ * dv * (1 - decayL_) - tr_ * rv * (1 - riseL_);
+    return k_ * (cg_ * gap + c1_ * later);
+  }
+  const Shape shape{tau_, tr_, k_};
+  auto sum = [&](double from, double to) {
+    return to > startUs ? PulseIntegral(shape, std::max(from - startUs, 0.0), to - startUs) : 0.0;
+  };
+  return c0_ * sum(-L, 0) + cg_ * sum(0, G) + c1_ * sum(G, G + L);
+}
+
 double ResolutionFwhmKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV) {
   const double e = std::max(energyKeV, 0.0);
-  const double statistics = kFano * kPairKeV * e;
-  const double samples = std::max(1.0, filter.riseUs * signal.sampleClockMHz);
-  const double electronic =
-      signal.adcPerKeV > 0 ? signal.noise / signal.adcPerKeV * std::sqrt(2.0 / samples) : 0.0;
-  const double ballistic =
-      signal.riseUs > 0 ? kBallisticDeficit * e * std::max(0.0, 1 - filter.flatUs / signal.riseUs) : 0.0;
-  return kFwhmPerSigma * std::sqrt(statistics + electronic * electronic + ballistic * ballistic);
+  if (!(signal.adcPerKeV > 0)) {  // no pulses to measure: the charge statistics alone
+    ChannelSignal unit = signal;
+    unit.adcPerKeV = 1;
+    unit.noise = 0;
+    return ResolutionFwhmKeV(unit, filter, e);
+  }
+  const EnergyShaper shaper(signal, filter, signal.tauUs);
+  return kFwhmPerSigma * std::sqrt(shaper.Variance(Amplitude(signal, e))) / signal.adcPerKeV;
 }
 
 double MeasuredEnergyKeV(const ChannelSignal& signal, const EnergyFilter& filter,
@@ -334,7 +412,8 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
   const double rise = std::max(filter.riseUs, 1.0 / fs), flat = std::max(filter.flatUs, 0.0);
   const double samples = std::max(1.0, std::round(rise * fs));
   const double slotUs = 2 * rise + flat;
-  const double tau = DecayConstant(signal), tr = RiseConstant(signal);
+  const Shape shape = ShapeOf(signal);
+  const auto [tau, tr, k] = shape;
   const double historyUs = kTailHistoryTaus * tau;
   const double edgeUs = 2 * signal.riseUs;  // a pulse rising this long before spoils the window
   // Tail removal with the channel's decay-time setting: exact for pulses that decay with it.
@@ -363,7 +442,7 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
     for (; next < events.size() && events[next].time * kUsPerSecond <= tUs; ++next) {
       const double te = events[next].time * kUsPerSecond;
       advanceTo(te);
-      const double a = Amplitude(signal, events[next].energyKeV);
+      const double a = Amplitude(signal, events[next].energyKeV) * k;
       decay += a;
       rise0 += a;
       lastEventUs = te;
@@ -406,8 +485,8 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
     for (size_t e = next; e < events.size() && events[e].time * kUsPerSecond < endUs; ++e) {
       const double te = events[e].time * kUsPerSecond;
       const double a = Amplitude(signal, events[e].energyKeV) * fs;
-      s1 += a * PulseIntegral(tau, tr, std::max(tUs - te, 0.0), std::max(tUs + rise - te, 0.0));
-      s2 += a * PulseIntegral(tau, tr, std::max(tUs + rise + flat - te, 0.0), std::max(endUs - te, 0.0));
+      s1 += a * PulseIntegral(shape, std::max(tUs - te, 0.0), std::max(tUs + rise - te, 0.0));
+      s2 += a * PulseIntegral(shape, std::max(tUs + rise + flat - te, 0.0), std::max(endUs - te, 0.0));
     }
     s1 = samples * signal.baseline + signal.sign * s1 + sumNoise * rng.Normal();
     s2 = samples * signal.baseline + signal.sign * s2 + sumNoise * rng.Normal();

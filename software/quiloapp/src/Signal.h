@@ -8,10 +8,12 @@
 //   line by relative intensity; with probability `Detector::continuum` it deposits only part of
 //   the line's energy, drawn from the Klein-Nishina spectrum of the Compton electron (a
 //   continuum from 0 to the Compton edge), otherwise the full line energy (the photo peak).
-// - An event of energy E at time te gives the pulse A * (exp(-t/tau) - exp(-t/tr)), t = time -
-//   te >= 0, with A = E * `ChannelSignal::adcPerKeV` ADC steps and tr = rise time / 2.2 (the
-//   10-90 % rise time of the leading edge). Pulses add up (pile-up), so the tails of earlier
-//   events reach into every later sample.
+// - An event of energy E at time te gives the pulse A * k * (exp(-t/tau) - exp(-t/tr)), t =
+//   time - te >= 0, with A = E * `ChannelSignal::adcPerKeV` ADC steps, tr = rise time / 2.2 (the
+//   10-90 % rise time of the leading edge) and k = tau / (tau - tr): the decaying step of the
+//   collected charge seen through the rise, so that A is the height a filter that removes the
+//   decay measures. Pulses add up (pile-up), so the tails of earlier events reach into every
+//   later sample.
 // - The front end (the module's analog settings, see SignalModule.h) amplifies, turns the pulse
 //   around when the channel's polarity setting disagrees with the detector's, adds the baseline
 //   that the offset DAC sets and white noise, and rounds to ADC steps, clipping at 0 and
@@ -22,6 +24,7 @@
 // in keV.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -191,11 +194,57 @@ double PileUpWindowUs(const EnergyFilter& filter);
 // Time the energy filter is busy with one event (its full length): the dead time per event.
 double DeadTimeUs(const EnergyFilter& filter);
 
-// Full width at half maximum of a photo peak at this energy, keV: the statistics of the
-// charge carriers, the ADC noise averaged over the filter's rise time (longer filters, better
-// resolution) and the ballistic deficit of a flat top shorter than the pulses' rise time.
+// The energy filter as the DSP runs it on a channel's samples: two sums of one rise time L
+// (integrals over microseconds) with the flat top G between them, and the gap's own sum, each
+// weighted for the exponential decay of the channel's TAU setting T: with b = exp(-L / T) the
+// earlier sum weighs -b / (T (1 - b)), the gap 1 / T and the later sum 1 / (T (1 - b)). A pulse
+// that decays with T gives its height wherever it begins in the gap, and the tails of earlier
+// pulses give nothing; pulses that decay otherwise leave an undershoot or overshoot of every
+// earlier pulse in the output. A constant level gives level x (L + G) / T, which the DSP takes
+// away with its running baseline. Times relative to the start of the gap, heights in ADC steps.
+class EnergyShaper {
+ public:
+  EnergyShaper() = default;
+  EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs);
+  // Output for a pulse of height 1 that begins startUs after the gap begins (negative: before);
+  // within the gap interpolated in a table, to 1e-5 where the rise is still under way at the
+  // gap's end and far better elsewhere.
+  double Pulse(double startUs) const;
+  // Output for the decay parts of earlier pulses that together are 1 where the earlier sum
+  // begins.
+  double Tail() const { return tail_; }
+  // Output for a constant level of 1.
+  double Level() const { return level_; }
+  // A baseline measurement (MeasureBaselines) on such tails: 0 when TAU matches the pulses.
+  double BaselineTail() const { return baselineTail_; }
+  // Variance of one baseline measurement from the noise of the samples.
+  double BaselineVariance() const { return baselineVar_; }
+  // Variance of the output for a pulse of this height: the statistics of the charge carriers,
+  // the noise of the samples through the filter's weights and the ballistic deficit of a flat
+  // top shorter than the pulses' rise.
+  double Variance(double heightAdc) const { return var0_ + heightAdc * (varPerAdc_ + heightAdc * varPerAdc2_); }
+  double RiseUs() const { return rise_; }
+  double FlatUs() const { return flat_; }
+  // The decay part of a pulse of height 1 (the rest is the rise, which decays with RiseUs / ln 9).
+  double DecayPart() const { return k_; }
+
+ private:
+  double tau_ = 1, tr_ = 0, k_ = 1;  // pulse shape
+  double rise_ = 1, flat_ = 0;
+  double c0_ = 0, cg_ = 0, c1_ = 0;  // weights of the earlier sum, the gap and the later sum
+  double decayL_ = 0, riseL_ = 0;    // the pulse's two parts after one rise time
+  double tail_ = 0, level_ = 0, baselineTail_ = 0, baselineVar_ = 0;
+  double var0_ = 0, varPerAdc_ = 0, varPerAdc2_ = 0;
+  static constexpr int kGapSteps = 128;
+  std::array<double, kGapSteps + 2> gap_{};  // Pulse() at kGapSteps + 1 points across the gap
+  double PulseExact(double startUs) const;
+};
+
+// Full width at half maximum of a photo peak at this energy, keV, with TAU at the pulses' decay:
+// the statistics of the charge carriers, the ADC noise through the filter (longer filters,
+// better resolution) and the ballistic deficit of a flat top shorter than the pulses' rise.
 double ResolutionFwhmKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV);
-// The energy the filter reports for a deposit, spread by that resolution.
+// The energy the filter reports for a lone deposit, spread by that resolution.
 double MeasuredEnergyKeV(const ChannelSignal& signal, const EnergyFilter& filter,
                          double energyKeV, Rng& rng);
 

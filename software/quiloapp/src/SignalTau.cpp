@@ -349,7 +349,7 @@ double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax, doubl
   std::nth_element(shares.begin(), shares.begin() + long(shares.size() / 2), shares.end());
   // Shorter than minTauUs, or much faster than the fit says (it fitted the noise behind spikes).
   const double share = shares[shares.size() / 2];
-  return share < std::exp(-1.0) || share < 0.6 * std::exp(-double(lag) * dt / tau) ? -1 : tau;
+  return share < std::exp(-1.0) || share < 0.8 * std::exp(-double(lag) * dt / tau) ? -1 : tau;
 }
 
 double FindDecayTime(const ChannelSignal& signal, Rng& rng, double minTauUs) {

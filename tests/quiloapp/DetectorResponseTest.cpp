@@ -1,0 +1,154 @@
+// How the lines of an MCA run answer to the settings the operator changes, through the real
+// library on the virtual clock: the decay-time setting of the energy filter's pole-zero
+// correction, measured against the detectors' own decay times.
+#include "AcquisitionTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+using namespace acqtest;
+using qlib::LogText;
+
+constexpr double kCsKeV = 661.657;
+constexpr double kKeVPerBin14b = 1.0 / 10.24;  // ExpectedBin14b(1 keV) = 10.24
+
+// A photo peak as a physicist reads it off the histogram: the highest bin within 4 % of where
+// the line belongs, the net counts around it above the flat background of its side bands, their
+// centroid (bins) and FWHM (keV, from the standard deviation of a normal line).
+struct Peak {
+  double centroid = -1, fwhmKeV = -1, counts = 0;
+};
+
+// Net counts, centroid and standard deviation of [mode - half, mode + half] above `band` a bin.
+Peak Moments(const std::vector<uint32_t>& h, long mode, long half, double band) {
+  double n = 0, s = 0, ss = 0;
+  for (long b = mode - half; b <= mode + half; ++b) {
+    const double net = double(h[size_t(b)]) - band;
+    n += net;
+    s += net * double(b);
+    ss += net * double(b) * double(b);
+  }
+  Peak p;
+  if (n <= 0) return p;
+  p.counts = n;
+  p.centroid = s / n;
+  p.fwhmKeV = 2.3548 * std::sqrt(std::max(ss / n - p.centroid * p.centroid, 0.0)) * kKeVPerBin14b;
+  return p;
+}
+
+Peak PeakNear(const std::vector<uint32_t>& h, double expectedBin) {
+  const long lo = std::lround(expectedBin * 0.96), hi = std::lround(expectedBin * 1.04);
+  long mode = lo;
+  for (long b = lo; b <= hi; ++b)
+    if (h[size_t(b)] > h[size_t(mode)]) mode = b;
+  constexpr long kBandFrom = 90, kBandTo = 130;
+  double band = 0;
+  for (long d = kBandFrom; d < kBandTo; ++d) band += double(h[size_t(mode - d)]) + double(h[size_t(mode + d)]);
+  band /= 2.0 * (kBandTo - kBandFrom);
+  // A wide window first, then one of three standard deviations either side.
+  const Peak wide = Moments(h, mode, 60, band);
+  if (wide.counts <= 0) return wide;
+  const double sd = wide.fwhmKeV / 2.3548 / kKeVPerBin14b;
+  return Moments(h, std::lround(wide.centroid), std::clamp(std::lround(3 * sd), 12L, 80L), band);
+}
+
+class DetectorResponseTest : public AcquisitionTest {
+ protected:
+  double DetectorTau(int16_t m, int16_t ch) {
+    double tau = 0;
+    EXPECT_EQ(Q(QuiloSimGetDetector)(m, ch, "TAU", &tau), 0);
+    return tau;
+  }
+  // An MCA run of the one module for this long; the Cs line of each channel.
+  std::vector<Peak> RunCsPeaks(double seconds) {
+    EXPECT_EQ(Q(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0) << LogText();
+    Advance(seconds);
+    Q(Quilo16EndRun)(1);
+    while (Q(Quilo16CheckRunStatus)(0) != 0) Advance(0.001);
+    std::vector<Peak> peaks;
+    for (int16_t ch = 0; ch < 16; ++ch) peaks.push_back(PeakNear(Hist(0, ch), ExpectedBin14b(kCsKeV)));
+    return peaks;
+  }
+};
+
+// ---- Decay time of the pole-zero correction ----------------------------------------------------
+
+TEST_F(DetectorResponseTest, LinesAreSharpestWithTauAtTheDetectorsDecayAndBroadenWithTheMismatch) {
+  BootSystem({kSlot14b100});
+  // TAU on each channel a factor off its detector's decay time: the channels of the matched
+  // ones, then the ones too short and too long, each further off than the one before.
+  const double factors[16] = {1.0, 1.0, 1.0, 1.0, 0.98, 0.95, 0.9, 0.8, 0.7, 1.02, 1.05, 1.1, 1.2, 1.3, 1.5, 1.0};
+  const std::vector<int16_t> matched = {0, 1, 2, 3, 15}, shorter = {4, 5, 6, 7, 8}, longer = {9, 10, 11, 12, 13, 14};
+  for (int16_t ch = 0; ch < 16; ++ch) ASSERT_EQ(WriteChan("TAU", DetectorTau(0, ch) * factors[ch], 0, ch), 0);
+  const auto peaks = RunCsPeaks(10.0);
+  const double bin = ExpectedBin14b(kCsKeV);
+  double best = 1e9, worstMatched = 0;
+  for (int16_t ch : matched) {
+    EXPECT_NEAR(peaks[ch].centroid, bin, 0.6) << "ch " << ch;
+    best = std::min(best, peaks[ch].fwhmKeV);
+    worstMatched = std::max(worstMatched, peaks[ch].fwhmKeV);
+  }
+  EXPECT_LT(worstMatched, 1.1 * best) << "matched channels alike";
+  EXPECT_LT(worstMatched, 1.4) << "a Cs line of a germanium detector";
+  // Each step further off broadens the line, and moves it: a TAU too short over-corrects the
+  // tails of the earlier pulses (the line rises), one too long leaves part of them (it falls).
+  for (const auto* side : {&shorter, &longer}) {
+    double width = worstMatched, shift = 0;
+    for (int16_t ch : *side) {
+      const std::string what = "TAU x " + std::to_string(factors[ch]);
+      EXPECT_GT(peaks[ch].fwhmKeV, 0.95 * width) << what;  // allowing for the counts' scatter
+      const double off = (peaks[ch].centroid - bin) * (side == &shorter ? 1 : -1);
+      EXPECT_GT(off, shift + 2) << what;
+      width = peaks[ch].fwhmKeV;
+      shift = off;
+    }
+  }
+  EXPECT_GT(peaks[4].fwhmKeV, 1.1 * worstMatched) << "2 % short";
+  EXPECT_GT(peaks[9].fwhmKeV, 1.1 * worstMatched) << "2 % long";
+  EXPECT_GT(peaks[8].fwhmKeV, 3 * best) << "30 % short";
+  EXPECT_GT(peaks[14].fwhmKeV, 2.5 * best) << "50 % long";
+}
+
+TEST_F(DetectorResponseTest, MismatchBroadensTheLinesMoreAtHigherRates) {
+  std::vector<std::vector<Peak>> runs;
+  for (double rate : {1000.0, 20000.0}) {
+    BootSystem({kSlot14b100});
+    ASSERT_EQ(Q(QuiloSimSetDetector)(0, -1, "RATE", rate), 0);
+    for (int16_t ch = 0; ch < 16; ++ch) ASSERT_EQ(WriteChan("TAU", DetectorTau(0, ch) * (ch < 8 ? 1.0 : 1.1), 0, ch), 0);
+    runs.push_back(RunCsPeaks(rate > 5000 ? 4.0 : 20.0));
+  }
+  // Every earlier pulse's tail leaves a residue in the energy when TAU is off: the more pulses,
+  // the more residue and the more it scatters. With TAU at the decay the tails leave nothing.
+  const double bin = ExpectedBin14b(kCsKeV);
+  for (int16_t ch = 0; ch < 16; ++ch) {
+    const Peak &low = runs[0][ch], &high = runs[1][ch];
+    if (ch < 8) {
+      EXPECT_LT(high.fwhmKeV, 1.1 * low.fwhmKeV) << "matched, ch " << ch;
+      EXPECT_NEAR(low.centroid, bin, 0.6) << "ch " << ch;
+      EXPECT_NEAR(high.centroid, bin, 0.6) << "ch " << ch;
+    } else {
+      EXPECT_GT(high.fwhmKeV, 3 * low.fwhmKeV) << "10 % long, ch " << ch;
+      EXPECT_GT(std::abs(high.centroid - low.centroid), 5) << "the line moves with the rate, ch " << ch;
+    }
+  }
+}
+
+TEST_F(DetectorResponseTest, FoundAndAcceptedDecayTimesSharpenTheLines) {
+  BootSystem({kSlot14b100});
+  const auto before = RunCsPeaks(5.0);  // the default TAU of 50 us on detectors of 36..44 us
+  double tau[16];
+  ASSERT_EQ(Q(Quilo16TauFinder)(0, tau), 0) << LogText();
+  for (int16_t ch = 0; ch < 16; ++ch) ASSERT_EQ(WriteChan("TAU", tau[ch], 0, ch), 0);
+  const auto after = RunCsPeaks(5.0);
+  const double bin = ExpectedBin14b(kCsKeV);
+  for (int16_t ch = 0; ch < 16; ++ch) {
+    EXPECT_LT(after[ch].fwhmKeV, 0.5 * before[ch].fwhmKeV) << "ch " << ch;
+    EXPECT_LT(before[ch].centroid, bin - 20) << "a TAU too long lowers the line, ch " << ch;
+    EXPECT_NEAR(after[ch].centroid, bin, 0.6) << "ch " << ch;
+  }
+}
+
+}  // namespace
