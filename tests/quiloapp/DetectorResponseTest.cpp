@@ -1,6 +1,7 @@
 // How the lines of an MCA run answer to the settings the operator changes, through the real
 // library on the virtual clock: the decay-time setting of the energy filter's pole-zero
-// correction, measured against the detectors' own decay times.
+// correction, measured against the detectors' own decay times, and the energy filter's rise time
+// against the noise.
 #include "AcquisitionTestSupport.h"
 
 #include <algorithm>
@@ -149,6 +150,34 @@ TEST_F(DetectorResponseTest, FoundAndAcceptedDecayTimesSharpenTheLines) {
     EXPECT_LT(before[ch].centroid, bin - 20) << "a TAU too long lowers the line, ch " << ch;
     EXPECT_NEAR(after[ch].centroid, bin, 0.6) << "ch " << ch;
   }
+}
+
+// ---- Noise and shaping ----------------------------------------------------------------------
+
+TEST_F(DetectorResponseTest, LinesAreSharpestAtAnEnergyRiseTimeBetweenTheSeriesAndTheParallelNoise) {
+  BootSystem({kSlot14b100});
+  MatchDecayTimes(0);
+  ASSERT_EQ(WriteMod("SLOW_FILTER_RANGE", 4, 0), 0);  // steps of 0.16 us, sums up to 20 us
+  const double rises[16] = {0.32, 0.48, 0.64, 0.96, 1.28, 1.6, 2.4, 3.2, 4.0, 4.8, 6.4, 8.0, 9.6, 12.8, 16.0, 19.2};
+  for (int16_t ch = 0; ch < 16; ++ch) {
+    ASSERT_EQ(WriteChan("ENERGY_FLATTOP", 0.48, 0, ch), 0);
+    ASSERT_EQ(WriteChan("ENERGY_RISETIME", rises[ch], 0, ch), 0);
+    ASSERT_NEAR(ReadChan("ENERGY_RISETIME", 0, ch), rises[ch], 1e-6);
+  }
+  const auto peaks = RunCsPeaks(10.0);
+  int16_t best = 0;
+  for (int16_t ch = 0; ch < 16; ++ch)
+    if (peaks[ch].fwhmKeV < peaks[best].fwhmKeV) best = ch;
+  std::string widths;
+  for (int16_t ch = 0; ch < 16; ++ch) widths += " " + std::to_string(rises[ch]) + ": " + std::to_string(peaks[ch].fwhmKeV);
+  RecordProperty("fwhm_keV_by_rise_us", widths);
+  // Short filters average the series noise over few samples, long ones sum the parallel
+  // noise's steps (and hold more pulses): the best rise time lies between.
+  EXPECT_GE(rises[best], 1.5) << widths;
+  EXPECT_LE(rises[best], 8.0) << widths;
+  for (int16_t ch = 1; ch <= 3; ++ch) EXPECT_GT(peaks[ch - 1].fwhmKeV, peaks[ch].fwhmKeV) << widths;
+  EXPECT_GT(peaks[0].fwhmKeV, 1.3 * peaks[best].fwhmKeV) << widths;
+  EXPECT_GT(peaks[15].fwhmKeV, 1.08 * peaks[best].fwhmKeV) << widths;
 }
 
 }  // namespace

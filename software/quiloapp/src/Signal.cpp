@@ -350,9 +350,23 @@ EnergyShaper::EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filt
   // The baseline measurement: (later sum - q x earlier sum) / (L (1 - q)), q = exp(-(L + G) / T).
   const double q = corrected ? std::exp(-(L + G) / tauSetUs) : 0.0;
   baselineTail_ = tau_ * (1 - decayL_) * (atLater - q) / (L * (1 - q));
-  const double white = signal.noise * signal.noise * dt;  // variance of a sum over 1 us
+  // White noise as the variance of its integral over 1 us: the samples' own, and the series noise.
+  const double white = signal.noise * signal.noise * dt + signal.seriesNoise * signal.seriesNoise;
   baselineVar_ = white * (1 + q * q) / (L * (1 - q) * (1 - q));
   var0_ = white * ((c0_ * c0_ + c1_ * c1_) * L + cg_ * cg_ * G);
+  // Steps of the parallel noise: the filter's response to each, squared, over all start times
+  // (before the earlier sum only the decay part is left, Tail() of it at the sum's start).
+  if (signal.parallelNoise > 0) {
+    constexpr int kSteps = 256;
+    const double from = -L, to = G + L, h = (to - from) / kSteps;
+    double sum = 0;
+    for (int i = 0; i < kSteps; ++i) {
+      const double p = PulseExact(from + (i + 0.5) * h);
+      sum += p * p;
+    }
+    const double older = tail_ * tail_ * tau_ / 2;
+    var0_ += signal.parallelNoise * signal.parallelNoise * (sum * h + older);
+  }
   varPerAdc_ = signal.adcPerKeV > 0 ? kFano * kPairKeV * signal.adcPerKeV : 0.0;
   const double ballistic =
       signal.riseUs > 0 ? kBallisticDeficit * std::max(0.0, 1 - filter.flatUs / signal.riseUs) : 0.0;

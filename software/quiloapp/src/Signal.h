@@ -83,6 +83,12 @@ struct Detector {
   double tauUs = 40.0;         // decay time of the pulses
   double riseUs = 0.2;         // 10-90 % rise time
   double dcOffsetMv = 0.0;     // DC level of the output, which the offset DAC has to compensate
+  // The preamplifier's own noise, in keV of deposited energy: the series (voltage) noise, white
+  // up to the preamplifier's bandwidth, as the rms of its average over 1 us; and the parallel
+  // noise of the leakage current, random charge steps that decay with the pulses, as the rms of
+  // their sum over 1 us. The series noise dominates short filters, the parallel noise long ones.
+  double seriesNoiseKeV = 0.18;
+  double parallelNoiseKeV = 0.09;
 
   static std::vector<GammaLine> DefaultLines();
 };
@@ -103,7 +109,10 @@ struct ChannelSignal {
                               // (the trace then clips)
   double tauUs = 40.0;
   double riseUs = 0.2;
-  double noise = 2.048;       // ADC steps RMS
+  double noise = 2.048;       // ADC steps RMS of each sample (front end and ADC, with its steps)
+  // The preamplifier's series and parallel noise (Detector) in ADC steps.
+  double seriesNoise = 0.18 * 4.096;
+  double parallelNoise = 0.09 * 4.096;
   int adcBits = 14;
   double sampleClockMHz = 100.0;
 
@@ -220,8 +229,10 @@ class EnergyShaper {
   // Variance of one baseline measurement from the noise of the samples.
   double BaselineVariance() const { return baselineVar_; }
   // Variance of the output for a pulse of this height: the statistics of the charge carriers,
-  // the noise of the samples through the filter's weights and the ballistic deficit of a flat
-  // top shorter than the pulses' rise.
+  // the white noise of the samples (the ADC's, with its steps: less of it the more samples a sum
+  // has) and the preamplifier's series noise through the filter's weights, its parallel noise
+  // through the filter's response to a step, and the ballistic deficit of a flat top shorter
+  // than the pulses' rise.
   double Variance(double heightAdc) const { return var0_ + heightAdc * (varPerAdc_ + heightAdc * varPerAdc2_); }
   double RiseUs() const { return rise_; }
   double FlatUs() const { return flat_; }
@@ -240,9 +251,9 @@ class EnergyShaper {
   double PulseExact(double startUs) const;
 };
 
-// Full width at half maximum of a photo peak at this energy, keV, with TAU at the pulses' decay:
-// the statistics of the charge carriers, the ADC noise through the filter (longer filters,
-// better resolution) and the ballistic deficit of a flat top shorter than the pulses' rise.
+// Full width at half maximum of a photo peak at this energy, keV, with TAU at the pulses' decay
+// (EnergyShaper::Variance): the series noise falls with the filter's rise time, the parallel
+// noise grows with it, so a rise time between resolves best.
 double ResolutionFwhmKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV);
 // The energy the filter reports for a lone deposit, spread by that resolution.
 double MeasuredEnergyKeV(const ChannelSignal& signal, const EnergyFilter& filter,

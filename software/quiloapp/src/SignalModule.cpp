@@ -92,6 +92,8 @@ ChannelSignal SignalOf(Module& mod, int ch) {
   s.tauUs = d.tauUs;
   s.riseUs = d.riseUs;
   s.noise = AnalogNoiseAdc(mod, ch);
+  s.seriesNoise = d.seriesNoiseKeV * s.adcPerKeV;
+  s.parallelNoise = d.parallelNoiseKeV * s.adcPerKeV;
   return s;
 }
 
