@@ -19,7 +19,8 @@ TEST(FirmwareFiles, VariableFileLinesUpWithTheThreeAreasOfTheParameterView) {
   for (int v = 0; v < quilo::kVariants; ++v) {
     std::string text;
     std::string why;
-    ASSERT_TRUE(fw::ReadWholeFile(qlib::Firmware(quilo::VariantAt(v).name, "quilo16_dsp.var").c_str(), &text, &why))
+    ASSERT_TRUE(fw::ReadWholeFile(qlib::Firmware(quilo::VariantAt(v).name, "quilo16_dsp.var").c_str(),
+                                  fw::kMaxNameFileBytes, &text, &why))
         << why;
     EXPECT_EQ(text, fw::FileText(fw::Kind::DspVar, v));
     fw::NameFile f;

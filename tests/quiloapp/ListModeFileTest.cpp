@@ -1,7 +1,9 @@
 // List-mode files through the real library: damaged, foreign and missing files, a file that grows
-// or is replaced between the event count and the event table, trace reads and the offline
-// filters with the channel's parameters or the defaults.
+// or is replaced between the event count and the event table, a file rewritten in place and read
+// through other spellings of its path, trace reads and the offline filters with the channel's
+// parameters or the defaults.
 #include "AcquisitionTestSupport.h"
+#include "ListMode.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +11,7 @@
 namespace {
 
 using namespace acqtest;
+namespace lm = quilo::lm;
 using qlib::LogText;
 
 constexpr uint32_t kSentinel = 0xC3C3C3C3u;
@@ -210,6 +213,65 @@ TEST_F(ListModeFileTest, OfflineFiltersUseTheChannelsParametersOrTheDefaults) {
             QUILO16_E_ARGUMENT);
   EXPECT_EQ(Q(Quilo16ComputeSlowFiltersOffline)(file.c_str(), 0, 0, location, int16_t(n + 1), rcd.data(), buf.data()),
             QUILO16_E_ARGUMENT);
+}
+
+// Another run's file written in place under the same name (a second session with the same run
+// number): its records line up with the first file's, so a valid header stands where the first
+// file's last record was. Every spelling of the path reads the new file's events, and so does
+// the first spelling again.
+std::string RunFile(uint32_t records, uint16_t firstEnergy) {
+  std::vector<uint32_t> words;
+  lm::Record r;
+  r.traceLength = 10;
+  const std::vector<uint16_t> trace(10, 100);
+  for (uint32_t k = 0; k < records; ++k) {
+    r.energy = uint16_t(firstEnergy + k);
+    r.eventNumber = k;
+    r.timestamp = 1000u * k;
+    lm::AppendRecord(words, r, trace);
+  }
+  return lm::FileHeader() + std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+}
+
+std::vector<uint32_t> Energies(const EventTable& t) {
+  std::vector<uint32_t> e;
+  for (size_t k = 0; k < t.info.size() / 68; ++k) e.push_back(t.info[68 * k + 9]);
+  return e;
+}
+
+std::vector<uint32_t> Range(uint32_t first, uint32_t n) {
+  std::vector<uint32_t> v(n);
+  for (uint32_t k = 0; k < n; ++k) v[k] = first + k;
+  return v;
+}
+
+TEST_F(ListModeFileTest, AFileRewrittenInPlaceIsReadAnewThroughEverySpellingOfItsPath) {
+  namespace fs = std::filesystem;
+  const std::string dir = qlib::TempDir() + "/rewritten";
+  fs::create_directories(dir);
+  const std::string file = dir + "/Data0001_mod00.bin";
+  const std::string link = dir + "/link.bin";
+  fs::create_symlink(file, link);
+  const struct {
+    const char* name;
+    std::string path;
+  } spellings[] = {
+      {"the same", file},
+      {"double slash", dir + "//Data0001_mod00.bin"},
+      {"dot", dir + "/./Data0001_mod00.bin"},
+      {"relative", fs::relative(file).string()},
+      {"symbolic link", link},
+  };
+  for (const auto& s : spellings) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(WriteFile(file, RunFile(200, 1000)));
+    EXPECT_EQ(Energies(LoadEvents(file, 0)), Range(1000, 200));
+    ASSERT_TRUE(WriteFile(file, RunFile(300, 5000)));  // longer: it looks as if it had grown
+    EXPECT_EQ(Energies(LoadEvents(s.path, 0)), Range(5000, 300));
+    EXPECT_EQ(Energies(LoadEvents(file, 0)), Range(5000, 300));
+    ASSERT_TRUE(WriteFile(file, RunFile(300, 9000)));  // the same size, at once: the same time stamp
+    EXPECT_EQ(Energies(LoadEvents(s.path, 0)), Range(9000, 300));
+  }
 }
 
 }  // namespace

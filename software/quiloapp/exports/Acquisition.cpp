@@ -101,15 +101,24 @@ int32_t StartRuns(Guard& g, int16_t count, acq::RunKind kind, int16_t mode) {
 }
 
 // Opens the module's list-mode file for the next save: the first save of a new run starts it
-// anew (unless another module of the run already did), any other save appends to it.
+// anew (unless another module of the run already did), any other save appends to it. A symbolic
+// link under the file's name is not followed: the data go only into a file of that name. A file
+// that this open created and that could not take its header is removed again.
 bool OpenListFile(Guard& g, acq::ModuleRun& run, const std::string& path) {
   if (run.fd >= 0 && run.fdPath == path) return true;
   run.CloseFile(true);
   AcquisitionState& st = State();
   const bool truncate = run.truncatePending && !st.truncatedFiles.count(path);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
+  const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : 0);
+  bool created = true;
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = ::open(path.c_str(), flags);
+  }
   if (fd < 0) {
-    g.Fail(QUILO16_E_FILE, "cannot open \"" + path + "\" for writing: " + std::strerror(errno));
+    g.Fail(QUILO16_E_FILE, errno == ELOOP ? "\"" + path + "\" is a symbolic link: list-mode data are not written through it"
+                                          : "cannot open \"" + path + "\" for writing: " + std::strerror(errno));
     return false;
   }
   struct stat sb {};
@@ -119,7 +128,13 @@ bool OpenListFile(Guard& g, acq::ModuleRun& run, const std::string& path) {
   if (ok && sb.st_size == 0) {
     const std::string header = lm::FileHeader();
     ok = ::write(fd, header.data(), header.size()) == ssize_t(header.size());
-    if (!ok) why = "cannot write \"" + path + "\": " + std::strerror(errno);
+    if (!ok) {
+      why = "cannot write \"" + path + "\": " + std::strerror(errno);
+      if (created) ::unlink(path.c_str());
+      else if (::ftruncate(fd, 0) != 0) {
+        // A part of the header stays; the next save refuses the file as too short.
+      }
+    }
   } else if (ok) {
     uint8_t head[lm::kFileHeaderBytes] = {};
     const ssize_t n = ::pread(fd, head, sizeof head, 0);
@@ -133,7 +148,7 @@ bool OpenListFile(Guard& g, acq::ModuleRun& run, const std::string& path) {
   }
   if (truncate) {
     st.truncatedFiles.insert(path);
-    lm::ForgetIndex(path);
+    lm::ForgetIndex(uint64_t(sb.st_dev), uint64_t(sb.st_ino));
   }
   run.fd = fd;
   run.fdPath = path;
@@ -177,7 +192,7 @@ bool OpenForReading(Guard& g, const char* path, lm::FileSource* file) {
 // A read error while scanning: what was read is not trusted.
 bool ReadFailed(Guard& g, const lm::FileSource& file, const char* path) {
   if (!file.Failed()) return false;
-  lm::ForgetIndex(path);
+  lm::ForgetIndex(file.Device(), file.Inode());
   g.Fail(QUILO16_E_FILE, std::string("cannot read \"") + path + "\": " + std::strerror(errno));
   return true;
 }
@@ -264,39 +279,47 @@ extern "C" {
 
 // ---- runs
 
-QUILOAPP_API int32_t Quilo16StartHistogramRun(int16_t NumModules, int16_t mode) {
+QUILOAPP_API int32_t Quilo16StartHistogramRun(int16_t NumModules, int16_t mode) try {
   Guard g("Quilo16StartHistogramRun", Key{}, NumModules, mode);
   if (g.Injected()) return g.Status();
   return StartRuns(g, NumModules, acq::RunKind::Mca, mode);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16StartListModeRun(int16_t NumModules, int16_t RunType, int16_t mode) {
+QUILOAPP_API int32_t Quilo16StartListModeRun(int16_t NumModules, int16_t RunType, int16_t mode) try {
   Guard g("Quilo16StartListModeRun", Key{}, NumModules, RunType, mode);
   if (g.Injected()) return g.Status();
   if (RunType != QUILO16_RUN_LIST_MODE)
     return g.Fail(QUILO16_E_ARGUMENT, "run type " + std::to_string(RunType) + " is not a list-mode run type (0x100)");
   return StartRuns(g, NumModules, acq::RunKind::ListMode, mode);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16CheckRunStatus(int16_t ModNum) {
+QUILOAPP_API int32_t Quilo16CheckRunStatus(int16_t ModNum) try {
   Guard g("Quilo16CheckRunStatus", Key{ModNum}, ModNum);
   if (g.Injected()) return g.Status();
   Module* mod = g.InSystem(ModNum);
   if (!mod) return g.Status();
   return g.Return(acq::RunOf(*mod).PollStatus(*mod));
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16EndRun(int16_t NumModules) {
+QUILOAPP_API int32_t Quilo16EndRun(int16_t NumModules) try {
   Guard g("Quilo16EndRun", Key{}, NumModules);
   if (g.Injected()) return g.Status();
   std::vector<Module*> mods;
   if (!RunModules(g, NumModules, &mods)) return g.Status();
   for (Module* mod : mods) acq::RunOf(*mod).End(*mod);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t Quilo16SaveExternalFIFODataToFile(const char* FileName, uint32_t* nFIFOWords, int16_t ModNum,
-                                                       int16_t EndOfRunRead) {
+                                                       int16_t EndOfRunRead) try {
   Guard g("Quilo16SaveExternalFIFODataToFile", Key{ModNum}, FileName, nFIFOWords, ModNum, EndOfRunRead);
   if (g.Injected()) return g.Status();
   if (!FileNameOk(g, FileName, "FileName") || !g.Pointer(nFIFOWords, "nFIFOWords")) return g.Status();
@@ -312,11 +335,20 @@ QUILOAPP_API int32_t Quilo16SaveExternalFIFODataToFile(const char* FileName, uin
   *nFIFOWords = uint32_t(fifo.size());
   run.FifoRead();
   run.WriteResults(*mod);
-  if (EndOfRunRead == 1 && run.Idle()) run.CloseFile(true);
+  if (EndOfRunRead == 1 && run.Idle()) {
+    // The run has ended: its data are on the disk before the last save reports success.
+    const bool synced = ::fdatasync(run.fd) == 0;
+    const std::string reason = synced ? std::string() : std::strerror(errno);
+    const std::string path = run.fdPath;
+    run.CloseFile(false);
+    if (!synced) return g.Fail(QUILO16_E_FILE, "cannot write \"" + path + "\": " + reason);
+  }
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16SaveHistogramToFile(const char* FileName, int16_t ModNum) {
+QUILOAPP_API int32_t Quilo16SaveHistogramToFile(const char* FileName, int16_t ModNum) try {
   Guard g("Quilo16SaveHistogramToFile", Key{ModNum}, FileName, ModNum);
   if (g.Injected()) return g.Status();
   if (!FileNameOk(g, FileName, "FileName")) return g.Status();
@@ -330,11 +362,13 @@ QUILOAPP_API int32_t Quilo16SaveHistogramToFile(const char* FileName, int16_t Mo
   std::string why;
   if (!mca::Save(FileName, uint32_t(ModNum), ticks, bins, &why)) return g.Fail(QUILO16_E_FILE, why);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 // ---- statistics
 
-QUILOAPP_API int32_t Quilo16ReadStatisticsFromModule(uint32_t* Statistics, int16_t ModNum) {
+QUILOAPP_API int32_t Quilo16ReadStatisticsFromModule(uint32_t* Statistics, int16_t ModNum) try {
   Guard g("Quilo16ReadStatisticsFromModule", Key{ModNum}, Statistics, ModNum);
   if (g.Injected()) return g.Status();
   if (!g.Pointer(Statistics, "Statistics")) return g.Status();
@@ -343,51 +377,63 @@ QUILOAPP_API int32_t Quilo16ReadStatisticsFromModule(uint32_t* Statistics, int16
   acq::RunOf(*mod).Update(*mod);
   std::copy_n(&mod->ResultWord(0), quilo::kResultAreaWords, Statistics);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API double Quilo16ComputeProcessedEvents(const uint32_t* Statistics, int16_t ModNum) {
+QUILOAPP_API double Quilo16ComputeProcessedEvents(const uint32_t* Statistics, int16_t ModNum) try {
   Guard g("Quilo16ComputeProcessedEvents", Key{ModNum}, Statistics, ModNum);
   if (g.Injected()) return g.Status();
   if (!ValidStatistics(g, Statistics, ModNum)) return g.Status();
   return double(Counter(Statistics, quilo::resw::EventsHi, quilo::resw::EventsLo));
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API double Quilo16ComputeRealTime(const uint32_t* Statistics, int16_t ModNum) {
+QUILOAPP_API double Quilo16ComputeRealTime(const uint32_t* Statistics, int16_t ModNum) try {
   Guard g("Quilo16ComputeRealTime", Key{ModNum}, Statistics, ModNum);
   if (g.Injected()) return g.Status();
   if (!ValidStatistics(g, Statistics, ModNum)) return g.Status();
   return Seconds(Counter(Statistics, quilo::resw::RealTimeHi, quilo::resw::RealTimeLo));
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API double Quilo16ComputeLiveTime(const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum) {
+QUILOAPP_API double Quilo16ComputeLiveTime(const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum) try {
   Guard g("Quilo16ComputeLiveTime", Key{ModNum, ChanNum}, Statistics, ModNum, ChanNum);
   if (g.Injected()) return g.Status();
   if (!ValidStatistics(g, Statistics, ModNum) || !g.Channel(ChanNum)) return g.Status();
   return Seconds(Counter(Statistics, quilo::resw::LiveTimeHi, quilo::resw::LiveTimeLo, ChanNum));
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API double Quilo16ComputeInputCountRate(const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum) {
+QUILOAPP_API double Quilo16ComputeInputCountRate(const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum) try {
   Guard g("Quilo16ComputeInputCountRate", Key{ModNum, ChanNum}, Statistics, ModNum, ChanNum);
   if (g.Injected()) return g.Status();
   if (!ValidStatistics(g, Statistics, ModNum) || !g.Channel(ChanNum)) return g.Status();
   const double live = Seconds(Counter(Statistics, quilo::resw::LiveTimeHi, quilo::resw::LiveTimeLo, ChanNum));
   const double triggers = double(Counter(Statistics, quilo::resw::InputCountsHi, quilo::resw::InputCountsLo, ChanNum));
   return live > 0 ? triggers / live : 0.0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API double Quilo16ComputeOutputCountRate(const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum) {
+QUILOAPP_API double Quilo16ComputeOutputCountRate(const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum) try {
   Guard g("Quilo16ComputeOutputCountRate", Key{ModNum, ChanNum}, Statistics, ModNum, ChanNum);
   if (g.Injected()) return g.Status();
   if (!ValidStatistics(g, Statistics, ModNum) || !g.Channel(ChanNum)) return g.Status();
   const double real = Seconds(Counter(Statistics, quilo::resw::RealTimeHi, quilo::resw::RealTimeLo));
   const double stored = double(Counter(Statistics, quilo::resw::StoredCountsHi, quilo::resw::StoredCountsLo, ChanNum));
   return real > 0 ? stored / real : 0.0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 // ---- results
 
 QUILOAPP_API int32_t Quilo16ReadHistogramFromModule(uint32_t* Histogram, uint32_t NumWords, int16_t ModNum,
-                                                    int16_t ChanNum) {
+                                                    int16_t ChanNum) try {
   Guard g("Quilo16ReadHistogramFromModule", Key{ModNum, ChanNum}, Histogram, NumWords, ModNum, ChanNum);
   if (g.Injected()) return g.Status();
   if (!g.Pointer(Histogram, "Histogram")) return g.Status();
@@ -399,10 +445,12 @@ QUILOAPP_API int32_t Quilo16ReadHistogramFromModule(uint32_t* Histogram, uint32_
   run.Update(*mod);
   std::copy_n(run.Histogram(ChanNum).begin(), NumWords, Histogram);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t Quilo16ReadHistogramFromFile(const char* FileName, uint32_t* Histogram, uint32_t NumWords,
-                                                  int16_t ModNum, int16_t ChanNum) {
+                                                  int16_t ModNum, int16_t ChanNum) try {
   Guard g("Quilo16ReadHistogramFromFile", Key{ModNum, ChanNum}, FileName, Histogram, NumWords, ModNum, ChanNum);
   if (g.Injected()) return g.Status();
   if (!FileNameOk(g, FileName, "FileName") || !g.Pointer(Histogram, "Histogram") || !g.Channel(ChanNum))
@@ -415,9 +463,11 @@ QUILOAPP_API int32_t Quilo16ReadHistogramFromFile(const char* FileName, uint32_t
   std::string why;
   if (!mca::ReadChannel(FileName, uint32_t(ChanNum), {Histogram, NumWords}, &why)) return g.Fail(QUILO16_E_FILE, why);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16GetModuleEvents(const char* FileName, uint32_t* ModuleEvents) {
+QUILOAPP_API int32_t Quilo16GetModuleEvents(const char* FileName, uint32_t* ModuleEvents) try {
   Guard g("Quilo16GetModuleEvents", Key{}, FileName, ModuleEvents);
   if (g.Injected()) return g.Status();
   if (!FileNameOk(g, FileName, "FileName") || !g.Pointer(ModuleEvents, "ModuleEvents")) return g.Status();
@@ -429,9 +479,11 @@ QUILOAPP_API int32_t Quilo16GetModuleEvents(const char* FileName, uint32_t* Modu
   std::copy(idx.counts.begin(), idx.counts.end(), ModuleEvents);
   lm::RememberReported(FileName, idx.counts);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16GetEventsInfo(const char* FileName, uint32_t* EventInformation, int16_t ModuleNumber) {
+QUILOAPP_API int32_t Quilo16GetEventsInfo(const char* FileName, uint32_t* EventInformation, int16_t ModuleNumber) try {
   Guard g("Quilo16GetEventsInfo", Key{ModuleNumber}, FileName, EventInformation, ModuleNumber);
   if (g.Injected()) return g.Status();
   if (!FileNameOk(g, FileName, "FileName") || !g.Pointer(EventInformation, "EventInformation")) return g.Status();
@@ -469,10 +521,12 @@ QUILOAPP_API int32_t Quilo16GetEventsInfo(const char* FileName, uint32_t* EventI
                                       " were reported: it has changed since Quilo16GetModuleEvents");
   }
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t Quilo16ReadListModeTrace(const char* FileName, uint16_t* Trace_Data, int16_t NumWords,
-                                              uint32_t FileLocation) {
+                                              uint32_t FileLocation) try {
   Guard g("Quilo16ReadListModeTrace", Key{}, FileName, Trace_Data, NumWords, FileLocation);
   if (g.Injected()) return g.Status();
   std::vector<uint16_t> trace;
@@ -482,12 +536,14 @@ QUILOAPP_API int32_t Quilo16ReadListModeTrace(const char* FileName, uint16_t* Tr
     return g.Status();
   std::copy(trace.begin(), trace.end(), Trace_Data);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t Quilo16ComputeFastFiltersOffline(const char* FileName, int16_t ModuleNumber,
                                                       int16_t ChannelNumber, uint32_t FileLocation,
                                                       int16_t RcdTraceLength, uint16_t* RcdTrace,
-                                                      double* fastfilter, double* cfd) {
+                                                      double* fastfilter, double* cfd) try {
   Guard g("Quilo16ComputeFastFiltersOffline", Key{ModuleNumber, ChannelNumber}, FileName, ModuleNumber,
           ChannelNumber, FileLocation, RcdTraceLength, RcdTrace, fastfilter, cfd);
   if (g.Injected()) return g.Status();
@@ -500,12 +556,14 @@ QUILOAPP_API int32_t Quilo16ComputeFastFiltersOffline(const char* FileName, int1
   std::copy(trace.begin(), trace.end(), RcdTrace);
   lm::FastFilter(trace, rec.SampleIntervalUs(), f, {fastfilter, trace.size()}, {cfd, trace.size()});
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t Quilo16ComputeSlowFiltersOffline(const char* FileName, int16_t ModuleNumber,
                                                       int16_t ChannelNumber, uint32_t FileLocation,
                                                       int16_t RcdTraceLength, uint16_t* RcdTrace,
-                                                      double* slowfilter) {
+                                                      double* slowfilter) try {
   Guard g("Quilo16ComputeSlowFiltersOffline", Key{ModuleNumber, ChannelNumber}, FileName, ModuleNumber,
           ChannelNumber, FileLocation, RcdTraceLength, RcdTrace, slowfilter);
   if (g.Injected()) return g.Status();
@@ -518,6 +576,8 @@ QUILOAPP_API int32_t Quilo16ComputeSlowFiltersOffline(const char* FileName, int1
   std::copy(trace.begin(), trace.end(), RcdTrace);
   lm::SlowFilter(trace, rec.SampleIntervalUs(), rec.preTrigger, f, {slowfilter, trace.size()});
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 }  // extern "C"

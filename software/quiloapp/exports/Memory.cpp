@@ -10,7 +10,7 @@ using quilo::Module;
 extern "C" {
 
 QUILOAPP_API int32_t Quilo16IMbufferIO(uint32_t* Buffer, uint32_t NumWords, uint32_t Address, int16_t Direction,
-                                       int16_t ModNum) {
+                                       int16_t ModNum) try {
   Guard g("Quilo16IMbufferIO", Key{ModNum}, Buffer, NumWords, Address, Direction, ModNum);
   if (g.Injected()) return g.Status();
   if (!g.Pointer(Buffer, "Buffer")) return g.Status();
@@ -29,9 +29,11 @@ QUILOAPP_API int32_t Quilo16IMbufferIO(uint32_t* Buffer, uint32_t NumWords, uint
   else
     std::copy(Buffer, Buffer + NumWords, words);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16ControlTaskRun(int16_t ModNum, uint32_t ControlTask, uint32_t Max_Poll) {
+QUILOAPP_API int32_t Quilo16ControlTaskRun(int16_t ModNum, uint32_t ControlTask, uint32_t Max_Poll) try {
   Guard g("Quilo16ControlTaskRun", Key{ModNum}, ModNum, ControlTask, Max_Poll);
   if (g.Injected()) return g.Status();
   if (ControlTask != 0 && ControlTask != 5)
@@ -45,6 +47,8 @@ QUILOAPP_API int32_t Quilo16ControlTaskRun(int16_t ModNum, uint32_t ControlTask,
     quilo::SanitizeParameters(*mod);
   mod->ModWord(quilo::modw::HostTask) = ControlTask;
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 }  // extern "C"

@@ -25,7 +25,7 @@ std::string Where(int m, int ch) { return "module " + std::to_string(m) + " chan
 extern "C" {
 
 QUILOAPP_API int32_t Quilo16ReadSglChanPar(const char* ChanParName, double* ChanParData, int16_t ModNum,
-                                           int16_t ChanNum) {
+                                           int16_t ChanNum) try {
   Guard g("Quilo16ReadSglChanPar", Key{ModNum, ChanNum, ChanParName}, ChanParName, ChanParData, ModNum, ChanNum);
   if (g.Injected()) return g.Status();
   if (!Name(g, ChanParName) || !g.Pointer(ChanParData, "ChanParData")) return g.Status();
@@ -35,10 +35,12 @@ QUILOAPP_API int32_t Quilo16ReadSglChanPar(const char* ChanParName, double* Chan
   if (!mod || !g.Channel(ChanNum)) return g.Status();
   *ChanParData = quilo::ReadChanPar(*mod, *par, ChanNum);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t Quilo16WriteSglChanPar(const char* ChanParName, double ChanParData, int16_t ModNum,
-                                            int16_t ChanNum) {
+                                            int16_t ChanNum) try {
   Guard g("Quilo16WriteSglChanPar", Key{ModNum, ChanNum, ChanParName}, ChanParName, ChanParData, ModNum, ChanNum);
   if (g.Injected()) return g.Status();
   if (!Name(g, ChanParName)) return g.Status();
@@ -50,9 +52,11 @@ QUILOAPP_API int32_t Quilo16WriteSglChanPar(const char* ChanParName, double Chan
   if (!quilo::WriteChanPar(*mod, *par, ChanNum, ChanParData, &why))
     return g.Fail(QUILO16_E_ARGUMENT, std::string(ChanParName) + " of " + Where(ModNum, ChanNum) + " refused: " + why);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16ReadSglModPar(const char* ModParName, int32_t* ModParData, int16_t ModNum) {
+QUILOAPP_API int32_t Quilo16ReadSglModPar(const char* ModParName, int32_t* ModParData, int16_t ModNum) try {
   Guard g("Quilo16ReadSglModPar", Key{ModNum, -1, ModParName}, ModParName, ModParData, ModNum);
   if (g.Injected()) return g.Status();
   if (!Name(g, ModParName) || !g.Pointer(ModParData, "ModParData")) return g.Status();
@@ -62,9 +66,11 @@ QUILOAPP_API int32_t Quilo16ReadSglModPar(const char* ModParName, int32_t* ModPa
   if (!mod) return g.Status();
   *ModParData = quilo::ReadModPar(*mod, *par);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16WriteSglModPar(const char* ModParName, int32_t ModParData, int16_t ModNum) {
+QUILOAPP_API int32_t Quilo16WriteSglModPar(const char* ModParName, int32_t ModParData, int16_t ModNum) try {
   Guard g("Quilo16WriteSglModPar", Key{ModNum, -1, ModParName}, ModParName, ModParData, ModNum);
   if (g.Injected()) return g.Status();
   if (!Name(g, ModParName)) return g.Status();
@@ -76,10 +82,12 @@ QUILOAPP_API int32_t Quilo16WriteSglModPar(const char* ModParName, int32_t ModPa
   if (!quilo::WriteModPar(*mod, *par, ModParData, &why))
     return g.Fail(QUILO16_E_ARGUMENT, std::string(ModParName) + " of module " + std::to_string(ModNum) + " refused: " + why);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t Quilo16CopyDSPParameters(int16_t BitMask, int16_t SourceModule, int16_t SourceChannel,
-                                              const int16_t* DestinationMask) {
+                                              const int16_t* DestinationMask) try {
   Guard g("Quilo16CopyDSPParameters", Key{SourceModule, SourceChannel}, BitMask, SourceModule, SourceChannel,
           DestinationMask);
   if (g.Injected()) return g.Status();
@@ -105,9 +113,11 @@ QUILOAPP_API int32_t Quilo16CopyDSPParameters(int16_t BitMask, int16_t SourceMod
   quilo::LogInfo("copied item mask " + std::to_string(mask) + " from " + Where(SourceModule, SourceChannel) + " to " +
                  std::to_string(copied) + " channel(s)");
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16LoadDSPParametersFromFile(const char* FileName) {
+QUILOAPP_API int32_t Quilo16LoadDSPParametersFromFile(const char* FileName) try {
   Guard g("Quilo16LoadDSPParametersFromFile", Key{}, FileName);
   if (g.Injected()) return g.Status();
   if (!g.Pointer(FileName, "FileName")) return g.Status();
@@ -131,9 +141,11 @@ QUILOAPP_API int32_t Quilo16LoadDSPParametersFromFile(const char* FileName) {
     if (Module* mod = crate.Find(m); mod->Booted()) quilo::ApplyRecord(file.records[m], *mod);
   quilo::LogInfo(std::string("parameters of ") + std::to_string(booted) + " module(s) loaded from \"" + FileName + "\"");
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16SaveDSPParametersToFile(const char* FileName) {
+QUILOAPP_API int32_t Quilo16SaveDSPParametersToFile(const char* FileName) try {
   Guard g("Quilo16SaveDSPParametersToFile", Key{}, FileName);
   if (g.Injected()) return g.Status();
   if (!g.Pointer(FileName, "FileName")) return g.Status();
@@ -150,6 +162,8 @@ QUILOAPP_API int32_t Quilo16SaveDSPParametersToFile(const char* FileName) {
   std::string why;
   if (!quilo::fw::WriteFileAtomic(FileName, quilo::SerializeSetFile(file), &why)) return g.Fail(QUILO16_E_FILE, why);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 }  // extern "C"

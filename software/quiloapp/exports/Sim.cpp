@@ -38,13 +38,15 @@ uint32_t* ParameterWord(quilo::Module& mod, const char* parameter, int channel) 
 
 extern "C" {
 
-QUILOAPP_API int32_t QuiloSimReset(void) {
+QUILOAPP_API int32_t QuiloSimReset(void) try {
   auto lock = Lock();
   Crate::Get().ResetAll();
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimSetCrate(const QuiloSimModule* modules, int32_t count) {
+QUILOAPP_API int32_t QuiloSimSetCrate(const QuiloSimModule* modules, int32_t count) try {
   auto lock = Lock();
   if (count < 0 || count > quilo::kMaxModules || (count > 0 && !modules)) return QUILO16_E_ARGUMENT;
   std::vector<quilo::SlotModule> hw;
@@ -56,10 +58,12 @@ QUILOAPP_API int32_t QuiloSimSetCrate(const QuiloSimModule* modules, int32_t cou
   }
   Crate::Get().SetHardware(std::move(hw));
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t QuiloSimInjectFault(const char* function, int16_t module, int16_t channel, const char* parameter,
-                                         int32_t calls, int32_t status) {
+                                         int32_t calls, int32_t status) try {
   if (!function || !*function || calls < 1 || status > 0) return QUILO16_E_ARGUMENT;
   quilo::Fault f;
   f.function = function;
@@ -70,17 +74,25 @@ QUILOAPP_API int32_t QuiloSimInjectFault(const char* function, int16_t module, i
   f.status = status < 0 ? status : QUILO16_E_INJECTED;
   quilo::AddFault(std::move(f));
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimClearFaults(void) {
+QUILOAPP_API int32_t QuiloSimClearFaults(void) try {
   quilo::ClearFaults();
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimJournalCount(void) { return static_cast<int32_t>(quilo::JournalSize()); }
+QUILOAPP_API int32_t QuiloSimJournalCount(void) try {
+  return static_cast<int32_t>(quilo::JournalSize());
+} catch (...) {
+  return quilo::Caught(__func__);
+}
 
 QUILOAPP_API int32_t QuiloSimJournalEntry(int32_t index, char* name, int32_t nameSize, char* args, int32_t argsSize,
-                                          int32_t* status) {
+                                          int32_t* status) try {
   const auto journal = quilo::JournalSnapshot();
   if (index < 0 || static_cast<size_t>(index) >= journal.size()) return QUILO16_E_ARGUMENT;
   const quilo::JournalEntry& e = journal[index];
@@ -88,43 +100,55 @@ QUILOAPP_API int32_t QuiloSimJournalEntry(int32_t index, char* name, int32_t nam
   CopyText(e.args, args, argsSize);
   if (status) *status = e.status;
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimJournalCountOf(const char* function) {
+QUILOAPP_API int32_t QuiloSimJournalCountOf(const char* function) try {
   const auto journal = quilo::JournalSnapshot();
   if (!function) return static_cast<int32_t>(journal.size());
   int32_t n = 0;
   for (const auto& e : journal) n += e.function == function;
   return n;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimJournalClear(void) {
+QUILOAPP_API int32_t QuiloSimJournalClear(void) try {
   quilo::JournalClear();
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimJournalEnable(int32_t on) {
+QUILOAPP_API int32_t QuiloSimJournalEnable(int32_t on) try {
   quilo::JournalEnable(on != 0);
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimPokeWord(int16_t module, uint32_t address, uint32_t value) {
+QUILOAPP_API int32_t QuiloSimPokeWord(int16_t module, uint32_t address, uint32_t value) try {
   auto lock = Lock();
   quilo::Module* mod = Crate::Get().Find(module);
   if (!mod || address < quilo::kDspFirst || address >= quilo::kDspEnd) return QUILO16_E_ARGUMENT;
   mod->Word(address) = value;
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimPeekWord(int16_t module, uint32_t address, uint32_t* value) {
+QUILOAPP_API int32_t QuiloSimPeekWord(int16_t module, uint32_t address, uint32_t* value) try {
   auto lock = Lock();
   quilo::Module* mod = Crate::Get().Find(module);
   if (!mod || !value || address < quilo::kDspFirst || address >= quilo::kDspEnd) return QUILO16_E_ARGUMENT;
   *value = mod->Word(address);
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimSeedChanWord(int16_t module, int16_t channel, const char* parameter, uint32_t value) {
+QUILOAPP_API int32_t QuiloSimSeedChanWord(int16_t module, int16_t channel, const char* parameter, uint32_t value) try {
   auto lock = Lock();
   quilo::Module* mod = Crate::Get().Find(module);
   if (!mod || channel < 0) return QUILO16_E_ARGUMENT;
@@ -132,9 +156,11 @@ QUILOAPP_API int32_t QuiloSimSeedChanWord(int16_t module, int16_t channel, const
   if (!w) return QUILO16_E_ARGUMENT;
   *w = value;
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimSeedModWord(int16_t module, const char* parameter, uint32_t value) {
+QUILOAPP_API int32_t QuiloSimSeedModWord(int16_t module, const char* parameter, uint32_t value) try {
   auto lock = Lock();
   quilo::Module* mod = Crate::Get().Find(module);
   if (!mod) return QUILO16_E_ARGUMENT;
@@ -142,9 +168,11 @@ QUILOAPP_API int32_t QuiloSimSeedModWord(int16_t module, const char* parameter, 
   if (!w) return QUILO16_E_ARGUMENT;
   *w = value;
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API uint32_t QuiloSimParameterAddress(const char* parameter, int16_t channel) {
+QUILOAPP_API uint32_t QuiloSimParameterAddress(const char* parameter, int16_t channel) try {
   if (!parameter) return 0;
   if (channel >= 0) {
     const auto p = quilo::FindChanPar(parameter);
@@ -152,40 +180,53 @@ QUILOAPP_API uint32_t QuiloSimParameterAddress(const char* parameter, int16_t ch
   }
   const auto p = quilo::FindModPar(parameter);
   return p ? quilo::kModArea + quilo::ModWordOf(*p) : 0;
-}
-
-QUILOAPP_API int32_t QuiloSimUseVirtualClock(int32_t on) {
-  auto lock = Lock();
-  Crate::Get().UseVirtualClock(on != 0);
+} catch (...) {
+  quilo::Caught(__func__);
   return 0;
 }
 
-QUILOAPP_API int32_t QuiloSimSetClock(double seconds) {
+QUILOAPP_API int32_t QuiloSimUseVirtualClock(int32_t on) try {
+  auto lock = Lock();
+  Crate::Get().UseVirtualClock(on != 0);
+  return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
+}
+
+QUILOAPP_API int32_t QuiloSimSetClock(double seconds) try {
   auto lock = Lock();
   if (!(seconds >= 0.0)) return QUILO16_E_ARGUMENT;
   Crate::Get().SetClock(seconds);
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimAdvanceClock(double seconds) {
+QUILOAPP_API int32_t QuiloSimAdvanceClock(double seconds) try {
   auto lock = Lock();
   if (!(seconds >= 0.0)) return QUILO16_E_ARGUMENT;
   Crate::Get().AdvanceClock(seconds);
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API double QuiloSimNow(void) {
+QUILOAPP_API double QuiloSimNow(void) try {
   auto lock = Lock();
   return Crate::Get().Now();
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimSetSeed(uint64_t seed) {
+QUILOAPP_API int32_t QuiloSimSetSeed(uint64_t seed) try {
   auto lock = Lock();
   Crate::Get().SetSeed(seed);
   return 0;
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t QuiloSimFirmwareFolder(char* buffer, int32_t size) {
+QUILOAPP_API int32_t QuiloSimFirmwareFolder(char* buffer, int32_t size) try {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&QuiloSimFirmwareFolder), &info) || !info.dli_fname) return QUILO16_E_STATE;
   std::string path = info.dli_fname;
@@ -194,6 +235,8 @@ QUILOAPP_API int32_t QuiloSimFirmwareFolder(char* buffer, int32_t size) {
   if (!buffer || size <= 0 || path.size() + 1 > static_cast<size_t>(size)) return QUILO16_E_ARGUMENT;
   CopyText(path, buffer, size);
   return static_cast<int32_t>(path.size());
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 }  // extern "C"

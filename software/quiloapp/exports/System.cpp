@@ -36,7 +36,7 @@ std::string ModuleText(const Module& m) {
 
 extern "C" {
 
-QUILOAPP_API int32_t Quilo16InitSystem(int16_t NumModules, const int16_t* PXISlotMap, int16_t OfflineMode) {
+QUILOAPP_API int32_t Quilo16InitSystem(int16_t NumModules, const int16_t* PXISlotMap, int16_t OfflineMode) try {
   Guard g("Quilo16InitSystem", Key{}, NumModules, PXISlotMap, OfflineMode);
   if (g.Injected()) return g.Status();
   if (!g.Pointer(PXISlotMap, "PXISlotMap")) return g.Status();
@@ -48,18 +48,22 @@ QUILOAPP_API int32_t Quilo16InitSystem(int16_t NumModules, const int16_t* PXISlo
   quilo::LogInfo("system of " + std::to_string(NumModules) + " module(s) set up" +
                  (OfflineMode ? " for offline analysis" : ""));
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16ExitSystem(int16_t ModNum) {
+QUILOAPP_API int32_t Quilo16ExitSystem(int16_t ModNum) try {
   Guard g("Quilo16ExitSystem", Key{ModNum}, ModNum);
   if (g.Injected()) return g.Status();
   Module* mod = g.InSystem(ModNum);
   if (!mod) return g.Status();
   mod->SetBooted(false);
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
-QUILOAPP_API int32_t Quilo16SetOfflineVariant(int16_t ModNum, int16_t OfflineVariant) {
+QUILOAPP_API int32_t Quilo16SetOfflineVariant(int16_t ModNum, int16_t OfflineVariant) try {
   Guard g("Quilo16SetOfflineVariant", Key{ModNum}, ModNum, OfflineVariant);
   if (g.Injected()) return g.Status();
   Module* mod = g.InSystem(ModNum);
@@ -72,10 +76,12 @@ QUILOAPP_API int32_t Quilo16SetOfflineVariant(int16_t ModNum, int16_t OfflineVar
     mod->SetBooted(false);
   }
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t Quilo16ReadModuleInfo(int16_t ModNum, int16_t* ModRev, int32_t* ModSerNum, int16_t* ModADCBits,
-                                           int16_t* ModADCMSPS) {
+                                           int16_t* ModADCMSPS) try {
   Guard g("Quilo16ReadModuleInfo", Key{ModNum}, ModNum, ModRev, ModSerNum, ModADCBits, ModADCMSPS);
   if (g.Injected()) return g.Status();
   if (!g.Pointer(ModRev, "ModRev") || !g.Pointer(ModSerNum, "ModSerNum") || !g.Pointer(ModADCBits, "ModADCBits") ||
@@ -91,11 +97,13 @@ QUILOAPP_API int32_t Quilo16ReadModuleInfo(int16_t ModNum, int16_t* ModRev, int3
   *ModADCBits = info.adcBits;
   *ModADCMSPS = info.adcMsps;
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 QUILOAPP_API int32_t Quilo16BootModule(const char* ComFPGAConfigFile, const char* SPFPGAConfigFile,
                                        const char* TrigFPGAConfigFile, const char* DSPCodeFile, const char* DSPParFile,
-                                       const char* DSPVarFile, int16_t ModNum, uint32_t BootPattern) {
+                                       const char* DSPVarFile, int16_t ModNum, uint32_t BootPattern) try {
   Guard g("Quilo16BootModule", Key{ModNum}, ComFPGAConfigFile, SPFPGAConfigFile, TrigFPGAConfigFile, DSPCodeFile,
           DSPParFile, DSPVarFile, ModNum, BootPattern);
   if (g.Injected()) return g.Status();
@@ -163,6 +171,8 @@ QUILOAPP_API int32_t Quilo16BootModule(const char* ComFPGAConfigFile, const char
     quilo::LogInfo(ModuleText(*mod) + " booted as " + mod->Var().name + (mod->Offline() ? " (offline)" : ""));
   }
   return g.Return(QUILO16_OK);
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 }  // extern "C"

@@ -1,4 +1,5 @@
-// Value functions and the message log.
+// Value functions and the message log. The value functions only compute (nothing in them can
+// throw); the log reader ends in the catch-all of every export.
 #include "Crate.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ QUILOAPP_API double IEEEFloating2Decimal(uint32_t IEEEFloatingNumber) {
   return f;
 }
 
-QUILOAPP_API int32_t Quilo16ReadMSGFile(char* ReturnMsgStr) {
+QUILOAPP_API int32_t Quilo16ReadMSGFile(char* ReturnMsgStr) try {
   quilo::Guard g("Quilo16ReadMSGFile", quilo::Key{}, static_cast<const void*>(ReturnMsgStr));
   if (g.Injected()) return g.Status();
   if (!g.Pointer(ReturnMsgStr, "ReturnMsgStr")) return g.Status();
@@ -40,6 +41,8 @@ QUILOAPP_API int32_t Quilo16ReadMSGFile(char* ReturnMsgStr) {
   std::memcpy(ReturnMsgStr, text.data(), text.size());
   ReturnMsgStr[text.size()] = '\0';
   return g.Return(static_cast<int32_t>(text.size()));
+} catch (...) {
+  return quilo::Caught(__func__);
 }
 
 }  // extern "C"

@@ -44,6 +44,7 @@ extern "C" {
 #define QUILO16_E_STATE (-6)         /* not possible now (for example while a run is active)    */
 #define QUILO16_E_TIMEOUT (-7)       /* a control task did not finish within the polls allowed  */
 #define QUILO16_E_UNAVAILABLE (-8)   /* the function is not available in this library build     */
+#define QUILO16_E_INTERNAL (-9)     /* the call failed inside the library (out of memory)        */
 #define QUILO16_E_INJECTED (-99)     /* default status of a fault injected by QuiloSim.h         */
 
 /* Sizes the contract fixes. */

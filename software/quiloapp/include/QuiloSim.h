@@ -36,7 +36,9 @@ QUILOAPP_API int32_t QuiloSimSetCrate(const QuiloSimModule *modules, int32_t cou
 /* The next calls calls of function (a Quilo16... or other exported name) fail with status
  * (negative; 0 gives QUILO16_E_INJECTED) without doing anything. module, channel: -1 for any;
  * parameter: NULL or "" for any, else the parameter name the call passes. Faults add up; the
- * first matching one is used. */
+ * first matching one is used. status QUILOSIM_FAULT_THROW makes the call throw std::bad_alloc
+ * inside the library instead (it then fails with QUILO16_E_INTERNAL). */
+#define QUILOSIM_FAULT_THROW (-1000)
 QUILOAPP_API int32_t QuiloSimInjectFault(const char *function, int16_t module, int16_t channel,
                                          const char *parameter, int32_t calls, int32_t status);
 QUILOAPP_API int32_t QuiloSimClearFaults(void);

@@ -1,10 +1,10 @@
 // The simulated crate: hardware variants, modules with their DSP memory, the system of
 // Quilo16InitSystem, the clock and the seed.
 #include "Crate.h"
+#include "Firmware.h"
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -113,6 +113,9 @@ void Module::ApplyOffsetDacs() {
 
 // ---- crate --------------------------------------------------------------------------------------
 
+// A crate file names at most 24 modules: a few comment lines more are all it can hold.
+constexpr uint64_t kMaxCrateFileBytes = 64u << 10;
+
 Crate& Crate::Get() {
   static Crate crate;
   return crate;
@@ -122,15 +125,13 @@ Crate::Crate() : seed_(kDefaultSeed) { hardware_ = DefaultHardware(); }
 
 std::vector<SlotModule> Crate::DefaultHardware() {
   if (const char* path = std::getenv("QUILO16_SIM_CRATE"); path && *path) {
-    std::ifstream in(path, std::ios::binary);
     std::vector<SlotModule> modules;
-    std::string why;
-    if (!in) {
-      LogInfo(std::string("crate file ") + path + " (QUILO16_SIM_CRATE) cannot be opened; using the built-in crate");
+    std::string text, why;
+    if (!fw::ReadWholeFile(path, kMaxCrateFileBytes, &text, &why)) {
+      LogInfo(std::string("crate file ") + path + " (QUILO16_SIM_CRATE) cannot be read (" + why +
+              "); using the built-in crate");
     } else {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      if (ParseCrateFile(ss.str(), &modules, &why)) return modules;
+      if (ParseCrateFile(text, &modules, &why)) return modules;
       LogInfo(std::string("crate file ") + path + " (QUILO16_SIM_CRATE) refused: " + why +
               "; using the built-in crate");
     }

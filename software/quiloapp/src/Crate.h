@@ -2,7 +2,7 @@
 //
 // How an exported function is built (see exports/System.cpp for many examples):
 //
-//   extern "C" QUILOAPP_API int32_t Quilo16AcquireADCTrace(int16_t ModNum) {
+//   extern "C" QUILOAPP_API int32_t Quilo16AcquireADCTrace(int16_t ModNum) try {
 //     quilo::Guard g("Quilo16AcquireADCTrace", quilo::Key{ModNum}, ModNum);  // journal, lock,
 //     if (g.Injected()) return g.Status();                                  // injected fault
 //     quilo::Module* mod = g.Booted(ModNum);     // range, initialised and booted checks, logged
@@ -10,6 +10,8 @@
 //     if (something_wrong) return g.Fail(QUILO16_E_ARGUMENT, "why it failed");  // logged
 //     ... work on *mod ...
 //     return g.Return(QUILO16_OK);                                          // journal status
+//   } catch (...) {
+//     return quilo::Caught(__func__);  // no exception leaves the library: logged, journalled
 //   }
 //
 // Guard: the first statement of every export. It takes the crate lock for the whole call,
@@ -574,9 +576,16 @@ class Guard {
   std::string args_;
   int32_t injected_ = 0;
   int32_t status_ = 0;
+  int uncaught_;  // exceptions in flight when the call began: more at the end = the call threw
 };
 
 // Resets faults, journal and log (part of Crate::ResetAll).
 void ResetGuardState();
+
+// The catch-all of every export, called in the handler of its function-try-block: logs the
+// exception that ended the call (with the call's arguments when its Guard was made), journals the
+// call with QUILO16_E_INTERNAL and returns that status. An export whose result is no status
+// returns what its callers take for a failure.
+int32_t Caught(const char* function) noexcept;
 
 }  // namespace quilo

@@ -49,19 +49,6 @@ std::string NameFileText(std::span<const DspVariable> vars, Kind kind, int varia
   return s;
 }
 
-bool Exists(const char* path, std::string* why) {
-  struct stat st {};
-  if (::stat(path, &st) != 0) {
-    *why = std::string("file \"") + path + "\" does not exist";
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *why = std::string("\"") + path + "\" is not a file";
-    return false;
-  }
-  return true;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -92,6 +79,9 @@ bool SplitHeader(std::string_view line, std::string_view marker, std::string* ki
   *signature = sig;
   return true;
 }
+
+// The first line of a firmware file, "QUILO16 <kind> <variant> <signature>", is far shorter.
+constexpr size_t kFirmwareHeadBytes = 256;
 
 std::string Describe(int variant) { return variant >= 0 ? VariantAt(variant).name : "an unknown variant"; }
 
@@ -186,34 +176,78 @@ bool ParseNameFile(std::string_view text, NameFile* out, std::string* why) {
   return true;
 }
 
-bool ReadWholeFile(const char* path, std::string* out, std::string* why) {
-  if (!Exists(path, why)) return false;
-  std::FILE* fp = std::fopen(path, "rb");
-  if (!fp) {
-    *why = std::string("file \"") + path + "\" cannot be opened: " + std::strerror(errno);
-    return false;
+int OpenRegular(const char* path, struct stat* st, std::string* why) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::string("cannot open \"") + path + "\": " + (errno == ENOENT ? "the file does not exist" : std::strerror(errno));
+    return -1;
   }
-  // Into the caller's buffer, with room for the whole file at once: growing the text step by step
-  // would move it to new memory at every step, and a buffer kept by the caller is used again.
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    *why = std::string("\"") + path + "\" is not a file";
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+namespace {
+
+// Reads up to n bytes from the start of an open file into *out, whose memory is used again (a
+// buffer the caller keeps takes a file of the same size without a new allocation); false with
+// *why on a read error.
+bool ReadUpTo(int fd, const char* path, size_t n, std::string* out, std::string* why) {
   std::string& s = *out;
-  s.clear();
-  struct stat st {};
-  if (::fstat(::fileno(fp), &st) == 0 && st.st_size > 0) s.reserve(size_t(std::min<off_t>(st.st_size, off_t(64) << 20)));
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) s.append(buf, n);
-  const bool bad = std::ferror(fp);
-  std::fclose(fp);
-  if (bad) {
-    *why = std::string("file \"") + path + "\" cannot be read";
-    return false;
+  s.resize(n);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::read(fd, s.data() + done, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      *why = std::string("file \"") + path + "\" cannot be read: " + std::strerror(errno);
+      return false;
+    }
+    if (r == 0) break;
+    done += size_t(r);
   }
+  s.resize(done);
   return true;
 }
 
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+bool ReadWholeFile(const char* path, uint64_t maxBytes, std::string* out, std::string* why) {
+  struct stat st {};
+  const Fd file{OpenRegular(path, &st, why)};
+  if (file.fd < 0) return false;
+  const uint64_t size = uint64_t(st.st_size);
+  if (size > maxBytes) {
+    *why = std::string("file \"") + path + "\" is too large (" + std::to_string(size) + " bytes, at most " +
+           std::to_string(maxBytes) + " expected)";
+    return false;
+  }
+  // What the file held at the open and a byte more when it has grown since (its parser then
+  // refuses it), never more than maxBytes.
+  return ReadUpTo(file.fd, path, size_t(std::min(size + 1, maxBytes)), out, why);
+}
+
+bool ReadFileHead(const char* path, size_t maxBytes, std::string* out, std::string* why) {
+  struct stat st {};
+  const Fd file{OpenRegular(path, &st, why)};
+  return file.fd >= 0 && ReadUpTo(file.fd, path, size_t(std::min<uint64_t>(uint64_t(st.st_size), maxBytes)), out, why);
+}
+
 bool CheckFirmwareFile(const char* path, Kind kind, int variant, std::string* why) {
+  // Only the header line is checked: the bit stream behind it may be of any size.
   std::string text;
-  if (!ReadWholeFile(path, &text, why)) return false;
+  if (!ReadFileHead(path, kFirmwareHeadBytes, &text, why)) return false;
   const size_t nl = text.find('\n');
   std::string kindTag;
   int fileVariant = -1;
@@ -240,7 +274,7 @@ bool CheckFirmwareFile(const char* path, Kind kind, int variant, std::string* wh
 
 bool CheckVarFile(const char* path, int variant, std::string* why) {
   std::string text;
-  if (!ReadWholeFile(path, &text, why)) return false;
+  if (!ReadWholeFile(path, kMaxNameFileBytes, &text, why)) return false;
   NameFile f;
   std::string reason;
   if (!ParseNameFile(text, &f, &reason)) {
@@ -289,9 +323,9 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
   size_t first = 0;
   while (first < left.size()) {
     const ssize_t n = ::writev(fd, left.data() + first, int(std::min<size_t>(left.size() - first, IOV_MAX)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *why = "cannot write \"" + path + "\": " + std::strerror(errno);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      *why = "cannot write \"" + path + "\": " + (n < 0 ? std::strerror(errno) : "the disk takes no more bytes");
       ::close(fd);
       ::unlink(tmpl.c_str());
       return false;
@@ -304,8 +338,13 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
     }
   }
   ::fchmod(fd, 0644);
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    *why = "cannot write \"" + path + "\": " + std::strerror(errno);
+  // A full disk or an I/O error may show only when the data reach the disk (at the sync) or at the
+  // close: either keeps the old file. The descriptor is closed whatever the sync says.
+  const bool synced = ::fsync(fd) == 0;
+  const int syncError = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!synced || !closed) {
+    *why = "cannot write \"" + path + "\": " + std::strerror(synced ? errno : syncError);
     ::unlink(tmpl.c_str());
     return false;
   }

@@ -14,6 +14,8 @@
 // and 1 (0x49180..0x5FFFF).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -51,9 +53,20 @@ bool ParseNameFile(std::string_view text, NameFile* out, std::string* why);
 bool CheckFirmwareFile(const char* path, Kind kind, int variant, std::string* why);
 bool CheckVarFile(const char* path, int variant, std::string* why);
 
-// The bytes of a file into *out (its capacity is used again; on failure its contents are undefined).
-bool ReadWholeFile(const char* path, std::string* out, std::string* why);
-// Writes a file atomically: a temporary file beside it, flushed, then renamed over it.
+// Files the library reads. A reader never waits on a named pipe or a device and never reads more
+// than its format allows: OpenRegular opens without blocking and refuses anything but a regular
+// file (the descriptor is then blocking again; *st describes the file); ReadWholeFile also
+// refuses, before reading a byte, a file larger than maxBytes (the bytes go into *out, whose
+// capacity is used again; on failure its contents are undefined); ReadFileHead reads at most the
+// first maxBytes bytes of a file of any size.
+int OpenRegular(const char* path, struct stat* st, std::string* why);
+bool ReadWholeFile(const char* path, uint64_t maxBytes, std::string* out, std::string* why);
+bool ReadFileHead(const char* path, size_t maxBytes, std::string* out, std::string* why);
+// The largest DSP variable or list file: a name for every word of DSP data memory.
+inline constexpr uint64_t kMaxNameFileBytes = 4u << 20;
+
+// Writes a file atomically: a temporary file beside it, every write checked, synced, then renamed
+// over it. On failure the temporary file is removed and an old file at path stays as it was.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* why);
 // The same for a file of several parts, written one after the other from where they lie.
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts, std::string* why);

@@ -1,8 +1,12 @@
 // The call guard of every export: crate lock, fault injection, journal and module checks.
 #include "Crate.h"
 
+#include <QuiloSim.h>
+
 #include <cmath>
 #include <deque>
+#include <exception>
+#include <new>
 
 namespace quilo {
 namespace {
@@ -17,6 +21,34 @@ struct GuardState {
 GuardState& State() {
   static GuardState s;
   return s;
+}
+
+// The call that an exception is ending: set by its Guard as the exception leaves it, taken by
+// Caught() in the export's handler.
+struct Thrown {
+  const char* function = nullptr;
+  std::string args;
+};
+thread_local Thrown t_thrown;
+
+void Journal(GuardState& s, const char* function, std::string args, int32_t status) {
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.journalOn) return;
+  s.journal.push_back(JournalEntry{function, std::move(args), status});
+  while (s.journal.size() > kJournalMax) s.journal.pop_front();
+}
+
+std::string ExceptionText() {
+  if (!std::current_exception()) return "unexpected failure inside the library";
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "out of memory (std::bad_alloc)";
+  } catch (const std::exception& e) {
+    return std::string("unexpected failure inside the library (") + e.what() + ")";
+  } catch (...) {
+    return "unexpected failure inside the library";
+  }
 }
 
 bool Matches(const Fault& f, const char* function, const Key& key) {
@@ -84,25 +116,51 @@ void ResetGuardState() {
 }
 
 Guard::Guard(const char* function, Key key, std::string args, int)
-    : lock_(Crate::Get().Mutex()), function_(function), args_(std::move(args)) {
+    : lock_(Crate::Get().Mutex()), function_(function), args_(std::move(args)),
+      uncaught_(std::uncaught_exceptions()) {
   GuardState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  for (Fault& f : s.faults) {
-    if (!Matches(f, function, key)) continue;
-    --f.calls;
-    injected_ = f.status < 0 ? f.status : QUILO16_E_INJECTED;
-    status_ = injected_;
-    break;
+  bool throws = false;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (Fault& f : s.faults) {
+      if (!Matches(f, function, key)) continue;
+      --f.calls;
+      throws = f.status == QUILOSIM_FAULT_THROW;
+      injected_ = f.status < 0 ? f.status : QUILO16_E_INJECTED;
+      status_ = injected_;
+      break;
+    }
+  }
+  if (throws) {
+    t_thrown = Thrown{function_, args_};
+    throw std::bad_alloc();
   }
   if (injected_) Log(function_, args_, "injected fault");
 }
 
 Guard::~Guard() {
-  GuardState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.journalOn) return;
-  s.journal.push_back(JournalEntry{function_, std::move(args_), status_});
-  while (s.journal.size() > kJournalMax) s.journal.pop_front();
+  if (std::uncaught_exceptions() > uncaught_) {  // the export's handler logs and journals the call
+    t_thrown.function = function_;
+    t_thrown.args.swap(args_);
+    return;
+  }
+  try {
+    Journal(State(), function_, std::move(args_), status_);
+  } catch (...) {  // no memory for the entry: the call's result stands without it
+  }
+}
+
+int32_t Caught(const char* function) noexcept {
+  try {
+    std::string args;
+    if (t_thrown.function && std::string_view(t_thrown.function) == function) args.swap(t_thrown.args);
+    t_thrown = Thrown{};
+    const std::string reason = ExceptionText() + "; the call was abandoned";
+    Log(function, args, reason);
+    Journal(State(), function, std::move(args), QUILO16_E_INTERNAL);
+  } catch (...) {  // not even the log entry could be made: the status still tells
+  }
+  return QUILO16_E_INTERNAL;
 }
 
 int32_t Guard::Fail(int32_t status, std::string_view reason) {

@@ -4,8 +4,6 @@
 #include "Firmware.h"
 #include "ParameterFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +16,6 @@ namespace quilo::mca {
 static_assert(std::endian::native == std::endian::little, "the file formats are little-endian");
 
 namespace {
-
-constexpr size_t kCrcAt = 40;        // 16 channel CRCs
-constexpr size_t kHeaderCrcAt = 124; // CRC of bytes 0..123
 
 void Put32(std::string& s, size_t at, uint32_t v) { std::memcpy(s.data() + at, &v, 4); }
 void Put64(std::string& s, size_t at, uint64_t v) { std::memcpy(s.data() + at, &v, 8); }
@@ -57,7 +52,7 @@ std::string HeaderOf(uint32_t module, uint64_t realTimeTicks, const Channels& bi
   Put32(s, 24, kBins);
   Put64(s, 32, realTimeTicks);
   for (uint32_t c = 0; c < kChannels; ++c)
-    Put32(s, kCrcAt + 4 * c, Crc32({reinterpret_cast<const uint8_t*>(bins[c].data()), bins[c].size_bytes()}));
+    Put32(s, kChannelCrcAt + 4 * c, Crc32({reinterpret_cast<const uint8_t*>(bins[c].data()), bins[c].size_bytes()}));
   Put32(s, kHeaderCrcAt, Crc32({reinterpret_cast<const uint8_t*>(s.data()), kHeaderCrcAt}));
   return s;
 }
@@ -108,7 +103,7 @@ bool ParseHeader(std::span<const uint8_t> b, uint64_t fileBytes, Header* out, st
            " bins (16 channels of 1..32768 expected)";
     return false;
   }
-  for (uint32_t c = 0; c < kChannels; ++c) h.crc[c] = Get32(b.data() + kCrcAt + 4 * c);
+  for (uint32_t c = 0; c < kChannels; ++c) h.crc[c] = Get32(b.data() + kChannelCrcAt + 4 * c);
   if (fileBytes != h.FileBytes()) {
     *why = std::string("the histogram file is ") + (fileBytes < h.FileBytes() ? "truncated" : "longer than its bins") +
            " (" + std::to_string(fileBytes) + " bytes, " + std::to_string(h.FileBytes()) + " expected)";
@@ -135,20 +130,13 @@ bool TakeChannel(const Header& h, uint32_t channel, std::span<const uint8_t> byt
 }
 
 bool ReadChannel(const char* path, uint32_t channel, std::span<uint32_t> out, std::string* why) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *why = std::string("cannot open \"") + path + "\": " + std::strerror(errno);
-    return false;
-  }
+  struct stat st {};
+  const int fd = fw::OpenRegular(path, &st, why);
+  if (fd < 0) return false;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *why = std::string("\"") + path + "\" is not a regular file";
-    return false;
-  }
   const uint64_t size = uint64_t(st.st_size);
   uint8_t head[kHeaderBytes] = {};
   Header h;

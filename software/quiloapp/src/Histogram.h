@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +18,8 @@ inline constexpr uint32_t kVersion = 1;
 inline constexpr uint32_t kHeaderBytes = 128;
 inline constexpr uint32_t kChannels = 16;
 inline constexpr uint32_t kBins = 32768;
+inline constexpr size_t kChannelCrcAt = 40;  // the 16 channels' CRCs, of their bins
+inline constexpr size_t kHeaderCrcAt = 124;  // the header's CRC, of its bytes 0..123
 
 struct Header {
   uint32_t module = 0;        // module of the system that saved the file

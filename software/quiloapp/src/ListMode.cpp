@@ -2,6 +2,7 @@
 #include "ListMode.h"
 
 #include "Crate.h"
+#include "Firmware.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <list>
+#include <optional>
 #include <type_traits>
 
 namespace quilo::lm {
@@ -288,16 +290,9 @@ FileSource::~FileSource() {
 }
 
 bool FileSource::Open(const char* path, std::string* why) {
-  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    *why = std::string("cannot open \"") + path + "\": " + std::strerror(errno);
-    return false;
-  }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *why = std::string("\"") + path + "\" is not a regular file";
-    return false;
-  }
+  fd_ = fw::OpenRegular(path, &st, why);
+  if (fd_ < 0) return false;
   if (st.st_size == 0) {
     *why = std::string("\"") + path + "\" is empty";
     return false;
@@ -332,15 +327,19 @@ std::span<const uint8_t> FileSource::Read(uint64_t at, size_t n) {
 
 namespace {
 
+// A file's cache entry: the file is known by device and inode, so every spelling of its path
+// (".//", "./", relative, through a link) finds the same entry.
 struct CachedIndex {
-  std::string path;
   uint64_t dev = 0, ino = 0, size = 0;
   int64_t mtimeNs = 0;
+  uint64_t headBytes = 0;  // the file's first bytes (header and first records) ...
+  uint64_t headSum = 0;    // ... and their checksum
   Index index;
 };
 
 constexpr size_t kIndexCacheSize = 8;
 constexpr size_t kReportedCacheSize = 64;
+constexpr size_t kHeadBytes = 64u << 10;
 
 struct Caches {
   std::list<CachedIndex> indexes;  // most recently used first
@@ -350,6 +349,27 @@ struct Caches {
 Caches& TheCaches() {
   static Caches c;
   return c;
+}
+
+// A checksum of bytes (not against malice: to see that a file's head was rewritten).
+uint64_t Checksum(std::span<const uint8_t> bytes) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 0x100000001B3ull;
+  return h;
+}
+
+// The checksum of the first n bytes of the file; nullopt when they cannot be read.
+std::optional<uint64_t> HeadSum(Source& file, uint64_t n) {
+  const std::span<const uint8_t> head = file.Read(0, size_t(n));
+  if (head.size() != n) return std::nullopt;
+  return Checksum(head);
 }
 
 // The last record the index knows is still there, unchanged in its place.
@@ -362,9 +382,13 @@ bool StillHolds(Source& file, const Index& idx) {
 
 }  // namespace
 
+// The cached index serves only the file it was made of: the same size and modification time, or
+// a file that has only grown (its last known record still in place), and in either case the same
+// first bytes. A file rewritten in place under the same name gets a new index.
 const Index& IndexOf(const std::string& path, FileSource& view, const char* function) {
   auto& list = TheCaches().indexes;
-  auto it = std::find_if(list.begin(), list.end(), [&](const CachedIndex& c) { return c.path == path; });
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const CachedIndex& c) { return c.dev == view.Device() && c.ino == view.Inode(); });
   if (it == list.end()) {
     list.emplace_front();
     if (list.size() > kIndexCacheSize) list.pop_back();
@@ -372,11 +396,10 @@ const Index& IndexOf(const std::string& path, FileSource& view, const char* func
     list.splice(list.begin(), list, it);
   }
   CachedIndex& c = list.front();
-  const bool sameFile = c.path == path && c.dev == view.Device() && c.ino == view.Inode();
-  const bool unchanged = sameFile && c.size == view.Size() && c.mtimeNs == view.MtimeNs();
-  if (unchanged) return c.index;
+  const bool sameFile = it != list.end() && view.Size() >= c.size && HeadSum(view, c.headBytes) == c.headSum;
+  if (sameFile && view.Size() == c.size && view.MtimeNs() == c.mtimeNs) return c.index;
   const bool grown = sameFile && view.Size() > c.size && StillHolds(view, c.index);
-  if (!grown) c = CachedIndex{path, view.Device(), view.Inode(), 0, 0, Index{}};
+  if (!grown) c = CachedIndex{view.Device(), view.Inode(), 0, 0, 0, 0, Index{}};
   for (auto other = std::next(list.begin()); other != list.end(); ++other) {  // one index keeps its records
     other->index.keepsRecords = false;
     other->index.kept.Release();
@@ -386,6 +409,8 @@ const Index& IndexOf(const std::string& path, FileSource& view, const char* func
   Extend(view, c.index);
   c.size = view.Size();
   c.mtimeNs = view.MtimeNs();
+  c.headBytes = std::min<uint64_t>(c.size, kHeadBytes);
+  c.headSum = HeadSum(view, c.headBytes).value_or(0);
   if (c.index.damage.skippedBytes != skippedBefore || c.index.damage.truncated)
     Log(function, FormatArg(path.c_str()), c.index.damage.Text());
   if (c.index.foreignModuleRecords != foreignBefore)
@@ -394,8 +419,8 @@ const Index& IndexOf(const std::string& path, FileSource& view, const char* func
   return c.index;
 }
 
-void ForgetIndex(const std::string& path) {
-  TheCaches().indexes.remove_if([&](const CachedIndex& c) { return c.path == path; });
+void ForgetIndex(uint64_t device, uint64_t inode) {
+  TheCaches().indexes.remove_if([&](const CachedIndex& c) { return c.dev == device && c.ino == inode; });
 }
 
 void RememberReported(const std::string& path, const std::array<uint32_t, kFileModules>& counts) {

@@ -217,12 +217,14 @@ class FileSource : public Source {
   bool failed_ = false;
 };
 
-// The index of an open file, from a small cache keyed by path: reused when the file is the
-// same (device, inode, size and modification time), extended when it has only grown, rebuilt
-// otherwise. The first pass over new data logs what damage it found (function names the caller).
+// The index of an open file, from a small cache keyed by the file's device and inode (so every
+// spelling of its path shares it): reused when the file has the same size and modification time
+// (nanoseconds) and the same first bytes, extended when it has only grown (the same first bytes,
+// its last indexed record still in place), rebuilt otherwise. The first pass over new data logs
+// what damage it found (function names the caller; path is the caller's spelling).
 const Index& IndexOf(const std::string& path, FileSource& file, const char* function);
-// Forget what the cache knows of a path (the library truncated or replaced the file).
-void ForgetIndex(const std::string& path);
+// Forget what the cache knows of a file (the library truncated or replaced it).
+void ForgetIndex(uint64_t device, uint64_t inode);
 
 // Event counts that Quilo16GetModuleEvents reported per path: the limit of what
 // Quilo16GetEventsInfo may write for that file.

@@ -41,7 +41,9 @@ const std::array<std::array<uint32_t, 256>, 8>& CrcTables() {
   return tables;
 }
 
-constexpr size_t kCrcOffset = 24;
+
+// A file of a full crate: a larger file is refused before it is read.
+constexpr uint64_t kMaxSetFileBytes = kSetHeaderBytes + uint64_t(kMaxModules) * kSetRecordBytes;
 
 }  // namespace
 
@@ -78,7 +80,7 @@ std::string SerializeSetFile(const SetFile& file) {
     for (uint32_t i = 0; i < kParAreaWords; ++i) Put32(s, i < r.words.size() ? r.words[i] : 0u);
   }
   const uint32_t crc = Crc32({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
-  for (int i = 0; i < 4; ++i) s[kCrcOffset + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i) s[kSetCrcAt + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
   return s;
 }
 
@@ -112,8 +114,8 @@ bool ParseSetFile(std::span<const uint8_t> b, SetFile* out, std::string* why) {
   }
   // The CRC of the file with its CRC word as 0.
   static constexpr uint8_t kZeroWord[4] = {};
-  const uint32_t crc = Crc32(b.subspan(kCrcOffset + 4), Crc32(kZeroWord, Crc32(b.first(kCrcOffset))));
-  if (crc != Get32(b, kCrcOffset)) {
+  const uint32_t crc = Crc32(b.subspan(kSetCrcAt + 4), Crc32(kZeroWord, Crc32(b.first(kSetCrcAt))));
+  if (crc != Get32(b, kSetCrcAt)) {
     *why = "the parameter file is corrupted (checksum mismatch)";
     return false;
   }
@@ -143,7 +145,7 @@ bool ParseSetFile(std::span<const uint8_t> b, SetFile* out, std::string* why) {
 
 bool ReadSetFile(const char* path, SetFile* out, std::string* why) {
   std::string bytes, reason;
-  if (!fw::ReadWholeFile(path, &bytes, why)) return false;
+  if (!fw::ReadWholeFile(path, kMaxSetFileBytes, &bytes, why)) return false;
   if (!ParseSetFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, out, &reason)) {
     *why = std::string("parameter file \"") + path + "\": " + reason;
     return false;
@@ -156,7 +158,7 @@ const SetFile* ReadSetFileForBoot(const char* path, std::string* why) {
   static std::string bytes, lastBytes;
   static SetFile last;
   static bool valid = false;
-  if (!fw::ReadWholeFile(path, &bytes, why)) return nullptr;
+  if (!fw::ReadWholeFile(path, kMaxSetFileBytes, &bytes, why)) return nullptr;
   if (valid && bytes == lastBytes) return &last;
   valid = false;
   std::string reason;

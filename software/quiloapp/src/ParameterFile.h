@@ -24,6 +24,7 @@ inline constexpr uint32_t kSetVersion = 1;
 inline constexpr uint32_t kSetHeaderBytes = 32;
 inline constexpr uint32_t kSetRecordBytes = 16 + kParAreaWords * 4;
 inline constexpr uint32_t kSetNoVariant = 0xFFFFFFFFu;
+inline constexpr size_t kSetCrcAt = 24;  // the CRC of the whole file with this word as 0
 
 struct SetRecord {
   uint32_t variant = kSetNoVariant;
