@@ -18,6 +18,7 @@
 #include <ImageButton.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
+#include <SaveFile.h>
 #include <TabControl.h>
 #include <Twips.h>
 #include <VbText.h>
@@ -29,7 +30,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -121,7 +121,7 @@ bool ReadChannel(int16_t m, int channel, AdcTraceBuffers::Trace& trace)
 
 // Writes the whole text to the file or leaves the file as it was: the text goes into a temporary
 // file beside it, unbuffered so that a full disk or a short write shows in the write itself, and
-// only a complete one is renamed over the target. A device (such as /dev/full) cannot be replaced
+// only a complete one that reached the disk is renamed over the target. A device (such as /dev/full) cannot be replaced
 // by a rename and is written directly. False with the reason on any failure.
 bool SaveWholeText(const QString& path, const QByteArray& text, QString& why)
 {
@@ -137,23 +137,7 @@ bool SaveWholeText(const QString& path, const QByteArray& text, QString& why)
         device.close();
         return whole && device.error() == QFileDevice::NoError;
     }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        why = file.errorString();
-        return false;
-    }
-    if (file.write(text) != text.size() || file.error() != QFileDevice::NoError) {
-        why = file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of the file")
-                                                   : file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        why = file.errorString();
-        return false;
-    }
-    return true;
+    return qc::SaveWholeFile(path, text, &why);
 }
 
 // Draws a trace as the plot's curve, sample i at X = i x step.
