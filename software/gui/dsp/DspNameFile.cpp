@@ -1,18 +1,21 @@
 #include "DspNameFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "shell/FileNames.h"
+
+#include <ReadFile.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace dspnames {
 
 std::optional<std::vector<QString>> ReadLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!qc::ReadWholeFile(FileNameBytes(path), MaxNameFileBytes, &bytes))
         return std::nullopt;
-    return SplitLines(file.readAll());
+    return SplitLines(bytes);
 }
 
 std::vector<QString> SplitLines(const QByteArray& bytes)
@@ -34,8 +37,8 @@ std::vector<QString> SplitLines(const QByteArray& bytes)
 
 bool FileExists(const QString& path)
 {
-    const QFileInfo info(path);
-    return !path.isEmpty() && info.exists() && info.isFile();
+    std::error_code error;
+    return !path.isEmpty() && std::filesystem::is_regular_file(std::filesystem::path(FileNameBytes(path)), error);
 }
 
 uint32_t LineAddress(const QString& line)

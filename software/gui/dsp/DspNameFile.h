@@ -20,7 +20,11 @@
 
 namespace dspnames {
 
-// The lines of a file (Latin-1), or no value when it cannot be opened.
+// A name for every word of DSP data memory: a larger file is no name file and is not read.
+inline constexpr qint64 MaxNameFileBytes = 4 << 20;
+
+// The lines of a file (Latin-1), or no value when it cannot be opened, is no regular file or is
+// larger than MaxNameFileBytes.
 std::optional<std::vector<QString>> ReadLines(const QString& path);
 std::vector<QString> SplitLines(const QByteArray& bytes);
 // True when the path names an existing regular file.

@@ -1,6 +1,7 @@
 #include "DspViewCommon.h"
 
 #include "DspNameFile.h"
+#include "shell/FileNames.h"
 #include "shell/HardwareVariants.h"
 #include "shell/Quilo16_Declarations.h"
 
@@ -20,12 +21,12 @@ QString DspNameFileOf(const PerVariant<std::string>& files, int16_t module)
     QString path;
     if (module >= 0 && module < MaxModules)
         if (const auto variant = VariantOfModuleKey(g.ModRev[module], g.ModADCMSPS[module], g.ModADCBits[module]))
-            path = QString::fromStdString(files[*variant]);
+            path = FileNameText(files[*variant]);
     if (g.OfflineAnalysisMode == 1) {
         static constexpr std::array<HardwareVariant, NumHardwareVariants> order{
             RevF12b250m, RevBCD, RevF14b100m, RevF16b100m, RevF14b250m, RevF16b250m, RevF12b500m, RevF14b500m};
         for (HardwareVariant v : order) {
-            const QString candidate = QString::fromStdString(files[v]);
+            const QString candidate = FileNameText(files[v]);
             if (dspnames::FileExists(candidate))
                 return candidate;
         }

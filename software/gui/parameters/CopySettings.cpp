@@ -3,6 +3,7 @@
 #include "EnableOnExit.h"
 
 #include "shell/ConfigPathBox.h"
+#include "shell/FileNames.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
@@ -265,7 +266,7 @@ void CopySettings::ClearAllCommand_Click() { SetAllItems(false); }
 
 QString CopySettings::CheckMarkPath()
 {
-    return QDir(QString::fromStdString(G().StartupFolder)).filePath(QStringLiteral("checkmark.bmp"));
+    return QDir(FileNameText(G().StartupFolder)).filePath(QStringLiteral("checkmark.bmp"));
 }
 
 QPixmap CopySettings::BuiltInCheckMark()

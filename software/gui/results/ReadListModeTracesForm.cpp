@@ -8,6 +8,7 @@
 #include "diagnostics/GraphTools.h"
 #include "shell/BrowseDirectorysOnly.h"
 #include "shell/ConfigPathBox.h"
+#include "shell/FileNames.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <CheckBox.h>
@@ -286,7 +287,7 @@ void ReadListModeTracesForm::Form_Load()
     for (qc::Graph* graph : AllGraphs())
         graph->Axes(2).SetAutoScale(true);
     LayOutEnergyGrid();
-    ListModeDataFile->SetText(QString::fromStdString(G().ListModeDataFiles[0]));
+    ListModeDataFile->SetText(FileNameText(G().ListModeDataFiles[0]));
     ShowLoadedStatus();
 }
 
@@ -347,7 +348,7 @@ void ReadListModeTracesForm::ListModeDataFile_LostFocus()
     if (QApplication::focusWidget() == ReadListModeDataFromFile)
         return;
     // Enter has just failed to load this very file: leaving the box does not say so again.
-    const std::string file = ListModeDataFile->Text().toStdString();
+    const std::string file = FileNameBytes(ListModeDataFile->Text());
     if (lastFailure_ && *lastFailure_ == ListModeFileStamp::Of(file))
         return;
     LoadListModeFile(ListModeDataFile->Text());
@@ -401,5 +402,5 @@ void ReadListModeTracesForm::ShowLoadedStatus()
         return;
     }
     ShowStatus(qc::Digits(lm.TableFileEvents) + QStringLiteral(" events of module 0 read from ")
-               + QString::fromStdString(lm.TableFile.path));
+               + FileNameText(lm.TableFile.path));
 }

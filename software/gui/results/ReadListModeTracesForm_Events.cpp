@@ -4,6 +4,7 @@
 #include "ListModeState.h"
 
 #include "diagnostics/GraphTools.h"
+#include "shell/FileNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
@@ -119,7 +120,7 @@ void ReadListModeTracesForm::LoadListModeFile(const QString& fileName)
 {
     Quilo16_Globals& g = G();
     ListModeViewState& lm = LM();
-    const std::string file = fileName.toStdString();
+    const std::string file = FileNameBytes(fileName);
     // Taken before the file is read: a file written while it is read is then found changed.
     const ListModeFileStamp stamp = ListModeFileStamp::Of(file);
 
@@ -213,7 +214,7 @@ void ReadListModeTracesForm::ShowListModeEvent(int32_t eventNumber)
         return;
 
     // Traces come from the file the table was read from, as it was then.
-    const QString fileName = QString::fromStdString(lm.TableFile.path);
+    const QString fileName = FileNameText(lm.TableFile.path);
     if (ListModeFileStamp::Of(lm.TableFile.path) != lm.TableFile) {
         ShowStatus(QStringLiteral("The list mode data file ") + fileName
                    + QStringLiteral(" has changed since its events were read: please press \"Read from file\""));
@@ -306,7 +307,7 @@ bool ReadListModeTracesForm::ReadTrace(const QString& fileName, int16_t length, 
 {
     ListModeViewState& lm = LM();
     ResizeCleared(lm.ListModeTraceRaw, static_cast<size_t>(length));
-    const std::string file = fileName.toStdString();
+    const std::string file = FileNameBytes(fileName);
     if (qd::Quilo16ReadListModeTrace(file.c_str(), reinterpret_cast<uint16_t*>(lm.ListModeTraceRaw.data()), length,
                                      location) < 0) {
         ShowEventFailure("Quilo16ReadListModeTrace ", channel);
@@ -327,7 +328,7 @@ bool ReadListModeTracesForm::ShowFilterResponses(const QString& fileName, int ch
     ResizeCleared(lm.CFDResponse, size);
     ResizeCleared(lm.SlowFilterResponse, size);
     if (length > 0) {
-        const std::string file = fileName.toStdString();
+        const std::string file = FileNameBytes(fileName);
         auto* recorded = reinterpret_cast<uint16_t*>(lm.FilterRcdTrace.data());
         const auto ch = static_cast<int16_t>(channel);
         if (qd::Quilo16ComputeFastFiltersOffline(file.c_str(), Module0, ch, location, length, recorded,

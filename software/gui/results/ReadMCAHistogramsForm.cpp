@@ -7,6 +7,7 @@
 #include "diagnostics/GraphTools.h"
 #include "shell/BrowseDirectorysOnly.h"
 #include "shell/ConfigPathBox.h"
+#include "shell/FileNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
@@ -165,7 +166,7 @@ void ReadMCAHistogramsForm::Form_Load()
 
     // A module count below 1 (never set) still leaves module 0 to choose.
     ReadMCAHistogramsModNumEdit->SetMaximum(std::max(0, G().NumModules - 1));
-    HistogramDataFile->SetText(QString::fromStdString(G().HistogramDataFiles[0]));
+    HistogramDataFile->SetText(FileNameText(G().HistogramDataFiles[0]));
 }
 
 // ---- Reads
@@ -221,7 +222,7 @@ void ReadMCAHistogramsForm::ReadMCAHistogramsFromFile_Click()
     constexpr int16_t module = 0;
     const int16_t channel = Int16Of(SglChMCAHistogramsChanNumEdit);
     McaHistograms& mca = MCA();
-    const auto fileName = [this] { return HistogramDataFile->Text().toStdString(); };
+    const auto fileName = [this] { return FileNameBytes(HistogramDataFile->Text()); };
 
     if (qd::Quilo16ReadHistogramFromFile(fileName().c_str(), LibraryBins(mca.SglChMCAHistogram), McaBins, module,
                                          channel) < 0) {

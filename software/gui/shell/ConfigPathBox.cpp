@@ -1,6 +1,7 @@
 #include "ConfigPathBox.h"
 
 #include "BrowseDirectorysOnly.h"
+#include "FileNames.h"
 
 #include <FormLayout.h>
 #include <ImageButton.h>
@@ -31,9 +32,9 @@ PathBox::PathBox(QWidget* owner, QWidget* parent, PathBoxSpec spec, const int (&
     connect(box_, &qc::TextBox::LostFocus, this, &PathBox::Commit);
 }
 
-void PathBox::Load() { box_->SetText(QString::fromStdString(spec_.variable())); }
+void PathBox::Load() { box_->SetText(FileNameText(spec_.variable())); }
 
-void PathBox::Commit() { spec_.variable() = box_->Text().toStdString(); }
+void PathBox::Commit() { spec_.variable() = FileNameBytes(box_->Text()); }
 
 void PathBox::Box_KeyPress(int& keyAscii)
 {
@@ -43,7 +44,7 @@ void PathBox::Box_KeyPress(int& keyAscii)
 
 void PathBox::Browse()
 {
-    const QString initialPath = QString::fromStdString(spec_.variable());
+    const QString initialPath = FileNameText(spec_.variable());
     const QString chosen = spec_.kind == BrowseKind::Folder ? BrowseForFolder(owner_, spec_.prompt, initialPath)
                                                            : BrowseForFile(owner_, spec_.prompt, initialPath);
     if (chosen.isEmpty())

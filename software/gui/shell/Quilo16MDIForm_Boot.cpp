@@ -21,11 +21,12 @@
 #include <StatusBar.h>
 #include <VbText.h>
 
-#include <QFileInfo>
 #include <QPushButton>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -138,7 +139,11 @@ struct BootFiles
     std::string dspVar;
 };
 
-bool IsFile(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
+bool IsFile(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
 
 BootFiles FilesOfVariant(HardwareVariant v)
 {

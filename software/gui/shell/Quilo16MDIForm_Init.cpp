@@ -1,6 +1,7 @@
 // The main window's initialisation: runs once, when the window is created, before it is shown.
 #include "Quilo16MDIForm.h"
 
+#include "FileNames.h"
 #include "Quilo16_Globals.h"
 #include "Quilo16_Settings.h"
 #include "Quilo16_Utilities.h"
@@ -14,7 +15,6 @@
 #include <TextBox.h>
 #include <VbText.h>
 
-#include <QDir>
 
 namespace {
 constexpr int RowHeightTwips = 300;
@@ -36,7 +36,7 @@ void Quilo16MDIForm::Form_Initialize()
     Quilo16_Globals& g = G();
 
     // 1. The settings file's fallback folder.
-    g.StartupFolder = QDir::currentPath().toStdString();
+    g.StartupFolder = CurrentFolder();
 
     // 2. The settings; the two run check boxes show what was read (their Click copies it back).
     LoadDeskSettingsFromFile();
@@ -103,7 +103,7 @@ void Quilo16MDIForm::Form_Initialize()
     PresetRunTimeEdit->SetValue(g.PresetRunTime);
     PollingIntervalEdit->SetValue(g.RunPollingInterval);
     NumberOfFIFOFillsEdit->SetValue(g.NumFIFOFills);
-    OutFileBaseNameText->SetText(QString::fromStdString(g.OutputFileBaseName));
+    OutFileBaseNameText->SetText(FileNameText(g.OutputFileBaseName));
     RunNumEdit->SetValue(g.RunNumber);
 
     // 14. The statistics grids.

@@ -11,6 +11,7 @@
 // of its run type.
 #include "Quilo16MDIForm.h"
 
+#include "FileNames.h"
 #include "ParameterReadBack.h"
 #include "PerformanceCounter.h"
 #include "ProgramEnd.h"
@@ -138,7 +139,7 @@ void ShowRunFileInResultView()
     if (!IsFormLoaded(QString::fromLatin1(form)))
         return;
     if (qc::TextBox* box = ViewTextBox(form, mca ? "HistogramDataFile" : "ListModeDataFile"))
-        box->SetText(QString::fromStdString(mca ? g.HistogramDataFiles[0] : g.ListModeDataFiles[0]));
+        box->SetText(FileNameText(mca ? g.HistogramDataFiles[0] : g.ListModeDataFiles[0]));
 }
 
 // Appends module k's FIFO contents to its list-mode file and counts the words.
@@ -222,10 +223,10 @@ void Quilo16MDIForm::OutFileBaseNameText_KeyPress(int& keyAscii)
         return;
     }
     if (keyAscii == 13)
-        G().OutputFileBaseName = OutFileBaseNameText->Text().toStdString();
+        G().OutputFileBaseName = FileNameBytes(OutFileBaseNameText->Text());
 }
 
-void Quilo16MDIForm::OutFileBaseNameText_LostFocus() { G().OutputFileBaseName = OutFileBaseNameText->Text().toStdString(); }
+void Quilo16MDIForm::OutFileBaseNameText_LostFocus() { G().OutputFileBaseName = FileNameBytes(OutFileBaseNameText->Text()); }
 
 // ---- Start
 
@@ -507,7 +508,7 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
     if (chosen.isEmpty())
         return;
 
-    g.DSPParFile = chosen.toStdString();
+    g.DSPParFile = FileNameBytes(chosen);
     if (qc::TextBox* box = ViewTextBox("dlgConfigFilesDataPaths", "DSPParfile"))
         box->SetText(chosen);
     if (qc::TextBox* box = ViewTextBox("SaveSettingsForm", "DSPSettingsFileText"))

@@ -1,6 +1,7 @@
 #include "Quilo16_Globals.h"
 
-#include <QDir>
+#include "FileNames.h"
+
 #include <QtGlobal>
 #include <memory>
 #include <stdexcept>
@@ -13,7 +14,7 @@ void ReportIndexOutOfRange(const char* arrayName, std::int64_t index, std::size_
     throw std::out_of_range(what);
 }
 
-Quilo16_Globals::Quilo16_Globals() : StartupFolder(QDir::currentPath().toStdString()) {}
+Quilo16_Globals::Quilo16_Globals() : StartupFolder(CurrentFolder()) {}
 
 void Quilo16_Globals::Reset()
 {

@@ -1,23 +1,29 @@
 #include "Quilo16_Settings.h"
 
+#include "FileNames.h"
 #include "Quilo16_Globals.h"
 
 #include <MsgBox.h>
+#include <ReadFile.h>
 #include <SaveFile.h>
 #include <VbText.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
 namespace {
 
 constexpr const char* SettingsFileName = "Quilo16_Desk_Settings.txt";
+
+// About 60 paths of at most 4096 bytes and a few dozen short lines: a larger file is no settings
+// file and is not read.
+constexpr qint64 MaxSettingsFileBytes = 1 << 20;
 
 // ---- Lines of the file
 
@@ -230,14 +236,13 @@ std::string SettingsFilePath()
     QString configFolder = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configFolder.isEmpty() || QDir::isRelativePath(configFolder))
         configFolder = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(configFolder + "/" + VersionRecord::CompanyName + "/" + VersionRecord::ProductName + "/"
-                           + SettingsFileName)
-        .toStdString();
+    return FileNameBytes(QDir::cleanPath(configFolder + "/" + VersionRecord::CompanyName + "/"
+                                         + VersionRecord::ProductName + "/" + SettingsFileName));
 }
 
 std::string StartupSettingsFilePath()
 {
-    return QDir(QString::fromStdString(G().StartupFolder)).filePath(SettingsFileName).toStdString();
+    return FileNameBytes(QDir(FileNameText(G().StartupFolder)).filePath(SettingsFileName));
 }
 
 std::string DeskSettingsText(const Quilo16_Globals& g)
@@ -265,19 +270,20 @@ void ReadDeskSettingsText(const std::string& text, Quilo16_Globals& g)
 
 bool LoadDeskSettingsFromFile(const std::string& path, const std::string& fallbackPath)
 {
-    QString taken = QString::fromStdString(path);
-    if (!QFileInfo(taken).isFile() && !fallbackPath.empty())
-        taken = QString::fromStdString(fallbackPath);
-    if (!QFileInfo(taken).isFile()) {
-        ShowSettingsFileError(taken, " doesn't exist.");
+    const auto isFile = [](const std::string& name) {
+        std::error_code error;
+        return !name.empty() && std::filesystem::is_regular_file(std::filesystem::path(name), error);
+    };
+    const std::string& taken = !isFile(path) && !fallbackPath.empty() ? fallbackPath : path;
+    if (!isFile(taken)) {
+        ShowSettingsFileError(FileNameText(taken), " doesn't exist.");
         return false;
     }
-    QFile file(taken);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowSettingsFileError(taken, " could not be read.");
+    QByteArray bytes;
+    if (!qc::ReadWholeFile(taken, MaxSettingsFileBytes, &bytes)) {
+        ShowSettingsFileError(FileNameText(taken), " could not be read.");
         return false;
     }
-    const QByteArray bytes = file.readAll();
     ReadDeskSettingsText(bytes.toStdString(), G());
     return true;
 }
@@ -286,7 +292,7 @@ bool LoadDeskSettingsFromFile() { return LoadDeskSettingsFromFile(SettingsFilePa
 
 bool SaveDeskSettingsToFile(const std::string& path)
 {
-    const QString target = QString::fromStdString(path);
+    const QString target = FileNameText(path);
     const std::string text = DeskSettingsText(G());
     const bool written = QDir().mkpath(QFileInfo(target).absolutePath())
                          && qc::SaveWholeFile(target, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));

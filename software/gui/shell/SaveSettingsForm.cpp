@@ -1,6 +1,7 @@
 #include "SaveSettingsForm.h"
 
 #include "ConfigPathBox.h"
+#include "FileNames.h"
 #include "Quilo16_Declarations.h"
 #include "Quilo16_Globals.h"
 #include "Quilo16_Settings.h"
@@ -86,7 +87,7 @@ SaveSettingsForm::~SaveSettingsForm() { DisconnectFormControls(this); }
 void SaveSettingsForm::Form_Load()
 {
     qc::SetFormSizeTwips(this, 3600, 6960);
-    DeskGUIEnvSettingsFileText->SetText(QString::fromStdString(SettingsFilePath()));
+    DeskGUIEnvSettingsFileText->SetText(FileNameText(SettingsFilePath()));
     SetBoxBackground(DeskGUIEnvSettingsFileText, false);
     DSPSettingsCheckBox->SetValue(false);
     DSPSettingsFileText->SetText(QString());
@@ -99,13 +100,13 @@ void SaveSettingsForm::DSPSettingsCheckBox_Click()
         DSPSettingsCheckBox->SetValue(false); // raises this Click again, which shows the unchecked box
     const bool checked = DSPSettingsCheckBox->Value();
     SetBoxBackground(DSPSettingsFileText, checked);
-    DSPSettingsFileText->SetText(checked ? QString::fromStdString(G().DSPParFile) : QString());
+    DSPSettingsFileText->SetText(checked ? FileNameText(G().DSPParFile) : QString());
 }
 
 void SaveSettingsForm::CommitDSPSettingsFileText()
 {
     if (DSPSettingsCheckBox->Value())
-        G().DSPParFile = DSPSettingsFileText->Text().toStdString();
+        G().DSPParFile = FileNameBytes(DSPSettingsFileText->Text());
 }
 
 void SaveSettingsForm::DSPSettingsFileText_KeyPress(int& keyAscii)
@@ -127,7 +128,7 @@ void SaveSettingsForm::OpenDSPSettingsFile_Click()
     const QString chosen = qc::ShowFileDialog(request);
     if (chosen.isEmpty())
         return;
-    G().DSPParFile = chosen.toStdString();
+    G().DSPParFile = FileNameBytes(chosen);
     DSPSettingsFileText->SetText(chosen);
 }
 
