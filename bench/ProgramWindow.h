@@ -24,8 +24,9 @@ namespace benchsim {
 // Message boxes shown since the last reset of the count.
 inline int boxes = 0;
 
-// Settings in the folder, message boxes counted (and printed when asked), the simulated crate and
-// the program-wide state back to their start with the firmware set of every variant.
+// Settings in the folder, message boxes counted (and printed when asked), questions answered Yes,
+// the simulated crate and the program-wide state back to their start with the firmware set of
+// every variant.
 inline void PrepareProgram(const QTemporaryDir& settings, bool printBoxes)
 {
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
@@ -36,6 +37,9 @@ inline void PrepareProgram(const QTemporaryDir& settings, bool printBoxes)
         });
     else
         qc::SetMessageBoxPresenter([](const QString&, const QString&) { ++boxes; });
+    // A benchmark repeats the same run into the same files: the question before overwriting them
+    // is answered Yes.
+    qc::SetQuestionPresenter([](const QString&, const QString&) { return true; });
     SIM(QuiloSimReset)();
     char folder[4096];
     SIM(QuiloSimFirmwareFolder)(folder, sizeof folder);

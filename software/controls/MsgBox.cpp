@@ -10,6 +10,12 @@ MessageBoxPresenter& presenter()
     static MessageBoxPresenter p;
     return p;
 }
+
+QuestionPresenter& questionPresenter()
+{
+    static QuestionPresenter p;
+    return p;
+}
 } // namespace
 
 void MsgBox(const QString& text, const QString& title)
@@ -23,5 +29,18 @@ void MsgBox(const QString& text, const QString& title)
 }
 
 void SetMessageBoxPresenter(MessageBoxPresenter p) { presenter() = std::move(p); }
+
+bool MsgBoxYesNo(const QString& text, const QString& title)
+{
+    if (questionPresenter())
+        return questionPresenter()(title, text);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void SetQuestionPresenter(QuestionPresenter p) { questionPresenter() = std::move(p); }
 
 } // namespace qc

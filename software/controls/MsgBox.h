@@ -1,5 +1,5 @@
-// The one way the program shows a message box: modal, OK only, title as given.
-// Tests replace the presenter to record every box and dismiss it.
+// The one way the program shows a message box: modal, OK only, title as given; and the one way it
+// asks a Yes/No question. Tests replace the presenters to record every box and answer it.
 #pragma once
 #include <QString>
 #include <functional>
@@ -13,5 +13,14 @@ void MsgBox(const QString& text, const QString& title);
 
 // Replaces the presenter; an empty function restores the real modal box.
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+using QuestionPresenter = std::function<bool(const QString& title, const QString& text)>;
+
+// Asks in a modal box with the buttons Yes and No, No the default (Enter and Esc answer No).
+// True for Yes.
+bool MsgBoxYesNo(const QString& text, const QString& title);
+
+// Replaces the question presenter; an empty function restores the real modal box.
+void SetQuestionPresenter(QuestionPresenter presenter);
 
 } // namespace qc

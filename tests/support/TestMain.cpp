@@ -4,6 +4,14 @@
 
 #include "TestSupport.h"
 
+namespace {
+// Every test starts with the questions answered No.
+class AnswerNoAtEachTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { qtest::AnswerQuestions(false); }
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -12,5 +20,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     qtest::InstallMessageBoxCapture();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new AnswerNoAtEachTest);
     return RUN_ALL_TESTS();
 }

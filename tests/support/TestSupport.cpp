@@ -12,7 +12,27 @@ std::vector<CapturedBox>& Boxes()
     return boxes;
 }
 
-void ClearBoxes() { Boxes().clear(); }
+std::vector<CapturedBox>& Questions()
+{
+    static std::vector<CapturedBox> questions;
+    return questions;
+}
+
+namespace {
+bool& Answer()
+{
+    static bool yes = false;
+    return yes;
+}
+} // namespace
+
+void AnswerQuestions(bool yes) { Answer() = yes; }
+
+void ClearBoxes()
+{
+    Boxes().clear();
+    Questions().clear();
+}
 
 std::string BoxesText()
 {
@@ -36,6 +56,10 @@ void InstallMessageBoxCapture()
 {
     qc::SetMessageBoxPresenter([](const QString& title, const QString& text) {
         Boxes().push_back({title, text});
+    });
+    qc::SetQuestionPresenter([](const QString& title, const QString& text) {
+        Questions().push_back({title, text});
+        return Answer();
     });
 }
 

@@ -15,9 +15,14 @@ struct CapturedBox {
     QString text;
 };
 
-// Routes every message box of the program into a list (and dismisses it at once).
+// Routes every message box of the program into a list (and dismisses it at once), and every Yes/No
+// question into another (answered at once, No unless AnswerQuestions said otherwise).
 void InstallMessageBoxCapture();
 std::vector<CapturedBox>& Boxes();
+std::vector<CapturedBox>& Questions();
+// The answer of the questions asked from now on in the running test (each test starts with No).
+void AnswerQuestions(bool yes);
+// Empties both lists.
 void ClearBoxes();
 // The texts of the captured boxes, one per line, for readable assertion output.
 std::string BoxesText();

@@ -245,6 +245,17 @@ void Quilo16MDIForm::StartRun_Click()
         ShowError(*problem);
         return;
     }
+    // A run number used before must not silently overwrite that run's data (a resumed run adds
+    // to its files): "No" starts no run and changes nothing.
+    if (!ResumeRunCheck->Value()) {
+        if (const std::optional<std::string> existing = FirstExistingRunFile(RunFilesOf(g))) {
+            const QString question = QStringLiteral("The file %1 of this run already exists. "
+                                                    "Overwrite it and the run's other files?")
+                                         .arg(FileNameText(*existing));
+            if (!qc::MsgBoxYesNo(question, QStringLiteral("Quilo-16")))
+                return;
+        }
+    }
     BuildRunFileNames(g);
     ShowRunFileInResultView();
 

@@ -1,5 +1,6 @@
 #include "RunFileNames.h"
 
+#include "FileNames.h"
 #include "Quilo16_Globals.h"
 
 #include <VbText.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 const std::string& RunOutputFolder(const Quilo16_Globals& g, int16_t runType)
 {
@@ -20,7 +22,7 @@ std::optional<QString> OutputFolderProblem(const std::string& folder)
         return std::nullopt;
     return QStringLiteral("The output folder \"%1\" does not exist or is not a folder. "
                           "Please choose it with Select Configuration Files")
-        .arg(QString::fromStdString(folder));
+        .arg(FileNameText(folder));
 }
 
 std::optional<QString> BaseNameProblem(const std::string& baseName)
@@ -33,7 +35,7 @@ std::optional<QString> BaseNameProblem(const std::string& baseName)
         return std::nullopt;
     return QStringLiteral("The output file base name \"%1\" holds a path separator or a control character. "
                           "Please type the base name again")
-        .arg(QString::fromStdString(baseName));
+        .arg(FileNameText(baseName));
 }
 
 bool BaseNameKeyPasses(int keyAscii)
@@ -50,16 +52,49 @@ std::string RunFileName(const std::string& folder, const std::string& baseName, 
     return (std::filesystem::path(folder) / std::filesystem::path(name)).string();
 }
 
+RunFiles RunFilesOf(const Quilo16_Globals& g)
+{
+    RunFiles files;
+    files.mca = g.RunType == McaRunType;
+    files.modules = std::clamp<int>(g.NumModules, 1, MaxModules);
+    const std::string& folder = RunOutputFolder(g, g.RunType);
+    for (int k = 0; k < files.modules; ++k) {
+        const std::string module = "_mod" + qc::Format(k, QStringLiteral("00")).toStdString();
+        files.histogram[k] = RunFileName(folder, g.OutputFileBaseName, g.RunNumber, module + ".mca");
+        if (!files.mca)
+            files.listMode[k] = RunFileName(folder, g.OutputFileBaseName, g.RunNumber, module + ".bin");
+    }
+    files.settings = RunFileName(folder, g.OutputFileBaseName, g.RunNumber, ".set");
+    return files;
+}
+
+std::optional<std::string> FirstExistingRunFile(const RunFiles& files)
+{
+    const auto exists = [](const std::string& name) {
+        std::error_code error;
+        return std::filesystem::symlink_status(std::filesystem::path(name), error).type()
+               != std::filesystem::file_type::not_found;
+    };
+    std::vector<const std::string*> order;
+    if (!files.mca)
+        for (int k = 0; k < files.modules; ++k)
+            order.push_back(&files.listMode[k]);
+    for (int k = 0; k < files.modules; ++k)
+        order.push_back(&files.histogram[k]);
+    order.push_back(&files.settings);
+    for (const std::string* name : order)
+        if (exists(*name))
+            return *name;
+    return std::nullopt;
+}
+
 void BuildRunFileNames(Quilo16_Globals& g)
 {
-    const bool mca = g.RunType == McaRunType;
-    const std::string& folder = RunOutputFolder(g, g.RunType);
-    const int modules = std::clamp<int>(g.NumModules, 1, MaxModules);
-    for (int k = 0; k < modules; ++k) {
-        const std::string module = "_mod" + qc::Format(k, QStringLiteral("00")).toStdString();
-        g.HistogramDataFiles[k] = RunFileName(folder, g.OutputFileBaseName, g.RunNumber, module + ".mca");
-        if (!mca)
-            g.ListModeDataFiles[k] = RunFileName(folder, g.OutputFileBaseName, g.RunNumber, module + ".bin");
+    const RunFiles files = RunFilesOf(g);
+    for (int k = 0; k < files.modules; ++k) {
+        g.HistogramDataFiles[k] = files.histogram[k];
+        if (!files.mca)
+            g.ListModeDataFiles[k] = files.listMode[k];
     }
-    g.RunSettingsFileName = RunFileName(folder, g.OutputFileBaseName, g.RunNumber, ".set");
+    g.RunSettingsFileName = files.settings;
 }

@@ -10,13 +10,14 @@
 // The folder and the name are joined as paths: a folder with or without its closing separator
 // gives the same name. An MCA run leaves ListModeDataFiles as they are.
 #pragma once
+#include "Quilo16_Globals.h"
+
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-struct Quilo16_Globals;
 
 inline constexpr int16_t McaRunType = 769; // 0x301; every other run type is a list-mode run
 
@@ -40,6 +41,24 @@ bool BaseNameKeyPasses(int keyAscii);
 std::string RunFileName(const std::string& folder, const std::string& baseName, int32_t runNumber,
                         const std::string& suffix);
 
-// Fills HistogramDataFiles, ListModeDataFiles (list-mode runs) and RunSettingsFileName for the
-// current RunType, RunNumber, OutputFileBaseName and NumModules (brought to 1..24).
+// The output files of a run of the current RunType, RunNumber, OutputFileBaseName and NumModules
+// (brought to 1..24): histogram files and, for a list-mode run, list-mode files of modules
+// 0 .. modules - 1, and the run's parameter file.
+struct RunFiles
+{
+    bool mca = true;
+    int modules = 1;
+    std::array<std::string, MaxModules> histogram;
+    std::array<std::string, MaxModules> listMode; // list-mode runs only
+    std::string settings;
+};
+RunFiles RunFilesOf(const Quilo16_Globals& g);
+
+// The first of the run's files that exists already (anything under its name, a symbolic link
+// too): the list-mode files by module, then the histogram files by module, then the parameter
+// file. Nothing when none exists.
+std::optional<std::string> FirstExistingRunFile(const RunFiles& files);
+
+// Fills HistogramDataFiles, ListModeDataFiles (list-mode runs) and RunSettingsFileName with
+// RunFilesOf(g).
 void BuildRunFileNames(Quilo16_Globals& g);

@@ -449,6 +449,7 @@ TEST_F(McaLiveTest, AReadFailingAtEveryTickShowsItsBoxOncePerRun)
 {
     ReadMCAHistogramsForm& v = Open();
     TickOnly(v, {});
+    qtest::AnswerQuestions(true); // the second run has the first one's run number
     for (int run = 0; run < 2; ++run) {
         Start();
         qtest::ClearBoxes();

@@ -233,6 +233,7 @@ TEST_F(RunControlTest, McaViewOpenedAtTheRunsEndStaysBehindTheActiveWindow)
         {"ParameterFormInFront", "DAQParametersSetup", false},
         {"LogWindowInFrontOfTheOpenView", "Quilo16MsgLogFile", true},
     };
+    qtest::AnswerQuestions(true); // every case runs run 7 again
     for (const FrontCase& c : cases) {
         SCOPED_TRACE(c.name);
         OpenBooted(1);

@@ -181,6 +181,7 @@ TEST_F(RunSettingsTest, ResultViewsGetTheRunsFileAtStartAndOpenAtTheEnd)
 
     window->ShowMCASpectrumButton_Click();
     window->ShowListModeTracesButton_Click();
+    qtest::AnswerQuestions(true); // each run type runs twice under the same run number
     Settings(0, 1.0);
     ClickStart();
     EXPECT_EQ(box("ReadMCAHistogramsForm", "HistogramDataFile")->Text().toStdString(), G().HistogramDataFiles[0]);
