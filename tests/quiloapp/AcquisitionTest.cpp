@@ -493,6 +493,28 @@ TEST_F(AcquisitionTest, AppendingToAForeignFileIsRefusedAndTheFileKept) {
   EXPECT_GT(words, 0u);
 }
 
+// A symbolic link planted under the run's file name: the save refuses to write through it, and
+// the file it points to keeps its bytes.
+TEST_F(AcquisitionTest, AListModeSaveDoesNotWriteThroughASymbolicLink) {
+  BootSystem({kSlot14b100});
+  const std::string victim = qlib::TempDir() + "/someone_elses_file";
+  const std::string file = qlib::TempDir() + "/Data0001_mod00.bin";
+  ASSERT_TRUE(WriteFile(victim, "not to be touched"));
+  std::filesystem::create_symlink(victim, file);
+  for (const int16_t mode : {QUILO16_RUN_NEW, QUILO16_RUN_RESUME}) {
+    SCOPED_TRACE(mode == QUILO16_RUN_NEW ? "new run" : "resumed run");
+    ASSERT_EQ(Q(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, mode), 0);
+    Advance(0.01);
+    uint32_t words = 99;
+    EXPECT_EQ(Q(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), QUILO16_E_FILE);
+    EXPECT_NE(LogText().find("is a symbolic link"), std::string::npos) << LogText();
+    EXPECT_EQ(words, 99u);
+    EXPECT_EQ(ReadAll(victim), "not to be touched");
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    ASSERT_EQ(Q(Quilo16EndRun)(1), 0);
+  }
+}
+
 // ---- argument and state checks ----------------------------------------------------------------
 
 TEST_F(AcquisitionTest, RunFunctionsRefuseBadArgumentsAndStatesWithALogEntry) {
