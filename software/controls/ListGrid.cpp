@@ -22,11 +22,10 @@ QVariant ListGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= Cols())
         return {};
-    const auto col = static_cast<size_t>(index.column());
     if (role == Qt::DisplayRole)
-        return cells_[col][static_cast<size_t>(index.row())];
+        return Cell(index.row() + 1, index.column() + 1);
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(columns_[col].alignment | Qt::AlignVCenter);
+        return QVariant::fromValue(columns_[static_cast<size_t>(index.column())].alignment | Qt::AlignVCenter);
     return {};
 }
 
@@ -48,7 +47,8 @@ void ListGridModel::AddColumn(Column column)
     if (painting_)
         beginInsertColumns({}, at, at);
     columns_.push_back(std::move(column));
-    cells_.emplace_back(static_cast<size_t>(rows_));
+    cells_.emplace_back();
+    texts_.emplace_back();
     if (painting_)
         endInsertColumns();
     else
@@ -64,7 +64,8 @@ void ListGridModel::SetRows(int rows)
     // A reset costs the view nothing per row, whatever the size of the change.
     beginResetModel();
     for (auto& column : cells_)
-        column.resize(static_cast<size_t>(rows));
+        if (!column.empty())
+            column.resize(static_cast<size_t>(rows));
     rows_ = rows;
     endResetModel();
 }
@@ -85,19 +86,51 @@ void ListGridModel::Check(int row, int col) const
 QString ListGridModel::Cell(int row, int col) const
 {
     Check(row, col);
-    return cells_[static_cast<size_t>(col - 1)][static_cast<size_t>(row - 1)];
+    const auto c = static_cast<size_t>(col - 1);
+    if (texts_[c])
+        return texts_[c](row);
+    const std::vector<QString>& cells = cells_[c];
+    return cells.empty() ? QString() : cells[static_cast<size_t>(row - 1)];
 }
 
 void ListGridModel::SetCell(int row, int col, const QString& text)
 {
     Check(row, col);
-    cells_[static_cast<size_t>(col - 1)][static_cast<size_t>(row - 1)] = text;
+    const auto c = static_cast<size_t>(col - 1);
+    std::vector<QString>& cells = cells_[c];
+    if (cells.empty()) {
+        cells.resize(static_cast<size_t>(rows_));
+        if (texts_[c])
+            for (int r = 1; r <= rows_; ++r)
+                cells[static_cast<size_t>(r - 1)] = texts_[c](r);
+        texts_[c] = nullptr;
+    }
+    cells[static_cast<size_t>(row - 1)] = text;
     if (!painting_) {
         changedWhileOff_ = true;
         return;
     }
     const QModelIndex at = index(row - 1, col - 1);
     emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+void ListGridModel::SetColumnTexts(int col, RowText text)
+{
+    ColumnAt(col); // checks the column
+    const auto c = static_cast<size_t>(col - 1);
+    std::vector<QString>().swap(cells_[c]);
+    texts_[c] = std::move(text);
+    ColumnChanged(col);
+}
+
+void ListGridModel::ColumnChanged(int col)
+{
+    if (!painting_) {
+        changedWhileOff_ = true;
+        return;
+    }
+    if (rows_ > 0)
+        emit dataChanged(index(0, col - 1), index(rows_ - 1, col - 1), {Qt::DisplayRole});
 }
 
 void ListGridModel::SetPainting(bool on)

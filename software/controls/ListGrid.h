@@ -3,8 +3,11 @@
 // switched off around bulk fills: while it is off nothing is repainted and no change is announced
 // to the view; switching it on shows every change at once.
 //
-// The cells live in a table model behind one QTableView, so a grid of 65536 rows costs one text
-// per cell and no widget per cell. The cells are read-only for the operator.
+// The cells live in a table model behind one QTableView, so a grid of 65536 rows costs no widget
+// per cell. A column holds a text for each of its rows only once one of its cells was set; until
+// then its cells are empty and cost no memory. A column may instead take its texts from a function
+// of the row, asked only for the rows the view shows (and for CellText): a column of addresses or
+// names of 65536 rows is then ready at once. The cells are read-only for the operator.
 //
 // A row or column outside 1..Rows / 1..Cols throws std::out_of_range.
 #pragma once
@@ -12,6 +15,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 #include <vector>
 
 class QTableView;
@@ -27,6 +32,9 @@ public:
         Qt::Alignment alignment;
     };
 
+    // The text of a row (counted from 1).
+    using RowText = std::function<QString(int row)>;
+
     using QAbstractTableModel::QAbstractTableModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -40,15 +48,23 @@ public:
     int Cols() const { return static_cast<int>(columns_.size()); }
     const Column& ColumnAt(int col) const; // col from 1
     QString Cell(int row, int col) const;
+    // A cell set in a column of texts from a function first keeps every row's text as its own.
     void SetCell(int row, int col, const QString& text);
+    // The column's texts from `text` from now on (an empty function: every cell empty); the texts
+    // stored for it are dropped.
+    void SetColumnTexts(int col, RowText text);
     bool Painting() const { return painting_; }
     void SetPainting(bool on);
 
 private:
     void Check(int row, int col) const;
+    // The column changed as a whole.
+    void ColumnChanged(int col);
 
     std::vector<Column> columns_;
-    std::vector<std::vector<QString>> cells_; // per column, rows_ texts
+    // Per column: no texts (every cell empty or from the column's function) or rows_ texts.
+    std::vector<std::vector<QString>> cells_;
+    std::vector<RowText> texts_; // per column, empty when the column holds its own texts
     int rows_ = 0;
     bool painting_ = true;
     bool changedWhileOff_ = false;
@@ -72,6 +88,9 @@ public:
 
     QString CellText(int row, int col) const { return model_->Cell(row, col); }
     void SetCellText(int row, int col, const QString& text) { model_->SetCell(row, col, text); }
+    // The column's texts from a function of the row (from 1), asked only when a cell is shown or
+    // read; SetCellText on the column afterwards keeps every row's text as its own first.
+    void SetColumnTexts(int col, ListGridModel::RowText text) { model_->SetColumnTexts(col, std::move(text)); }
     // A number is shown in plain decimal digits without separators ("4294967295").
     void SetCellNumber(int row, int col, double value);
 

@@ -320,6 +320,16 @@ std::optional<int32_t> CLng(const QString& text)
     return CLng(v);
 }
 
-QString Hex8(uint32_t value) { return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper(); }
+QString Hex8(uint32_t value)
+{
+    // One allocation, digits written from the right: the address column of a 65536-row grid and
+    // every hexadecimal word shown go through here.
+    static constexpr char Digit[] = "0123456789ABCDEF";
+    QString text(8, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        out[i] = QLatin1Char(Digit[value & 15u]);
+    return text;
+}
 
 } // namespace qc

@@ -1,11 +1,15 @@
 // The list grid: columns by key with header, alignment and width; row count; cells at (row,
 // column) from 1 as text or number; out-of-range cells refused; painting off around bulk fills
-// (nothing announced while off, one reset when switched on, widths kept through every reset).
+// (nothing announced while off, one reset when switched on, widths kept through every reset);
+// columns whose texts come from a function of the row, asked only for the rows shown or read.
 #include <ListGrid.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,65 @@ TEST_F(ListGridTest, ColumnsAddedWhilePaintingIsOffKeepTheirWidths)
 
     grid.SetRows(10);
     EXPECT_EQ(grid.View()->columnWidth(2), 150);
+}
+
+TEST_F(ListGridTest, ColumnTextsFromAFunctionAreAskedOnlyForTheRowsShownOrRead)
+{
+    grid.SetRows(65536);
+    std::set<int> asked;
+    grid.SetColumnTexts(1, [&](int row) {
+        asked.insert(row);
+        return QStringLiteral("0x%1").arg(row);
+    });
+    EXPECT_TRUE(asked.empty()) << "nothing is formatted before it is shown";
+    EXPECT_EQ(grid.CellText(65536, 1), "0x65536");
+    EXPECT_EQ(grid.Model()->data(grid.Model()->index(0, 0), Qt::DisplayRole).toString(), "0x1");
+    EXPECT_EQ(grid.CellText(9, 2), "") << "a column of its own texts, none set";
+
+    asked.clear();
+    grid.resize(400, 300);
+    grid.show();
+    QApplication::processEvents();
+    grid.View()->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_FALSE(asked.empty());
+    EXPECT_LT(asked.size(), 200u) << "the view asks for its visible rows, not for all 65536";
+    EXPECT_TRUE(asked.count(65536)) << "the bottom row was shown";
+
+    // Set cells: the other rows keep their function's texts as their own.
+    grid.SetCellText(2, 1, "set");
+    EXPECT_EQ(grid.CellText(2, 1), "set");
+    EXPECT_EQ(grid.CellText(3, 1), "0x3");
+    grid.SetRows(65537);
+    EXPECT_EQ(grid.CellText(65537, 1), "") << "a stored column grows with empty rows";
+
+    // A function again drops the stored texts; an empty one empties the column.
+    grid.SetColumnTexts(1, [](int row) { return QString::number(row * 2); });
+    EXPECT_EQ(grid.CellText(2, 1), "4");
+    EXPECT_EQ(grid.CellText(65537, 1), "131074") << "new rows are asked too";
+    grid.SetColumnTexts(1, nullptr);
+    EXPECT_EQ(grid.CellText(3, 1), "");
+    EXPECT_THROW(grid.SetColumnTexts(4, nullptr), std::out_of_range);
+    EXPECT_THROW(grid.CellText(65538, 1), std::out_of_range);
+}
+
+TEST_F(ListGridTest, ColumnTextsSetWhilePaintingIsOffAreAnnouncedWhenItIsOn)
+{
+    grid.SetRows(10);
+    QSignalSpy changed(grid.Model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(grid.Model(), &QAbstractItemModel::modelReset);
+    grid.SetColumnTexts(2, [](int row) { return QString::number(row); });
+    ASSERT_EQ(changed.count(), 1);
+    const auto from = changed[0][0].value<QModelIndex>(), to = changed[0][1].value<QModelIndex>();
+    EXPECT_EQ(std::pair(from.row(), from.column()), std::pair(0, 1));
+    EXPECT_EQ(std::pair(to.row(), to.column()), std::pair(9, 1)) << "the whole column";
+
+    grid.SetPainting(false);
+    grid.SetColumnTexts(2, [](int row) { return QString::number(-row); });
+    EXPECT_EQ(changed.count(), 1);
+    grid.SetPainting(true);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(grid.View()->model()->data(grid.Model()->index(4, 1)).toString(), "-5");
 }
 
 } // namespace
