@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -155,13 +156,80 @@ void GraphPlot::SetVisible(bool on)
     graph_->DataChanged();
 }
 
+namespace {
+
+// The least and greatest of the values that are numbers, and of those above 0, gathered without a
+// branch on the value: std::min and std::max keep their first argument against a NaN.
+struct Extremes
+{
+    static constexpr double Inf = std::numeric_limits<double>::infinity();
+    double low = Inf, high = -Inf, positiveLow = Inf, positiveHigh = -Inf;
+
+    void Take(double v)
+    {
+        low = std::min(low, v);
+        high = std::max(high, v);
+        positiveLow = std::min(positiveLow, v > 0 ? v : Inf);
+        positiveHigh = std::max(positiveHigh, v > 0 ? v : -Inf);
+    }
+    // The spans: none where no value was taken (a value that is a number sets high above -Inf or
+    // low below Inf; every positive one sets positiveHigh above 0).
+    void Into(GraphPlotSpan& all, GraphPlotSpan& positive) const
+    {
+        all = {low, high, low <= high};
+        positive = {positiveLow, positiveHigh, positiveHigh > 0};
+    }
+};
+
+} // namespace
+
 void GraphPlot::PlotY(const double* y, int count, double firstX, double incrementX)
 {
-    // One array of points, shared with the plot's container (no further copy).
-    QVector<QCPGraphData> points(count > 0 ? count : 0);
-    for (int i = 0; i < count; ++i)
-        points[i] = QCPGraphData(firstX + i * incrementX, y[i]);
-    plot_->data()->set(points, incrementX >= 0);
+    count = std::max(count, 0);
+    const auto data = plot_->data();
+    Extremes values;
+    int gaps = 0; // values that are no numbers
+    const bool samePoints = evenKeys_ && evenKeys_->first == firstX && evenKeys_->increment == incrementX
+                            && evenKeys_->count == count && data->size() == count && count > 0 && incrementX >= 0;
+    if (samePoints) {
+        QCPGraphData* point = &*data->begin();
+        for (int i = 0; i < count; ++i) {
+            const double v = y[i];
+            point[i].value = v;
+            values.Take(v);
+            gaps += v != v;
+        }
+    } else {
+        // One array of points, shared with the plot's container (no further copy).
+        QVector<QCPGraphData> points;
+        points.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const double v = y[i];
+            points.append(QCPGraphData(firstX + i * incrementX, v));
+            values.Take(v);
+            gaps += v != v;
+        }
+        data->set(points, incrementX >= 0);
+        evenKeys_ = EvenKeys{firstX, incrementX, count};
+    }
+    spans_.reset();
+    // Keys that are no numbers sort and range as the container alone knows.
+    if (std::isfinite(firstX) && std::isfinite(incrementX)) {
+        Spans spans;
+        values.Into(spans.values[0], spans.values[1]);
+        // Without gaps every point counts, and the container holds the keys in ascending order;
+        // the keys of points without a value do not count, which the container sorts out.
+        spans.keysKnown = gaps == 0;
+        if (spans.keysKnown && count > 0) {
+            const auto begin = data->constBegin(), end = data->constEnd();
+            const double last = (end - 1)->key;
+            spans.keys[0] = {begin->key, last, true};
+            const auto positive = std::partition_point(begin, end, [](const QCPGraphData& p) { return p.key <= 0; });
+            if (positive != end)
+                spans.keys[1] = {positive->key, last, true};
+        }
+        spans_ = spans;
+    }
     graph_->DataChanged();
 }
 
@@ -176,6 +244,7 @@ void GraphPlot::PlotXY(const double* x, const double* y, int count)
     for (int i = 0; i < count; ++i)
         points[i] = QCPGraphData(x[i], y[i]);
     plot_->data()->set(points, false);
+    Forget();
     graph_->DataChanged();
 }
 
@@ -187,7 +256,30 @@ void GraphPlot::PlotXY(const std::vector<double>& x, const std::vector<double>& 
 void GraphPlot::ClearData()
 {
     plot_->data()->clear();
+    Forget();
     graph_->DataChanged();
+}
+
+void GraphPlot::Forget()
+{
+    spans_.reset();
+    evenKeys_.reset();
+}
+
+bool GraphPlot::DataRange(bool isX, bool positive, double& low, double& high) const
+{
+    if (spans_ && (!isX || spans_->keysKnown)) {
+        const Span& s = (isX ? spans_->keys : spans_->values)[positive ? 1 : 0];
+        low = s.low;
+        high = s.high;
+        return s.found;
+    }
+    bool found = false;
+    const QCP::SignDomain domain = positive ? QCP::sdPositive : QCP::sdBoth;
+    const QCPRange r = isX ? plot_->getKeyRange(found, domain) : plot_->getValueRange(found, domain);
+    low = r.lower;
+    high = r.upper;
+    return found;
 }
 
 int GraphPlot::PointCount() const { return plot_->data()->size(); }
@@ -277,6 +369,10 @@ Graph::Graph(QWidget* parent, int plots, int cursors) : QWidget(parent), plot_(n
     layout->addWidget(plot_);
     plot_->setObjectName(QStringLiteral("canvas"));
     plot_->setNoAntialiasingOnDrag(true);
+    // One paint buffer for the whole picture: the overlay (the zoom rectangle) is drawn with the
+    // rest, so a replot clears and composes one buffer rather than two.
+    if (QCPLayer* overlay = plot_->layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
     x_.reset(new GraphAxis(this, plot_->xAxis, true));
     y_.reset(new GraphAxis(this, plot_->yAxis, false));
     plot_->xAxis->setRange(0, 10);
@@ -344,7 +440,26 @@ void Graph::Fit()
     y_->AutoScaleNow();
 }
 
-void Graph::Replot() { plot_->replot(QCustomPlot::rpQueuedReplot); }
+void Graph::Replot()
+{
+    // A graph out of sight (on a page or in a window not shown) draws nothing; its pending fit
+    // still runs when the event loop comes round, as the replot's would, and it draws when shown.
+    if (!plot_->isVisible()) {
+        drawWhenShown_ = true;
+        if (!settleQueued_) {
+            settleQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    settleQueued_ = false;
+                    Settle();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
 
 void Graph::DataChanged()
 {
@@ -370,16 +485,14 @@ bool Graph::DataRange(bool isX, double& low, double& high) const
 {
     bool any = false;
     const bool log = isX ? x_->Log() : y_->Log();
-    const QCP::SignDomain domain = log ? QCP::sdPositive : QCP::sdBoth;
     for (const auto& p : plots_) {
         if (!p->plot_->visible() || p->plot_->data()->isEmpty())
             continue;
-        bool found = false;
-        const QCPRange r = isX ? p->plot_->getKeyRange(found, domain) : p->plot_->getValueRange(found, domain);
-        if (!found)
+        double pLow = 0, pHigh = 0;
+        if (!p->DataRange(isX, log, pLow, pHigh))
             continue;
-        low = any ? std::min(low, r.lower) : r.lower;
-        high = any ? std::max(high, r.upper) : r.upper;
+        low = any ? std::min(low, pLow) : pLow;
+        high = any ? std::max(high, pHigh) : pHigh;
         any = true;
     }
     return any;
@@ -483,6 +596,10 @@ void Graph::MoveCursor(GraphCursor& cursor, const QPointF& pixel, bool tracking)
 
 bool Graph::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == plot_ && event->type() == QEvent::Show && drawWhenShown_) {
+        drawWhenShown_ = false;
+        plot_->replot(QCustomPlot::rpQueuedRefresh); // drawn now, painted with the window
+    }
     if (watched != plot_ || trackMode_ != TrackDragCursor)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

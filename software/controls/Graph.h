@@ -26,13 +26,15 @@
 //    that measures X alone, drawn as a vertical line) counts by its X distance only.
 //  - CursorChange(cursor, x, y, tracking) is raised while the operator drags a cursor (tracking
 //    true) and once at the release (tracking false), with the cursor's new position.
-// Replots are queued: many changes in one handler cost one replot.
+// Replots are queued: many changes in one handler cost one replot. A graph out of sight is drawn
+// when it is shown, not at every change.
 #pragma once
 #include <QColor>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCustomPlot;
@@ -91,12 +93,21 @@ private:
     bool held_ = false; // auto-scaling, turned off by an operator's zoom or pan
 };
 
+// The least and greatest of some numbers, when there is one.
+struct GraphPlotSpan
+{
+    double low = 0, high = 0;
+    bool found = false;
+};
+
 class GraphPlot {
 public:
     bool Visible() const;
     void SetVisible(bool on);
 
-    // Values y[i] at x = firstX + i * incrementX.
+    // Values y[i] at x = firstX + i * incrementX. Values given again at the same X positions are
+    // written over the plot's points (no new container), and the ranges of the data are kept while
+    // they are copied, so an auto-scaling axis fits new data without a pass over them.
     void PlotY(const double* y, int count, double firstX = 0, double incrementX = 1);
     void PlotY(const std::vector<double>& y, double firstX = 0, double incrementX = 1);
     void PlotXY(const double* x, const double* y, int count);
@@ -118,8 +129,29 @@ private:
     friend class Graph;
     GraphPlot(Graph* graph, QCPGraph* plot) : graph_(graph), plot_(plot) {}
 
+    using Span = GraphPlotSpan;
+    // What an auto-scaling axis fits, as the plot's container reckons it: the keys and the values
+    // of the points whose value is a number, of any sign ([0]) and positive only ([1], log axes).
+    struct Spans
+    {
+        Span keys[2], values[2];
+        bool keysKnown = false; // false: the keys' spans come from the container
+    };
+    // The X positions PlotY gave the points.
+    struct EvenKeys
+    {
+        double first, increment;
+        int count;
+    };
+    // The range of the data on an axis (positive only on a log axis); false when there is none.
+    bool DataRange(bool isX, bool positive, double& low, double& high) const;
+    // The data changed by other means than PlotY: ranges come from the container again.
+    void Forget();
+
     Graph* graph_;
     QCPGraph* plot_;
+    std::optional<Spans> spans_;       // no value: ask the container
+    std::optional<EvenKeys> evenKeys_; // no value: the points' keys are not known to be even
 };
 
 class GraphCursor {
@@ -213,6 +245,8 @@ private:
     int trackMode_ = TrackZoomRect;
     int dragged_ = 0; // cursor being dragged, 0: none
     mutable bool fitPending_ = false;
+    bool drawWhenShown_ = false; // changed while out of sight
+    bool settleQueued_ = false;  // a fit queued for a graph out of sight
     int codeSetsRange_ = 0; // nonzero while code (not the operator) changes an axis range
 };
 

@@ -342,4 +342,60 @@ TEST_F(GraphTest, OneEndOfAnAutoScalingAxisKeepsTheFittedOtherEnd)
     EXPECT_EQ(y.Maximum(), 40);
 }
 
+// An auto-scaling axis fits what the plot's container holds, as the container itself reckons its
+// ranges (values that are no numbers left out, only positive keys and values on a log axis),
+// through values written over the same points, new points, pairs and a cleared plot.
+TEST_F(GraphTest, AutoScalingFitsTheRangesOfTheDataHeld)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    qc::GraphAxis& x = graph.Axes(1);
+    qc::GraphAxis& y = graph.Axes(2);
+    x.SetAutoScale(true);
+    y.SetAutoScale(true);
+    qc::GraphPlot& plot = graph.Plots(1);
+    QCPGraph* held = graph.Canvas()->graph(0);
+
+    const auto expectFits = [&](const std::string& step) {
+        for (const bool log : {false, true}) {
+            x.SetLog(log);
+            y.SetLog(log);
+            const QCP::SignDomain domain = log ? QCP::sdPositive : QCP::sdBoth;
+            bool keysFound = false, valuesFound = false;
+            const QCPRange keys = held->getKeyRange(keysFound, domain);
+            const QCPRange values = held->getValueRange(valuesFound, domain);
+            ASSERT_TRUE(keysFound && valuesFound && keys.lower < keys.upper && values.lower < values.upper) << step;
+            EXPECT_EQ(std::pair(x.Minimum(), x.Maximum()), std::pair(keys.lower, keys.upper)) << step << " log " << log;
+            EXPECT_EQ(std::pair(y.Minimum(), y.Maximum()), std::pair(values.lower, values.upper)) << step << " log " << log;
+        }
+        x.SetLog(false);
+        y.SetLog(false);
+    };
+
+    plot.PlotY({3, nan, -2, 7, 0}, 0, 1);
+    expectFits("first values");
+    EXPECT_EQ(std::pair(y.Minimum(), y.Maximum()), std::pair(-2.0, 7.0));
+
+    plot.PlotY({5, 1, nan, 4, nan}, 0, 1); // the same points, new values
+    expectFits("values again");
+    EXPECT_EQ(std::pair(x.Minimum(), x.Maximum()), std::pair(0.0, 3.0)) << "a point without a value does not count";
+    EXPECT_EQ(std::pair(y.Minimum(), y.Maximum()), std::pair(1.0, 5.0)) << "the earlier values are gone";
+
+    plot.PlotY({1, 2, 8}, 10, -2); // falling X positions: sorted by the container
+    expectFits("falling X");
+    EXPECT_EQ(std::pair(x.Minimum(), x.Maximum()), std::pair(6.0, 10.0));
+
+    plot.PlotY({1, 2, 8}, 0, 1);
+    plot.PlotXY({5, 6, 7}, {-1, 3, 2});
+    expectFits("pairs");
+    plot.PlotY({4, 2, 9}, 0, 1); // as before the pairs, over points the pairs moved
+    expectFits("values after pairs");
+    EXPECT_EQ(plot.X(2), 2);
+    EXPECT_EQ(std::pair(x.Minimum(), x.Maximum()), std::pair(0.0, 2.0));
+
+    plot.ClearData();
+    plot.PlotY({4, 2, 9}, 0, 1);
+    expectFits("values after a clear");
+    EXPECT_EQ(plot.PointCount(), 3);
+}
+
 } // namespace
