@@ -20,10 +20,8 @@ void DspMemoryImages::Reset()
 
 QString DspWordText(int32_t word, bool hex)
 {
-    const double u = word < 0 ? static_cast<double>(word) + 4294967296.0 : static_cast<double>(word);
-    if (hex)
-        return QString::fromStdString(UnsignedToHexString(u));
-    return qc::Digits(static_cast<int64_t>(u));
+    const auto u = static_cast<uint32_t>(word); // a negative word + 4294967296
+    return hex ? qc::Hex8(u) : qc::Digits(static_cast<int64_t>(u));
 }
 
 std::optional<int32_t> DspTextWord(const QString& text, bool hex)

@@ -76,27 +76,42 @@ std::vector<Variable> ListVariables(const std::vector<QString>& lines, size_t fi
     return variables;
 }
 
-std::vector<QString> NameRows(const std::vector<Variable>& variables, uint32_t base, int rows, uint32_t end)
+RowNames::RowNames(std::vector<Variable> variables, uint32_t base, uint32_t end)
+    : variables_(std::move(variables)), base_(base), end_(end)
+{
+}
+
+QString RowNames::Row(int row) const
+{
+    const int64_t w = int64_t(base_) + row - 1; // the word the row shows
+    // The variable that begins last at or before the word (of several at one address, the later
+    // line), and the next one's address, where its words end.
+    const auto next = std::upper_bound(variables_.begin(), variables_.end(), w,
+                                       [](int64_t word, const Variable& v) { return word < int64_t(v.address); });
+    if (next == variables_.begin())
+        return {};
+    const Variable& v = *(next - 1);
+    const int64_t a = v.address;
+    const int64_t b = next != variables_.end() ? int64_t(next->address) : int64_t(end_);
+    const int64_t words = std::max<int64_t>(b - a, 1);
+    if (w >= a + words)
+        return {};
+    if (w > a)
+        return ElementLabel(static_cast<int>(w - a));
+    return words > 1 ? v.name + QStringLiteral("[00]") : v.name;
+}
+
+std::vector<QString> RowNames::Rows(int rows) const
 {
     std::vector<QString> names(static_cast<size_t>(std::max(rows, 0)));
-    const int64_t first = base;
-    const int64_t last = first + static_cast<int64_t>(names.size()); // one past the last row's word
-    for (size_t v = 0; v < variables.size(); ++v) {
-        const int64_t a = variables[v].address;
-        const int64_t b = v + 1 < variables.size() ? int64_t(variables[v + 1].address) : int64_t(end);
-        const int64_t words = std::max<int64_t>(b - a, 1);
-        // Words a .. a + words - 1 that the rows show.
-        const int64_t from = std::max(a, first);
-        const int64_t to = std::min(a + words, last);
-        for (int64_t w = from; w < to; ++w) {
-            QString& row = names[static_cast<size_t>(w - first)];
-            if (w > a)
-                row = ElementLabel(static_cast<int>(w - a));
-            else
-                row = words > 1 ? variables[v].name + QStringLiteral("[00]") : variables[v].name;
-        }
-    }
+    for (size_t r = 0; r < names.size(); ++r)
+        names[r] = Row(static_cast<int>(r) + 1);
     return names;
+}
+
+std::vector<QString> NameRows(const std::vector<Variable>& variables, uint32_t base, int rows, uint32_t end)
+{
+    return RowNames(variables, base, end).Rows(rows);
 }
 
 namespace {
@@ -130,6 +145,14 @@ std::vector<std::vector<QString>> NameParameterAreas(const std::vector<QString>&
 
 std::optional<std::vector<QString>> NameMemoryBlock(const std::vector<QString>& lines, int block, int rows)
 {
+    const std::optional<RowNames> names = MemoryBlockNames(lines, block);
+    if (!names)
+        return std::nullopt;
+    return names->Rows(rows);
+}
+
+std::optional<RowNames> MemoryBlockNames(const std::vector<QString>& lines, int block)
+{
     constexpr uint32_t Block0 = 0x49180, Block1 = 0x50000, Block1End = 0x60000;
     const uint32_t base = block == 0 ? Block0 : Block1;
     const uint32_t end = block == 0 ? Block1 : Block1End;
@@ -139,10 +162,10 @@ std::optional<std::vector<QString>> NameMemoryBlock(const std::vector<QString>& 
                && (lines[first].isEmpty() || LineAddress(lines[first]) < Block1 || LineAddress(lines[first]) >= Block1End))
             ++first;
     }
-    const std::vector<Variable> variables = ListVariables(lines, first);
+    std::vector<Variable> variables = ListVariables(lines, first);
     if (!BeginsWithin(variables, base, end))
         return std::nullopt;
-    return NameRows(variables, base, rows, end);
+    return RowNames(std::move(variables), base, end);
 }
 
 } // namespace dspnames

@@ -55,6 +55,24 @@ std::vector<Variable> ListVariables(const std::vector<QString>& lines, size_t fi
 // variable whose line is missing, out of order or beyond the rows moves no other name.
 std::vector<QString> NameRows(const std::vector<Variable>& variables, uint32_t base, int rows, uint32_t end);
 
+// The same names asked one row at a time, for a grid that shows a few of its rows at once: a row's
+// name is found among the variables by its address, without naming the other rows.
+class RowNames
+{
+public:
+    // `variables` in address order, as ListVariables gives them.
+    RowNames(std::vector<Variable> variables, uint32_t base, uint32_t end);
+    // The name of row `row` (from 1; empty where no variable lies).
+    QString Row(int row) const;
+    // Rows 1 .. rows.
+    std::vector<QString> Rows(int rows) const;
+
+private:
+    std::vector<Variable> variables_;
+    uint32_t base_;
+    uint32_t end_;
+};
+
 // The DSP parameter view's areas, laid one after the other from `base` (module 0x4A000, channel
 // 0x4A040, result 0x4A340 for the view's 64, 768 and 448 rows), named from the whole list; the
 // last variable runs to the end of the last area. Names of the areas named: the naming stops
@@ -67,5 +85,7 @@ std::vector<std::vector<QString>> NameParameterAreas(const std::vector<QString>&
 // 0x50000 .. 0x5FFFF (lines before it are passed over, empty ones too) to the end of the list, its
 // last variable running to 0x5FFFF. No value when no variable begins in the block.
 std::optional<std::vector<QString>> NameMemoryBlock(const std::vector<QString>& lines, int block, int rows);
+// The same names row by row.
+std::optional<RowNames> MemoryBlockNames(const std::vector<QString>& lines, int block);
 
 } // namespace dspnames

@@ -124,10 +124,12 @@ void showDSPMemBlock::ShowCaption()
     ConvertDataType->setText(HexMode() ? QStringLiteral("Hexadecimal") : QStringLiteral("Decimal"));
 }
 
-void showDSPMemBlock::Progress(int row)
+void showDSPMemBlock::ShowFillProgress()
 {
-    if (const std::optional<float> value = MemoryFillProgress(row, DSPMemGrid->Rows()))
-        SetMainProgressBar(*value);
+    const int rows = DSPMemGrid->Rows();
+    for (int r = 4096; r <= rows; r += 4096)
+        if (const std::optional<float> value = MemoryFillProgress(r, rows))
+            SetMainProgressBar(*value);
 }
 
 // ---- Load
@@ -153,45 +155,40 @@ void showDSPMemBlock::LoadDSPListNames(int16_t module)
         DSPMemGrid->AddColumn(QStringLiteral("colVal"), QStringLiteral("DSP Val"), block_.headerAlignment, 200);
         DSPMemGrid->AddColumn(QStringLiteral("colPar"), QStringLiteral("DSP Par"), block_.headerAlignment, 150);
     }
-    const bool renaming = DSPMemGrid->Rows() > 0;
     DSPMemGrid->SetRows(block_.words);
 
-    const std::optional<std::vector<QString>> names = dspnames::NameMemoryBlock(lines, block_.number, block_.words);
+    // Names and addresses are made for the rows the grid shows, when it shows them.
+    std::optional<dspnames::RowNames> names = dspnames::MemoryBlockNames(lines, block_.number);
     if (!names) {
-        if (renaming)
-            for (int r = 1; r <= DSPMemGrid->Rows(); ++r)
-                DSPMemGrid->SetCellText(r, ColVal, QString());
+        DSPMemGrid->SetColumnTexts(ColVal, nullptr); // no names of an earlier file
         Error(QStringLiteral("DSP list file ") + path + QStringLiteral(" doesn't contain valid parameters"));
         return;
     }
-    const int rows = DSPMemGrid->Rows();
-    for (int r = 1; r <= rows; ++r) {
-        const QString& name = (*names)[static_cast<size_t>(r - 1)];
-        if (renaming || !name.isEmpty())
-            DSPMemGrid->SetCellText(r, ColVal, name);
-        DSPMemGrid->SetCellText(r, ColAddr, QStringLiteral("0x") + qc::Hex8(block_.firstAddress + static_cast<uint32_t>(r - 1)));
-        Progress(r);
-    }
+    DSPMemGrid->SetColumnTexts(ColVal, [names = std::move(*names)](int row) { return names.Row(row); });
+    DSPMemGrid->SetColumnTexts(ColAddr, [first = block_.firstAddress](int row) {
+        return QStringLiteral("0x") + qc::Hex8(first + static_cast<uint32_t>(row - 1));
+    });
+    ShowFillProgress();
 }
 
 // ---- Values
 
 void showDSPMemBlock::ShowValues()
 {
+    // The words as they are now, shown in the present mode as the grid shows their rows.
     const auto& image = ImageOf(block_.number);
-    const bool hex = HexMode();
     const int first = static_cast<int>(block_.firstAddress - block_.imageAddress);
-    const int rows = DSPMemGrid->Rows();
+    std::vector<int32_t> words(static_cast<size_t>(DSPMemGrid->Rows()));
+    for (size_t r = 0; r < words.size(); ++r)
+        words[r] = image[first + static_cast<int>(r)];
     {
         PaintingOff painting(DSPMemGrid);
-        for (int r = 1; r <= rows; ++r) {
-            const int32_t w = image[first + r - 1];
-            if (hex)
-                DSPMemGrid->SetCellText(r, ColPar, DspWordText(w, true));
-            else
-                DSPMemGrid->SetCellNumber(r, ColPar, w < 0 ? w + 4294967296.0 : w);
-            Progress(r);
+        if (DSPMemGrid->Cols() >= ColPar) { // laid out (a list file was read)
+            DSPMemGrid->SetColumnTexts(ColPar, [words = std::move(words), hex = HexMode()](int row) {
+                return DspWordText(words[static_cast<size_t>(row - 1)], hex);
+            });
         }
+        ShowFillProgress();
     }
     SetMainProgressBar(0.0F);
 }

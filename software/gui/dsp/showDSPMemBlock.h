@@ -11,7 +11,8 @@
 // file (a view opened before the boot gets its names so). Refresh reads the block of
 // the chosen module in one call (zeros offline) and shows it; the toggle shows the image's present
 // words hexadecimal or decimal. Every fill moves the main window's progress bar every 4096 rows and
-// sets it to 0 at its end. Close only hides the form.
+// sets it to 0 at its end. The texts of addresses, names and values are made only for the rows the
+// grid shows (a block of 65536 rows opens, refreshes and toggles at once). Close only hides the form.
 #pragma once
 #include "DspViewCommon.h"
 
@@ -68,7 +69,8 @@ private:
     void ToggleHexMode();
     void ShowCaption();
     void ShowValues();
-    void Progress(int row);
+    // The main window's progress bar through a fill of every row, as at each 4096th row.
+    void ShowFillProgress();
 
     Block block_;
     DspNamesSource namesSource_;
