@@ -2,7 +2,7 @@
 // window's menu: Refresh (one read of the block from the module, the fill of every value row with
 // the progress bar every 4096 rows, and the repaint) of block 0 (28288 rows) and block 1 (65536
 // rows), the display toggle of block 1 (decimal and back, no read), and the first opening of
-// block 1 (list file read, 65536 rows addressed and named).
+// block 1 (list file read, 65536 rows addressed and named). Wall time.
 #include "ProgramWindow.h"
 
 #include "dsp/showDSPMemBlock.h"
@@ -75,9 +75,9 @@ void BM_FirstOpeningBlock1(benchmark::State& state)
         state.SkipWithError("the opening showed a message");
 }
 
-BENCHMARK(BM_RefreshBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToggleBlock1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstOpeningBlock1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshBlock)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToggleBlock1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstOpeningBlock1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -70,8 +70,8 @@ void BM_McaViewRefresh(benchmark::State& state)
     Check(state);
 }
 
-BENCHMARK(BM_McaTickViewOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(BM_McaViewRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_McaTickViewOpen)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_McaViewRefresh)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

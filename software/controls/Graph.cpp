@@ -392,7 +392,10 @@ Graph::Graph(QWidget* parent, int plots, int cursors) : QWidget(parent), plot_(n
         cursors_.emplace_back(new GraphCursor(this, tracer));
     }
     plot_->installEventFilter(this);
-    connect(plot_, &QCustomPlot::beforeReplot, this, [this] { Settle(); });
+    connect(plot_, &QCustomPlot::beforeReplot, this, [this] {
+        drawWhenShown_ = false; // whoever asked for this replot, it draws the latest data
+        Settle();
+    });
     // Every range change that code does not make is the operator's zoom or pan.
     connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { x_->OperatorMoved(); });
     connect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { y_->OperatorMoved(); });

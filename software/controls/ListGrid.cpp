@@ -9,6 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace qc {
 
@@ -52,7 +53,7 @@ void ListGridModel::AddColumn(Column column)
     if (painting_)
         endInsertColumns();
     else
-        changedWhileOff_ = true;
+        columnsAddedWhileOff_ = true;
 }
 
 void ListGridModel::SetRows(int rows)
@@ -107,7 +108,7 @@ void ListGridModel::SetCell(int row, int col, const QString& text)
     }
     cells[static_cast<size_t>(row - 1)] = text;
     if (!painting_) {
-        changedWhileOff_ = true;
+        cellsChangedWhileOff_ = true;
         return;
     }
     const QModelIndex at = index(row - 1, col - 1);
@@ -126,7 +127,7 @@ void ListGridModel::SetColumnTexts(int col, RowText text)
 void ListGridModel::ColumnChanged(int col)
 {
     if (!painting_) {
-        changedWhileOff_ = true;
+        cellsChangedWhileOff_ = true;
         return;
     }
     if (rows_ > 0)
@@ -138,12 +139,19 @@ void ListGridModel::SetPainting(bool on)
     if (on == painting_)
         return;
     painting_ = on;
-    if (!on || !changedWhileOff_)
+    if (!on)
         return;
-    changedWhileOff_ = false;
-    // Columns added while painting was off are announced with the whole picture.
-    beginResetModel();
-    endResetModel();
+    const bool columns = std::exchange(columnsAddedWhileOff_, false);
+    const bool cells = std::exchange(cellsChangedWhileOff_, false);
+    if (columns) {
+        // Columns added while painting was off are announced with the whole picture.
+        beginResetModel();
+        endResetModel();
+    } else if (cells && rows_ > 0 && Cols() > 0) {
+        // Texts alone: one change of every cell, which the view answers by repainting the rows
+        // it shows (a reset would make it lay out all the rows anew).
+        emit dataChanged(index(0, 0), index(rows_ - 1, Cols() - 1), {Qt::DisplayRole});
+    }
 }
 
 // ---- control

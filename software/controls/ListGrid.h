@@ -1,7 +1,8 @@
 // A list grid: columns added by key with a header, header alignment and width, a row count, and
 // cell contents at (row, column), both counted from 1 (the headers are not a row). Painting can be
 // switched off around bulk fills: while it is off nothing is repainted and no change is announced
-// to the view; switching it on shows every change at once.
+// to the view; switching it on shows every change at once (a reset of the view after columns were
+// added, else one change of every cell).
 //
 // The cells live in a table model behind one QTableView, so a grid of 65536 rows costs no widget
 // per cell. A column holds a text for each of its rows only once one of its cells was set; until
@@ -67,7 +68,8 @@ private:
     std::vector<RowText> texts_; // per column, empty when the column holds its own texts
     int rows_ = 0;
     bool painting_ = true;
-    bool changedWhileOff_ = false;
+    bool columnsAddedWhileOff_ = false;
+    bool cellsChangedWhileOff_ = false;
 };
 
 class ListGrid : public QWidget {

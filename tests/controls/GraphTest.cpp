@@ -398,4 +398,46 @@ TEST_F(GraphTest, AutoScalingFitsTheRangesOfTheDataHeld)
     EXPECT_EQ(plot.PointCount(), 3);
 }
 
+// A graph out of sight (its window or page not shown) draws nothing at a change, still fits its
+// auto-scaling axes when the event loop comes round, and is drawn once it is shown.
+TEST(GraphOutOfSight, FitsItsDataAndIsDrawnWhenShown)
+{
+    QWidget window;
+    window.resize(400, 300);
+    qc::Graph* graph = new qc::Graph(&window, 1, 0);
+    graph->resize(400, 300);
+    QCoreApplication::processEvents(); // the canvas's own first replot
+    int replots = 0;
+    QObject::connect(graph->Canvas(), &QCustomPlot::afterReplot, [&] { ++replots; });
+    graph->Axes(2).SetAutoScale(true);
+
+    graph->Plots(1).PlotY({1, 5, 3});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, 0);
+    const QCPRange y = graph->Canvas()->yAxis->range(); // read past the control: no fit on asking
+    EXPECT_EQ(std::pair(y.lower, y.upper), std::pair(1.0, 5.0)) << "fitted all the same";
+
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, 1) << "drawn when shown";
+    graph->Plots(1).PlotY({2, 9, 3});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, 2) << "in sight, each change is drawn";
+    EXPECT_EQ(graph->Canvas()->yAxis->range().upper, 9);
+
+    window.hide();
+    QCoreApplication::processEvents();
+    const int hidden = replots; // what hiding the window itself draws
+    graph->Plots(1).PlotY({2, 4, 3});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, hidden);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, hidden + 1) << "drawn once when shown";
+    EXPECT_EQ(graph->Canvas()->yAxis->range().upper, 4);
+    window.show(); // shown again without a change: nothing to draw anew
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, hidden + 1);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The list grid: columns by key with header, alignment and width; row count; cells at (row,
 // column) from 1 as text or number; out-of-range cells refused; painting off around bulk fills
-// (nothing announced while off, one reset when switched on, widths kept through every reset);
+// (nothing announced while off; when switched on one change of every cell, or one reset after
+// columns were added; widths kept through every reset);
 // columns whose texts come from a function of the row, asked only for the rows shown or read.
 #include <ListGrid.h>
 
@@ -92,10 +93,27 @@ TEST_F(ListGridTest, PaintingOffAnnouncesNothingUntilItIsSwitchedOnAgain)
 
     grid.SetPainting(true);
     EXPECT_TRUE(grid.View()->updatesEnabled());
-    EXPECT_EQ(reset.count(), 1);
+    // Texts alone are one change of every cell, not a reset (which lays out every row anew).
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(changed.count(), 2);
+    const auto from = changed[1][0].value<QModelIndex>(), to = changed[1][1].value<QModelIndex>();
+    EXPECT_EQ(std::pair(from.row(), from.column()), std::pair(0, 0));
+    EXPECT_EQ(std::pair(to.row(), to.column()), std::pair(99, 2));
     grid.SetPainting(true); // already on: nothing more
-    EXPECT_EQ(reset.count(), 1);
+    grid.SetPainting(false);
+    grid.SetPainting(true); // nothing changed meanwhile: nothing announced
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(grid.View()->model()->data(grid.Model()->index(99, 2)).toString(), "100");
+
+    // A column added while off: the whole picture anew.
+    grid.SetPainting(false);
+    grid.AddColumn("colNew", "New", Qt::AlignLeft, 80);
+    grid.SetCellText(1, 4, "new");
+    grid.SetPainting(true);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(grid.View()->model()->columnCount(), 4);
 }
 
 TEST_F(ListGridTest, ColumnsAddedWhilePaintingIsOffKeepTheirWidths)
@@ -171,7 +189,8 @@ TEST_F(ListGridTest, ColumnTextsSetWhilePaintingIsOffAreAnnouncedWhenItIsOn)
     grid.SetColumnTexts(2, [](int row) { return QString::number(-row); });
     EXPECT_EQ(changed.count(), 1);
     grid.SetPainting(true);
-    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(grid.View()->model()->data(grid.Model()->index(4, 1)).toString(), "-5");
 }
 

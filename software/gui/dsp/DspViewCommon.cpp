@@ -90,11 +90,31 @@ std::optional<float> MemoryFillProgress(int row, int rows)
     return static_cast<float>(static_cast<float>(row + 4096) / static_cast<float>(rows) * 100.0F);
 }
 
-void SetMainProgressBar(float value)
+namespace {
+
+qc::ProgressBar* MainProgressBar()
 {
     QWidget* main = qc::Forms::MainWindow();
-    if (!main)
-        return;
-    if (auto* bar = main->findChild<qc::ProgressBar*>(QStringLiteral("Quilo16ProgressBar")))
+    return main ? main->findChild<qc::ProgressBar*>(QStringLiteral("Quilo16ProgressBar")) : nullptr;
+}
+
+} // namespace
+
+void SetMainProgressBar(float value)
+{
+    if (qc::ProgressBar* bar = MainProgressBar())
         bar->SetValue(value);
+}
+
+void ShowMemoryFillProgress(int rows)
+{
+    qc::ProgressBar* bar = MainProgressBar();
+    if (!bar)
+        return;
+    const bool drawing = bar->updatesEnabled();
+    bar->setUpdatesEnabled(false); // each step would repaint the bar at once
+    for (int r = 4096; r <= rows; r += 4096)
+        if (const std::optional<float> value = MemoryFillProgress(r, rows))
+            bar->SetValue(*value);
+    bar->setUpdatesEnabled(drawing);
 }

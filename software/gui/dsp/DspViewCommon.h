@@ -67,3 +67,8 @@ std::optional<float> MemoryFillProgress(int row, int rows);
 
 // Writes the main window's progress bar Quilo16ProgressBar (nothing while the main window is not loaded).
 void SetMainProgressBar(float value);
+
+// Moves the main window's progress bar through every step of a fill of `rows` rows that takes no
+// time of its own (its texts are made as the grid shows them): the bar takes each value in turn,
+// and is drawn once afterwards rather than at every step.
+void ShowMemoryFillProgress(int rows);

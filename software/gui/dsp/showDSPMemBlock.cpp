@@ -124,14 +124,6 @@ void showDSPMemBlock::ShowCaption()
     ConvertDataType->setText(HexMode() ? QStringLiteral("Hexadecimal") : QStringLiteral("Decimal"));
 }
 
-void showDSPMemBlock::ShowFillProgress()
-{
-    const int rows = DSPMemGrid->Rows();
-    for (int r = 4096; r <= rows; r += 4096)
-        if (const std::optional<float> value = MemoryFillProgress(r, rows))
-            SetMainProgressBar(*value);
-}
-
 // ---- Load
 
 void showDSPMemBlock::Form_Load()
@@ -168,7 +160,7 @@ void showDSPMemBlock::LoadDSPListNames(int16_t module)
     DSPMemGrid->SetColumnTexts(ColAddr, [first = block_.firstAddress](int row) {
         return QStringLiteral("0x") + qc::Hex8(first + static_cast<uint32_t>(row - 1));
     });
-    ShowFillProgress();
+    ShowMemoryFillProgress(DSPMemGrid->Rows());
 }
 
 // ---- Values
@@ -188,7 +180,7 @@ void showDSPMemBlock::ShowValues()
                 return DspWordText(words[static_cast<size_t>(row - 1)], hex);
             });
         }
-        ShowFillProgress();
+        ShowMemoryFillProgress(DSPMemGrid->Rows());
     }
     SetMainProgressBar(0.0F);
 }

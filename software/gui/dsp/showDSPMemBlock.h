@@ -69,8 +69,6 @@ private:
     void ToggleHexMode();
     void ShowCaption();
     void ShowValues();
-    // The main window's progress bar through a fill of every row, as at each 4096th row.
-    void ShowFillProgress();
 
     Block block_;
     DspNamesSource namesSource_;

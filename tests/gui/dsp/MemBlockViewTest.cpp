@@ -110,6 +110,7 @@ TEST_P(MemBlockViewTest, RefreshShowsTheChosenModulesBlockInEitherModeAndMovesTh
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 0);
     EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), Bar()->maximum());
+    EXPECT_TRUE(Bar()->updatesEnabled()) << "the bar is drawn again after the fill";
 
     psim::ClearJournal();
     QTest::mouseClick(view->ConvertDataType, Qt::LeftButton);
