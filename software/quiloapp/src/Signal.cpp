@@ -427,7 +427,8 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
   const double samples = std::max(1.0, std::round(rise * fs));
   const double slotUs = 2 * rise + flat;
   const Shape shape = ShapeOf(signal);
-  const auto [tau, tr, k] = shape;
+  // Plain copies, not a structured binding: the lambdas below capture them.
+  const double tau = shape.tau, tr = shape.tr, k = shape.k;
   const double historyUs = kTailHistoryTaus * tau;
   const double edgeUs = 2 * signal.riseUs;  // a pulse rising this long before spoils the window
   // Tail removal with the channel's decay-time setting: exact for pulses that decay with it.
