@@ -164,12 +164,16 @@ bool ReadVariantBlocks(LineReader& in, Globals& g, const VariantPaths<PathCount>
 const VariantPaths<2> FPGAPaths{&Globals::CommFPGAFiles, &Globals::SPFPGAFiles};
 const VariantPaths<3> DSPPaths{&Globals::DSPCodeFiles, &Globals::DSPVarFiles, &Globals::DSPListFiles};
 
+// The module count as written: in 1..24 like every count the reader takes, so that a state saved
+// before the count was ever set (0 modules) reads back as it is written.
+int SavedModuleCount(const Globals& g) { return std::clamp<int>(g.NumModules, 1, MaxModules); }
+
 const Section Sections[] = {
-    {"[Number of Quilo-16 modules]", [](LineWriter& out, const Globals& g) { out.Line(IntegerText(g.NumModules)); },
+    {"[Number of Quilo-16 modules]", [](LineWriter& out, const Globals& g) { out.Line(IntegerText(SavedModuleCount(g))); },
      [](LineReader& in, Globals& g) { return ReadNumber(in, g.NumModules, ToModuleCount); }},
     {"[Module PXI slot number]",
      [](LineWriter& out, const Globals& g) {
-         for (int m = 0; m < g.NumModules; ++m)
+         for (int m = 0; m < SavedModuleCount(g); ++m)
              out.Line(IntegerText(g.PXISlotMap[m]));
      },
      [](LineReader& in, Globals& g) {

@@ -417,6 +417,22 @@ const CountCase CountCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleCountTable, ::testing::ValuesIn(CountCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A state whose count was never set (0 modules, before the main window starts) is written with
+// the count the reader will take, so the file reads back to the same bytes.
+TEST_F(SettingsFileTest, UnsetModuleCountIsWrittenAsOneModuleAndReadsBackTheSame)
+{
+    Quilo16_Globals& g = G();
+    g.NumModules = 0;
+    g.PXISlotMap[0] = 5;
+    const std::string first = DeskSettingsText(g);
+    EXPECT_EQ(first.substr(0, 68), "[Number of Quilo-16 modules]\r\n 1\r\n\r\n[Module PXI slot number]\r\n 5\r\n\r\n");
+    const std::string path = Path("Quilo16_Desk_Settings.txt");
+    WriteBytes(path, first);
+    ASSERT_TRUE(LoadDeskSettingsFromFile(path));
+    EXPECT_EQ(g.NumModules, 1);
+    EXPECT_EQ(DeskSettingsText(g), first);
+}
+
 TEST_F(SettingsFileTest, MissingFileIsReportedAndChangesNothing)
 {
     G().RunType = 256;
