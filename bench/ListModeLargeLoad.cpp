@@ -21,7 +21,7 @@
 #include "ListMode.h"
 #include "ProgramSim.h"
 
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 #include "results/ListModeState.h"
 #include "results/ReadListModeTracesForm.h"
 #include "shell/Quilo16_Globals.h"

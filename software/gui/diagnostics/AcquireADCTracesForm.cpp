@@ -2,7 +2,7 @@
 
 #include "AdcTraceBuffers.h"
 #include "DiagnosticsServices.h"
-#include "GraphTools.h"
+#include "graphs/GraphTools.h"
 
 #include "shell/ConfigPathBox.h"
 #include "shell/ParameterReadBack.h"

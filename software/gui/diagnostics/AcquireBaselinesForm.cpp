@@ -3,7 +3,7 @@
 #include "BaselineBuffers.h"
 #include "BaselineHistogram.h"
 #include "DiagnosticsServices.h"
-#include "GraphTools.h"
+#include "graphs/GraphTools.h"
 
 #include "shell/ConfigPathBox.h"
 #include "shell/Quilo16_Declarations.h"

@@ -9,7 +9,7 @@
 // got a new plot shows X 0..3639. The first failed call shows its "Error" box and ends Refresh;
 // what was read and drawn before it stays.
 //
-// The graph tools (GraphTools.h) serve both pages; the Autoscale buttons end with the X range 0 to
+// The graph tools (graphs/GraphTools.h) serve both pages; the Autoscale buttons end with the X range 0 to
 // the last time stamp of the last read. "Histogram" opens the dialog HistogramBaselines
 // (BaselineHistogram.h), which draws on BaselinesGraph through ShowHistogram: while the histogram
 // is shown the graph's X axis spans its amplitude range, its captions name amplitude and counts,

@@ -3,7 +3,7 @@
 
 #include "AcquireADCTracesForm.h"
 #include "AdcTraceBuffers.h"
-#include "GraphTools.h"
+#include "graphs/GraphTools.h"
 
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"

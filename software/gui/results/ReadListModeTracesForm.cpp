@@ -5,7 +5,7 @@
 #include "ListModeState.h"
 #include "ResultServices.h"
 
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 #include "shell/BrowseDirectorysOnly.h"
 #include "shell/ConfigPathBox.h"
 #include "shell/FileNames.h"

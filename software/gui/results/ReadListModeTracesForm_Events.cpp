@@ -3,7 +3,7 @@
 
 #include "ListModeState.h"
 
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 #include "shell/FileNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"

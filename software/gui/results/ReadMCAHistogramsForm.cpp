@@ -4,7 +4,7 @@
 #include "McaHistograms.h"
 #include "ResultServices.h"
 
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 #include "shell/BrowseDirectorysOnly.h"
 #include "shell/ConfigPathBox.h"
 #include "shell/FileNames.h"

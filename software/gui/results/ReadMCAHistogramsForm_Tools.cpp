@@ -6,7 +6,7 @@
 #include "McaHistograms.h"
 #include "PeakFit.h"
 
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 #include "shell/ConfigPathBox.h"
 
 #include <ComboBox.h>

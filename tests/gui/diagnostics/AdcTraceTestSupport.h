@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "diagnostics/AcquireADCTracesForm.h"
 #include "diagnostics/AdcTraceBuffers.h"
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 

@@ -6,7 +6,7 @@
 
 #include "diagnostics/AcquireBaselinesForm.h"
 #include "diagnostics/BaselineBuffers.h"
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 
 #include <CheckBox.h>
 #include <Forms.h>

@@ -3,7 +3,7 @@
 // range, and the channel boxes that only show or hide plots the event view always draws.
 #include "ListModeTestSupport.h"
 
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <CheckBox.h>

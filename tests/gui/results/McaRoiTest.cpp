@@ -4,7 +4,7 @@
 // The view stands alone here: the tools call no library function.
 #include "TestSupport.h"
 
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 #include "results/McaHistograms.h"
 #include "results/ReadMCAHistogramsForm.h"
 #include "shell/Quilo16_Globals.h"

@@ -4,7 +4,7 @@
 // operator's zoom kept and a failing read's box shown once per run.
 #include "McaTestSupport.h"
 
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 #include "results/ResultServices.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/Quilo16_Utilities.h"

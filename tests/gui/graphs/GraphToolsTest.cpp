@@ -1,6 +1,6 @@
 // The graph tools shared by the graph views: the single-channel tools (lists, read-outs,
 // Autoscale) and the 16-channel page (boxes, group Autoscale, Select All / Deselect All).
-#include "diagnostics/GraphTools.h"
+#include "graphs/GraphTools.h"
 
 #include <CheckBox.h>
 #include <ComboBox.h>
