@@ -92,6 +92,15 @@ void ApplyCursorMode(qc::Graph& graph, CursorMode mode)
     }
 }
 
+void ApplySnapMode(qc::Graph& graph, int listIndex, int cursors)
+{
+    static const int modes[] = {qc::SnapFixed, qc::SnapFloating, qc::SnapNearestPoint};
+    if (listIndex < 0 || listIndex > 2)
+        return;
+    for (int cursor = 1; cursor <= cursors; ++cursor)
+        graph.Cursors(cursor).SetSnapMode(modes[listIndex]);
+}
+
 void ShowCursorReadOuts(qc::Graph& graph, const ReadOuts& boxes, int cursorIndex, double yPosition, bool measuring)
 {
     qc::GraphCursor& c1 = graph.Cursors(1);
@@ -149,16 +158,9 @@ qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* cap
     return AddReadOutBox(page, name, boxTwips.left(), boxTwips.top(), boxTwips.width());
 }
 
-} // namespace graphtools
-
-// ---- Single-channel graph tools
-
-namespace {
-
-// The tools stacked top to bottom in a column.
-SingleGraphTools::Placement ColumnPlacement(QRect column, bool yScaling)
+ToolPlacement ColumnPlacement(QRect column, bool yScaling, bool roi)
 {
-    SingleGraphTools::Placement p;
+    ToolPlacement p;
     const int left = column.left();
     const int width = column.width();
     int top = column.top();
@@ -168,6 +170,8 @@ SingleGraphTools::Placement ColumnPlacement(QRect column, bool yScaling)
         return r;
     };
     p.zoom = next(ListHeightTwips, GapTwips);
+    if (roi)
+        p.roi = next(ButtonHeightTwips, 2 * GapTwips);
     p.snap = next(ListHeightTwips, GapTwips);
     if (yScaling)
         p.yScaling = next(ListHeightTwips, GapTwips);
@@ -185,7 +189,50 @@ SingleGraphTools::Placement ColumnPlacement(QRect column, bool yScaling)
     return p;
 }
 
-} // namespace
+ToolControls BuildTools(QWidget* page, const ToolPlacement& place)
+{
+    auto list = [page](const char* name, QRect r) { return AddToolList(page, name, r.left(), r.top(), r.width()); };
+    auto button = [page](const char* name, const char* caption, QRect r) {
+        QPushButton* b = AddToolButton(page, name, QString::fromLatin1(caption), r.left(), r.top(), r.width());
+        PlaceTwips(b, r.left(), r.top(), r.width(), r.height());
+        return b;
+    };
+    ToolControls tools;
+    tools.zoom = list("ZoomCombo", place.zoom);
+    if (!place.roi.isEmpty())
+        tools.roi = button("ROIButton", "ROI", place.roi);
+    tools.snap = list("XCombo", place.snap);
+    if (!place.yScaling.isEmpty())
+        tools.yScaling = list("YScalingCombo", place.yScaling);
+    tools.autoscale = button("Autoscale", "Autoscale", place.autoscale);
+    tools.xPos = AddLabelledReadOut(page, "XPosVal", "X", place.xPos);
+    tools.yPos = AddLabelledReadOut(page, "YPosVal", "Y", place.yPos);
+    tools.dX = AddLabelledReadOut(page, "dXVal", "dX", place.dX);
+    tools.dY = AddLabelledReadOut(page, "dYVal", "dY", place.dY);
+    return tools;
+}
+
+void SetUpToolLists(const ToolControls& tools)
+{
+    tools.zoom->AddItem(QStringLiteral("Zoom"));
+    if (tools.roi)
+        tools.zoom->AddItem(QStringLiteral("ROI"));
+    for (const char* item : {"Pan", "Coordinates", "Measurements"})
+        tools.zoom->AddItem(QString::fromLatin1(item));
+    tools.zoom->SetListIndex(0);
+    for (const char* item : {"Snap Fixed", "Snap Float", "Snap Nearest Pt"})
+        tools.snap->AddItem(QString::fromLatin1(item));
+    tools.snap->SetListIndex(1);
+    if (tools.yScaling) {
+        for (const char* item : {"Linear", "Log"})
+            tools.yScaling->AddItem(QString::fromLatin1(item));
+        tools.yScaling->SetListIndex(0);
+    }
+}
+
+} // namespace graphtools
+
+// ---- Single-channel graph tools
 
 SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, QRect columnTwips, Options options)
     : SingleGraphTools(page, graph_, ColumnPlacement(columnTwips, options.yScaling))
@@ -195,19 +242,15 @@ SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, QRect colum
 SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, const Placement& place)
     : QObject(page), graph(graph_)
 {
-    auto list = [page](const char* name, QRect r) { return AddToolList(page, name, r.left(), r.top(), r.width()); };
-    ZoomCombo = list("ZoomCombo", place.zoom);
-    XCombo = list("XCombo", place.snap);
-    if (!place.yScaling.isEmpty())
-        YScalingCombo = list("YScalingCombo", place.yScaling);
-    Autoscale = AddToolButton(page, "Autoscale", QStringLiteral("Autoscale"), place.autoscale.left(),
-                              place.autoscale.top(), place.autoscale.width());
-    PlaceTwips(Autoscale, place.autoscale.left(), place.autoscale.top(), place.autoscale.width(),
-               place.autoscale.height());
-    XPosVal = AddLabelledReadOut(page, "XPosVal", "X", place.xPos);
-    YPosVal = AddLabelledReadOut(page, "YPosVal", "Y", place.yPos);
-    dXVal = AddLabelledReadOut(page, "dXVal", "dX", place.dX);
-    dYVal = AddLabelledReadOut(page, "dYVal", "dY", place.dY);
+    const ToolControls tools = BuildTools(page, place);
+    ZoomCombo = tools.zoom;
+    XCombo = tools.snap;
+    YScalingCombo = tools.yScaling;
+    Autoscale = tools.autoscale;
+    XPosVal = tools.xPos;
+    YPosVal = tools.yPos;
+    dXVal = tools.dX;
+    dYVal = tools.dY;
 
     connect(ZoomCombo, &qc::ComboBox::Click, this, &SingleGraphTools::ZoomCombo_Click);
     connect(XCombo, &qc::ComboBox::Click, this, &SingleGraphTools::XCombo_Click);
@@ -219,17 +262,7 @@ SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, const Place
 
 void SingleGraphTools::SetUpLists()
 {
-    for (const char* item : {"Zoom", "Pan", "Coordinates", "Measurements"})
-        ZoomCombo->AddItem(QString::fromLatin1(item));
-    ZoomCombo->SetListIndex(0);
-    for (const char* item : {"Snap Fixed", "Snap Float", "Snap Nearest Pt"})
-        XCombo->AddItem(QString::fromLatin1(item));
-    XCombo->SetListIndex(1);
-    if (YScalingCombo) {
-        for (const char* item : {"Linear", "Log"})
-            YScalingCombo->AddItem(QString::fromLatin1(item));
-        YScalingCombo->SetListIndex(0);
-    }
+    SetUpToolLists({ZoomCombo, nullptr, XCombo, YScalingCombo, Autoscale, XPosVal, YPosVal, dXVal, dYVal});
 }
 
 void SingleGraphTools::ZoomCombo_Click()
@@ -239,15 +272,7 @@ void SingleGraphTools::ZoomCombo_Click()
         ApplyCursorMode(*graph, static_cast<CursorMode>(index));
 }
 
-void SingleGraphTools::XCombo_Click()
-{
-    static const int modes[] = {qc::SnapFixed, qc::SnapFloating, qc::SnapNearestPoint};
-    const int index = XCombo->ListIndex();
-    if (index < 0 || index > 2)
-        return;
-    graph->Cursors(1).SetSnapMode(modes[index]);
-    graph->Cursors(2).SetSnapMode(modes[index]);
-}
+void SingleGraphTools::XCombo_Click() { ApplySnapMode(*graph, XCombo->ListIndex(), 2); }
 
 void SingleGraphTools::YScalingCombo_Click()
 {

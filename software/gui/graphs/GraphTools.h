@@ -46,6 +46,10 @@ enum class CursorMode { Zoom, Pan, Coordinates, Measurements };
 // the shown ranges.
 void ApplyCursorMode(qc::Graph& graph, CursorMode mode);
 
+// The snap of the graph's cursors 1 .. cursors from the snap list's index (0 "Snap Fixed", 1
+// "Snap Float", 2 "Snap Nearest Pt"; another index changes nothing).
+void ApplySnapMode(qc::Graph& graph, int listIndex, int cursors);
+
 // The read-outs after a cursor change: X and Y of cursor 1 when cursor 1 moved (Y as the event
 // carries it), and while measuring the distances of the two cursors, rounded to four decimals.
 struct ReadOuts
@@ -66,6 +70,36 @@ qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* cap
 // The same with the box at a twips rectangle, its label just left of it.
 qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* caption, QRect boxTwips);
 
+// The controls of a tool column, and where each lies on the page in twips (a read-out's rectangle
+// is its box, with the label just left of it). A tool whose rectangle is empty is not built: the
+// ROI button (ROIButton "ROI", below the mode list) only on the MCA view, the Y scaling list not
+// on every view.
+struct ToolControls
+{
+    qc::ComboBox* zoom = nullptr;
+    QPushButton* roi = nullptr;
+    qc::ComboBox* snap = nullptr;
+    qc::ComboBox* yScaling = nullptr;
+    QPushButton* autoscale = nullptr;
+    qc::TextBox* xPos = nullptr;
+    qc::TextBox* yPos = nullptr;
+    qc::TextBox* dX = nullptr;
+    qc::TextBox* dY = nullptr;
+};
+struct ToolPlacement
+{
+    QRect zoom, roi, snap, yScaling, autoscale, xPos, yPos, dX, dY;
+};
+// The tools stacked top to bottom in a column from its top left corner, width wide.
+ToolPlacement ColumnPlacement(QRect column, bool yScaling, bool roi = false);
+// Builds the tools on page (named ZoomCombo, ROIButton, XCombo, YScalingCombo, Autoscale, XPosVal,
+// YPosVal, dXVal, dYVal); connects nothing.
+ToolControls BuildTools(QWidget* page, const ToolPlacement& place);
+// The tool set-up of a view's load: fills the lists and selects "Zoom", "Snap Float" and "Linear";
+// each selection raises the list's Click. The mode list has "ROI" second when the tools have the
+// ROI button.
+void SetUpToolLists(const ToolControls& tools);
+
 inline constexpr int ListHeightTwips = 315;
 inline constexpr int ButtonHeightTwips = 375;
 inline constexpr int ReadOutHeightTwips = 285;
@@ -83,12 +117,8 @@ public:
         bool yScaling = true; // the view has YScalingCombo
     };
 
-    // Where each tool lies on the page, in twips; a read-out's rectangle is its box, with the label
-    // just left of it. No Y scaling list where yScaling is empty.
-    struct Placement
-    {
-        QRect zoom, snap, yScaling, autoscale, xPos, yPos, dX, dY;
-    };
+    // Where each tool lies on the page (no ROI button: its rectangle stays empty).
+    using Placement = graphtools::ToolPlacement;
 
     // Builds the tools on page, stacked top to bottom in the column given in twips, and connects
     // them to the graph (its cursors 1 and 2, its cursor-change event).

@@ -146,15 +146,7 @@ void ReadMCAHistogramsForm::ConnectHandlers()
 
 void ReadMCAHistogramsForm::Form_Load()
 {
-    for (const char* item : {"Zoom", "ROI", "Pan", "Coordinates", "Measurements"})
-        ZoomCombo->AddItem(QString::fromLatin1(item));
-    ZoomCombo->SetListIndex(0);
-    for (const char* item : {"Snap Fixed", "Snap Float", "Snap Nearest Pt"})
-        XCombo->AddItem(QString::fromLatin1(item));
-    XCombo->SetListIndex(1);
-    for (const char* item : {"Linear", "Log"})
-        YScalingCombo->AddItem(QString::fromLatin1(item));
-    YScalingCombo->SetListIndex(0);
+    SetUpToolLists();
 
     MCAHistogramGraph->SetTrackMode(qc::TrackZoomRect);
     MCAHistogramGraph->Axes(1).SetMinMax(0, LastBin);

@@ -117,6 +117,8 @@ private:
     void BuildControls();
     void BuildSingleChannelPage(QWidget* page);
     void BuildToolColumn(QWidget* page, int left, int top);
+    // The lists filled, "Zoom", "Snap Float" and "Linear" selected (each selection raises its Click).
+    void SetUpToolLists();
     void ConnectHandlers();
 
     // Hides the region: plot 2 and cursors 3 and 4.

@@ -87,25 +87,24 @@ void ReadMCAHistogramsForm::BuildSingleChannelPage(QWidget* page)
 
 void ReadMCAHistogramsForm::BuildToolColumn(QWidget* page, int left, int top)
 {
-    using namespace graphtools;
     constexpr int Width = 1980;
-    ZoomCombo = AddToolList(page, "ZoomCombo", left, top, Width);
-    top += ListHeightTwips + GapTwips;
-    ROIButton = AddToolButton(page, "ROIButton", QStringLiteral("ROI"), left, top, Width);
-    top += ButtonHeightTwips + 2 * GapTwips;
-    XCombo = AddToolList(page, "XCombo", left, top, Width);
-    top += ListHeightTwips + GapTwips;
-    YScalingCombo = AddToolList(page, "YScalingCombo", left, top, Width);
-    top += ListHeightTwips + 2 * GapTwips;
-    Autoscale = AddToolButton(page, "Autoscale", QStringLiteral("Autoscale"), left, top, Width);
-    top += ButtonHeightTwips + 2 * GapTwips;
-    XPosVal = AddLabelledReadOut(page, "XPosVal", "X", left, top, Width);
-    top += ReadOutHeightTwips + GapTwips;
-    YPosVal = AddLabelledReadOut(page, "YPosVal", "Y", left, top, Width);
-    top += ReadOutHeightTwips + 2 * GapTwips;
-    dXVal = AddLabelledReadOut(page, "dXVal", "dX", left, top, Width);
-    top += ReadOutHeightTwips + GapTwips;
-    dYVal = AddLabelledReadOut(page, "dYVal", "dY", left, top, Width);
+    const graphtools::ToolControls tools =
+        graphtools::BuildTools(page, graphtools::ColumnPlacement(QRect(left, top, Width, 0), true, true));
+    ZoomCombo = tools.zoom;
+    ROIButton = tools.roi;
+    XCombo = tools.snap;
+    YScalingCombo = tools.yScaling;
+    Autoscale = tools.autoscale;
+    XPosVal = tools.xPos;
+    YPosVal = tools.yPos;
+    dXVal = tools.dX;
+    dYVal = tools.dY;
+}
+
+void ReadMCAHistogramsForm::SetUpToolLists()
+{
+    graphtools::SetUpToolLists(
+        {ZoomCombo, ROIButton, XCombo, YScalingCombo, Autoscale, XPosVal, YPosVal, dXVal, dYVal});
 }
 
 // ---- Modes, snap, Y scaling, Autoscale
@@ -147,15 +146,7 @@ void ReadMCAHistogramsForm::ZoomCombo_Click()
     }
 }
 
-void ReadMCAHistogramsForm::XCombo_Click()
-{
-    static const int modes[] = {qc::SnapFixed, qc::SnapFloating, qc::SnapNearestPoint};
-    const int index = XCombo->ListIndex();
-    if (index < 0 || index > 2)
-        return;
-    for (int cursor = 1; cursor <= 4; ++cursor)
-        MCAHistogramGraph->Cursors(cursor).SetSnapMode(modes[index]);
-}
+void ReadMCAHistogramsForm::XCombo_Click() { graphtools::ApplySnapMode(*MCAHistogramGraph, XCombo->ListIndex(), 4); }
 
 void ReadMCAHistogramsForm::YScalingCombo_Click()
 {
