@@ -1,15 +1,12 @@
-// The loaded instrument library for the acquisition benchmarks: functions bound with dlsym (the
-// library beside the benchmark program, so that a copy of the programs measures its own library),
-// a booted system of n modules of the default crate, and a scratch folder under /tmp that is
+// The loaded instrument library for the acquisition benchmarks (the library beside the benchmark
+// program, so that a copy of the programs measures its own library), a booted system of n modules of the default crate, and a scratch folder under /tmp that is
 // removed at exit.
 #pragma once
 
-#include <QuiloAppDLL.h>
-#include <QuiloSim.h>
+#include "InstrumentLibrary.h"
 
 #include "Crate.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,43 +16,26 @@
 
 namespace acqbench {
 
-inline void* Bind(const char* name) {
-  static void* handle = [] {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return dlopen((self.parent_path() / "libQuiloAppDLL.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  }();
-  void* p = handle ? dlsym(handle, name) : nullptr;
-  if (!p) {
-    std::fprintf(stderr, "the instrument library has no %s\n", name);
-    std::abort();
-  }
-  return p;
-}
-
-// A function of the loaded library, bound at its first use: L(Quilo16EndRun)(1).
-#define L(name) (reinterpret_cast<decltype(&::name)>(::acqbench::Bind(#name)))
-
 // Sets up and boots modules 0..n-1 in slots 2.. of the default crate, on the virtual clock, with
 // the journal off (as a long run would fill it).
 inline void BootModules(int n) {
-  L(QuiloSimReset)();
-  L(QuiloSimUseVirtualClock)(1);
-  L(QuiloSimJournalEnable)(0);
+  QLIB(QuiloSimReset)();
+  QLIB(QuiloSimUseVirtualClock)(1);
+  QLIB(QuiloSimJournalEnable)(0);
   int16_t slots[24];
   for (int i = 0; i < n; ++i) slots[i] = int16_t(2 + i);
   char buf[4096];
-  L(QuiloSimFirmwareFolder)(buf, sizeof buf);
+  QLIB(QuiloSimFirmwareFolder)(buf, sizeof buf);
   const std::string fw(buf);
-  bool ok = L(Quilo16InitSystem)(int16_t(n), slots, 0) == 0;
+  bool ok = QLIB(Quilo16InitSystem)(int16_t(n), slots, 0) == 0;
   for (int16_t m = 0; ok && m < n; ++m) {
     int16_t rev = 0, bits = 0, msps = 0;
     int32_t serial = 0;
-    ok = L(Quilo16ReadModuleInfo)(m, &rev, &serial, &bits, &msps) == 0;
+    ok = QLIB(Quilo16ReadModuleInfo)(m, &rev, &serial, &bits, &msps) == 0;
     const int v = quilo::FindVariant(rev, msps, bits);
     const std::string dir = fw + "/" + (v < 0 ? "" : quilo::VariantAt(v).name) + "/";
     ok = ok && v >= 0 &&
-         L(Quilo16BootModule)((dir + "quilo16_comm.bin").c_str(), (dir + "quilo16_sp.bin").c_str(),
+         QLIB(Quilo16BootModule)((dir + "quilo16_comm.bin").c_str(), (dir + "quilo16_sp.bin").c_str(),
                               "quilo16trigger.bin", (dir + "quilo16_dsp.ldr").c_str(), (fw + "/default.set").c_str(),
                               (dir + "quilo16_dsp.var").c_str(), m, 0x7F) == 0;
   }

@@ -30,12 +30,12 @@ void BM_Refresh16Channels(benchmark::State& state)
     boxes = 0;
     view->SSTab1->SetTab(static_cast<int>(state.range(0)));
     QCoreApplication::processEvents();
-    SIM(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimJournalEnable)(0);
     for (auto _ : state) {
         view->GetADCTraces_Click();
         QCoreApplication::processEvents(); // the queued replots and the repaint
     }
-    SIM(QuiloSimJournalEnable)(1);
+    QLIB(QuiloSimJournalEnable)(1);
     if (boxes != 0)
         state.SkipWithError("the refresh showed a message");
 }
@@ -46,12 +46,12 @@ void BM_Spectrum(benchmark::State& state)
     view->SSTab1->SetTab(0);
     view->GetADCTraces_Click();
     QCoreApplication::processEvents();
-    SIM(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimJournalEnable)(0);
     for (auto _ : state) {
         view->FFTADCTracesButton_Click();
         QCoreApplication::processEvents();
     }
-    SIM(QuiloSimJournalEnable)(1);
+    QLIB(QuiloSimJournalEnable)(1);
     if (boxes != 0)
         state.SkipWithError("the spectrum showed a message");
 }

@@ -30,15 +30,15 @@ Quilo16MDIForm* mainWindow = nullptr;
 void Boot(benchmark::State& state, bool journal)
 {
     Quilo16MDIForm& window = *mainWindow;
-    SIM(QuiloSimJournalEnable)(journal ? 1 : 0);
+    QLIB(QuiloSimJournalEnable)(journal ? 1 : 0);
     boxes = 0;
     for (auto _ : state) {
         window.BootQuilo16Modules_Click();
-        SIM(QuiloSimJournalClear)(); // the journal keeps at most 100000 calls; start each boot afresh
+        QLIB(QuiloSimJournalClear)(); // the journal keeps at most 100000 calls; start each boot afresh
     }
     if (boxes != 0 || !G().ModulesBooted)
         state.SkipWithError("the boot failed");
-    SIM(QuiloSimJournalEnable)(1);
+    QLIB(QuiloSimJournalEnable)(1);
 }
 
 void BM_Boot24ModulesWithReadBack(benchmark::State& state) { Boot(state, true); }

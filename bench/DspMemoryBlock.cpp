@@ -37,12 +37,12 @@ void BM_RefreshBlock(benchmark::State& state)
 {
     boxes = 0;
     showDSPMemBlock* view = OpenBlock(static_cast<int>(state.range(0)));
-    SIM(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimJournalEnable)(0);
     for (auto _ : state) {
         view->Refresh_Click();
         QCoreApplication::processEvents(); // the repaint
     }
-    SIM(QuiloSimJournalEnable)(1);
+    QLIB(QuiloSimJournalEnable)(1);
     state.SetItemsProcessed(state.iterations() * view->DSPMemGrid->Rows());
     if (boxes != 0)
         state.SkipWithError("the refresh showed a message");

@@ -81,9 +81,9 @@ public:
     explicit Program(bool boot)
     {
         benchsim::PrepareProgram(settings_, false);
-        SIM(QuiloSimUseVirtualClock)(1);
+        QLIB(QuiloSimUseVirtualClock)(1);
         SetPerformanceCounterForTesting(
-            [] { return static_cast<int64_t>(std::llround(SIM(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+            [] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
         Quilo16_Globals& g = G();
         g.HistogramDataPath = output_.path().toStdString();
         g.ListModeDataPath = output_.path().toStdString();
@@ -126,7 +126,7 @@ public:
     // One tick of the run timer a polling interval after the last.
     void Tick(double seconds)
     {
-        SIM(QuiloSimAdvanceClock)(seconds);
+        QLIB(QuiloSimAdvanceClock)(seconds);
         window_->DAQRunTimer_Timer();
         QCoreApplication::processEvents();
     }
@@ -203,7 +203,7 @@ int StopMcaRun(fresh::Child& child)
         return 1;
     for (int tick = 0; tick < 3; ++tick)
         p.Tick(1.0);
-    SIM(QuiloSimAdvanceClock)(0.5);
+    QLIB(QuiloSimAdvanceClock)(0.5);
     if (!Shown(child, [&] { p.Window().StopRun_Click(); }))
         return 1;
     const QStringList files = QDir(p.OutputFolder()).entryList({QStringLiteral("*.mca"), QStringLiteral("*.set")});
@@ -253,7 +253,7 @@ int McaTickViewOpen(fresh::Child& child)
     QCoreApplication::processEvents();
     if (!p.Ready(true) || !p.StartRun(0))
         return 1;
-    SIM(QuiloSimAdvanceClock)(1.0);
+    QLIB(QuiloSimAdvanceClock)(1.0);
     if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))
         return 1;
     return Outcome("tick", p.Window().RunInProgress());
@@ -271,7 +271,7 @@ int ListModePoll(fresh::Child& child)
         }
     if (!p.Ready(true) || !p.StartRun(1))
         return 1;
-    SIM(QuiloSimAdvanceClock)(0.02);
+    QLIB(QuiloSimAdvanceClock)(0.02);
     if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))
         return 1;
     bool full = true;

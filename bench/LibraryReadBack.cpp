@@ -1,28 +1,15 @@
 // A full parameter read-back of one module through the loaded instrument library, as the
 // program's read-back does it: 16 channels x 35 channel parameters, the XDT of the four channel
-// groups and the 13 module parameters, each through a function pointer bound with dlsym.
-#include <QuiloAppDLL.h>
-#include <QuiloSim.h>
+// groups and the 13 module parameters, each through a function pointer looked up by name.
+#include "InstrumentLibrary.h"
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-void* Bind(void* lib, const char* name) {
-  void* p = dlsym(lib, name);
-  if (!p) {
-    std::fprintf(stderr, "missing %s\n", name);
-    std::abort();
-  }
-  return p;
-}
-
-#define BIND(lib, name) reinterpret_cast<decltype(&::name)>(Bind(lib, #name))
 
 const char* const kChanPars[35] = {
     "TRIGGER_RISETIME", "TRIGGER_FLATTOP", "TRIGGER_THRESHOLD", "ENERGY_RISETIME", "ENERGY_FLATTOP", "TAU",
@@ -36,15 +23,14 @@ const char* const kModPars[13] = {"MODULE_CSRA", "MODULE_CSRB", "MAX_EVENTS", "S
                                   "TrigConfig1", "TrigConfig2", "TrigConfig3", "FastTrigBackplaneEna"};
 
 struct Library {
-  void* handle = dlopen(QUILO_BIN_DIR "/libQuiloAppDLL.so", RTLD_NOW | RTLD_LOCAL);
-  decltype(&::Quilo16ReadSglChanPar) readChan = BIND(handle, Quilo16ReadSglChanPar);
-  decltype(&::Quilo16ReadSglModPar) readMod = BIND(handle, Quilo16ReadSglModPar);
-  decltype(&::QuiloSimJournalEnable) journal = BIND(handle, QuiloSimJournalEnable);
+  decltype(&::Quilo16ReadSglChanPar) readChan = QLIB(Quilo16ReadSglChanPar);
+  decltype(&::Quilo16ReadSglModPar) readMod = QLIB(Quilo16ReadSglModPar);
+  decltype(&::QuiloSimJournalEnable) journal = QLIB(QuiloSimJournalEnable);
 
   Library() {
-    auto init = BIND(handle, Quilo16InitSystem);
-    auto boot = BIND(handle, Quilo16BootModule);
-    auto folder = BIND(handle, QuiloSimFirmwareFolder);
+    auto init = QLIB(Quilo16InitSystem);
+    auto boot = QLIB(Quilo16BootModule);
+    auto folder = QLIB(QuiloSimFirmwareFolder);
     char buf[4096];
     folder(buf, sizeof buf);
     const std::string fw = std::string(buf) + "/RevF14b250m/";

@@ -19,11 +19,12 @@
 // held before any table was made (the library's table included), with table_MB, the size of the
 // table itself, beside it.
 #include "ListMode.h"
-#include "ProgramSim.h"
+#include "InstrumentLibrary.h"
 
 #include "graphs/GraphTools.h"
 #include "results/ListModeState.h"
 #include "results/ReadListModeTracesForm.h"
+#include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <Graph.h>
@@ -128,8 +129,8 @@ void LibraryLoad(benchmark::State& state, bool cold)
     for (auto _ : state) {
         state.PauseTiming();
         if (cold) {
-            SIM(QuiloSimReset)();
-            SIM(QuiloSimJournalEnable)(0);
+            QLIB(QuiloSimReset)();
+            QLIB(QuiloSimJournalEnable)(0);
         }
         ResetPeak();
         state.ResumeTiming();
@@ -161,8 +162,8 @@ void ViewLoad(benchmark::State& state, bool cold, bool freshMemory)
         view->ListModeEventNumberEdit->SetValue(0);
         QCoreApplication::processEvents();
         if (cold) {
-            SIM(QuiloSimReset)();
-            SIM(QuiloSimJournalEnable)(0);
+            QLIB(QuiloSimReset)();
+            QLIB(QuiloSimJournalEnable)(0);
         }
         ResetPeak();
         state.ResumeTiming();
@@ -206,8 +207,8 @@ int main(int argc, char** argv)
         ++boxes;
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
     });
-    SIM(QuiloSimReset)();
-    SIM(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimReset)();
+    QLIB(QuiloSimJournalEnable)(0);
     G().Reset();
     G().NumModules = 1;
     G().FastFilterTimeUnit[0] = 0.01;

@@ -75,18 +75,18 @@ BENCHMARK(BM_PlainSequentialRead)->UseRealTime()->Unit(benchmark::kMillisecond)-
 
 void LoadListModeFile(benchmark::State& state, bool coldIndex) {
   File& f = TheFile();
-  L(QuiloSimReset)();
+  QLIB(QuiloSimReset)();
   std::vector<uint32_t> counts(24);
   std::vector<uint32_t> table(68 * size_t(f.events) + 1);
   for (auto _ : state) {
     if (coldIndex) {
       state.PauseTiming();
-      L(QuiloSimReset)();  // forgets every index
+      QLIB(QuiloSimReset)();  // forgets every index
       state.ResumeTiming();
     }
-    if (L(Quilo16GetModuleEvents)(f.path.c_str(), counts.data()) != 0 || counts[0] != f.events)
+    if (QLIB(Quilo16GetModuleEvents)(f.path.c_str(), counts.data()) != 0 || counts[0] != f.events)
       state.SkipWithError("count");
-    if (L(Quilo16GetEventsInfo)(f.path.c_str(), table.data(), 0) != 0) state.SkipWithError("table");
+    if (QLIB(Quilo16GetEventsInfo)(f.path.c_str(), table.data(), 0) != 0) state.SkipWithError("table");
     benchmark::DoNotOptimize(table.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations() * f.bytes));
@@ -103,12 +103,12 @@ BENCHMARK(BM_ModuleEventsAndEventsInfo_WarmIndex)->UseRealTime()->Unit(benchmark
 void BM_ReadListModeTrace(benchmark::State& state) {
   File& f = TheFile();
   std::vector<uint32_t> counts(24);
-  L(Quilo16GetModuleEvents)(f.path.c_str(), counts.data());
+  QLIB(Quilo16GetModuleEvents)(f.path.c_str(), counts.data());
   std::vector<uint16_t> trace(500);
   uint32_t location = 1;
   for (auto _ : state) {
     location = (location * 2654435761u) % f.events;
-    benchmark::DoNotOptimize(L(Quilo16ReadListModeTrace)(f.path.c_str(), trace.data(), 1, location));
+    benchmark::DoNotOptimize(QLIB(Quilo16ReadListModeTrace)(f.path.c_str(), trace.data(), 1, location));
   }
 }
 BENCHMARK(BM_ReadListModeTrace)->Unit(benchmark::kMicrosecond);
@@ -141,9 +141,9 @@ int FirstPlainRead(fresh::Child& child) {
 int FirstModuleEvents(fresh::Child& child) {
   const std::string path = FileOfArg(child.Arg()).first;
   std::vector<uint32_t> counts(24);
-  L(QuiloSimReset)();  // loads the library before the clock starts
+  QLIB(QuiloSimReset)();  // loads the library before the clock starts
   int32_t status = -1;
-  if (!child.Timed([&] { status = L(Quilo16GetModuleEvents)(path.c_str(), counts.data()); })) return 1;
+  if (!child.Timed([&] { status = QLIB(Quilo16GetModuleEvents)(path.c_str(), counts.data()); })) return 1;
   return status == 0 && counts[0] > 0 ? 0 : 1;
 }
 

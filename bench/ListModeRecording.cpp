@@ -54,7 +54,7 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
         state.SkipWithError("the boot failed");
         return;
     }
-    SIM(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimJournalEnable)(0);
     for (int16_t m = 0; m < MaxModules; ++m)
         for (int16_t c = 0; c < ChannelsPerModule; ++c) {
             double csra = 0;
@@ -96,7 +96,7 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
             lost += Counter(g.ModStatistics, quilo::acq::kLostHi, quilo::acq::kLostLo, c);
         }
     }
-    SIM(QuiloSimJournalEnable)(1);
+    QLIB(QuiloSimJournalEnable)(1);
     const double writtenMB = words * 4 / 1e6;
     state.counters["written_MB_per_s"] = writtenMB / wallS;
     state.counters["generated_MB_per_s"] = stored > 0 ? writtenMB * (stored + lost) / stored / wallS : 0;

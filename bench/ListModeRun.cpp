@@ -19,36 +19,36 @@ constexpr int kModules = 24;
 
 void ListModeRun(benchmark::State& state, bool traces) {
   acqbench::BootModules(kModules);
-  L(Quilo16WriteSglModPar)("HOST_RT_PRESET", 0, 0);
+  QLIB(Quilo16WriteSglModPar)("HOST_RT_PRESET", 0, 0);
   if (traces)
     for (int16_t m = 0; m < kModules; ++m)
       for (int16_t c = 0; c < 16; ++c) {
         double csra = 0;
-        L(Quilo16ReadSglChanPar)("CHANNEL_CSRA", &csra, m, c);
-        L(Quilo16WriteSglChanPar)("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), m, c);
+        QLIB(Quilo16ReadSglChanPar)("CHANNEL_CSRA", &csra, m, c);
+        QLIB(Quilo16WriteSglChanPar)("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), m, c);
       }
   std::vector<std::string> files;
   for (int m = 0; m < kModules; ++m) files.push_back(acqbench::ScratchDir() + "/run_mod" + std::to_string(m) + ".bin");
-  if (L(Quilo16StartListModeRun)(kModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW) != 0) std::abort();
+  if (QLIB(Quilo16StartListModeRun)(kModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW) != 0) std::abort();
   uint64_t words = 0;
   for (auto _ : state) {
-    L(QuiloSimAdvanceClock)(0.001);
+    QLIB(QuiloSimAdvanceClock)(0.001);
     for (int16_t m = 0; m < kModules; ++m) {
       uint32_t w = 0;
-      if (L(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 0) != 0) state.SkipWithError("save");
+      if (QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 0) != 0) state.SkipWithError("save");
       words += w;
     }
-    L(Quilo16CheckRunStatus)(0);
+    QLIB(Quilo16CheckRunStatus)(0);
   }
-  L(Quilo16EndRun)(kModules);
+  QLIB(Quilo16EndRun)(kModules);
   double events = 0, lost = 0;
   std::vector<uint32_t> stats(448);
   for (int16_t m = 0; m < kModules; ++m) {
     uint32_t w = 0;
-    while (L(Quilo16CheckRunStatus)(m) != 0) L(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
-    L(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
-    L(Quilo16ReadStatisticsFromModule)(stats.data(), m);
-    events += L(Quilo16ComputeProcessedEvents)(stats.data(), m);
+    while (QLIB(Quilo16CheckRunStatus)(m) != 0) QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
+    QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
+    QLIB(Quilo16ReadStatisticsFromModule)(stats.data(), m);
+    events += QLIB(Quilo16ComputeProcessedEvents)(stats.data(), m);
     for (int c = 0; c < 16; ++c)
       lost += double(uint64_t(stats[quilo::acq::kLostHi + c]) << 32 | stats[quilo::acq::kLostLo + c]);
   }

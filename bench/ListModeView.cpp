@@ -13,6 +13,7 @@
 
 #include "results/ListModeState.h"
 #include "results/ReadListModeTracesForm.h"
+#include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <CheckBox.h>

@@ -42,8 +42,8 @@ Quilo16MDIForm* mainWindow = nullptr;
 std::unique_ptr<Quilo16MDIForm> StartRun(const QTemporaryDir& folder)
 {
     benchsim::PrepareProgram(folder, false);
-    SIM(QuiloSimUseVirtualClock)(1);
-    SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(SIM(QuiloSimNow)() * 1e9)); },
+    QLIB(QuiloSimUseVirtualClock)(1);
+    SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); },
                                     1'000'000'000);
     Quilo16_Globals& g = G();
     g.HistogramDataPath = folder.path().toStdString();
@@ -60,16 +60,16 @@ std::unique_ptr<Quilo16MDIForm> StartRun(const QTemporaryDir& folder)
 void Tick(benchmark::State& state, double advanceSeconds)
 {
     Quilo16MDIForm& window = *mainWindow;
-    SIM(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimJournalEnable)(0);
     boxes = 0;
     for (auto _ : state) {
         if (advanceSeconds > 0)
-            SIM(QuiloSimAdvanceClock)(advanceSeconds);
+            QLIB(QuiloSimAdvanceClock)(advanceSeconds);
         window.DAQRunTimer_Timer();
     }
     if (boxes != 0 || !window.RunInProgress())
         state.SkipWithError("the run did not go on without a box");
-    SIM(QuiloSimJournalEnable)(1);
+    QLIB(QuiloSimJournalEnable)(1);
 }
 
 void BM_McaTick(benchmark::State& state) { Tick(state, 1.0); }

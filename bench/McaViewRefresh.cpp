@@ -38,13 +38,13 @@ void ShowPage(benchmark::State& state)
 {
     view->SSTab1->SetTab(static_cast<int>(state.range(0)));
     QCoreApplication::processEvents();
-    SIM(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimJournalEnable)(0);
     boxes = 0;
 }
 
 void Check(benchmark::State& state)
 {
-    SIM(QuiloSimJournalEnable)(1);
+    QLIB(QuiloSimJournalEnable)(1);
     if (boxes != 0 || !mainWindow->RunInProgress())
         state.SkipWithError("the run did not go on without a box");
 }
@@ -53,7 +53,7 @@ void BM_McaTickViewOpen(benchmark::State& state)
 {
     ShowPage(state);
     for (auto _ : state) {
-        SIM(QuiloSimAdvanceClock)(1.0);
+        QLIB(QuiloSimAdvanceClock)(1.0);
         mainWindow->DAQRunTimer_Timer();
         QCoreApplication::processEvents(); // the queued replots and the repaint
     }
@@ -83,8 +83,8 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     QTemporaryDir output;
     benchsim::PrepareProgram(settings, true);
-    SIM(QuiloSimUseVirtualClock)(1);
-    SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(SIM(QuiloSimNow)() * 1e9)); },
+    QLIB(QuiloSimUseVirtualClock)(1);
+    SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); },
                                     1'000'000'000);
     G().HistogramDataPath = output.path().toStdString();
     G().OutputFileBaseName = "Bench";
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     window->ShowMCASpectrumButton_Click();
     view = qc::Forms::FindAs<ReadMCAHistogramsForm>(QStringLiteral("ReadMCAHistogramsForm"));
     window->StartRun_Click();
-    SIM(QuiloSimAdvanceClock)(1.0);
+    QLIB(QuiloSimAdvanceClock)(1.0);
     if (boxes != 0 || !view || !window->RunInProgress()) {
         std::fprintf(stderr, "boot, view or start failed (%d boxes)\n", boxes);
         return 1;

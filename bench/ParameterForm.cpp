@@ -40,7 +40,7 @@ void CloseForm()
 void BM_OpenParameterForm(benchmark::State& state)
 {
     boxes = 0;
-    SIM(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimJournalEnable)(0);
     for (auto _ : state) {
         mainWindow->SetDAQParameters_Click();
         QCoreApplication::processEvents(); // its first paint
@@ -48,7 +48,7 @@ void BM_OpenParameterForm(benchmark::State& state)
         CloseForm();
         state.ResumeTiming();
     }
-    SIM(QuiloSimJournalEnable)(1);
+    QLIB(QuiloSimJournalEnable)(1);
     if (boxes != 0 || !G().ModulesBooted)
         state.SkipWithError("the load showed a message");
 }
@@ -59,7 +59,7 @@ void BM_SwitchParameterFormModule(benchmark::State& state)
     boxes = 0;
     mainWindow->SetDAQParameters_Click();
     auto* form = qc::Forms::FindAs<DAQParametersSetup>(QStringLiteral("DAQParametersSetup"));
-    SIM(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimJournalEnable)(0);
     int16_t m = 0;
     for (auto _ : state) {
         m = static_cast<int16_t>((m + 7) % MaxModules);
@@ -72,7 +72,7 @@ void BM_SwitchParameterFormModule(benchmark::State& state)
         UpdateChanParCtrlsOnDAQForm();
         QCoreApplication::processEvents(); // the repaint
     }
-    SIM(QuiloSimJournalEnable)(1);
+    QLIB(QuiloSimJournalEnable)(1);
     CloseForm();
     if (boxes != 0)
         state.SkipWithError("the switch showed a message");

@@ -1,7 +1,7 @@
 // Whole-program benchmarks: the main window over the simulated default crate (24 modules of every
 // variant in slots 2..25) with the generated firmware set, as the operator finds it after start-up.
 #pragma once
-#include "ProgramSim.h"
+#include "InstrumentLibrary.h"
 
 #include "shell/HardwareVariants.h"
 #include "shell/Quilo16MDIForm.h"
@@ -40,9 +40,9 @@ inline void PrepareProgram(const QTemporaryDir& settings, bool printBoxes)
     // A benchmark repeats the same run into the same files: the question before overwriting them
     // is answered Yes.
     qc::SetQuestionPresenter([](const QString&, const QString&) { return true; });
-    SIM(QuiloSimReset)();
+    QLIB(QuiloSimReset)();
     char folder[4096];
-    SIM(QuiloSimFirmwareFolder)(folder, sizeof folder);
+    QLIB(QuiloSimFirmwareFolder)(folder, sizeof folder);
     Quilo16_Globals& g = G();
     g.Reset();
     for (const HardwareVariantInfo& v : HardwareVariantTable) {

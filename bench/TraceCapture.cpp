@@ -1,13 +1,11 @@
 // A refresh of the ADC trace view through the loaded instrument library: one capture of all 16
 // channels and 17 reads of 8192 samples (the chosen channel and the 16 ticked ones), each call
-// through a function pointer bound with dlsym. Also the spectrum (one FFT of 8192 points) and a
+// through a function pointer looked up by name. Also the spectrum (one FFT of 8192 points) and a
 // baseline refresh (one acquisition and 17 reads of 3640 baselines), the offset adjustment and
 // the decay-time finder of a module. Goal for the trace refresh: well under 10 ms.
-#include <QuiloAppDLL.h>
-#include <QuiloSim.h>
+#include "InstrumentLibrary.h"
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,34 +15,22 @@
 
 namespace {
 
-void* Bind(void* lib, const char* name) {
-  void* p = dlsym(lib, name);
-  if (!p) {
-    std::fprintf(stderr, "missing %s\n", name);
-    std::abort();
-  }
-  return p;
-}
-
-#define BIND(lib, name) reinterpret_cast<decltype(&::name)>(Bind(lib, #name))
-
 struct Library {
-  void* handle = dlopen(QUILO_BIN_DIR "/libQuiloAppDLL.so", RTLD_NOW | RTLD_LOCAL);
-  decltype(&::Quilo16AcquireADCTrace) acquire = BIND(handle, Quilo16AcquireADCTrace);
-  decltype(&::Quilo16ReadSglChanADCTrace) read = BIND(handle, Quilo16ReadSglChanADCTrace);
-  decltype(&::Quilo16AcquireBaselines) acquireBaselines = BIND(handle, Quilo16AcquireBaselines);
-  decltype(&::Quilo16ReadSglChanBaselines) readBaselines = BIND(handle, Quilo16ReadSglChanBaselines);
-  decltype(&::Quilo16complexFFT) fft = BIND(handle, Quilo16complexFFT);
-  decltype(&::Quilo16WriteSglChanPar) write = BIND(handle, Quilo16WriteSglChanPar);
-  decltype(&::Quilo16AdjustOffsets) adjust = BIND(handle, Quilo16AdjustOffsets);
-  decltype(&::Quilo16TauFinder) tauFinder = BIND(handle, Quilo16TauFinder);
+  decltype(&::Quilo16AcquireADCTrace) acquire = QLIB(Quilo16AcquireADCTrace);
+  decltype(&::Quilo16ReadSglChanADCTrace) read = QLIB(Quilo16ReadSglChanADCTrace);
+  decltype(&::Quilo16AcquireBaselines) acquireBaselines = QLIB(Quilo16AcquireBaselines);
+  decltype(&::Quilo16ReadSglChanBaselines) readBaselines = QLIB(Quilo16ReadSglChanBaselines);
+  decltype(&::Quilo16complexFFT) fft = QLIB(Quilo16complexFFT);
+  decltype(&::Quilo16WriteSglChanPar) write = QLIB(Quilo16WriteSglChanPar);
+  decltype(&::Quilo16AdjustOffsets) adjust = QLIB(Quilo16AdjustOffsets);
+  decltype(&::Quilo16TauFinder) tauFinder = QLIB(Quilo16TauFinder);
 
   // Module 0 in slot `slot` of the built-in crate, booted with the default parameters.
   explicit Library(int16_t slot, const char* variant) {
-    auto init = BIND(handle, Quilo16InitSystem);
-    auto boot = BIND(handle, Quilo16BootModule);
-    auto folder = BIND(handle, QuiloSimFirmwareFolder);
-    BIND(handle, QuiloSimJournalEnable)(0);
+    auto init = QLIB(Quilo16InitSystem);
+    auto boot = QLIB(Quilo16BootModule);
+    auto folder = QLIB(QuiloSimFirmwareFolder);
+    QLIB(QuiloSimJournalEnable)(0);
     char buf[4096];
     folder(buf, sizeof buf);
     const std::string fw = std::string(buf) + "/" + variant + "/";

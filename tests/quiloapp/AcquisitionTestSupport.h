@@ -51,9 +51,9 @@ struct EventTable {
 // Quilo16GetModuleEvents and Quilo16GetEventsInfo of one module, as the list-mode view loads.
 inline EventTable LoadEvents(const std::string& file, int16_t module) {
   EventTable t;
-  EXPECT_EQ(Q(Quilo16GetModuleEvents)(file.c_str(), t.counts.data()), 0) << qlib::LogText();
+  EXPECT_EQ(QLIB(Quilo16GetModuleEvents)(file.c_str(), t.counts.data()), 0) << qlib::LogText();
   t.info.assign(68 * size_t(t.counts[module]) + 1, 0xDEADBEEFu);
-  EXPECT_EQ(Q(Quilo16GetEventsInfo)(file.c_str(), t.info.data(), module), 0) << qlib::LogText();
+  EXPECT_EQ(QLIB(Quilo16GetEventsInfo)(file.c_str(), t.info.data(), module), 0) << qlib::LogText();
   EXPECT_EQ(t.info.back(), 0xDEADBEEFu) << "nothing written beyond the events reported";
   t.info.pop_back();
   return t;
@@ -63,27 +63,27 @@ class AcquisitionTest : public qlib::LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    Q(QuiloSimUseVirtualClock)(1);
-    Q(QuiloSimSetSeed)(kSeed);
+    QLIB(QuiloSimUseVirtualClock)(1);
+    QLIB(QuiloSimSetSeed)(kSeed);
   }
-  void Advance(double s) { Q(QuiloSimAdvanceClock)(s); }
+  void Advance(double s) { QLIB(QuiloSimAdvanceClock)(s); }
   // TAU of every channel of module m at its detector's decay time, as Find/Accept Decay Times
   // leaves it (the default TAU of 50 us is off the detectors' 36..44 us).
   void MatchDecayTimes(int16_t m) {
     for (int16_t c = 0; c < 16; ++c) {
       double tau = 0;
-      ASSERT_EQ(Q(QuiloSimGetDetector)(m, c, "TAU", &tau), 0);
+      ASSERT_EQ(QLIB(QuiloSimGetDetector)(m, c, "TAU", &tau), 0);
       ASSERT_EQ(WriteChan("TAU", tau, m, c), 0);
     }
   }
   std::vector<uint32_t> Stats(int16_t m) {
     std::vector<uint32_t> s(448, 0);
-    EXPECT_EQ(Q(Quilo16ReadStatisticsFromModule)(s.data(), m), 0) << qlib::LogText();
+    EXPECT_EQ(QLIB(Quilo16ReadStatisticsFromModule)(s.data(), m), 0) << qlib::LogText();
     return s;
   }
   std::vector<uint32_t> Hist(int16_t m, int16_t ch) {
     std::vector<uint32_t> h(32768, 0);
-    EXPECT_EQ(Q(Quilo16ReadHistogramFromModule)(h.data(), 32768, m, ch), 0) << qlib::LogText();
+    EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(h.data(), 32768, m, ch), 0) << qlib::LogText();
     return h;
   }
   // A started list-mode run of files.size() modules polled as the program does: every `poll`
@@ -94,18 +94,18 @@ class AcquisitionTest : public qlib::LibraryTest {
     std::vector<uint64_t> words(files.size(), 0);
     auto save = [&](int16_t m, int16_t end) {
       uint32_t w = 0;
-      EXPECT_EQ(Q(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, end), 0) << qlib::LogText();
+      EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, end), 0) << qlib::LogText();
       words[m] += w;
     };
-    const double t0 = Q(QuiloSimNow)();
+    const double t0 = QLIB(QuiloSimNow)();
     const long steps = std::lround(std::ceil(seconds / poll - 1e-9));
     for (long k = 1; k <= steps; ++k) {
-      Q(QuiloSimSetClock)(t0 + std::min(seconds, double(k) * poll));
+      QLIB(QuiloSimSetClock)(t0 + std::min(seconds, double(k) * poll));
       for (int16_t m = 0; m < n; ++m) save(m, 0);
     }
-    Q(Quilo16EndRun)(n);
+    QLIB(Quilo16EndRun)(n);
     for (int16_t m = 0; m < n; ++m)
-      for (int round = 0; round < 1000 && Q(Quilo16CheckRunStatus)(m) != 0; ++round) save(m, 1);
+      for (int round = 0; round < 1000 && QLIB(Quilo16CheckRunStatus)(m) != 0; ++round) save(m, 1);
     for (int16_t m = 0; m < n; ++m) save(m, 1);
     return words;
   }

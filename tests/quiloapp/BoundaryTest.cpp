@@ -19,7 +19,7 @@ struct Export {
 };
 
 #define CALL(name, ...) \
-  Export { #name, [] { return double(Q(name)(__VA_ARGS__)); } }
+  Export { #name, [] { return double(QLIB(name)(__VA_ARGS__)); } }
 
 const Export kExports[] = {
     CALL(Quilo16InitSystem, 1, nullptr, 0),
@@ -83,13 +83,13 @@ TEST_F(BoundaryTest, TheTableHoldsEveryFunctionOfTheHeader) {
 TEST_F(BoundaryTest, EveryExportTurnsAnExceptionIntoAFailedCall) {
   for (const Export& e : kExports) {
     SCOPED_TRACE(e.name);
-    Q(QuiloSimReset)();
-    ASSERT_EQ(Q(QuiloSimInjectFault)(e.name, -1, -1, nullptr, 1, QUILOSIM_FAULT_THROW), 0);
+    QLIB(QuiloSimReset)();
+    ASSERT_EQ(QLIB(QuiloSimInjectFault)(e.name, -1, -1, nullptr, 1, QUILOSIM_FAULT_THROW), 0);
     EXPECT_EQ(e.call(), double(QUILO16_E_INTERNAL));
     char name[64] = {};
     int32_t status = 0;
-    ASSERT_EQ(Q(QuiloSimJournalCount)(), 1);
-    ASSERT_EQ(Q(QuiloSimJournalEntry)(0, name, sizeof name, nullptr, 0, &status), 0);
+    ASSERT_EQ(QLIB(QuiloSimJournalCount)(), 1);
+    ASSERT_EQ(QLIB(QuiloSimJournalEntry)(0, name, sizeof name, nullptr, 0, &status), 0);
     EXPECT_STREQ(name, e.name);
     EXPECT_EQ(status, QUILO16_E_INTERNAL);
     const std::string log = LogText();
@@ -100,10 +100,10 @@ TEST_F(BoundaryTest, EveryExportTurnsAnExceptionIntoAFailedCall) {
 
 TEST_F(BoundaryTest, TheLogNamesTheArgumentsAndTheNextCallWorks) {
   const int16_t slots[] = {5};
-  ASSERT_EQ(Q(QuiloSimInjectFault)("Quilo16InitSystem", -1, -1, nullptr, 1, QUILOSIM_FAULT_THROW), 0);
-  EXPECT_EQ(Q(Quilo16InitSystem)(1, slots, 0), QUILO16_E_INTERNAL);
+  ASSERT_EQ(QLIB(QuiloSimInjectFault)("Quilo16InitSystem", -1, -1, nullptr, 1, QUILOSIM_FAULT_THROW), 0);
+  EXPECT_EQ(QLIB(Quilo16InitSystem)(1, slots, 0), QUILO16_E_INTERNAL);
   EXPECT_NE(LogText().find("Quilo16InitSystem(1, ptr, 0): out of memory"), std::string::npos) << LogText();
-  EXPECT_EQ(Q(Quilo16InitSystem)(1, slots, 0), 0) << LogText();
+  EXPECT_EQ(QLIB(Quilo16InitSystem)(1, slots, 0), 0) << LogText();
 }
 
 }  // namespace

@@ -50,11 +50,11 @@ class HistogramLayoutTest : public AcquisitionTest {};
 
 TEST_F(HistogramLayoutTest, SavedFileIsTheDocumentedLayoutByteForByte) {
   BootSystem({kSlot14b100, kSlot14b100b});
-  ASSERT_EQ(Q(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
+  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
   Advance(1.5);
-  ASSERT_EQ(Q(Quilo16EndRun)(2), 0);
+  ASSERT_EQ(QLIB(Quilo16EndRun)(2), 0);
   const std::string file = qlib::TempDir() + "/layout_mod01.mca";
-  ASSERT_EQ(Q(Quilo16SaveHistogramToFile)(file.c_str(), 1), 0) << qlib::LogText();
+  ASSERT_EQ(QLIB(Quilo16SaveHistogramToFile)(file.c_str(), 1), 0) << qlib::LogText();
 
   const std::vector<uint32_t> stats = Stats(1);
   const uint64_t ticks = Counter(stats, quilo::resw::RealTimeHi, quilo::resw::RealTimeLo);

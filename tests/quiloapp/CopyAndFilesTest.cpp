@@ -63,14 +63,14 @@ const char* kAll[] = {"TRIGGER_RISETIME", "TRIGGER_FLATTOP", "TRIGGER_THRESHOLD"
 
 TEST_F(CopyTest, EachItemBitCopiesItsGroupAndNothingElse) {
   for (const Group& g : kGroups) {
-    Q(QuiloSimReset)();
+    QLIB(QuiloSimReset)();
     SetUp();
     std::vector<int16_t> dest(QUILO16_COPY_MASK_ENTRIES, 0);
     dest[0 * 16 + 11] = 1;  // same module, same clock: exact copies
     dest[1 * 16 + 2] = 1;   // the 250 MSPS module: re-quantised
     std::vector<double> before;
     for (const char* n : kAll) before.push_back(ReadChan(n, 1, 2));
-    ASSERT_EQ(Q(Quilo16CopyDSPParameters)(static_cast<int16_t>(1 << g.bit), 0, 5, dest.data()), 0) << LogText();
+    ASSERT_EQ(QLIB(Quilo16CopyDSPParameters)(static_cast<int16_t>(1 << g.bit), 0, 5, dest.data()), 0) << LogText();
     for (size_t i = 0; i < std::size(kAll); ++i) {
       const char* n = kAll[i];
       const bool inGroup = std::find_if(g.names.begin(), g.names.end(),
@@ -95,11 +95,11 @@ TEST_F(CopyTest, AllGroupsReachEveryMarkedChannelOfBootedModulesOnly) {
   for (int c = 0; c < 16; ++c) dest[16 + c] = 1;
   dest[5] = 1;              // the source itself
   dest[23 * 16 + 3] = 1;    // no module 23 in this system: skipped
-  ASSERT_EQ(Q(Quilo16ExitSystem)(1), 0);
-  ASSERT_EQ(Q(Quilo16CopyDSPParameters)(0x1FBF, 0, 5, dest.data()), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16ExitSystem)(1), 0);
+  ASSERT_EQ(QLIB(Quilo16CopyDSPParameters)(0x1FBF, 0, 5, dest.data()), 0) << LogText();
   ASSERT_EQ(Boot(1, "RevF14b250m", qlib::DefaultSet()), 0);
   EXPECT_NEAR(ReadChan("TAU", 1, 0), 50.0, 1e-9);  // module 1 was not booted: not copied
-  ASSERT_EQ(Q(Quilo16CopyDSPParameters)(0x1FBF, 0, 5, dest.data()), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16CopyDSPParameters)(0x1FBF, 0, 5, dest.data()), 0) << LogText();
   for (int16_t c = 0; c < 16; ++c) {
     EXPECT_NEAR(ReadChan("TAU", 1, c), 23.5, 1e-9);
     EXPECT_EQ(ReadChan("BLCUT", 1, c), 444);  // the copied cut wins over the recomputed one
@@ -110,13 +110,13 @@ TEST_F(CopyTest, AllGroupsReachEveryMarkedChannelOfBootedModulesOnly) {
 
 TEST_F(CopyTest, BadSourceMaskOrPointerFails) {
   std::vector<int16_t> dest(QUILO16_COPY_MASK_ENTRIES, 1);
-  EXPECT_LT(Q(Quilo16CopyDSPParameters)(1, 2, 0, dest.data()), 0);
-  EXPECT_LT(Q(Quilo16CopyDSPParameters)(1, 0, 16, dest.data()), 0);
-  EXPECT_LT(Q(Quilo16CopyDSPParameters)(1, 0, 0, nullptr), 0);
-  EXPECT_LT(Q(Quilo16CopyDSPParameters)(static_cast<int16_t>(0x8001), 0, 0, dest.data()), 0);
+  EXPECT_LT(QLIB(Quilo16CopyDSPParameters)(1, 2, 0, dest.data()), 0);
+  EXPECT_LT(QLIB(Quilo16CopyDSPParameters)(1, 0, 16, dest.data()), 0);
+  EXPECT_LT(QLIB(Quilo16CopyDSPParameters)(1, 0, 0, nullptr), 0);
+  EXPECT_LT(QLIB(Quilo16CopyDSPParameters)(static_cast<int16_t>(0x8001), 0, 0, dest.data()), 0);
   EXPECT_NEAR(ReadChan("TAU", 1, 0), 50.0, 1e-9);
   // An empty mask or destination array is no failure.
-  EXPECT_EQ(Q(Quilo16CopyDSPParameters)(0, 0, 5, dest.data()), 0);
+  EXPECT_EQ(QLIB(Quilo16CopyDSPParameters)(0, 0, 5, dest.data()), 0);
 }
 
 // ---- parameter files ----------------------------------------------------------------------------
@@ -142,18 +142,18 @@ TEST_F(SetFileTest, SaveThenLoadRestoresEveryModule) {
   ASSERT_EQ(WriteChan("TAU", 12.5, 1, 7), 0);
   ASSERT_EQ(WriteMod("SLOW_FILTER_RANGE", 4, 2), 0);
   ASSERT_EQ(WriteChan("XDT", 0.64, 0, 12), 0);
-  ASSERT_EQ(Q(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0) << LogText();
   ASSERT_EQ(WriteChan("TAU", 99.0, 1, 7), 0);
   ASSERT_EQ(WriteMod("SLOW_FILTER_RANGE", 2, 2), 0);
   ASSERT_EQ(WriteChan("XDT", 0.06, 0, 12), 0);
-  ASSERT_EQ(Q(Quilo16LoadDSPParametersFromFile)(file_.c_str()), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16LoadDSPParametersFromFile)(file_.c_str()), 0) << LogText();
   EXPECT_NEAR(ReadChan("TAU", 1, 7), 12.5, 1e-12);
   EXPECT_EQ(ReadMod("SLOW_FILTER_RANGE", 2), 4);
   EXPECT_NEAR(ReadChan("XDT", 0, 12), 0.64, 1e-12);
   // Identity words stay those of the module.
   int16_t rev, bits, msps;
   int32_t serial;
-  ASSERT_EQ(Q(Quilo16ReadModuleInfo)(1, &rev, &serial, &bits, &msps), 0);
+  ASSERT_EQ(QLIB(Quilo16ReadModuleInfo)(1, &rev, &serial, &bits, &msps), 0);
   EXPECT_EQ(msps, 250);
   // The saved file boots a module too.
   ASSERT_EQ(Boot(1, "RevF14b250m", file_), 0) << LogText();
@@ -161,7 +161,7 @@ TEST_F(SetFileTest, SaveThenLoadRestoresEveryModule) {
 }
 
 TEST_F(SetFileTest, BadFilesAreRefusedAndChangeNothing) {
-  ASSERT_EQ(Q(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0);
+  ASSERT_EQ(QLIB(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0);
   const std::string good = Slurp(file_);
   ASSERT_EQ(WriteChan("TAU", 77.0, 0, 0), 0);
   const std::string dir = qlib::TempDir();
@@ -185,14 +185,14 @@ TEST_F(SetFileTest, BadFilesAreRefusedAndChangeNothing) {
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.what + ".set";
     Spit(path, c.bytes);
-    EXPECT_LT(Q(Quilo16LoadDSPParametersFromFile)(path.c_str()), 0) << c.what;
+    EXPECT_LT(QLIB(Quilo16LoadDSPParametersFromFile)(path.c_str()), 0) << c.what;
     EXPECT_NE(LogText().find(c.logged), std::string::npos) << c.what << "\n" << LogText();
     EXPECT_NEAR(ReadChan("TAU", 0, 0), 77.0, 1e-12) << c.what;
     EXPECT_LT(Boot(0, "RevF14b100m", path), 0) << c.what;
   }
-  EXPECT_LT(Q(Quilo16LoadDSPParametersFromFile)((dir + "/none.set").c_str()), 0);
-  EXPECT_LT(Q(Quilo16LoadDSPParametersFromFile)(""), 0);
-  EXPECT_LT(Q(Quilo16LoadDSPParametersFromFile)(nullptr), 0);
+  EXPECT_LT(QLIB(Quilo16LoadDSPParametersFromFile)((dir + "/none.set").c_str()), 0);
+  EXPECT_LT(QLIB(Quilo16LoadDSPParametersFromFile)(""), 0);
+  EXPECT_LT(QLIB(Quilo16LoadDSPParametersFromFile)(nullptr), 0);
   EXPECT_NEAR(ReadChan("TAU", 0, 0), 77.0, 1e-12);
 }
 
@@ -200,12 +200,12 @@ TEST_F(SetFileTest, BootsReadAFileRewrittenInPlaceAnew) {
   // Boots of many modules from one file parse it once; a file rewritten at the same path and
   // size, or damaged there, must still be read as it is now.
   ASSERT_EQ(WriteChan("TAU", 12.5, 0, 3), 0);
-  ASSERT_EQ(Q(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0) << LogText();
   ASSERT_EQ(Boot(0, "RevF14b100m", file_), 0) << LogText();
   EXPECT_NEAR(ReadChan("TAU", 0, 3), 12.5, 1e-12);
   const size_t size = Slurp(file_).size();
   ASSERT_EQ(WriteChan("TAU", 33.0, 0, 3), 0);
-  ASSERT_EQ(Q(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0) << LogText();
   ASSERT_EQ(Slurp(file_).size(), size);
   ASSERT_EQ(WriteChan("TAU", 50.0, 0, 3), 0);
   ASSERT_EQ(Boot(0, "RevF14b100m", file_), 0) << LogText();
@@ -218,23 +218,23 @@ TEST_F(SetFileTest, BootsReadAFileRewrittenInPlaceAnew) {
 }
 
 TEST_F(SetFileTest, FileWithoutRecordsForEveryBootedModuleIsRefused) {
-  Q(QuiloSimReset)();
+  QLIB(QuiloSimReset)();
   BootSystem({3});
-  ASSERT_EQ(Q(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0);
-  Q(QuiloSimReset)();
+  ASSERT_EQ(QLIB(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0);
+  QLIB(QuiloSimReset)();
   BootSystem({3, 8});
   ASSERT_EQ(WriteChan("TAU", 5.0, 0, 0), 0);
-  EXPECT_LT(Q(Quilo16LoadDSPParametersFromFile)(file_.c_str()), 0);
+  EXPECT_LT(QLIB(Quilo16LoadDSPParametersFromFile)(file_.c_str()), 0);
   EXPECT_NE(LogText().find("holds no parameters for module 1"), std::string::npos);
   EXPECT_NEAR(ReadChan("TAU", 0, 0), 5.0, 1e-12);
   EXPECT_LT(Boot(1, "RevF14b250m", file_), 0);
 }
 
 TEST_F(SetFileTest, FailedSaveLeavesTheOldFileWhole) {
-  ASSERT_EQ(Q(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0);
+  ASSERT_EQ(QLIB(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0);
   const std::string before = Slurp(file_);
-  EXPECT_LT(Q(Quilo16SaveDSPParametersToFile)((qlib::TempDir() + "/no/such/folder/x.set").c_str()), 0);
-  EXPECT_LT(Q(Quilo16SaveDSPParametersToFile)(""), 0);
+  EXPECT_LT(QLIB(Quilo16SaveDSPParametersToFile)((qlib::TempDir() + "/no/such/folder/x.set").c_str()), 0);
+  EXPECT_LT(QLIB(Quilo16SaveDSPParametersToFile)(""), 0);
   EXPECT_EQ(Slurp(file_), before);
   // No temporary files are left beside it.
   int files = 0;
@@ -246,10 +246,10 @@ TEST_F(SetFileTest, RecordsOfAnotherVariantAreConvertedThroughPhysicalUnits) {
   // Saved on a 100 MSPS module, loaded into a 250 MSPS one.
   ASSERT_EQ(WriteChan("ENERGY_RISETIME", 2.4, 0, 0), 0);
   ASSERT_EQ(WriteChan("XDT", 0.6, 0, 0), 0);
-  ASSERT_EQ(Q(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0);
-  Q(QuiloSimReset)();
+  ASSERT_EQ(QLIB(Quilo16SaveDSPParametersToFile)(file_.c_str()), 0);
+  QLIB(QuiloSimReset)();
   BootSystem({8});
-  ASSERT_EQ(Q(Quilo16LoadDSPParametersFromFile)(file_.c_str()), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16LoadDSPParametersFromFile)(file_.c_str()), 0) << LogText();
   EXPECT_NEAR(ReadChan("ENERGY_RISETIME", 0, 0), 2.432, 1e-12);  // 38 cycles of 0.064 us
   EXPECT_NEAR(ReadChan("XDT", 0, 0), 0.6, 1e-12);
 }

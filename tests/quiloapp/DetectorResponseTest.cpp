@@ -60,15 +60,15 @@ class DetectorResponseTest : public AcquisitionTest {
  protected:
   double DetectorTau(int16_t m, int16_t ch) {
     double tau = 0;
-    EXPECT_EQ(Q(QuiloSimGetDetector)(m, ch, "TAU", &tau), 0);
+    EXPECT_EQ(QLIB(QuiloSimGetDetector)(m, ch, "TAU", &tau), 0);
     return tau;
   }
   // An MCA run of the one module for this long; the Cs line of each channel.
   std::vector<Peak> RunCsPeaks(double seconds) {
-    EXPECT_EQ(Q(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0) << LogText();
+    EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0) << LogText();
     Advance(seconds);
-    Q(Quilo16EndRun)(1);
-    while (Q(Quilo16CheckRunStatus)(0) != 0) Advance(0.001);
+    QLIB(Quilo16EndRun)(1);
+    while (QLIB(Quilo16CheckRunStatus)(0) != 0) Advance(0.001);
     std::vector<Peak> peaks;
     for (int16_t ch = 0; ch < 16; ++ch) peaks.push_back(PeakNear(Hist(0, ch), ExpectedBin14b(kCsKeV)));
     return peaks;
@@ -117,7 +117,7 @@ TEST_F(DetectorResponseTest, MismatchBroadensTheLinesMoreAtHigherRates) {
   std::vector<std::vector<Peak>> runs;
   for (double rate : {1000.0, 20000.0}) {
     BootSystem({kSlot14b100});
-    ASSERT_EQ(Q(QuiloSimSetDetector)(0, -1, "RATE", rate), 0);
+    ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "RATE", rate), 0);
     for (int16_t ch = 0; ch < 16; ++ch) ASSERT_EQ(WriteChan("TAU", DetectorTau(0, ch) * (ch < 8 ? 1.0 : 1.1), 0, ch), 0);
     runs.push_back(RunCsPeaks(rate > 5000 ? 4.0 : 20.0));
   }
@@ -141,7 +141,7 @@ TEST_F(DetectorResponseTest, FoundAndAcceptedDecayTimesSharpenTheLines) {
   BootSystem({kSlot14b100});
   const auto before = RunCsPeaks(5.0);  // the default TAU of 50 us on detectors of 36..44 us
   double tau[16];
-  ASSERT_EQ(Q(Quilo16TauFinder)(0, tau), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16TauFinder)(0, tau), 0) << LogText();
   for (int16_t ch = 0; ch < 16; ++ch) ASSERT_EQ(WriteChan("TAU", tau[ch], 0, ch), 0);
   const auto after = RunCsPeaks(5.0);
   const double bin = ExpectedBin14b(kCsKeV);

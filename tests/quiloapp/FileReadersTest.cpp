@@ -45,7 +45,7 @@ std::string ListModeFile() {
 }
 
 int32_t BootWith(const std::string& comm, const std::string& var) {
-  return Q(Quilo16BootModule)(comm.c_str(), qlib::Firmware(kVariant, "quilo16_sp.bin").c_str(), "",
+  return QLIB(Quilo16BootModule)(comm.c_str(), qlib::Firmware(kVariant, "quilo16_sp.bin").c_str(), "",
                               qlib::Firmware(kVariant, "quilo16_dsp.ldr").c_str(), qlib::DefaultSet().c_str(),
                               var.c_str(), 0, 0x7F);
 }
@@ -61,15 +61,15 @@ const Reader kReaders[] = {
     {"Histogram", McaFile,
      [](const std::string& p) {
        std::vector<uint32_t> bins(16);
-       return Q(Quilo16ReadHistogramFromFile)(p.c_str(), bins.data(), 16, 0, 0) == 0;
+       return QLIB(Quilo16ReadHistogramFromFile)(p.c_str(), bins.data(), 16, 0, 0) == 0;
      }},
     {"ListMode", ListModeFile,
      [](const std::string& p) {
        std::vector<uint32_t> counts(24);
-       return Q(Quilo16GetModuleEvents)(p.c_str(), counts.data()) == 0;
+       return QLIB(Quilo16GetModuleEvents)(p.c_str(), counts.data()) == 0;
      }},
     {"ParameterFile", [] { return Bytes(qlib::DefaultSet()); },
-     [](const std::string& p) { return Q(Quilo16LoadDSPParametersFromFile)(p.c_str()) == 0; }},
+     [](const std::string& p) { return QLIB(Quilo16LoadDSPParametersFromFile)(p.c_str()) == 0; }},
     {"FpgaFile", [] { return Bytes(qlib::Firmware(kVariant, "quilo16_comm.bin")); },
      [](const std::string& p) { return BootWith(p, qlib::Firmware(kVariant, "quilo16_dsp.var")) == 0; }},
     {"DspVariableFile", [] { return Bytes(qlib::Firmware(kVariant, "quilo16_dsp.var")); },
@@ -78,10 +78,10 @@ const Reader kReaders[] = {
     {"CrateFile", [] { return std::string("3 15 1000 14 100\n"); },
      [](const std::string& p) {
        ::setenv("QUILO16_SIM_CRATE", p.c_str(), 1);
-       Q(QuiloSimReset)();
+       QLIB(QuiloSimReset)();
        ::unsetenv("QUILO16_SIM_CRATE");
        const int16_t slot25[] = {25};
-       return Q(Quilo16InitSystem)(1, slot25, 0) < 0;
+       return QLIB(Quilo16InitSystem)(1, slot25, 0) < 0;
      },
      true},
 };

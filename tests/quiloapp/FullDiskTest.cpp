@@ -31,15 +31,15 @@ struct Save {
 // The end-of-run save of module 0's FIFO.
 int32_t SaveFifo(const std::string& path) {
   uint32_t words = 12345;
-  const int32_t status = Q(Quilo16SaveExternalFIFODataToFile)(path.c_str(), &words, 0, 1);
+  const int32_t status = QLIB(Quilo16SaveExternalFIFODataToFile)(path.c_str(), &words, 0, 1);
   if (status < 0) EXPECT_EQ(words, 12345u) << "a failed save reports no words saved";
   return status;
 }
 
 TEST_F(FullDiskTest, ASaveThatDoesNotFitFailsAndKeepsTheEarlierFile) {
   const Save saves[] = {
-      {"parameter file", "run.set", [](const std::string& p) { return Q(Quilo16SaveDSPParametersToFile)(p.c_str()); }},
-      {"histogram file", "run_mod00.mca", [](const std::string& p) { return Q(Quilo16SaveHistogramToFile)(p.c_str(), 0); }},
+      {"parameter file", "run.set", [](const std::string& p) { return QLIB(Quilo16SaveDSPParametersToFile)(p.c_str()); }},
+      {"histogram file", "run_mod00.mca", [](const std::string& p) { return QLIB(Quilo16SaveHistogramToFile)(p.c_str(), 0); }},
       {"list-mode file", "run_mod00.bin", SaveFifo},
   };
   // A list-mode file as an earlier save of this run left it: the header and no records yet.
@@ -48,9 +48,9 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitFailsAndKeepsTheEarlierFile) {
     SCOPED_TRACE(s.name);
     const std::string earlier = std::string(s.file).ends_with(".bin") ? listHeader : "an earlier run's file";
     ASSERT_TRUE(disk.Write(s.file, earlier));
-    ASSERT_EQ(Q(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
     Advance(0.2);
-    ASSERT_EQ(Q(Quilo16EndRun)(1), 0);
+    ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
     disk.Fill();
     EXPECT_EQ(s.save(disk.Path(s.file)), QUILO16_E_FILE);
     EXPECT_NE(LogText().find("cannot write"), std::string::npos) << LogText();
@@ -63,7 +63,7 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitFailsAndKeepsTheEarlierFile) {
 
 // A new list-mode file that cannot take even its header is not left behind.
 TEST_F(FullDiskTest, ANewListModeFileThatCannotTakeItsHeaderIsRemoved) {
-  ASSERT_EQ(Q(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
   Advance(0.1);
   disk.Fill();
   EXPECT_EQ(SaveFifo(disk.Path("run_mod00.bin")), QUILO16_E_FILE);

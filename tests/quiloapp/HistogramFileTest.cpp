@@ -23,15 +23,15 @@ class HistogramFileTest : public AcquisitionTest {
   // Two modules after a short MCA run; module 1's histograms saved to `file`.
   void RunAndSave() {
     BootSystem({kSlot14b100, kSlot14b100b});
-    ASSERT_EQ(Q(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
     Advance(1.0);
-    ASSERT_EQ(Q(Quilo16EndRun)(2), 0);
+    ASSERT_EQ(QLIB(Quilo16EndRun)(2), 0);
     file = qlib::TempDir() + "/run0007_mod01.mca";
-    ASSERT_EQ(Q(Quilo16SaveHistogramToFile)(file.c_str(), 1), 0) << LogText();
+    ASSERT_EQ(QLIB(Quilo16SaveHistogramToFile)(file.c_str(), 1), 0) << LogText();
   }
   int32_t Read(const std::string& path, std::vector<uint32_t>& bins, int16_t module, int16_t ch) {
     bins.assign(32769, kSentinel);
-    return Q(Quilo16ReadHistogramFromFile)(path.c_str(), bins.data(), 32768, module, ch);
+    return QLIB(Quilo16ReadHistogramFromFile)(path.c_str(), bins.data(), 32768, module, ch);
   }
   std::string file;
 };
@@ -52,12 +52,12 @@ TEST_F(HistogramFileTest, SavedModuleReadsBackAsModuleZeroOfItsFile) {
   EXPECT_NE(LogText().find("holds one module"), std::string::npos);
   // A partial read fills only the bins asked for.
   std::vector<uint32_t> few(200, kSentinel);
-  ASSERT_EQ(Q(Quilo16ReadHistogramFromFile)(file.c_str(), few.data(), 100, 0, 4), 0);
+  ASSERT_EQ(QLIB(Quilo16ReadHistogramFromFile)(file.c_str(), few.data(), 100, 0, 4), 0);
   EXPECT_TRUE(std::equal(few.begin(), few.begin() + 100, Hist(1, 4).begin()));
   EXPECT_TRUE(std::all_of(few.begin() + 100, few.end(), [](uint32_t b) { return b == kSentinel; }));
   // Saving again replaces the file whole.
   Advance(1.0);
-  ASSERT_EQ(Q(Quilo16SaveHistogramToFile)(file.c_str(), 0), 0);
+  ASSERT_EQ(QLIB(Quilo16SaveHistogramToFile)(file.c_str(), 0), 0);
   ASSERT_EQ(Read(file, bins, 0, 9), 0);
   bins.pop_back();
   EXPECT_EQ(bins, Hist(0, 9));
@@ -101,8 +101,8 @@ TEST_F(HistogramFileTest, DamagedFilesFailWithALogEntryAndWriteNothing) {
   EXPECT_EQ(Read("", bins, 0, 0), QUILO16_E_FILE);
   EXPECT_EQ(Read(dir, bins, 0, 0), QUILO16_E_FILE) << "a folder";
   EXPECT_EQ(Read(file, bins, 0, 16), QUILO16_E_ARGUMENT);
-  EXPECT_EQ(Q(Quilo16ReadHistogramFromFile)(file.c_str(), bins.data(), 32769, 0, 0), QUILO16_E_ARGUMENT);
-  EXPECT_EQ(Q(Quilo16ReadHistogramFromFile)(file.c_str(), nullptr, 10, 0, 0), QUILO16_E_ARGUMENT);
+  EXPECT_EQ(QLIB(Quilo16ReadHistogramFromFile)(file.c_str(), bins.data(), 32769, 0, 0), QUILO16_E_ARGUMENT);
+  EXPECT_EQ(QLIB(Quilo16ReadHistogramFromFile)(file.c_str(), nullptr, 10, 0, 0), QUILO16_E_ARGUMENT);
 }
 
 }  // namespace

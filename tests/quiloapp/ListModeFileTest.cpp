@@ -24,7 +24,7 @@ class ListModeFileTest : public AcquisitionTest {
     const double csra = ReadChan("CHANNEL_CSRA", 0, 0);
     ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), 0, 0), 0);
     file = qlib::TempDir() + "/run0001_mod00.bin";
-    ASSERT_EQ(Q(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
     PollListRun({file}, seconds, 0.01);
     table = LoadEvents(file, 0);
     ASSERT_GT(table.counts[0], 500u);
@@ -62,7 +62,7 @@ TEST_F(ListModeFileTest, DamagedRecordsAreSkippedAndTheRestCounted) {
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.name + ".bin";
     ASSERT_TRUE(WriteFile(path, c.damage(good)));
-    Q(QuiloSimJournalClear)();
+    QLIB(QuiloSimJournalClear)();
     const EventTable t = LoadEvents(path, 0);
     EXPECT_EQ(t.counts[0], c.events) << c.name;
     EXPECT_NE(LogText().find(c.log), std::string::npos) << c.name << "\n" << LogText();
@@ -87,43 +87,43 @@ TEST_F(ListModeFileTest, DamagedRecordsAreSkippedAndTheRestCounted) {
     const std::string path = dir + "/" + b.name + ".bin";
     ASSERT_TRUE(WriteFile(path, b.bytes));
     std::vector<uint32_t> counts(25, kSentinel);
-    EXPECT_EQ(Q(Quilo16GetModuleEvents)(path.c_str(), counts.data()), QUILO16_E_FILE) << b.name;
+    EXPECT_EQ(QLIB(Quilo16GetModuleEvents)(path.c_str(), counts.data()), QUILO16_E_FILE) << b.name;
     EXPECT_NE(LogText().find(b.log), std::string::npos) << b.name << "\n" << LogText();
     EXPECT_TRUE(std::all_of(counts.begin(), counts.end(), [](uint32_t c) { return c == kSentinel; })) << b.name;
-    EXPECT_EQ(Q(Quilo16GetEventsInfo)(path.c_str(), counts.data(), 0), QUILO16_E_STATE) << b.name;
+    EXPECT_EQ(QLIB(Quilo16GetEventsInfo)(path.c_str(), counts.data(), 0), QUILO16_E_STATE) << b.name;
   }
   std::vector<uint32_t> counts(24);
-  EXPECT_EQ(Q(Quilo16GetModuleEvents)((dir + "/missing.bin").c_str(), counts.data()), QUILO16_E_FILE);
-  EXPECT_EQ(Q(Quilo16GetModuleEvents)("", counts.data()), QUILO16_E_FILE);
-  EXPECT_EQ(Q(Quilo16GetModuleEvents)(dir.c_str(), counts.data()), QUILO16_E_FILE) << "a folder";
-  EXPECT_EQ(Q(Quilo16GetModuleEvents)(file.c_str(), nullptr), QUILO16_E_ARGUMENT);
-  EXPECT_EQ(Q(Quilo16GetEventsInfo)(file.c_str(), counts.data(), 24), QUILO16_E_ARGUMENT);
-  EXPECT_EQ(Q(Quilo16GetEventsInfo)(file.c_str(), nullptr, 0), QUILO16_E_ARGUMENT);
+  EXPECT_EQ(QLIB(Quilo16GetModuleEvents)((dir + "/missing.bin").c_str(), counts.data()), QUILO16_E_FILE);
+  EXPECT_EQ(QLIB(Quilo16GetModuleEvents)("", counts.data()), QUILO16_E_FILE);
+  EXPECT_EQ(QLIB(Quilo16GetModuleEvents)(dir.c_str(), counts.data()), QUILO16_E_FILE) << "a folder";
+  EXPECT_EQ(QLIB(Quilo16GetModuleEvents)(file.c_str(), nullptr), QUILO16_E_ARGUMENT);
+  EXPECT_EQ(QLIB(Quilo16GetEventsInfo)(file.c_str(), counts.data(), 24), QUILO16_E_ARGUMENT);
+  EXPECT_EQ(QLIB(Quilo16GetEventsInfo)(file.c_str(), nullptr, 0), QUILO16_E_ARGUMENT);
 }
 
 TEST_F(ListModeFileTest, EventTableNeverOutgrowsTheCountReportedBeforeEvenWhenTheFileGrows) {
   Record(0.3);
   const uint32_t n = table.counts[0];
   // The file grows: a resumed run appends to it.
-  ASSERT_EQ(Q(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
+  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
   PollListRun({file}, 0.2, 0.01);
   std::vector<uint32_t> info(68 * size_t(n) + 1, kSentinel);
-  ASSERT_EQ(Q(Quilo16GetEventsInfo)(file.c_str(), info.data(), 0), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16GetEventsInfo)(file.c_str(), info.data(), 0), 0) << LogText();
   EXPECT_EQ(info.back(), kSentinel);
   info.pop_back();
   EXPECT_EQ(info, table.info);
-  EXPECT_EQ(Q(Quilo16GetEventsInfo)(file.c_str(), info.data(), 1), 0) << "module 1 has no events: nothing written";
+  EXPECT_EQ(QLIB(Quilo16GetEventsInfo)(file.c_str(), info.data(), 1), 0) << "module 1 has no events: nothing written";
   // A new count sees the whole file (the index of the first part is extended).
   const EventTable grown = LoadEvents(file, 0);
   EXPECT_GT(grown.counts[0], n + 300);
   EXPECT_TRUE(std::equal(table.info.begin(), table.info.end(), grown.info.begin()));
-  EXPECT_EQ(grown.counts[0], uint32_t(Q(Quilo16ComputeProcessedEvents)(Stats(0).data(), 0)));
+  EXPECT_EQ(grown.counts[0], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(Stats(0).data(), 0)));
 
   // Replaced by a file with fewer events: the table gets those, zeros for the rest, and fails.
-  ASSERT_EQ(Q(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
   PollListRun({file}, 0.05, 0.01);
   std::vector<uint32_t> again(68 * size_t(grown.counts[0]) + 1, kSentinel);
-  EXPECT_EQ(Q(Quilo16GetEventsInfo)(file.c_str(), again.data(), 0), QUILO16_E_FILE);
+  EXPECT_EQ(QLIB(Quilo16GetEventsInfo)(file.c_str(), again.data(), 0), QUILO16_E_FILE);
   EXPECT_NE(LogText().find("it has changed since"), std::string::npos);
   EXPECT_EQ(again.back(), kSentinel);
   EXPECT_EQ(again[68 * size_t(grown.counts[0]) - 1], 0u);
@@ -137,9 +137,9 @@ TEST_F(ListModeFileTest, TraceReadsCheckLocationAndLength) {
   const uint32_t* ev = Event(withTrace);
   const auto length = int16_t(ev[10]);
   std::vector<uint16_t> whole(size_t(length) + 1, 0xEEEE), part(size_t(length), 0xEEEE);
-  ASSERT_EQ(Q(Quilo16ReadListModeTrace)(file.c_str(), whole.data(), length, ev[11]), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16ReadListModeTrace)(file.c_str(), whole.data(), length, ev[11]), 0) << LogText();
   EXPECT_EQ(whole.back(), 0xEEEE);
-  ASSERT_EQ(Q(Quilo16ReadListModeTrace)(file.c_str(), part.data(), int16_t(length / 2), ev[11]), 0);
+  ASSERT_EQ(QLIB(Quilo16ReadListModeTrace)(file.c_str(), part.data(), int16_t(length / 2), ev[11]), 0);
   EXPECT_TRUE(std::equal(part.begin(), part.begin() + length / 2, whole.begin()));
   EXPECT_EQ(part[size_t(length / 2)], 0xEEEE);
   const struct {
@@ -157,12 +157,12 @@ TEST_F(ListModeFileTest, TraceReadsCheckLocationAndLength) {
   };
   for (const auto& c : cases) {
     std::vector<uint16_t> buf(4, 0xEEEE);
-    EXPECT_EQ(Q(Quilo16ReadListModeTrace)(file.c_str(), buf.data(), c.words, c.location), QUILO16_E_ARGUMENT) << c.name;
+    EXPECT_EQ(QLIB(Quilo16ReadListModeTrace)(file.c_str(), buf.data(), c.words, c.location), QUILO16_E_ARGUMENT) << c.name;
     EXPECT_NE(LogText().find(c.log), std::string::npos) << c.name;
     EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](uint16_t s) { return s == 0xEEEE; })) << c.name;
   }
-  EXPECT_EQ(Q(Quilo16ReadListModeTrace)(file.c_str(), nullptr, 1, ev[11]), QUILO16_E_ARGUMENT);
-  EXPECT_EQ(Q(Quilo16ReadListModeTrace)((file + ".none").c_str(), whole.data(), 1, ev[11]), QUILO16_E_FILE);
+  EXPECT_EQ(QLIB(Quilo16ReadListModeTrace)(file.c_str(), nullptr, 1, ev[11]), QUILO16_E_ARGUMENT);
+  EXPECT_EQ(QLIB(Quilo16ReadListModeTrace)((file + ".none").c_str(), whole.data(), 1, ev[11]), QUILO16_E_FILE);
 }
 
 TEST_F(ListModeFileTest, OfflineFiltersUseTheChannelsParametersOrTheDefaults) {
@@ -177,11 +177,11 @@ TEST_F(ListModeFileTest, OfflineFiltersUseTheChannelsParametersOrTheDefaults) {
   };
   auto compute = [&](int16_t module, int16_t channel) {
     Responses r{std::vector<uint16_t>(n), std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
-    EXPECT_EQ(Q(Quilo16ComputeFastFiltersOffline)(file.c_str(), module, channel, location, n, r.rcd.data(),
+    EXPECT_EQ(QLIB(Quilo16ComputeFastFiltersOffline)(file.c_str(), module, channel, location, n, r.rcd.data(),
                                                   r.fast.data(), r.cfd.data()),
               0)
         << LogText();
-    EXPECT_EQ(Q(Quilo16ComputeSlowFiltersOffline)(file.c_str(), module, channel, location, n, r.rcd.data(),
+    EXPECT_EQ(QLIB(Quilo16ComputeSlowFiltersOffline)(file.c_str(), module, channel, location, n, r.rcd.data(),
                                                   r.slow.data()),
               0)
         << LogText();
@@ -196,7 +196,7 @@ TEST_F(ListModeFileTest, OfflineFiltersUseTheChannelsParametersOrTheDefaults) {
   EXPECT_NE(changed.slow, booted.slow);
   EXPECT_EQ(compute(0, 1).fast, booted.fast) << "channel 1 still has the default filters";
   // Without a system (or for a module that is not booted): the defaults.
-  Q(QuiloSimReset)();
+  QLIB(QuiloSimReset)();
   const Responses defaults = compute(0, 0);
   EXPECT_EQ(defaults.rcd, booted.rcd);
   EXPECT_EQ(defaults.fast, booted.fast);
@@ -205,13 +205,13 @@ TEST_F(ListModeFileTest, OfflineFiltersUseTheChannelsParametersOrTheDefaults) {
   EXPECT_EQ(compute(23, 15).slow, booted.slow);
   std::vector<double> buf(n);
   std::vector<uint16_t> rcd(n);
-  EXPECT_EQ(Q(Quilo16ComputeFastFiltersOffline)(file.c_str(), 24, 0, location, n, rcd.data(), buf.data(), buf.data()),
+  EXPECT_EQ(QLIB(Quilo16ComputeFastFiltersOffline)(file.c_str(), 24, 0, location, n, rcd.data(), buf.data(), buf.data()),
             QUILO16_E_ARGUMENT);
-  EXPECT_EQ(Q(Quilo16ComputeFastFiltersOffline)(file.c_str(), 0, 16, location, n, rcd.data(), buf.data(), buf.data()),
+  EXPECT_EQ(QLIB(Quilo16ComputeFastFiltersOffline)(file.c_str(), 0, 16, location, n, rcd.data(), buf.data(), buf.data()),
             QUILO16_E_ARGUMENT);
-  EXPECT_EQ(Q(Quilo16ComputeSlowFiltersOffline)(file.c_str(), 0, 0, location, n, rcd.data(), nullptr),
+  EXPECT_EQ(QLIB(Quilo16ComputeSlowFiltersOffline)(file.c_str(), 0, 0, location, n, rcd.data(), nullptr),
             QUILO16_E_ARGUMENT);
-  EXPECT_EQ(Q(Quilo16ComputeSlowFiltersOffline)(file.c_str(), 0, 0, location, int16_t(n + 1), rcd.data(), buf.data()),
+  EXPECT_EQ(QLIB(Quilo16ComputeSlowFiltersOffline)(file.c_str(), 0, 0, location, int16_t(n + 1), rcd.data(), buf.data()),
             QUILO16_E_ARGUMENT);
 }
 

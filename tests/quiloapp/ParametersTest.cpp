@@ -96,21 +96,21 @@ TEST_F(ParameterTest, EveryNameOfTheReadBackIsKnownAndNamesAreCaseSensitive) {
                          "QDCLen6", "QDCLen7", "XDT"};
   for (const char* n : names) {
     double v;
-    EXPECT_EQ(Q(Quilo16ReadSglChanPar)(n, &v, 1, 15), 0) << n;
+    EXPECT_EQ(QLIB(Quilo16ReadSglChanPar)(n, &v, 1, 15), 0) << n;
   }
   const char* modNames[] = {"MODULE_CSRA", "MODULE_CSRB", "MAX_EVENTS", "SYNCH_WAIT", "IN_SYNCH",
                             "HOST_RT_PRESET", "SLOW_FILTER_RANGE", "FAST_FILTER_RANGE", "TrigConfig0",
                             "TrigConfig1", "TrigConfig2", "TrigConfig3", "FastTrigBackplaneEna"};
   for (const char* n : modNames) {
     int32_t v;
-    EXPECT_EQ(Q(Quilo16ReadSglModPar)(n, &v, 1), 0) << n;
+    EXPECT_EQ(QLIB(Quilo16ReadSglModPar)(n, &v, 1), 0) << n;
   }
   double v = 7;
-  EXPECT_LT(Q(Quilo16ReadSglChanPar)("tau", &v, 0, 0), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglChanPar)("tau", &v, 0, 0), 0);
   EXPECT_EQ(v, 7);
-  EXPECT_LT(Q(Quilo16WriteSglChanPar)("Tau", 1.0, 0, 0), 0);
-  EXPECT_LT(Q(Quilo16WriteSglModPar)("slow_filter_range", 2, 0), 0);
-  EXPECT_LT(Q(Quilo16ReadSglModPar)("TAU", reinterpret_cast<int32_t*>(&v), 0), 0);
+  EXPECT_LT(QLIB(Quilo16WriteSglChanPar)("Tau", 1.0, 0, 0), 0);
+  EXPECT_LT(QLIB(Quilo16WriteSglModPar)("slow_filter_range", 2, 0), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglModPar)("TAU", reinterpret_cast<int32_t*>(&v), 0), 0);
   EXPECT_NE(LogText().find("unknown channel parameter name \"tau\""), std::string::npos);
 }
 
@@ -205,30 +205,30 @@ TEST_F(ParameterTest, ModuleParametersKeepWordsAndLimitFlags) {
     ASSERT_EQ(WriteMod(c.name, c.written, 2), 0) << c.name;
     EXPECT_EQ(ReadMod(c.name, 2), c.kept) << c.name;
   }
-  const uint32_t ten = Q(Decimal2IEEEFloating)(10.0);
+  const uint32_t ten = QLIB(Decimal2IEEEFloating)(10.0);
   ASSERT_EQ(WriteMod("HOST_RT_PRESET", static_cast<int32_t>(ten), 0), 0);
-  EXPECT_EQ(Q(IEEEFloating2Decimal)(static_cast<uint32_t>(ReadMod("HOST_RT_PRESET", 0))), 10.0);
-  ASSERT_EQ(WriteMod("HOST_RT_PRESET", static_cast<int32_t>(Q(Decimal2IEEEFloating)(-3.0)), 0), 0);
+  EXPECT_EQ(QLIB(IEEEFloating2Decimal)(static_cast<uint32_t>(ReadMod("HOST_RT_PRESET", 0))), 10.0);
+  ASSERT_EQ(WriteMod("HOST_RT_PRESET", static_cast<int32_t>(QLIB(Decimal2IEEEFloating)(-3.0)), 0), 0);
   EXPECT_EQ(ReadMod("HOST_RT_PRESET", 0), 0);
-  EXPECT_LT(WriteMod("HOST_RT_PRESET", static_cast<int32_t>(Q(Decimal2IEEEFloating)(NAN)), 0), 0);
+  EXPECT_LT(WriteMod("HOST_RT_PRESET", static_cast<int32_t>(QLIB(Decimal2IEEEFloating)(NAN)), 0), 0);
   EXPECT_EQ(ReadMod("HOST_RT_PRESET", 0), 0);
 }
 
 TEST_F(ParameterTest, BadModuleChannelAndPointerArgumentsFailWithoutWriting) {
   double v = 3.0;
   int32_t w = 3;
-  EXPECT_LT(Q(Quilo16ReadSglChanPar)("TAU", &v, 3, 0), 0);
-  EXPECT_LT(Q(Quilo16ReadSglChanPar)("TAU", &v, -1, 0), 0);
-  EXPECT_LT(Q(Quilo16ReadSglChanPar)("TAU", &v, 0, 16), 0);
-  EXPECT_LT(Q(Quilo16ReadSglChanPar)("TAU", &v, 0, -1), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglChanPar)("TAU", &v, 3, 0), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglChanPar)("TAU", &v, -1, 0), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglChanPar)("TAU", &v, 0, 16), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglChanPar)("TAU", &v, 0, -1), 0);
   EXPECT_EQ(v, 3.0);
-  EXPECT_LT(Q(Quilo16ReadSglChanPar)("TAU", nullptr, 0, 0), 0);
-  EXPECT_LT(Q(Quilo16ReadSglChanPar)(nullptr, &v, 0, 0), 0);
-  EXPECT_LT(Q(Quilo16WriteSglChanPar)(nullptr, 1.0, 0, 0), 0);
-  EXPECT_LT(Q(Quilo16WriteSglChanPar)("TAU", 1.0, 0, 16), 0);
-  EXPECT_LT(Q(Quilo16ReadSglModPar)("MAX_EVENTS", nullptr, 0), 0);
-  EXPECT_LT(Q(Quilo16ReadSglModPar)("MAX_EVENTS", &w, 24), 0);
-  EXPECT_LT(Q(Quilo16WriteSglModPar)("MAX_EVENTS", 1, 24), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglChanPar)("TAU", nullptr, 0, 0), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglChanPar)(nullptr, &v, 0, 0), 0);
+  EXPECT_LT(QLIB(Quilo16WriteSglChanPar)(nullptr, 1.0, 0, 0), 0);
+  EXPECT_LT(QLIB(Quilo16WriteSglChanPar)("TAU", 1.0, 0, 16), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglModPar)("MAX_EVENTS", nullptr, 0), 0);
+  EXPECT_LT(QLIB(Quilo16ReadSglModPar)("MAX_EVENTS", &w, 24), 0);
+  EXPECT_LT(QLIB(Quilo16WriteSglModPar)("MAX_EVENTS", 1, 24), 0);
   EXPECT_EQ(w, 3);
   const std::string log = LogText();
   EXPECT_NE(log.find("module number 3 is out of range 0..2"), std::string::npos);

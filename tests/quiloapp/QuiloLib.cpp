@@ -2,7 +2,6 @@
 
 #include "Crate.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,36 +9,6 @@
 #include <mutex>
 
 namespace qlib {
-namespace {
-
-void* Handle() {
-  static void* handle = [] {
-    void* h = dlopen(QUILO_BIN_DIR "/libQuiloAppDLL.so", RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-      std::fprintf(stderr, "cannot load the instrument library: %s\n", dlerror());
-      std::abort();
-    }
-    return h;
-  }();
-  return handle;
-}
-
-}  // namespace
-
-void* Sym(const char* name) {
-  void* p = dlsym(Handle(), name);
-  if (!p) {
-    std::fprintf(stderr, "the instrument library has no function %s\n", name);
-    std::abort();
-  }
-  return p;
-}
-
-std::string FirmwareFolder() {
-  char buf[4096];
-  const int32_t n = Q(QuiloSimFirmwareFolder)(buf, sizeof buf);
-  return n > 0 ? std::string(buf, n) : std::string();
-}
 
 std::string Firmware(const std::string& variant, const std::string& file) {
   return FirmwareFolder() + "/" + variant + "/" + file;
@@ -49,11 +18,9 @@ std::string DefaultSet() { return FirmwareFolder() + "/default.set"; }
 
 std::string LogText() {
   std::vector<char> buf(QUILO16_MSG_BUFFER_CHARS, '\0');
-  Q(Quilo16ReadMSGFile)(buf.data());
+  QLIB(Quilo16ReadMSGFile)(buf.data());
   return buf.data();
 }
-
-int Calls(const char* function) { return Q(QuiloSimJournalCountOf)(function); }
 
 std::string TempDir() {
   // Never destroyed, so that the clean-up at exit still finds the name.
@@ -78,21 +45,21 @@ std::string VariantName(int16_t rev, int16_t msps, int16_t bits) {
   return v < 0 ? std::string() : quilo::VariantAt(v).name;
 }
 
-void LibraryTest::SetUp() { Q(QuiloSimReset)(); }
-void LibraryTest::TearDown() { Q(QuiloSimReset)(); }
+void LibraryTest::SetUp() { QLIB(QuiloSimReset)(); }
+void LibraryTest::TearDown() { QLIB(QuiloSimReset)(); }
 
 int32_t LibraryTest::Boot(int16_t module, const std::string& v, const std::string& setFile, uint32_t pattern) {
-  return Q(Quilo16BootModule)(Firmware(v, "quilo16_comm.bin").c_str(), Firmware(v, "quilo16_sp.bin").c_str(),
+  return QLIB(Quilo16BootModule)(Firmware(v, "quilo16_comm.bin").c_str(), Firmware(v, "quilo16_sp.bin").c_str(),
                               "quilo16trigger.bin", Firmware(v, "quilo16_dsp.ldr").c_str(), setFile.c_str(),
                               Firmware(v, "quilo16_dsp.var").c_str(), module, pattern);
 }
 
 void LibraryTest::BootSystem(const std::vector<int16_t>& slots) {
-  ASSERT_EQ(Q(Quilo16InitSystem)(static_cast<int16_t>(slots.size()), slots.data(), 0), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16InitSystem)(static_cast<int16_t>(slots.size()), slots.data(), 0), 0) << LogText();
   for (size_t i = 0; i < slots.size(); ++i) {
     int16_t rev = 0, bits = 0, msps = 0;
     int32_t serial = 0;
-    ASSERT_EQ(Q(Quilo16ReadModuleInfo)(static_cast<int16_t>(i), &rev, &serial, &bits, &msps), 0);
+    ASSERT_EQ(QLIB(Quilo16ReadModuleInfo)(static_cast<int16_t>(i), &rev, &serial, &bits, &msps), 0);
     const std::string v = VariantName(rev, msps, bits);
     ASSERT_FALSE(v.empty());
     ASSERT_EQ(Boot(static_cast<int16_t>(i), v, DefaultSet()), 0) << LogText();
@@ -100,29 +67,29 @@ void LibraryTest::BootSystem(const std::vector<int16_t>& slots) {
 }
 
 void LibraryTest::BootOffline(const std::vector<int16_t>& variants) {
-  ASSERT_EQ(Q(Quilo16InitSystem)(static_cast<int16_t>(variants.size()), variants.data(), 1), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16InitSystem)(static_cast<int16_t>(variants.size()), variants.data(), 1), 0) << LogText();
   for (size_t i = 0; i < variants.size(); ++i) {
-    ASSERT_EQ(Q(Quilo16SetOfflineVariant)(static_cast<int16_t>(i), variants[i]), 0) << LogText();
+    ASSERT_EQ(QLIB(Quilo16SetOfflineVariant)(static_cast<int16_t>(i), variants[i]), 0) << LogText();
     ASSERT_EQ(Boot(static_cast<int16_t>(i), quilo::VariantAt(variants[i]).name, DefaultSet()), 0) << LogText();
   }
 }
 
 double LibraryTest::ReadChan(const char* name, int16_t m, int16_t c) {
   double v = -12345.0;
-  EXPECT_EQ(Q(Quilo16ReadSglChanPar)(name, &v, m, c), 0) << name << "\n" << LogText();
+  EXPECT_EQ(QLIB(Quilo16ReadSglChanPar)(name, &v, m, c), 0) << name << "\n" << LogText();
   return v;
 }
 
 int32_t LibraryTest::WriteChan(const char* name, double v, int16_t m, int16_t c) {
-  return Q(Quilo16WriteSglChanPar)(name, v, m, c);
+  return QLIB(Quilo16WriteSglChanPar)(name, v, m, c);
 }
 
 int32_t LibraryTest::ReadMod(const char* name, int16_t m) {
   int32_t v = -12345;
-  EXPECT_EQ(Q(Quilo16ReadSglModPar)(name, &v, m), 0) << name << "\n" << LogText();
+  EXPECT_EQ(QLIB(Quilo16ReadSglModPar)(name, &v, m), 0) << name << "\n" << LogText();
   return v;
 }
 
-int32_t LibraryTest::WriteMod(const char* name, int32_t v, int16_t m) { return Q(Quilo16WriteSglModPar)(name, v, m); }
+int32_t LibraryTest::WriteMod(const char* name, int32_t v, int16_t m) { return QLIB(Quilo16WriteSglModPar)(name, v, m); }
 
 }  // namespace qlib

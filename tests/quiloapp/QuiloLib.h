@@ -1,10 +1,8 @@
-// Test-side loader of the real instrument library: dlopen of QUILO_BIN_DIR/libQuiloAppDLL.so
-// and typed lookups of its exports, plus a fixture that resets the simulated crate and boots
-// systems with the generated firmware set.
+// The library's tests: the firmware files and log of the loaded library, and a fixture that resets
+// the simulated crate and boots systems with the generated firmware set.
 #pragma once
 
-#include <QuiloAppDLL.h>
-#include <QuiloSim.h>
+#include "InstrumentLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +11,10 @@
 
 namespace qlib {
 
-// Address of an exported function (fails the test run when the library or name is missing).
-void* Sym(const char* name);
-
-template <class F>
-F Fn(const char* name) {
-  return reinterpret_cast<F>(Sym(name));
-}
-
-// Calls an export of the loaded library by its name: Q(Quilo16InitSystem)(1, slots, 0).
-#define Q(name) (::qlib::Fn<decltype(&::name)>(#name))
-
-std::string FirmwareFolder();
 // Path of a generated firmware file of a variant ("RevBCD", "quilo16_comm.bin").
 std::string Firmware(const std::string& variant, const std::string& file);
 std::string DefaultSet();
 std::string LogText();
-// Number of journal entries of a function.
-int Calls(const char* function);
 
 // A fresh temporary folder for the test (removed at the end of the process).
 std::string TempDir();

@@ -25,7 +25,7 @@ TEST_F(LibraryTest, MixedCrateBootsEveryVariantWithItsClockAndSmallestInterval) 
   for (int16_t m = 0; m < 8; ++m) {
     int16_t rev, bits, msps;
     int32_t serial;
-    ASSERT_EQ(Q(Quilo16ReadModuleInfo)(m, &rev, &serial, &bits, &msps), 0);
+    ASSERT_EQ(QLIB(Quilo16ReadModuleInfo)(m, &rev, &serial, &bits, &msps), 0);
     EXPECT_EQ(qlib::VariantName(rev, msps, bits), rows[m].variant);
     EXPECT_GT(serial, 0);
     // The default parameter file gives every channel a working set: the smallest trace interval
@@ -44,24 +44,24 @@ TEST_F(LibraryTest, MixedCrateBootsEveryVariantWithItsClockAndSmallestInterval) 
 
 TEST_F(LibraryTest, InitSystemRefusesEmptySlotsAndBadArguments) {
   const int16_t empty[] = {2, 26};
-  EXPECT_LT(Q(Quilo16InitSystem)(2, empty, 0), 0);
+  EXPECT_LT(QLIB(Quilo16InitSystem)(2, empty, 0), 0);
   EXPECT_NE(LogText().find("PXI slot 26 (module 1) holds no module"), std::string::npos);
   const int16_t twice[] = {3, 3};
-  EXPECT_LT(Q(Quilo16InitSystem)(2, twice, 0), 0);
+  EXPECT_LT(QLIB(Quilo16InitSystem)(2, twice, 0), 0);
   const int16_t one[] = {2};
-  EXPECT_LT(Q(Quilo16InitSystem)(0, one, 0), 0);
-  EXPECT_LT(Q(Quilo16InitSystem)(25, one, 0), 0);
-  EXPECT_LT(Q(Quilo16InitSystem)(1, nullptr, 0), 0);
-  EXPECT_LT(Q(Quilo16InitSystem)(1, one, 2), 0);
+  EXPECT_LT(QLIB(Quilo16InitSystem)(0, one, 0), 0);
+  EXPECT_LT(QLIB(Quilo16InitSystem)(25, one, 0), 0);
+  EXPECT_LT(QLIB(Quilo16InitSystem)(1, nullptr, 0), 0);
+  EXPECT_LT(QLIB(Quilo16InitSystem)(1, one, 2), 0);
   // Nothing was set up.
   int16_t rev, bits, msps;
   int32_t serial;
-  EXPECT_EQ(Q(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), QUILO16_E_NOT_INITIALIZED);
+  EXPECT_EQ(QLIB(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), QUILO16_E_NOT_INITIALIZED);
 }
 
 TEST_F(LibraryTest, BootRefusesMissingForeignAndEmptyFilesAndChangesNothing) {
   const int16_t slots[] = {4};  // RevBCD
-  ASSERT_EQ(Q(Quilo16InitSystem)(1, slots, 0), 0);
+  ASSERT_EQ(QLIB(Quilo16InitSystem)(1, slots, 0), 0);
   const std::string dir = qlib::TempDir();
   const std::string notFirmware = dir + "/text.bin";
   std::ofstream(notFirmware) << "hello\n";
@@ -86,16 +86,16 @@ TEST_F(LibraryTest, BootRefusesMissingForeignAndEmptyFilesAndChangesNothing) {
       {"parameter file not a set", c, s, d, notFirmware, r, "too short for a parameter file"},
   };
   for (const Case& k : cases) {
-    Q(QuiloSimJournalClear)();
-    EXPECT_LT(Q(Quilo16BootModule)(k.comm.c_str(), k.sp.c_str(), "quilo16trigger.bin", k.dsp.c_str(), k.set.c_str(),
+    QLIB(QuiloSimJournalClear)();
+    EXPECT_LT(QLIB(Quilo16BootModule)(k.comm.c_str(), k.sp.c_str(), "quilo16trigger.bin", k.dsp.c_str(), k.set.c_str(),
                                    k.var.c_str(), 0, 0x7F),
               0)
         << k.what;
     EXPECT_NE(LogText().find(k.logged), std::string::npos) << k.what << "\n" << LogText();
     double tau;
-    EXPECT_EQ(Q(Quilo16ReadSglChanPar)("TAU", &tau, 0, 0), QUILO16_E_NOT_BOOTED) << k.what;
+    EXPECT_EQ(QLIB(Quilo16ReadSglChanPar)("TAU", &tau, 0, 0), QUILO16_E_NOT_BOOTED) << k.what;
   }
-  EXPECT_LT(Q(Quilo16BootModule)(c.c_str(), s.c_str(), nullptr, d.c_str(), nullptr, r.c_str(), 0, 0x7F), 0);
+  EXPECT_LT(QLIB(Quilo16BootModule)(c.c_str(), s.c_str(), nullptr, d.c_str(), nullptr, r.c_str(), 0, 0x7F), 0);
   EXPECT_LT(Boot(0, v, qlib::DefaultSet(), 0x80), 0);  // unknown pattern bit
   EXPECT_LT(Boot(1, v, qlib::DefaultSet()), 0);        // no module 1
   // The bare trigger FPGA name is not looked for: boot succeeds from any current folder.
@@ -104,12 +104,12 @@ TEST_F(LibraryTest, BootRefusesMissingForeignAndEmptyFilesAndChangesNothing) {
 
 TEST_F(LibraryTest, ModuleMatchingNoVariantIsNotBooted) {
   const QuiloSimModule crate[] = {{2, 15, 77, 12, 100}};  // revision F, 100 MSPS, 12 bits: no variant
-  ASSERT_EQ(Q(QuiloSimSetCrate)(crate, 1), 0);
+  ASSERT_EQ(QLIB(QuiloSimSetCrate)(crate, 1), 0);
   const int16_t slots[] = {2};
-  ASSERT_EQ(Q(Quilo16InitSystem)(1, slots, 0), 0);
+  ASSERT_EQ(QLIB(Quilo16InitSystem)(1, slots, 0), 0);
   int16_t rev, bits, msps;
   int32_t serial;
-  ASSERT_EQ(Q(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), 0);
+  ASSERT_EQ(QLIB(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), 0);
   EXPECT_EQ(rev, 15);
   EXPECT_EQ(serial, 77);
   EXPECT_EQ(bits, 12);
@@ -120,18 +120,18 @@ TEST_F(LibraryTest, ModuleMatchingNoVariantIsNotBooted) {
 
 TEST_F(LibraryTest, OfflineModulesTakeTheirVariantAndAcceptAnyVariablesFile) {
   const int16_t variants[] = {3, 7};
-  ASSERT_EQ(Q(Quilo16InitSystem)(2, variants, 1), 0);
-  ASSERT_EQ(Q(Quilo16SetOfflineVariant)(0, 3), 0);
-  ASSERT_EQ(Q(Quilo16SetOfflineVariant)(1, 7), 0);
+  ASSERT_EQ(QLIB(Quilo16InitSystem)(2, variants, 1), 0);
+  ASSERT_EQ(QLIB(Quilo16SetOfflineVariant)(0, 3), 0);
+  ASSERT_EQ(QLIB(Quilo16SetOfflineVariant)(1, 7), 0);
   int16_t rev, bits, msps;
   int32_t serial;
-  ASSERT_EQ(Q(Quilo16ReadModuleInfo)(1, &rev, &serial, &bits, &msps), 0);
+  ASSERT_EQ(QLIB(Quilo16ReadModuleInfo)(1, &rev, &serial, &bits, &msps), 0);
   EXPECT_EQ(rev, 15);
   EXPECT_EQ(msps, 500);
   EXPECT_EQ(bits, 14);
   // The program boots every offline module with the first variables file that exists.
   const std::string v = "RevF14b500m";
-  EXPECT_EQ(Q(Quilo16BootModule)(qlib::Firmware(v, "quilo16_comm.bin").c_str(), qlib::Firmware(v, "quilo16_sp.bin").c_str(),
+  EXPECT_EQ(QLIB(Quilo16BootModule)(qlib::Firmware(v, "quilo16_comm.bin").c_str(), qlib::Firmware(v, "quilo16_sp.bin").c_str(),
                                  "quilo16trigger.bin", qlib::Firmware(v, "quilo16_dsp.ldr").c_str(),
                                  qlib::DefaultSet().c_str(), qlib::Firmware("RevF12b250m", "quilo16_dsp.var").c_str(), 1,
                                  0x7F),
@@ -140,48 +140,48 @@ TEST_F(LibraryTest, OfflineModulesTakeTheirVariantAndAcceptAnyVariablesFile) {
   EXPECT_NEAR(ReadChan("XDT", 1, 0), 0.06, 1e-12);
   // The offline module serves DSP memory before it is booted.
   uint32_t word = 1;
-  EXPECT_EQ(Q(Quilo16IMbufferIO)(&word, 1, 0x4A000, 1, 0), 0);
-  EXPECT_LT(Q(Quilo16SetOfflineVariant)(0, 0), 0);
-  EXPECT_LT(Q(Quilo16SetOfflineVariant)(0, 8), 0);
-  EXPECT_LT(Q(Quilo16SetOfflineVariant)(2, 3), 0);
+  EXPECT_EQ(QLIB(Quilo16IMbufferIO)(&word, 1, 0x4A000, 1, 0), 0);
+  EXPECT_LT(QLIB(Quilo16SetOfflineVariant)(0, 0), 0);
+  EXPECT_LT(QLIB(Quilo16SetOfflineVariant)(0, 8), 0);
+  EXPECT_LT(QLIB(Quilo16SetOfflineVariant)(2, 3), 0);
   // An offline module without a variant cannot be identified.
   const int16_t none[] = {9};
-  ASSERT_EQ(Q(Quilo16InitSystem)(1, none, 1), 0);
-  EXPECT_LT(Q(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), 0);
+  ASSERT_EQ(QLIB(Quilo16InitSystem)(1, none, 1), 0);
+  EXPECT_LT(QLIB(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), 0);
 }
 
 TEST_F(LibraryTest, SetOfflineVariantFailsOnline) {
   const int16_t slots[] = {2};
-  ASSERT_EQ(Q(Quilo16InitSystem)(1, slots, 0), 0);
-  EXPECT_LT(Q(Quilo16SetOfflineVariant)(0, 3), 0);
+  ASSERT_EQ(QLIB(Quilo16InitSystem)(1, slots, 0), 0);
+  EXPECT_LT(QLIB(Quilo16SetOfflineVariant)(0, 3), 0);
   EXPECT_NE(LogText().find("not in offline mode"), std::string::npos);
 }
 
 TEST_F(LibraryTest, ExitSystemReleasesOneModule) {
   BootSystem({2, 3});
-  EXPECT_EQ(Q(Quilo16ExitSystem)(0), 0);
+  EXPECT_EQ(QLIB(Quilo16ExitSystem)(0), 0);
   double v;
-  EXPECT_EQ(Q(Quilo16ReadSglChanPar)("TAU", &v, 0, 0), QUILO16_E_NOT_BOOTED);
-  EXPECT_EQ(Q(Quilo16ReadSglChanPar)("TAU", &v, 1, 0), 0);
-  EXPECT_LT(Q(Quilo16ExitSystem)(2), 0);
-  EXPECT_LT(Q(Quilo16ExitSystem)(-1), 0);
+  EXPECT_EQ(QLIB(Quilo16ReadSglChanPar)("TAU", &v, 0, 0), QUILO16_E_NOT_BOOTED);
+  EXPECT_EQ(QLIB(Quilo16ReadSglChanPar)("TAU", &v, 1, 0), 0);
+  EXPECT_LT(QLIB(Quilo16ExitSystem)(2), 0);
+  EXPECT_LT(QLIB(Quilo16ExitSystem)(-1), 0);
 }
 
 TEST_F(LibraryTest, CrateFileNamedInTheEnvironmentReplacesTheBuiltInCrate) {
   const std::string file = qlib::TempDir() + "/crate.txt";
   std::ofstream(file) << "# slot rev serial bits msps\n5 12 321 12 100\n\n7 15 999 16 250  # F\n";
   setenv("QUILO16_SIM_CRATE", file.c_str(), 1);
-  Q(QuiloSimReset)();
+  QLIB(QuiloSimReset)();
   unsetenv("QUILO16_SIM_CRATE");
   const int16_t slots[] = {7, 5};
-  ASSERT_EQ(Q(Quilo16InitSystem)(2, slots, 0), 0) << LogText();
+  ASSERT_EQ(QLIB(Quilo16InitSystem)(2, slots, 0), 0) << LogText();
   int16_t rev, bits, msps;
   int32_t serial;
-  ASSERT_EQ(Q(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), 0);
+  ASSERT_EQ(QLIB(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), 0);
   EXPECT_EQ(serial, 999);
   EXPECT_EQ(msps, 250);
   const int16_t gone[] = {2};
-  EXPECT_LT(Q(Quilo16InitSystem)(1, gone, 0), 0);
+  EXPECT_LT(QLIB(Quilo16InitSystem)(1, gone, 0), 0);
 }
 
 }  // namespace

@@ -8,34 +8,18 @@
 #include <Forms.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace psim {
-
-void* Symbol(const char* name)
-{
-    static void* handle = dlopen(qd::LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        ADD_FAILURE() << "cannot load " << qd::LibraryPath() << ": " << dlerror();
-        std::abort();
-    }
-    void* p = dlsym(handle, name);
-    if (!p) {
-        ADD_FAILURE() << "the library has no " << name;
-        std::abort();
-    }
-    return p;
-}
 
 std::vector<Call> Journal(const char* function)
 {
     std::vector<Call> calls;
-    const int32_t n = PSIM(QuiloSimJournalCount)();
+    const int32_t n = QLIB(QuiloSimJournalCount)();
     for (int32_t i = 0; i < n; ++i) {
         char name[128] = {};
         char args[4096] = {};
         int32_t status = 0;
-        PSIM(QuiloSimJournalEntry)(i, name, sizeof name, args, sizeof args, &status);
+        QLIB(QuiloSimJournalEntry)(i, name, sizeof name, args, sizeof args, &status);
         if (!function || std::string(name) == function)
             calls.push_back({name, args, status});
     }
@@ -61,32 +45,22 @@ int CallsOf(const char* function, const char* parameter)
     return n;
 }
 
-void ClearJournal() { PSIM(QuiloSimJournalClear)(); }
+void ClearJournal() { QLIB(QuiloSimJournalClear)(); }
 
 void InjectFault(const char* function, int module, int channel, const char* parameter, int calls)
 {
-    ASSERT_EQ(PSIM(QuiloSimInjectFault)(function, static_cast<int16_t>(module), static_cast<int16_t>(channel),
+    ASSERT_EQ(QLIB(QuiloSimInjectFault)(function, static_cast<int16_t>(module), static_cast<int16_t>(channel),
                                         parameter, calls, 0),
               0);
 }
 
-void ClearFaults() { PSIM(QuiloSimClearFaults)(); }
-
-std::string FirmwareFolder()
-{
-    char buffer[4096];
-    const int32_t n = PSIM(QuiloSimFirmwareFolder)(buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
-
-int Calls(const char* function) { return PSIM(QuiloSimJournalCountOf)(function); }
+void ClearFaults() { QLIB(QuiloSimClearFaults)(); }
 
 std::string FirmwareFile(const char* variant, const char* file) { return FirmwareFolder() + "/" + variant + "/" + file; }
 
 void SetCrate(const std::vector<QuiloSimModule>& modules)
 {
-    ASSERT_EQ(PSIM(QuiloSimSetCrate)(modules.data(), static_cast<int32_t>(modules.size())), 0);
+    ASSERT_EQ(QLIB(QuiloSimSetCrate)(modules.data(), static_cast<int32_t>(modules.size())), 0);
 }
 
 } // namespace psim
@@ -107,7 +81,7 @@ bool ProgramStateScope::Start()
     qtest::InstallMessageBoxCapture();
     qtest::ClearBoxes();
     qc::Forms::Reset();
-    PSIM(QuiloSimReset)();
+    QLIB(QuiloSimReset)();
 
     Quilo16_Globals& g = G();
     g.Reset();
@@ -126,7 +100,7 @@ void ProgramStateScope::End(std::unique_ptr<Quilo16MDIForm>& window)
 {
     qc::Forms::Reset();
     window.reset();
-    PSIM(QuiloSimReset)();
+    QLIB(QuiloSimReset)();
     G().Reset();
     qtest::ClearBoxes();
     if (oldConfigHome_.isNull())

@@ -4,7 +4,7 @@
 #pragma once
 #include "shell/Quilo16MDIForm.h"
 
-#include <QuiloSim.h>
+#include "InstrumentLibrary.h"
 
 #include <QTemporaryDir>
 
@@ -15,11 +15,6 @@
 #include <vector>
 
 namespace psim {
-// The same library instance the binding calls.
-void* Symbol(const char* name);
-template <class F> F Fn(const char* name) { return reinterpret_cast<F>(Symbol(name)); }
-#define PSIM(name) (::psim::Fn<decltype(&::name)>(#name))
-
 struct Call {
     std::string name;
     std::string args;
@@ -36,10 +31,9 @@ void ClearJournal();
 void InjectFault(const char* function, int module, int channel, const char* parameter, int calls = 1);
 void ClearFaults();
 
-// Number of journal entries of a function.
-int Calls(const char* function);
-// The simulated firmware set beside the library, and one file of a variant's set.
-std::string FirmwareFolder();
+using qlib::Calls;
+using qlib::FirmwareFolder;
+// One file of a variant's firmware set.
 std::string FirmwareFile(const char* variant, const char* file);
 // A crate of modules given as {slot, revision, serial, bits, MSPS}.
 void SetCrate(const std::vector<QuiloSimModule>& modules);

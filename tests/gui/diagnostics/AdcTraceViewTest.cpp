@@ -150,7 +150,7 @@ TEST_P(IntervalsAtOpen, EachModuleGetsOnlyItsOwnIntervalsBack)
                 if (own[m][g] > 0)
                     SeedChan("XDT", m, k, own[m][g]);
                 else
-                    ASSERT_EQ(PSIM(QuiloSimSeedChanWord)(static_cast<int16_t>(m), static_cast<int16_t>(k), "XDT", 0), 0);
+                    ASSERT_EQ(QLIB(QuiloSimSeedChanWord)(static_cast<int16_t>(m), static_cast<int16_t>(k), "XDT", 0), 0);
             }
     if (c.cacheModule >= 0)
         ASSERT_GE(RetrieveChanParFromModule(static_cast<int16_t>(c.cacheModule)), 0);
@@ -508,7 +508,7 @@ TEST_F(AdcTraceTest, AdjustOffsetsIsDisabledWhileItRuns)
 
 TEST_F(AdcTraceTest, ModuleChangeRepairsANonPositiveIntervalBeforeTheLists)
 {
-    ASSERT_EQ(PSIM(QuiloSimSeedChanWord)(1, 8, "XDT", 0), 0);
+    ASSERT_EQ(QLIB(QuiloSimSeedChanWord)(1, 8, "XDT", 0), 0);
     AcquireADCTracesForm* form = Open();
     form->SglChADCTracesChanNumEdit->SetValue(10);
     MarkPlots(form);
@@ -539,7 +539,7 @@ TEST_F(AdcTraceTest, ModuleChangeFailuresLeaveTheListsUnselected)
         {"Quilo16WriteSglChanPar", "Quilo16WriteSglChanPar failed to set XDT in module #  1"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(PSIM(QuiloSimSeedChanWord)(1, 8, "XDT", 0), 0);
+        ASSERT_EQ(QLIB(QuiloSimSeedChanWord)(1, 8, "XDT", 0), 0);
         AcquireADCTracesForm* form = Open();
         qtest::ClearBoxes();
         psim::InjectFault(c.function, 1, 8, "XDT");

@@ -62,13 +62,13 @@ std::string DspViewTest::WriteFile(const char* name, const std::vector<std::stri
 
 void DspViewTest::Poke(int module, uint32_t address, uint32_t value)
 {
-    ASSERT_EQ(PSIM(QuiloSimPokeWord)(static_cast<int16_t>(module), address, value), 0);
+    ASSERT_EQ(QLIB(QuiloSimPokeWord)(static_cast<int16_t>(module), address, value), 0);
 }
 
 uint32_t DspViewTest::Peek(int module, uint32_t address)
 {
     uint32_t value = 0xDEADBEEF;
-    EXPECT_EQ(PSIM(QuiloSimPeekWord)(static_cast<int16_t>(module), address, &value), 0);
+    EXPECT_EQ(QLIB(QuiloSimPeekWord)(static_cast<int16_t>(module), address, &value), 0);
     return value;
 }
 

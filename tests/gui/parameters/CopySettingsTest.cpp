@@ -138,7 +138,7 @@ class CopyFormTest : public ::testing::Test, protected CopyFormDriver
 protected:
     void SetUp() override
     {
-        PSIM(QuiloSimReset)();
+        QLIB(QuiloSimReset)();
         G().Reset();
         qc::Forms::Reset();
         qtest::ClearBoxes();
@@ -149,7 +149,7 @@ protected:
         qc::Forms::Reset();
         G().Reset();
         qtest::ClearBoxes();
-        PSIM(QuiloSimReset)();
+        QLIB(QuiloSimReset)();
     }
 
     CopySettings& Open(int modules)
@@ -375,7 +375,7 @@ TEST_F(CopyFormTest, CopyPassesTheLimitedSourceAndReportsTheLibrarysFailure)
     }
     EXPECT_EQ(f.CS_SourceModuleEdit->Value(), 2);
     EXPECT_EQ(f.CS_SourceChannelEdit->Value(), 15);
-    PSIM(QuiloSimJournalClear)();
+    QLIB(QuiloSimJournalClear)();
     f.CopyCommand->click();
 
     EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{MessageA.toStdString()});
@@ -493,9 +493,9 @@ INSTANTIATE_TEST_SUITE_P(CopySettings, CopyGroups, ::testing::ValuesIn(Groups),
 // the parameter form open) the channel parameters of the form's module; the views show them.
 TEST_F(CopyCrateTest, EveryModuleIsReadBackAndTheMainWindowRefreshed)
 {
-    ASSERT_EQ(PSIM(QuiloSimSeedModWord)(0, "SYNCH_WAIT", 1), 0);
+    ASSERT_EQ(QLIB(QuiloSimSeedModWord)(0, "SYNCH_WAIT", 1), 0);
     ASSERT_FALSE(window->SynchStartStopCheckBox->Value());
-    PSIM(QuiloSimJournalClear)();
+    QLIB(QuiloSimJournalClear)();
     Copy();
     ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 
@@ -525,7 +525,7 @@ TEST_F(CopyCrateTest, TheOpenParameterFormIsReadBackAndRefreshedOnItsModule)
     copy->ItemChecks[3]->click(); // Decay time
     Press(2, 10);
     SetSource(1, 3);
-    PSIM(QuiloSimJournalClear)();
+    QLIB(QuiloSimJournalClear)();
     Copy();
     ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 
@@ -563,7 +563,7 @@ TEST_F(CopyCrateTest, MarksOfModulesBeyondTheModuleCountAreNotPassed)
     Press(3, 6); // module 2, channel 5
     SetSource(0, 3);
     G().NumModules = 2;
-    PSIM(QuiloSimJournalClear)();
+    QLIB(QuiloSimJournalClear)();
     Copy();
     ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 
@@ -598,14 +598,14 @@ TEST_P(CopyFailures, ShowTheirMessagesAndEnableCopyAgain)
     const FailureCase& c = GetParam();
     if (c.parameterForm)
         OpenParameterForm(1);
-    ASSERT_EQ(PSIM(QuiloSimSeedModWord)(0, "SYNCH_WAIT", 1), 0);
-    ASSERT_EQ(PSIM(QuiloSimInjectFault)(c.function, static_cast<int16_t>(c.module), -1, c.parameter, 1, c.status), 0);
+    ASSERT_EQ(QLIB(QuiloSimSeedModWord)(0, "SYNCH_WAIT", 1), 0);
+    ASSERT_EQ(QLIB(QuiloSimInjectFault)(c.function, static_cast<int16_t>(c.module), -1, c.parameter, 1, c.status), 0);
     std::vector<bool> enabledDuringBoxes;
     qc::SetMessageBoxPresenter([&](const QString& title, const QString& text) {
         enabledDuringBoxes.push_back(copy->CopyCommand->isEnabled());
         qtest::Boxes().push_back({title, text});
     });
-    PSIM(QuiloSimJournalClear)();
+    QLIB(QuiloSimJournalClear)();
     Copy();
     qtest::InstallMessageBoxCapture();
 

@@ -171,8 +171,8 @@ protected:
     {
         ModuleControlsTest::SetUp();
         for (int c = 0; c < 16; ++c)
-            ASSERT_EQ(PSIM(QuiloSimSetDetector)(0, static_cast<int16_t>(c), "TAU", Tau(c)), 0);
-        ASSERT_EQ(PSIM(QuiloSimSetDetector)(0, Silent, "RATE", 0), 0);
+            ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, static_cast<int16_t>(c), "TAU", Tau(c)), 0);
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, Silent, "RATE", 0), 0);
     }
 
     void Find()

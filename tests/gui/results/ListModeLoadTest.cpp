@@ -156,11 +156,11 @@ TEST_F(ListModeViewTest, AFileWithoutEventsOfModule0GivesAZeroTotalAndAOneWordTa
     // Events of channel 5 only in module 1's file: module 0's run file holds none when all its
     // detectors are silent.
     for (int16_t ch = 0; ch < 16; ++ch)
-        PSIM(QuiloSimSetDetector)(0, ch, "RATE", 0);
+        QLIB(QuiloSimSetDetector)(0, ch, "RATE", 0);
     const std::string empty = folder.filePath(QStringLiteral("quiet.bin")).toStdString();
     uint32_t words = 0;
     ASSERT_GE(qd::Quilo16StartListModeRun(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
-    PSIM(QuiloSimAdvanceClock)(0.05);
+    QLIB(QuiloSimAdvanceClock)(0.05);
     qd::Quilo16EndRun(1);
     for (int round = 0; round < 100 && qd::Quilo16CheckRunStatus(0) != 0; ++round)
         qd::Quilo16SaveExternalFIFODataToFile(empty.c_str(), &words, 0, 1);

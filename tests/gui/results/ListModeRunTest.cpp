@@ -31,7 +31,7 @@ protected:
         if (HasFatalFailure())
             return;
         SetPerformanceCounterForTesting(
-            [] { return static_cast<int64_t>(std::llround(PSIM(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+            [] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
         Quilo16_Globals& g = G();
         g.ListModeDataPath = folder.path().toStdString() + "/";
         g.OutputFileBaseName = "Run";
@@ -77,7 +77,7 @@ TEST_F(ListModeRunTest, TheRunsModule0FileReachesTheViewAndLoadsOnlyWhenTheOpera
         << view->ListModeStatusText->text().toStdString();
 
     for (int tick = 0; tick < 100 && window->RunInProgress(); ++tick) {
-        PSIM(QuiloSimSetClock)(PSIM(QuiloSimNow)() + 0.05);
+        QLIB(QuiloSimSetClock)(QLIB(QuiloSimNow)() + 0.05);
         window->DAQRunTimer_Timer();
     }
     ASSERT_FALSE(window->RunInProgress());

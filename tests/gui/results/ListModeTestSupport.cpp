@@ -59,12 +59,12 @@ void ListModeViewTest::TearDown()
 std::string ListModeViewTest::RecordRun(const char* name, double seconds)
 {
     const std::string path = folder.filePath(QString::fromLatin1(name)).toStdString();
-    PSIM(QuiloSimUseVirtualClock)(1);
-    PSIM(QuiloSimSetSeed)(20261215);
+    QLIB(QuiloSimUseVirtualClock)(1);
+    QLIB(QuiloSimSetSeed)(20261215);
     for (int16_t m = 0; m < 2; ++m)
-        EXPECT_EQ(PSIM(QuiloSimSetDetector)(m, -1, "RATE", 0), 0);
-    EXPECT_EQ(PSIM(QuiloSimSetDetector)(0, lmtest::TracedChannel, "RATE", 400), 0);
-    EXPECT_EQ(PSIM(QuiloSimSetDetector)(0, lmtest::UntracedChannel, "RATE", 300), 0);
+        EXPECT_EQ(QLIB(QuiloSimSetDetector)(m, -1, "RATE", 0), 0);
+    EXPECT_EQ(QLIB(QuiloSimSetDetector)(0, lmtest::TracedChannel, "RATE", 400), 0);
+    EXPECT_EQ(QLIB(QuiloSimSetDetector)(0, lmtest::UntracedChannel, "RATE", 300), 0);
     const double csra = ModuleChan("CHANNEL_CSRA", 0, lmtest::TracedChannel);
     SeedChan("CHANNEL_CSRA", 0, lmtest::TracedChannel, double(uint32_t(csra) | (1u << 8)));
     const double untraced = ModuleChan("CHANNEL_CSRA", 0, lmtest::UntracedChannel);
@@ -72,9 +72,9 @@ std::string ListModeViewTest::RecordRun(const char* name, double seconds)
 
     EXPECT_GE(qd::Quilo16StartListModeRun(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
     uint32_t words = 0;
-    const double t0 = PSIM(QuiloSimNow)();
+    const double t0 = QLIB(QuiloSimNow)();
     for (int k = 1; k <= 10; ++k) {
-        PSIM(QuiloSimSetClock)(t0 + seconds * k / 10);
+        QLIB(QuiloSimSetClock)(t0 + seconds * k / 10);
         EXPECT_GE(qd::Quilo16SaveExternalFIFODataToFile(path.c_str(), &words, 0, 0), 0);
     }
     qd::Quilo16EndRun(1);

@@ -63,10 +63,10 @@ protected:
         CrateTest::SetUp();
         MCA().Reset();
         ASSERT_TRUE(folder_.isValid());
-        PSIM(QuiloSimUseVirtualClock)(1);
-        PSIM(QuiloSimSetSeed)(mcatest::Seed);
+        QLIB(QuiloSimUseVirtualClock)(1);
+        QLIB(QuiloSimSetSeed)(mcatest::Seed);
         ASSERT_GE(qd::Quilo16StartHistogramRun(2, 1), 0);
-        PSIM(QuiloSimAdvanceClock)(2.0);
+        QLIB(QuiloSimAdvanceClock)(2.0);
         ASSERT_GE(qd::Quilo16EndRun(2), 0);
         psim::ClearJournal();
     }

@@ -371,7 +371,7 @@ protected:
         if (HasFatalFailure())
             return;
         SetPerformanceCounterForTesting(
-            [] { return static_cast<int64_t>(std::llround(PSIM(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+            [] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
         G().HistogramDataPath = Folder().toStdString();
         G().OutputFileBaseName = "Live";
         window->RunTypeCombo->SetListIndex(0);
@@ -387,11 +387,11 @@ protected:
     {
         window->StartRun_Click();
         ASSERT_TRUE(window->RunInProgress()) << qtest::BoxesText();
-        start = PSIM(QuiloSimNow)();
+        start = QLIB(QuiloSimNow)();
     }
     void Tick(double seconds)
     {
-        PSIM(QuiloSimSetClock)(start + seconds);
+        QLIB(QuiloSimSetClock)(start + seconds);
         window->DAQRunTimer_Timer();
     }
     void Stop()
@@ -468,7 +468,7 @@ TEST_F(McaLiveTest, AReadFailingAtEveryTickShowsItsBoxOncePerRun)
         EXPECT_EQ(qtest::Boxes().size(), 2u) << run;
         psim::ClearFaults();
         Stop();
-        PSIM(QuiloSimAdvanceClock)(1);
+        QLIB(QuiloSimAdvanceClock)(1);
     }
 }
 
@@ -476,7 +476,7 @@ TEST_F(McaLiveTest, AReadFailingAtEveryTickShowsItsBoxOncePerRun)
 // also after a failed refresh; a closed view is neither touched nor opened again by the ticks.
 TEST_F(McaViewTest, RunTicksRefreshTheOpenViewOnly)
 {
-    SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(PSIM(QuiloSimNow)() * 1e9)); },
+    SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); },
                                     1'000'000'000);
     Quilo16_Globals& g = G();
     g.HistogramDataPath = Folder().toStdString();
@@ -489,10 +489,10 @@ TEST_F(McaViewTest, RunTicksRefreshTheOpenViewOnly)
     window->StartRun_Click();
     ASSERT_TRUE(window->RunInProgress()) << qtest::BoxesText();
     EXPECT_EQ(v.HistogramDataFile->Text(), QString::fromStdString(g.HistogramDataFiles[0]));
-    const double start = PSIM(QuiloSimNow)();
+    const double start = QLIB(QuiloSimNow)();
     const auto tick = [&](double seconds) {
         psim::ClearJournal();
-        PSIM(QuiloSimSetClock)(start + seconds);
+        QLIB(QuiloSimSetClock)(start + seconds);
         window->DAQRunTimer_Timer();
     };
 

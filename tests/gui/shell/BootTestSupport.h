@@ -17,7 +17,6 @@
 
 // The simulated crate's test controls (the shared ones of the crate fixture).
 namespace bootsim = psim;
-#define SIM(name) PSIM(name)
 
 // The main window over a simulated crate: the program-wide state starts afresh with the firmware
 // files of every variant and the generated parameter file; message boxes are captured.

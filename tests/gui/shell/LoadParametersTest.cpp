@@ -164,7 +164,7 @@ TEST_P(LoadFailureTest, ReportsAndStops)
         OpenParameterFormOn(1);
     const std::string file = WriteParameterFile();
     answer = QString::fromStdString(file);
-    SIM(QuiloSimInjectFault)(c.function, static_cast<int16_t>(c.module), -1, c.parameter, 1, 0);
+    QLIB(QuiloSimInjectFault)(c.function, static_cast<int16_t>(c.module), -1, c.parameter, 1, 0);
     ClickLoad();
     EXPECT_EQ(qtest::ErrorBoxTexts(), c.texts);
     EXPECT_EQ(G().DSPParFile, file) << "the name is taken even when the load fails";

@@ -62,7 +62,7 @@ TEST_F(LogViewerTest, LogWithoutLibraryActivityShowsAnEmptyBox)
 {
     bootsim::SetCrate({{3, 15, 1000, 14, 100}});
     OpenWindow({3});
-    SIM(QuiloSimReset)();
+    QLIB(QuiloSimReset)();
     window->LoadLogFile_Click();
     ASSERT_NE(TextBox(), nullptr);
     EXPECT_EQ(TextBox()->Text(), QString());

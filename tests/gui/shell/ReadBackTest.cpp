@@ -117,7 +117,7 @@ TEST_F(ReadBackTest, EveryChannelParameterFailsWithItsCodeAndMessage)
         EXPECT_EQ(G().ChanPolarityPositive[5], 7);
         EXPECT_EQ(G().ChanGainBit[5], 7);
         EXPECT_EQ(G().XDTValues[0], Untouched);
-        SIM(QuiloSimClearFaults)();
+        QLIB(QuiloSimClearFaults)();
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(ReadBackTest, IntervalOfZeroIsRepairedWithTheModulesSmallestInterval)
 {
     for (int16_t module : {0, 1}) {
         SCOPED_TRACE(module);
-        ASSERT_EQ(SIM(QuiloSimSeedChanWord)(module, 8, "XDT", 0), 0);
+        ASSERT_EQ(QLIB(QuiloSimSeedChanWord)(module, 8, "XDT", 0), 0);
         bootsim::ClearJournal();
 
         EXPECT_EQ(RetrieveChanParFromModule(module), 0);
@@ -179,7 +179,7 @@ TEST_F(ReadBackTest, IntervalOfZeroIsRepairedWithTheModulesSmallestInterval)
 
 TEST_F(ReadBackTest, FailedRepairWriteStopsWithMinusTen)
 {
-    ASSERT_EQ(SIM(QuiloSimSeedChanWord)(1, 4, "XDT", 0), 0);
+    ASSERT_EQ(QLIB(QuiloSimSeedChanWord)(1, 4, "XDT", 0), 0);
     bootsim::InjectFault("Quilo16WriteSglChanPar", 1, 6, "XDT");
     EXPECT_EQ(RetrieveChanParFromModule(1), -10);
     ExpectOneBox("Quilo16WriteSglChanPar failed to set XDT in module #  1");
@@ -207,7 +207,7 @@ TEST_F(ReadBackTest, EveryModuleParameterFailsWithItsCodeAndMessage)
         ExpectOneBox(std::string("(RetrieveModParFromModule) failed to read ") + ModParCodes[p].name
                      + ". Please check the log file");
         EXPECT_EQ(G().FastFilterTimeUnit[1], Untouched);
-        SIM(QuiloSimClearFaults)();
+        QLIB(QuiloSimClearFaults)();
     }
 }
 

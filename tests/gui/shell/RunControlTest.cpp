@@ -122,7 +122,7 @@ TEST_F(RunControlTest, ListModeRunCountsFifoFillsDrainsEveryEventAndOpensTheList
     int ticks = 0;
     while (window->RunInProgress() && ticks < 500) {
         ++ticks;
-        TickAt(SIM(QuiloSimNow)() + 0.02);
+        TickAt(QLIB(QuiloSimNow)() + 0.02);
         if (window->RunInProgress())
             countdowns.push_back(window->NumberOfFIFOFillsEdit->Value());
     }
@@ -134,7 +134,7 @@ TEST_F(RunControlTest, ListModeRunCountsFifoFillsDrainsEveryEventAndOpensTheList
     EXPECT_GT(countdowns.back(), 0.0);
     EXPECT_LT(countdowns.back(), 3.0);
     EXPECT_GE(std::lround(g.FIFOWordsSaved[0] / 131072.0), 3);
-    EXPECT_LT(SIM(QuiloSimNow)(), 5.0) << "ended by the fills, not the preset time";
+    EXPECT_LT(QLIB(QuiloSimNow)(), 5.0) << "ended by the fills, not the preset time";
     EXPECT_DOUBLE_EQ(window->NumberOfFIFOFillsEdit->Value(), 3.0) << "the setting again";
 
     // The drain: end-of-run saves until each module stopped, then one more each.
@@ -280,7 +280,7 @@ TEST_F(RunControlTest, StopDuringAListModeRunDrainsTheFifosBeforeSaving)
     TickAt(0.05);
     TickAt(0.10);
     const double savedBeforeStop = G().FIFOWordsSaved[0];
-    SIM(QuiloSimSetClock)(0.15);
+    QLIB(QuiloSimSetClock)(0.15);
     bootsim::ClearJournal();
     ClickStop();
     ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();

@@ -187,12 +187,12 @@ TEST_P(EndFailureTest, ReportsResetsTheControlsAndSavesOnlyWhatCameBefore)
     ClickStart();
     ASSERT_TRUE(window->RunInProgress()) << qtest::BoxesText();
     bootsim::ClearJournal();
-    SIM(QuiloSimInjectFault)(c.function, static_cast<int16_t>(c.module), -1, nullptr, c.calls, 0);
+    QLIB(QuiloSimInjectFault)(c.function, static_cast<int16_t>(c.module), -1, nullptr, c.calls, 0);
 
     if (c.ender == Ender::Timer)
         TickAt(1.0);
     else {
-        SIM(QuiloSimSetClock)(0.5);
+        QLIB(QuiloSimSetClock)(0.5);
         ClickStop();
     }
 

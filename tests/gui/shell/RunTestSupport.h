@@ -59,7 +59,7 @@ inline bool Exists(const std::string& path) { return std::filesystem::exists(std
 
 inline void InjectFaultWithStatus(const char* function, int module, const char* parameter, int calls)
 {
-    ASSERT_EQ(SIM(QuiloSimInjectFault)(function, static_cast<int16_t>(module), -1, parameter, calls, 0), 0);
+    ASSERT_EQ(QLIB(QuiloSimInjectFault)(function, static_cast<int16_t>(module), -1, parameter, calls, 0), 0);
 }
 
 } // namespace runtest
@@ -73,10 +73,10 @@ protected:
     {
         BootWindowTest::SetUp();
         ASSERT_TRUE(output_.isValid());
-        SIM(QuiloSimUseVirtualClock)(1);
-        SIM(QuiloSimSetSeed)(runtest::Seed);
+        QLIB(QuiloSimUseVirtualClock)(1);
+        QLIB(QuiloSimSetSeed)(runtest::Seed);
         SetPerformanceCounterForTesting(
-            [] { return static_cast<int64_t>(std::llround(SIM(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+            [] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
         SetProgramEndForTesting([this] { ++programEnds; });
         McaFolder = (output_.path() + QStringLiteral("/mca")).toStdString();
         ListFolder = (output_.path() + QStringLiteral("/list")).toStdString();
@@ -131,7 +131,7 @@ protected:
     // One tick of the run timer at `seconds` of the virtual clock.
     void TickAt(double seconds)
     {
-        SIM(QuiloSimSetClock)(seconds);
+        QLIB(QuiloSimSetClock)(seconds);
         window->DAQRunTimer_Timer();
     }
 
@@ -141,7 +141,7 @@ protected:
         int ticks = 0;
         while (window->RunInProgress() && ticks < limit) {
             ++ticks;
-            TickAt(SIM(QuiloSimNow)() + step);
+            TickAt(QLIB(QuiloSimNow)() + step);
         }
         return ticks;
     }

@@ -102,7 +102,7 @@ TEST_F(RunWindowTest, NoTickRunsWhileATicksMessageBoxIsOpen)
         pollsWhileOpen += bootsim::Calls("Quilo16CheckRunStatus") - before;
         --open;
     });
-    SIM(QuiloSimInjectFault)("Quilo16ReadStatisticsFromModule", -1, -1, nullptr, 3, 0);
+    QLIB(QuiloSimInjectFault)("Quilo16ReadStatisticsFromModule", -1, -1, nullptr, 3, 0);
 
     QElapsedTimer waited;
     waited.start();

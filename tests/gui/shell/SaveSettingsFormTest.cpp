@@ -7,6 +7,7 @@
 #include "shell/Quilo16_Settings.h"
 #include "shell/SaveSettingsForm.h"
 
+#include "InstrumentLibrary.h"
 #include "TestSupport.h"
 
 #include <CheckBox.h>
@@ -15,8 +16,6 @@
 #include <ImageButton.h>
 #include <TextBox.h>
 #include <Twips.h>
-
-#include <QuiloSim.h>
 
 #include <QDir>
 #include <QFile>
@@ -29,35 +28,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
 namespace {
 
-// The simulated crate's test controls, from the library the binding loads.
-template <class F> F Sim(const char* name)
-{
-    static void* library = dlopen(QUILO_BIN_DIR "/libQuiloAppDLL.so", RTLD_NOW | RTLD_LOCAL);
-    void* symbol = library ? dlsym(library, name) : nullptr;
-    if (!symbol)
-        ADD_FAILURE() << "no " << name << " in the library: " << dlerror();
-    return reinterpret_cast<F>(symbol);
-}
-#define SIM(name) (Sim<decltype(&::name)>(#name))
-
-int CallsOf(const char* function) { return SIM(QuiloSimJournalCountOf)(function); }
-
 // The arguments text of the last journal entry of a function.
 std::string LastArguments(const char* function)
 {
-    const int count = SIM(QuiloSimJournalCount)();
+    const int count = QLIB(QuiloSimJournalCount)();
     char name[128];
     char args[1024];
     for (int i = count - 1; i >= 0; --i) {
         int32_t status = 0;
-        SIM(QuiloSimJournalEntry)(i, name, sizeof name, args, sizeof args, &status);
+        QLIB(QuiloSimJournalEntry)(i, name, sizeof name, args, sizeof args, &status);
         if (std::string(name) == function)
             return args;
     }
@@ -89,14 +73,14 @@ protected:
             fileRequests.push_back(request);
             return fileAnswer;
         });
-        SIM(QuiloSimReset)();
+        QLIB(QuiloSimReset)();
     }
     void TearDown() override
     {
         qc::SetFileDialogPresenter({});
         qc::Forms::Reset();
         G().Reset();
-        SIM(QuiloSimReset)();
+        QLIB(QuiloSimReset)();
         qputenv("XDG_CONFIG_HOME", oldConfig);
         qtest::ClearBoxes();
     }
@@ -116,9 +100,9 @@ protected:
     void BootOneModule()
     {
         const QuiloSimModule module{2, 11, 1001, 14, 100};
-        ASSERT_EQ(SIM(QuiloSimSetCrate)(&module, 1), 0);
+        ASSERT_EQ(QLIB(QuiloSimSetCrate)(&module, 1), 0);
         char folder[4096];
-        ASSERT_GT(SIM(QuiloSimFirmwareFolder)(folder, sizeof folder), 0);
+        ASSERT_GT(QLIB(QuiloSimFirmwareFolder)(folder, sizeof folder), 0);
         const std::string fw = std::string(folder) + "/RevBCD/";
         const std::string set = std::string(folder) + "/default.set";
         const int16_t pxiSlots[1] = {2};
@@ -310,12 +294,12 @@ TEST_P(SaveSettingsSaveTest, SaveWritesReportsAndClosesAsItShould)
         qputenv("XDG_CONFIG_HOME", blocker.fileName().toUtf8());
     }
     if (c.libraryFails) {
-        ASSERT_EQ(SIM(QuiloSimInjectFault)("Quilo16SaveDSPParametersToFile", -1, -1, nullptr, 1, 0), 0);
+        ASSERT_EQ(QLIB(QuiloSimInjectFault)("Quilo16SaveDSPParametersToFile", -1, -1, nullptr, 1, 0), 0);
     }
     const QString parFile = data.filePath("run params.set");
     G().DSPParFile = parFile.toStdString();
     G().NumModules = 1;
-    SIM(QuiloSimJournalClear)();
+    QLIB(QuiloSimJournalClear)();
 
     SaveSettingsForm* form = Open();
     ASSERT_NE(form, nullptr);
@@ -325,7 +309,7 @@ TEST_P(SaveSettingsSaveTest, SaveWritesReportsAndClosesAsItShould)
     const QString settingsPath = QString::fromStdString(SettingsFilePath());
     EXPECT_EQ(QFileInfo::exists(settingsPath), c.settingsWritten) << settingsPath.toStdString();
     EXPECT_EQ(QFileInfo::exists(parFile), c.parameterFileWritten);
-    EXPECT_EQ(CallsOf("Quilo16SaveDSPParametersToFile"), c.librarySaves);
+    EXPECT_EQ(qlib::Calls("Quilo16SaveDSPParametersToFile"), c.librarySaves);
     if (c.librarySaves) {
         EXPECT_NE(LastArguments("Quilo16SaveDSPParametersToFile").find("run params.set"), std::string::npos)
             << LastArguments("Quilo16SaveDSPParametersToFile");
@@ -360,7 +344,7 @@ TEST_F(SaveSettingsFormTest, CancelWritesNothingAndKeepsWhatWasCommitted)
 {
     ASSERT_NO_FATAL_FAILURE(BootOneModule());
     G().DSPParFile = "/data/params.set";
-    SIM(QuiloSimJournalClear)();
+    QLIB(QuiloSimJournalClear)();
     SaveSettingsForm* form = Open();
     ASSERT_NE(form, nullptr);
     form->DSPSettingsCheckBox->SetValue(true);
@@ -374,7 +358,7 @@ TEST_F(SaveSettingsFormTest, CancelWritesNothingAndKeepsWhatWasCommitted)
     EXPECT_EQ(G().DSPParFile, data.filePath("typed.set").toStdString());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(SettingsFilePath())));
     EXPECT_FALSE(QFileInfo::exists(data.filePath("typed.set")));
-    EXPECT_EQ(CallsOf("Quilo16SaveDSPParametersToFile"), 0);
+    EXPECT_EQ(qlib::Calls("Quilo16SaveDSPParametersToFile"), 0);
 }
 
 } // namespace
