@@ -152,6 +152,10 @@ TEST_F(AcquisitionTest, ResumedRunAccumulatesAndNewRunStartsAfresh) {
   for (size_t b = 0; b < h1.size(); ++b) ASSERT_GE(h2[b], h1[b]) << "bin " << b;
 
   ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
+  for (int16_t ch = 0; ch < 16; ++ch) {
+    const auto h = Hist(0, ch);
+    EXPECT_EQ(std::count(h.begin(), h.end(), 0u), ptrdiff_t(h.size())) << "a new run starts empty, channel " << ch;
+  }
   Advance(0.5);
   EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(Stats(0).data(), 0), 0.5);
   const auto h3 = Hist(0, 2);

@@ -108,9 +108,11 @@ void ModuleRun::Setup(Module& mod) {
 void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial) {
   if (!resume || !seeded_) {
     seeded_ = true;
+    ClearBins();
     for (int ch = 0; ch < kChannels; ++ch) {
       ChannelRun& c = channels_[ch];
       c = ChannelRun{};
+      c.histogram = bins_.Span().subspan(size_t(ch) * kBins, kBins);
       c.stream = signal::EventStream(RunSeed(mod, ch, signal::kStreamRun, serial), 0.0);
       c.energyRng = signal::Rng(RunSeed(mod, ch, signal::kStreamEnergy, serial));
       c.traceRng = signal::Rng(RunSeed(mod, ch, kStreamListTrace, serial));
@@ -132,6 +134,23 @@ void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, ui
   mod.ModWord(modw::RunKind) = kind == RunKind::Mca ? QUILO16_RUN_MCA : QUILO16_RUN_LIST_MODE;
   mod.ModWord(modw::ResumeFlag) = resume ? 1u : 0u;
   WriteResults(mod);
+}
+
+// The histograms of a new run, all zero. The module's block (2 MB) is made at its first run, in
+// one huge page where the kernel gives one and brought into memory at once (a page fault for
+// every 4 KB of it would cost more than the start's other work); later runs clear it in place.
+void ModuleRun::ClearBins() {
+  if (bins_.size() == 0) {
+    bins_ = ZeroPages<uint32_t>::InHugePages(size_t(kChannels) * kBins);
+  } else {
+    bins_.ZeroInPlace();
+  }
+}
+
+std::span<const uint32_t> ModuleRun::Histogram(int ch) const {
+  static const std::array<uint32_t, kBins> kNoCounts{};
+  if (bins_.size() == 0) return kNoCounts;
+  return bins_.Span().subspan(size_t(ch) * kBins, kBins);
 }
 
 void ModuleRun::Update(Module& mod) {

@@ -48,10 +48,12 @@
 
 #include "Crate.h"
 #include "Signal.h"
+#include "ZeroPages.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -126,7 +128,7 @@ struct ChannelRun {
   double busyUntil = -1e300, lastTrigger = -1e300;
   double deadS = 0;  // dead time of the finished triggers within the run
   uint64_t input = 0, stored = 0, pileUp = 0, overflow = 0, underflow = 0, inRange = 0, lost = 0;
-  std::vector<uint32_t> histogram = std::vector<uint32_t>(kBins, 0u);
+  std::span<uint32_t> histogram;  // the channel's kBins bins in the module's block
 };
 
 // The run state of a module (Module::Ext<ModuleRun>()).
@@ -149,7 +151,8 @@ class ModuleRun {
   // 1 while running or finishing, else 0; each call while finishing uses up one poll.
   int32_t PollStatus(Module& mod);
 
-  const std::vector<uint32_t>& Histogram(int ch) const { return channels_[ch].histogram; }
+  // kBins bins; all zero before the module's first run.
+  std::span<const uint32_t> Histogram(int ch) const;
   double RealTimeS() const { return runTime_; }
   const std::vector<uint32_t>& Fifo() const { return fifo_; }
   // The program has read the FIFO: it is empty and takes events again.
@@ -165,6 +168,7 @@ class ModuleRun {
  private:
   enum class State { Idle, Running, Ending };
   void Setup(Module& mod);
+  void ClearBins();
   void AdvanceTo(Module& mod, double runTime, bool final);
   // The energy filter's output for a new trigger from the pulses so far, and the DSP's baseline.
   void OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p);
@@ -199,6 +203,8 @@ class ModuleRun {
   double fullS_ = 0;       // run time of the earlier full stretches
   std::array<ChannelSetup, kChannels> setup_;
   std::array<ChannelRun, kChannels> channels_;
+  // The histograms of all channels, kBins each, one block kept across runs (made at the first).
+  ZeroPages<uint32_t> bins_;
   std::vector<uint32_t> fifo_;
   std::vector<uint16_t> trace_;  // scratch buffer of one record's trace
 };
