@@ -205,6 +205,34 @@ TEST(SignalTrace, CapturesDifferAndNoiseHasItsSigma) {
   EXPECT_NEAR(sig::NoiseOfTrace(a), 3.0, 0.15);
 }
 
+// Small traces whose noise and baseline follow by hand. Runs of equal samples leave the
+// differences' median deviation 0, so the noise is taken as 0.5: the densest stretch is 2 steps
+// wide and the mean takes the samples within 1 step of its middle sample.
+TEST(SignalTrace, NoiseAndBaselineOfSmallTracesAreTheirMediansAndDensestStretch) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> trace;
+    double noise, baseline;
+  };
+  const double mad = 1.4826 / std::sqrt(2.0);
+  const std::vector<Case> cases = {
+      {"constant", std::vector<uint16_t>(10, 100), 0.0, 100.0},
+      {"a stretch 2 steps up counts, so the lower group is the denser",
+       {20, 20, 20, 22, 22, 30, 30, 30, 30}, 0.0, 20.0},
+      {"equally dense stretches: the lower one", {20, 20, 20, 22, 30, 30, 30, 32}, 0.0, 20.0},
+      {"the stretch's middle sample is 42, the mean takes 41 to 43", {40, 41, 41, 41, 42, 42, 42, 42}, 0.0,
+       291.0 / 7.0},
+      // Wide noise: every sample is in the stretch and in the mean.
+      {"differences of +-3", {0, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0}, 6 * mad, 15.0 / 11.0},
+      {"differences of +-512", {0, 512, 0, 512, 0, 512, 0, 512, 0, 512, 0}, 1024 * mad, 2560.0 / 11.0},
+      {"differences of +-1000", {1000, 0, 1000, 0, 1000, 0, 1000, 0, 1000, 0, 1000}, 2000 * mad, 6000.0 / 11.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(sig::NoiseOfTrace(c.trace), c.noise) << c.what;
+    EXPECT_DOUBLE_EQ(sig::EstimateBaseline(c.trace), c.baseline) << c.what;
+  }
+}
+
 TEST(SignalFilter, LongerFiltersResolveBetterAndShortFlatTopsLoseTheBallistics) {
   sig::ChannelSignal s = DefaultSignal();
   const double shortF = sig::ResolutionFwhmKeV(s, {0.1, 0.5}, 1332.5);

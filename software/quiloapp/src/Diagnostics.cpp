@@ -2,9 +2,16 @@
 
 #include "SignalModule.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace quilo::diag {
@@ -15,6 +22,36 @@ using signal::kTraceLength;
 namespace {
 
 static_assert(kTraceLength == 2 * kTraceWordsPerChannel);
+
+// work(i) for every i in [0, n), on as many threads as the machine has cores (fewer when no
+// more can be started); the first exception is passed on once all have finished.
+void ForEachInParallel(int n, const std::function<void(int)>& work) {
+  std::atomic<int> next{0};
+  std::mutex failureLock;
+  std::exception_ptr failure;
+  auto worker = [&] {
+    for (int i = next++; i < n; i = next++) {
+      try {
+        work(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(n, 1));
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  worker();
+  for (std::thread& t : helpers) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
 // The offset adjustment measures in traces of 8192 us: long enough to see the baseline between
 // the pulses and their tails whatever the trace interval of the channel.
@@ -126,12 +163,22 @@ bool AdjustOffsets(Module& mod, std::string* why) {
 void FindDecayTimes(Module& mod, std::span<double, kChannels> tauUs) {
   DiagState& st = mod.Ext<DiagState>();
   const uint64_t count = st.tauRuns++;
-  for (int ch = 0; ch < kChannels; ++ch) {
-    signal::Rng rng(signal::ChannelSeed(mod, ch, signal::kStreamTauFinder, count));
-    const double triggerRise = std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), TriggerStepUs(mod));
-    tauUs[ch] = signal::FindDecayTime(signal::SignalOf(mod, ch), rng, triggerRise);
-    mod.ResultWord(resw::MeasuredTau + uint32_t(ch)) = FloatBits(tauUs[ch]);
-  }
+  struct Search {
+    signal::ChannelSignal signal;
+    uint64_t seed;
+    double minTauUs;  // the trigger filter's rise time
+  };
+  std::array<Search, kChannels> searches;
+  for (int ch = 0; ch < kChannels; ++ch)
+    searches[ch] = {signal::SignalOf(mod, ch), signal::ChannelSeed(mod, ch, signal::kStreamTauFinder, count),
+                    std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), TriggerStepUs(mod))};
+  // Each channel's search depends only on its signal and its own random sequence: the channels
+  // are searched side by side, with the results of one after the other.
+  ForEachInParallel(kChannels, [&](int ch) {
+    signal::Rng rng(searches[ch].seed);
+    tauUs[ch] = signal::FindDecayTime(searches[ch].signal, rng, searches[ch].minTauUs);
+  });
+  for (int ch = 0; ch < kChannels; ++ch) mod.ResultWord(resw::MeasuredTau + uint32_t(ch)) = FloatBits(tauUs[ch]);
 }
 
 }  // namespace quilo::diag

@@ -3,6 +3,7 @@
 #include "Signal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -255,17 +256,6 @@ void CaptureTrace(const ChannelSignal& signal, double dtUs, Rng& rng, std::span<
   RenderTrace(signal, events, 0.0, dtUs, rng, out);
 }
 
-namespace {
-
-double Median(std::vector<double>& v) {
-  if (v.empty()) return 0;
-  auto mid = v.begin() + v.size() / 2;
-  std::nth_element(v.begin(), mid, v.end());
-  return *mid;
-}
-
-}  // namespace
-
 Moments MomentsOf(std::span<const double> values) {
   Moments m;
   if (values.empty()) return m;
@@ -278,41 +268,81 @@ Moments MomentsOf(std::span<const double> values) {
   return m;
 }
 
-double NoiseOfTrace(std::span<const uint16_t> trace) {
-  if (trace.size() < 3) return 0;
-  std::vector<double> d(trace.size() - 1);
-  for (size_t i = 0; i + 1 < trace.size(); ++i) d[i] = double(trace[i + 1]) - double(trace[i]);
-  const double med = Median(d);
-  for (auto& x : d) x = std::abs(x - med);
-  // Median absolute deviation of the differences, scaled to the noise of one sample.
-  return 1.4826 * Median(d) / std::sqrt(2.0);
+namespace {
+
+// The value at position v.size() / 2 of the sorted integers v (as Median gives it). The values
+// of a trace's differences lie mostly near 0: those are counted in a window, and only a middle
+// value outside it is found by selection.
+int32_t MedianOfIntegers(std::vector<int32_t>& v) {
+  constexpr int32_t kHalf = 512;
+  std::array<uint32_t, 2 * kHalf> counts{};
+  size_t below = 0;
+  for (const int32_t x : v) {
+    if (x < -kHalf)
+      ++below;
+    else if (x < kHalf)
+      ++counts[size_t(x + kHalf)];
+  }
+  const size_t rank = v.size() / 2;
+  if (rank >= below) {
+    size_t seen = below;
+    for (size_t k = 0; k < counts.size(); ++k) {
+      seen += counts[k];
+      if (seen > rank) return int32_t(k) - kHalf;
+    }
+  }
+  const auto mid = v.begin() + long(rank);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
 }
 
-double EstimateBaseline(std::span<const uint16_t> trace) {
+}  // namespace
+
+double NoiseOfTrace(std::span<const uint16_t> trace) {
+  if (trace.size() < 3) return 0;
+  std::vector<int32_t> d(trace.size() - 1);
+  for (size_t i = 0; i + 1 < trace.size(); ++i) d[i] = int32_t(trace[i + 1]) - int32_t(trace[i]);
+  const int32_t med = MedianOfIntegers(d);
+  for (auto& x : d) x = std::abs(x - med);
+  // Median absolute deviation of the differences, scaled to the noise of one sample.
+  return 1.4826 * double(MedianOfIntegers(d)) / std::sqrt(2.0);
+}
+
+double EstimateBaseline(std::span<const uint16_t> trace) { return EstimateBaseline(trace, NoiseOfTrace(trace)); }
+
+double EstimateBaseline(std::span<const uint16_t> trace, double noise) {
   if (trace.empty()) return 0;
-  std::vector<uint16_t> v(trace.begin(), trace.end());
-  std::sort(v.begin(), v.end());
-  const double sigma = std::max(NoiseOfTrace(trace), 0.5);
-  // Densest stretch of width 4 sigma.
-  size_t best = 0, bestCount = 0;
-  for (size_t i = 0, j = 0; i < v.size(); ++i) {
-    j = std::max(j, i);
-    while (j < v.size() && double(v[j]) - double(v[i]) <= 4 * sigma) ++j;
-    if (j - i > bestCount) {
-      bestCount = j - i;
-      best = i;
+  // The samples counted by value: counts[k] of them have the value lo + k.
+  const auto [lowest, highest] = std::minmax_element(trace.begin(), trace.end());
+  const uint32_t lo = *lowest;
+  std::vector<uint32_t> counts(size_t(*highest - lo) + 1, 0u);
+  for (const uint16_t x : trace) ++counts[x - lo];
+  const double sigma = std::max(noise, 0.5);
+  // Densest stretch of width 4 sigma: the lowest sample value with the most samples from it to
+  // 4 sigma above it.
+  const size_t width = size_t(4 * sigma);
+  size_t best = 0, bestCount = 0, below = 0, bestBelow = 0, inWindow = 0, windowEnd = 0;
+  for (size_t k = 0; k < counts.size(); ++k) {
+    while (windowEnd < counts.size() && windowEnd <= k + width) inWindow += counts[windowEnd++];
+    if (counts[k] > 0 && inWindow > bestCount) {
+      bestCount = inWindow;
+      best = k;
+      bestBelow = below;
     }
+    inWindow -= counts[k];
+    below += counts[k];
   }
-  const double centre = v[best + bestCount / 2];
+  // Its middle sample, and the mean of the samples within 2 sigma of that.
+  size_t centre = best;
+  for (size_t rank = bestBelow + counts[best]; rank <= bestBelow + bestCount / 2;) rank += counts[++centre];
+  const size_t reach = size_t(2 * sigma);
   double sum = 0;
   size_t n = 0;
-  for (auto x : v) {
-    if (std::abs(double(x) - centre) <= 2 * sigma) {
-      sum += x;
-      ++n;
-    }
+  for (size_t k = centre > reach ? centre - reach : 0; k <= std::min(centre + reach, counts.size() - 1); ++k) {
+    sum += double(counts[k]) * double(lo + k);
+    n += counts[k];
   }
-  return n ? sum / double(n) : centre;
+  return sum / double(n);
 }
 
 // ---------------------------------------------------------------------------------------------

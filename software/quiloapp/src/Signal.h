@@ -188,6 +188,8 @@ double NoiseOfTrace(std::span<const uint16_t> trace);
 // sample values (pulses only ever raise or lower the trace to one side of it), refined by the
 // mean of the samples near it. Robust against pulses and their tails.
 double EstimateBaseline(std::span<const uint16_t> trace);
+// The same with the trace's noise (NoiseOfTrace) already known.
+double EstimateBaseline(std::span<const uint16_t> trace, double noise);
 
 // ---------------------------------------------------------------------------------------------
 // The energy filter.

@@ -73,7 +73,7 @@ Edges FindEdges(const std::vector<double>& x, double threshold, double q, double
 void SharesAfter(std::span<const uint16_t> trace, size_t lagSamples, int adcMax, std::vector<double>& shares) {
   const double noise = NoiseOfTrace(trace);
   const double threshold = std::max(kEdgeSigmas * std::sqrt(2.0) * noise, kMinEdgeSteps);
-  const double level = EstimateBaseline(trace);
+  const double level = EstimateBaseline(trace, noise);
   const auto [lo, hi] = std::minmax_element(trace.begin(), trace.end());
   const bool inverted = level - *lo > *hi - level;
   std::vector<double> x(trace.size());
@@ -100,7 +100,7 @@ void TauEstimator::AddTrace(std::span<const uint16_t> trace, double dtUs, int ad
   const double q = guess.tauUs > 0 ? std::exp(-dtUs / guess.tauUs) : 1.0;
   std::vector<double> up(trace.begin(), trace.end()), down(trace.size());
   for (size_t i = 0; i < trace.size(); ++i) down[i] = double(adcMax) - up[i];
-  const double level = guess.tauUs > 0 ? guess.baseline : EstimateBaseline(trace);
+  const double level = guess.tauUs > 0 ? guess.baseline : EstimateBaseline(trace, noise);
   // Pulses rise faster than they decay: the side with clearly more steep edges is theirs. When
   // they decay within a sample or two both sides have as many, and the pulses lie on the side
   // to which the samples are skewed (the mean lies beyond the median there).
@@ -167,11 +167,27 @@ TauEstimator::Projection TauEstimator::Project(const Tail& tail, double tauUs) {
   // Sums of the basis q^i over the tail in closed form, and the data's projection on it.
   p.se = std::expm1(double(n) * lq) / std::expm1(lq);
   p.see = std::expm1(2 * double(n) * lq) / std::expm1(2 * lq);
-  double e = 1;
-  for (double y : tail.y) {
-    p.sye += y * e;
-    e *= q;
+  // Four interleaved sums, each stepping by q^4, keep the multiplications independent.
+  const double* y = tail.y.data();
+  const double q2 = q * q, q4 = q2 * q2;
+  double e0 = 1, e1 = q, e2 = q2, e3 = q2 * q;
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += y[i] * e0;
+    s1 += y[i + 1] * e1;
+    s2 += y[i + 2] * e2;
+    s3 += y[i + 3] * e3;
+    e0 *= q4;
+    e1 *= q4;
+    e2 *= q4;
+    e3 *= q4;
   }
+  for (; i < n; ++i) {
+    s0 += y[i] * e0;
+    e0 *= q;
+  }
+  p.sye = (s0 + s1) + (s2 + s3);
   return p;
 }
 
