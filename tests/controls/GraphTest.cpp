@@ -1,5 +1,6 @@
 // The graph control: axes, plots with auto-scaling, cursors and their drags.
 #include "Graph.h"
+#include "ControlReadouts.h"
 
 #include <qcustomplot.h>
 
@@ -33,10 +34,7 @@ protected:
         });
         graph.Canvas()->replot(); // pixel mapping of the axes
     }
-    QPointF Pixel(double x, double y) const
-    {
-        return {graph.Canvas()->xAxis->coordToPixel(x), graph.Canvas()->yAxis->coordToPixel(y)};
-    }
+    QPointF Pixel(double x, double y) const { return qtest::Pixel(graph, x, y); }
 
     qc::Graph graph{nullptr, 4, 2};
     std::vector<Change> changes;

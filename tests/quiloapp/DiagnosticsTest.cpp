@@ -2,6 +2,7 @@
 // the decay-time finder and the FFT, with their argument checks.
 #include "QuiloLib.h"
 
+#include "Moments.h"
 #include "Signal.h"
 
 #include <algorithm>
@@ -25,8 +26,8 @@ std::vector<uint16_t> Trace(int16_t m, int16_t c) {
   return t;
 }
 
-double Mean(const std::vector<double>& v) { return quilo::signal::MomentsOf(v).mean; }
-double StdDev(const std::vector<double>& v) { return quilo::signal::MomentsOf(v).deviation; }
+using qtest::Mean;
+using qtest::StdDev;
 
 double Detector(int16_t m, int16_t c, const char* property) {
   double v = -1;

@@ -1,4 +1,5 @@
 // The detector signal model on its own (linked with quiloapp_core, no library calls).
+#include "Moments.h"
 #include "Signal.h"
 #include "SignalFFT.h"
 
@@ -17,8 +18,8 @@ sig::ChannelSignal DefaultSignal() {
   return s;
 }
 
-double Mean(const std::vector<double>& v) { return quilo::signal::MomentsOf(v).mean; }
-double StdDev(const std::vector<double>& v) { return quilo::signal::MomentsOf(v).deviation; }
+using qtest::Mean;
+using qtest::StdDev;
 
 }  // namespace
 

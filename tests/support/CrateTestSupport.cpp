@@ -1,5 +1,6 @@
 #include "CrateTestSupport.h"
 
+#include "ControlReadouts.h"
 #include "TestSupport.h"
 #include "shell/HardwareVariants.h"
 #include "shell/Quilo16_Declarations.h"
@@ -161,3 +162,9 @@ int32_t CrateTest::ModuleMod(const char* parameter, int module)
     return v;
 }
 
+QString CrateTest::ShowForScreenshots(QSize size)
+{
+    window->showNormal();
+    window->resize(size);
+    return qtest::ScreenshotFolder();
+}

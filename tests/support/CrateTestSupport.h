@@ -6,6 +6,8 @@
 
 #include "InstrumentLibrary.h"
 
+#include <QSize>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,10 @@ protected:
     virtual std::vector<QuiloSimModule> Crate() const;
     // Boots through the main window's boot procedure and expects no box.
     void Boot();
+    // For the screenshot tests: the main window shown in its normal state at the size, and the
+    // folder of the pictures (QUILO_SCREENSHOT_DIR, made when missing; empty, with a failure, when
+    // unset).
+    QString ShowForScreenshots(QSize size = {1000, 900});
 
     // Writes and reads back through the library, outside the forms (to seed the module).
     void SeedChan(const char* parameter, int module, int channel, double value);

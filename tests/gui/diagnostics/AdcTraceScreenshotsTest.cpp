@@ -14,11 +14,8 @@ using AdcTraceScreenshots = adctest::AdcTraceTest;
 
 TEST_F(AdcTraceScreenshots, DISABLED_SaveEveryPage)
 {
-    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
-    QDir().mkpath(folder);
-    window->showNormal();
-    window->resize(1000, 900);
+    const QString folder = ShowForScreenshots();
+    ASSERT_FALSE(folder.isEmpty());
     AcquireADCTracesForm* form = Open();
     form->GetADCTraces->click();
     qtest::Pump(5);

@@ -2,6 +2,7 @@
 // its controls, and the library calls it made.
 #pragma once
 #include "CrateTestSupport.h"
+#include "ControlReadouts.h"
 #include "TestSupport.h"
 #include "diagnostics/AcquireADCTracesForm.h"
 #include "diagnostics/AdcTraceBuffers.h"
@@ -50,15 +51,6 @@ inline std::vector<std::string> XdtWrites()
         if (a.rfind("\"XDT\"", 0) == 0)
             writes.push_back(a);
     return writes;
-}
-
-// The data of a plot as whole numbers.
-inline std::vector<int32_t> PlotValues(qc::GraphPlot& plot)
-{
-    std::vector<int32_t> v;
-    for (int i = 0; i < plot.PointCount(); ++i)
-        v.push_back(static_cast<int32_t>(plot.Y(i)));
-    return v;
 }
 
 inline std::vector<int32_t> Values(const AdcTraceBuffers::Trace& t) { return {t.begin(), t.end()}; }

@@ -32,7 +32,6 @@
 namespace {
 
 using adctest::AdcTraceTest;
-using adctest::PlotValues;
 using adctest::TraceReadChannels;
 using adctest::Values;
 using adctest::XdtWrite;
@@ -288,7 +287,7 @@ TEST_P(RefreshChannels, ReadsAndDrawsOnlyTheTickedChannels)
     const std::vector<int32_t> single = ModuleTrace(0, c.chosen);
     EXPECT_EQ(Values(ADCTraces().SglChADCTrace), single);
     qc::GraphPlot& singlePlot = form->ADCTraceGraph->Plots(1);
-    EXPECT_EQ(PlotValues(singlePlot), single);
+    EXPECT_EQ(qtest::PlotValues<int32_t>(singlePlot), single);
     EXPECT_NEAR(singlePlot.X(8191), 8191 * ADCTraces().SglChXDT, 1e-9);
     for (int k = 0; k < 16; ++k) {
         if (!c.ticked.count(k)) {
@@ -297,7 +296,7 @@ TEST_P(RefreshChannels, ReadsAndDrawsOnlyTheTickedChannels)
         }
         const std::vector<int32_t> trace = ModuleTrace(0, k);
         EXPECT_EQ(Values(ADCTraces().ADCTraceCh(k)), trace) << k;
-        EXPECT_EQ(PlotValues(form->channels->PlotOf(k)), trace) << k;
+        EXPECT_EQ(qtest::PlotValues<int32_t>(form->channels->PlotOf(k)), trace) << k;
         EXPECT_NEAR(form->channels->PlotOf(k).X(1), G().XDTValues[k / 4], 1e-12) << k;
     }
 }
@@ -599,9 +598,9 @@ TEST_F(SpectrumTest, ConstantAndCosineTraces)
     EXPECT_TRUE(form->ADCTraceGraph->Axes(2).AutoScale());
 
     // Pressed again: the same picture.
-    const std::vector<int32_t> first = PlotValues(plot);
+    const std::vector<int32_t> first = qtest::PlotValues<int32_t>(plot);
     form->FFTADCTracesButton->click();
-    EXPECT_EQ(PlotValues(plot), first);
+    EXPECT_EQ(qtest::PlotValues<int32_t>(plot), first);
 }
 
 TEST_F(SpectrumTest, AxisFor80nsAndTheWayBackToTheTrace)
@@ -630,7 +629,7 @@ TEST_F(SpectrumTest, AxisFor80nsAndTheWayBackToTheTrace)
     ASSERT_FALSE(graph->Axes(2).AutoScale());
     form->GetADCTraces->click();
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
-    EXPECT_EQ(PlotValues(graph->Plots(1)), Values(ADCTraces().SglChADCTrace));
+    EXPECT_EQ(qtest::PlotValues<int32_t>(graph->Plots(1)), Values(ADCTraces().SglChADCTrace));
     EXPECT_EQ(graph->Axes(1).Caption(), "Time (µs)");
     EXPECT_EQ(graph->Axes(2).Caption(), "ADC Steps");
     EXPECT_NEAR(graph->Axes(1).Minimum(), 0, 1e-9);

@@ -16,11 +16,8 @@ using BaselineScreenshots = BaselineViewTest;
 
 TEST_F(BaselineScreenshots, DISABLED_SaveBothPagesAndTheHistogram)
 {
-    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
-    QDir().mkpath(folder);
-    window->showNormal();
-    window->resize(1400, 1000);
+    const QString folder = ShowForScreenshots({1400, 1000});
+    ASSERT_FALSE(folder.isEmpty());
     AcquireBaselinesForm& v = View();
     v.Channels->boxes[5]->SetValue(false);
     qtest::Click(v.GetBaselines);

@@ -4,21 +4,9 @@
 
 #include <QStringList>
 
-Range XRange(qc::Graph& graph) { return {graph.Axes(1).Minimum(), graph.Axes(1).Maximum()}; }
-
-Range YRange(qc::Graph& graph) { return {graph.Axes(2).Minimum(), graph.Axes(2).Maximum()}; }
-
 std::vector<double> Values(const BaselineArray& buffer) { return {buffer.begin(), buffer.end()}; }
 
 std::vector<double> Zeros() { return std::vector<double>(BaselineCount, 0.0); }
-
-std::vector<double> PlotValues(const qc::GraphPlot& plot)
-{
-    std::vector<double> y;
-    for (int i = 0; i < plot.PointCount(); ++i)
-        y.push_back(plot.Y(i));
-    return y;
-}
 
 void ExpectDrawnAgainstIndex(const qc::GraphPlot& plot, const std::vector<double>& values)
 {

@@ -1,6 +1,7 @@
 // Test support of the baseline view and its histogram dialog: a booted crate with the view open
 // through its launcher, the library's own baselines for comparison, and plot read-outs.
 #pragma once
+#include "ControlReadouts.h"
 #include "CrateTestSupport.h"
 #include "TestSupport.h"
 
@@ -19,14 +20,13 @@
 #include <utility>
 #include <vector>
 
-using Range = std::pair<double, double>;
-Range XRange(qc::Graph& graph);
-Range YRange(qc::Graph& graph);
+using qtest::PlotValues;
+using qtest::Range;
+using qtest::XRange;
+using qtest::YRange;
 
 std::vector<double> Values(const BaselineArray& buffer);
 std::vector<double> Zeros();
-// The Y values of a plot, in order.
-std::vector<double> PlotValues(const qc::GraphPlot& plot);
 // The plot holds the values at X = 0, 1, 2, ...
 void ExpectDrawnAgainstIndex(const qc::GraphPlot& plot, const std::vector<double>& values);
 

@@ -17,11 +17,8 @@ using DspViewScreenshots = DspViewTest;
 
 TEST_F(DspViewScreenshots, DISABLED_SaveEveryView)
 {
-    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
-    QDir().mkpath(folder);
-    window->showNormal();
-    window->resize(1000, 900);
+    const QString folder = ShowForScreenshots();
+    ASSERT_FALSE(folder.isEmpty());
     auto save = [&](QWidget* form, const QString& name) {
         qtest::Pump(5);
         EXPECT_TRUE(qc::Forms::WindowOf(form)->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));

@@ -3,6 +3,7 @@
 // a booted simulated crate: which channels each parameter group reaches, the read-back and refresh
 // of every view, the marks of modules beyond the module count, and every failure message.
 #include "ParamFormTestSupport.h"
+#include "ControlReadouts.h"
 #include "TestSupport.h"
 #include "parameters/CopySettings.h"
 #include "shell/Quilo16_Globals.h"
@@ -73,21 +74,7 @@ protected:
 
     // The centre of a cell in the grid's client area, as it lies with the grid's current top row;
     // row or col -1 lies beside the cells (below the last row, right of the last column).
-    QPoint CellCentre(int row, int col)
-    {
-        const qc::FlexGrid& g = Grid();
-        auto centre = [](int index, int count, int first, auto size) {
-            int pos = size(0);
-            if (index == 0)
-                return pos / 2;
-            for (int i = first; i < (index < 0 ? count : index); ++i)
-                pos += size(i);
-            return index < 0 ? pos + 4 : pos + size(index) / 2;
-        };
-        const int x = centre(col, g.Cols(), g.LeftCol(), [&](int c) { return qc::TwipsToPixels(g.ColWidth(c)); });
-        const int y = centre(row, g.Rows(), g.TopRow(), [&](int r) { return qc::TwipsToPixels(g.RowHeight(r)); });
-        return {x, y};
-    }
+    QPoint CellCentre(int row, int col) { return qtest::CellCentre(Grid(), row, col); }
 
     void Press(int row, int col)
     {

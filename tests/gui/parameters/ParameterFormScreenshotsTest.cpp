@@ -16,11 +16,8 @@ using ParameterFormScreenshots = ParamFormTest;
 
 TEST_F(ParameterFormScreenshots, DISABLED_SaveEveryTab)
 {
-    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
-    QDir().mkpath(folder);
-    window->showNormal();
-    window->resize(1000, 900);
+    const QString folder = ShowForScreenshots();
+    ASSERT_FALSE(folder.isEmpty());
     DAQParametersSetup& f = Open();
     qtest::Pump(5);
     QWidget* frame = qc::Forms::WindowOf(&f);
@@ -67,11 +64,8 @@ protected:
 
 TEST_F(ParameterFormScreenshotsNineModules, DISABLED_SaveTheModuleGrids)
 {
-    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
-    QDir().mkpath(folder);
-    window->showNormal();
-    window->resize(1000, 900);
+    const QString folder = ShowForScreenshots();
+    ASSERT_FALSE(folder.isEmpty());
     DAQParametersSetup& f = Open();
     f.SSTab1->SetTab(10);
     qtest::Pump(5);

@@ -2,6 +2,7 @@
 // buttons of the single-channel and the two filter graphs, the group Autoscale without a fixed X
 // range, and the channel boxes that only show or hide plots the event view always draws.
 #include "ListModeTestSupport.h"
+#include "ControlReadouts.h"
 
 #include "graphs/GraphTools.h"
 #include "shell/Quilo16_Globals.h"
@@ -22,12 +23,9 @@
 
 namespace {
 
-struct Range {
-    double min, max;
-    bool operator==(const Range&) const = default;
-};
-Range XRange(qc::Graph* g) { return {g->Axes(1).Minimum(), g->Axes(1).Maximum()}; }
-Range YRange(qc::Graph* g) { return {g->Axes(2).Minimum(), g->Axes(2).Maximum()}; }
+using qtest::Range;
+using qtest::XRange;
+using qtest::YRange;
 
 class ListModeToolsTest : public ListModeViewTest
 {
@@ -138,18 +136,18 @@ TEST_F(ListModeToolsTest, EachAutoscaleFitsOnlyItsOwnGraphAndSetsNoFixedRange)
         EXPECT_GE(x.Maximum(), c.graph->Plots(1).X(c.graph->Plots(1).PointCount() - 1)) << c.what;
         c.graph->Axes(1).AutoScaleNow();
         c.graph->Axes(2).AutoScaleNow();
-        const Range fittedX = XRange(c.graph), fittedY = YRange(c.graph);
+        const Range fittedX = XRange(*c.graph), fittedY = YRange(*c.graph);
         for (qc::Graph* g : all) {
             g->Axes(1).SetMinMax(0.01, 0.02);
             g->Axes(2).SetMinMax(-3, -2);
         }
         c.press();
-        EXPECT_EQ(XRange(c.graph), fittedX) << c.what << ": the X range is the fitted one";
-        EXPECT_EQ(YRange(c.graph), fittedY) << c.what;
+        EXPECT_EQ(XRange(*c.graph), fittedX) << c.what << ": the X range is the fitted one";
+        EXPECT_EQ(YRange(*c.graph), fittedY) << c.what;
         for (qc::Graph* g : all)
             if (g != c.graph) {
-                EXPECT_EQ(XRange(g), (Range{0.01, 0.02})) << c.what << " touched " << g->objectName().toStdString();
-                EXPECT_EQ(YRange(g), (Range{-3, -2})) << c.what;
+                EXPECT_EQ(XRange(*g), (Range{0.01, 0.02})) << c.what << " touched " << g->objectName().toStdString();
+                EXPECT_EQ(YRange(*g), (Range{-3, -2})) << c.what;
             }
         EXPECT_TRUE(c.graph->Axes(2).AutoScale()) << c.what << ": the Y axis follows each event's data again";
     }
@@ -202,9 +200,8 @@ namespace {
 // into the folder named by QUILO_SCREENSHOT_DIR (run with --gtest_also_run_disabled_tests).
 TEST_F(ListModeToolsTest, DISABLED_SaveEveryPage)
 {
-    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
-    QDir().mkpath(folder);
+    const QString folder = qtest::ScreenshotFolder();
+    ASSERT_FALSE(folder.isEmpty());
     window->showNormal();
     ShowTracedEvent();
     view->singleTools->Autoscale->click();

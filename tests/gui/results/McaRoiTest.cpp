@@ -3,6 +3,7 @@
 // view's part of the 16-channel page (its group Autoscale range, a box hiding only its own plot).
 // The view stands alone here: the tools call no library function.
 #include "TestSupport.h"
+#include "ControlReadouts.h"
 
 #include "graphs/GraphTools.h"
 #include "results/McaHistograms.h"
@@ -76,11 +77,7 @@ protected:
 
     void Fit() { view->MCAHistogramGraph_PlotAreaMouseUp(1, 0, 0, 0); }
 
-    QPointF Pixel(double x, double y)
-    {
-        QCustomPlot* canvas = graph().Canvas();
-        return {canvas->xAxis->coordToPixel(x), canvas->yAxis->coordToPixel(y)};
-    }
+    QPointF Pixel(double x, double y) { return qtest::Pixel(graph(), x, y); }
     void Mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
     {
         QMouseEvent e(type, at, graph().Canvas()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);

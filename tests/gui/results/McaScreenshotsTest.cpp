@@ -14,11 +14,8 @@ namespace {
 
 TEST_F(McaViewTest, DISABLED_SaveBothPages)
 {
-    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
-    QDir().mkpath(folder);
-    window->showNormal();
-    window->resize(1000, 900);
+    const QString folder = ShowForScreenshots();
+    ASSERT_FALSE(folder.isEmpty());
     ReadMCAHistogramsForm& v = Open();
     v.ReadMCAHistogramsFromModule->click();
     // The strongest line, with a region around it.

@@ -3,6 +3,7 @@
 // window's launcher, the journal's histogram reads and the library's own histograms to compare with.
 #pragma once
 #include "CrateTestSupport.h"
+#include "ControlReadouts.h"
 #include "TestSupport.h"
 
 #include "results/McaHistograms.h"
@@ -40,15 +41,6 @@ inline std::vector<std::pair<int, int>> Reads(const char* function)
     for (const psim::Call& call : psim::Journal(function))
         reads.push_back(ModuleAndChannel(call.args));
     return reads;
-}
-
-// The plot's Y values.
-inline std::vector<int32_t> PlotValues(const qc::GraphPlot& plot)
-{
-    std::vector<int32_t> values;
-    for (int i = 0; i < plot.PointCount(); ++i)
-        values.push_back(static_cast<int32_t>(plot.Y(i)));
-    return values;
 }
 
 inline std::vector<int32_t> Bins(const McaHistogram& h) { return {h.begin(), h.end()}; }

@@ -27,7 +27,6 @@
 namespace {
 
 using mcatest::Bins;
-using mcatest::PlotValues;
 using mcatest::Reads;
 using Read = std::pair<int, int>;
 
@@ -166,7 +165,7 @@ TEST_F(McaViewTest, ModuleReadReadsTheShownChannelThenEveryTickedOne)
         EXPECT_EQ(Reads(FromModule), c.reads);
         const std::vector<int32_t> shown = ModuleBins(1, 3);
         EXPECT_EQ(Bins(MCA().SglChMCAHistogram), shown);
-        EXPECT_EQ(PlotValues(v.MCAHistogramGraph->Plots(1)), shown);
+        EXPECT_EQ(qtest::PlotValues<int32_t>(v.MCAHistogramGraph->Plots(1)), shown);
         EXPECT_EQ(v.MCAHistogramGraph->Plots(1).X(100), 100);
         for (int k = 0; k < 16; ++k) {
             SCOPED_TRACE(k);
@@ -174,7 +173,7 @@ TEST_F(McaViewTest, ModuleReadReadsTheShownChannelThenEveryTickedOne)
             if (ticked) {
                 const std::vector<int32_t> expected = ModuleBins(1, k);
                 EXPECT_EQ(Bins(MCA().MCAHistogramCh[k]), expected);
-                EXPECT_EQ(PlotValues(v.channelGraphs->PlotOf(k)), expected);
+                EXPECT_EQ(qtest::PlotValues<int32_t>(v.channelGraphs->PlotOf(k)), expected);
             } else {
                 EXPECT_EQ(MCA().MCAHistogramCh[k][0], -7);
                 EXPECT_EQ(v.channelGraphs->PlotOf(k).PointCount(), 0);
@@ -272,10 +271,10 @@ TEST_F(McaViewTest, FileReadTakesModule0OfTheFileInTheBox)
         EXPECT_EQ(call.args.rfind("\"" + file + "\"", 0), 0u) << call.args;
     EXPECT_TRUE(Reads(FromModule).empty());
     EXPECT_EQ(Bins(MCA().SglChMCAHistogram), ModuleBins(1, 7));
-    EXPECT_EQ(PlotValues(v.MCAHistogramGraph->Plots(1)), ModuleBins(1, 7));
+    EXPECT_EQ(qtest::PlotValues<int32_t>(v.MCAHistogramGraph->Plots(1)), ModuleBins(1, 7));
     for (int k : {0, 7, 8}) {
         EXPECT_EQ(Bins(MCA().MCAHistogramCh[k]), ModuleBins(1, k)) << k;
-        EXPECT_EQ(PlotValues(v.channelGraphs->PlotOf(k)), ModuleBins(1, k)) << k;
+        EXPECT_EQ(qtest::PlotValues<int32_t>(v.channelGraphs->PlotOf(k)), ModuleBins(1, k)) << k;
     }
     EXPECT_EQ(v.channelGraphs->PlotOf(1).PointCount(), 0);
 }

@@ -3,6 +3,7 @@
 // image with a chosen path or a cancel), the frames and captions, the opening of the variant
 // dialogs and what closing keeps.
 #include "shell/Quilo16_Globals.h"
+#include "ControlReadouts.h"
 #include "shell/dlgConfigFilesDataPaths.h"
 #include "shell/dlgDSPCodeFiles.h"
 #include "shell/dlgFPGAFirmwareFiles.h"
@@ -351,14 +352,8 @@ protected:
     void SetUp() override
     {
         ConfigDialogsTest::SetUp();
-        main.setObjectName("TestMainWindow");
-        area = new QMdiArea(&main);
-        main.resize(1000, 900);
-        area->resize(main.size());
-        qc::Forms::SetMainWindow(&main, area);
-        main.show();
-        main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        area = qtest::ShowAsMdiMainWindow(main);
+        ASSERT_NE(area, nullptr);
     }
 
     QWidget main;

@@ -2,6 +2,7 @@
 // program's windows on a demo configuration, opens every window the main window can open and
 // saves one PNG per window into the folder named by QUILO_SCREENSHOT_DIR.
 #include "MainWindowTestSupport.h"
+#include "ControlReadouts.h"
 
 #include "shell/frmSplash.h"
 
@@ -40,8 +41,8 @@ private:
 
 TEST_F(MainWindowTest, DISABLED_SaveEveryWindow)
 {
-    const QString folder = qEnvironmentVariable("QUILO_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "QUILO_SCREENSHOT_DIR names the folder of the pictures";
+    const QString folder = qtest::ScreenshotFolder();
+    ASSERT_FALSE(folder.isEmpty());
     Screenshots shots(folder);
 
     WriteSettings([](Quilo16_Globals& g) {

@@ -3,6 +3,7 @@
 // parameter-file save: success, the library's failure, the settings file's write failure, not
 // booted; Cancel.
 #include "shell/Quilo16_Declarations.h"
+#include "ControlReadouts.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/Quilo16_Settings.h"
 #include "shell/SaveSettingsForm.h"
@@ -59,14 +60,8 @@ protected:
         qc::Forms::Reset();
         G().Reset();
         // The dialog as a child window of a main window, as the program opens it.
-        main.setObjectName("TestMainWindow");
-        area = new QMdiArea(&main);
-        main.resize(1000, 900);
-        area->resize(main.size());
-        qc::Forms::SetMainWindow(&main, area);
-        main.show();
-        main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        area = qtest::ShowAsMdiMainWindow(main);
+        ASSERT_NE(area, nullptr);
         SaveSettingsForm::Register();
         qtest::ClearBoxes();
         qc::SetFileDialogPresenter([this](const qc::FileDialogRequest& request) {

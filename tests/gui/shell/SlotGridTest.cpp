@@ -1,6 +1,7 @@
 // The slot grid SetupPXISlotsGrid with its cell editor, and the module-count change, on the real
 // main window.
 #include "MainWindowTestSupport.h"
+#include "ControlReadouts.h"
 
 #include <FlexGrid.h>
 #include <Forms.h>
@@ -24,20 +25,7 @@ protected:
         editor = W().txtEditPXISlots;
     }
 
-    QPoint CellCentre(int row, int col)
-    {
-        // The cell's rectangle from the grid's geometry in twips.
-        const int x = qc::TwipsToPixels(CellLeftTwips(col) + grid->ColWidth(col) / 2.0);
-        const int y = qc::TwipsToPixels(CellTopTwips(row) + grid->RowHeight(row) / 2.0);
-        return {x, y};
-    }
-    double CellLeftTwips(int col) const
-    {
-        double x = 0;
-        for (int c = 0; c < col; ++c)
-            x += grid->ColWidth(c);
-        return x;
-    }
+    QPoint CellCentre(int row, int col) { return qtest::CellCentre(*grid, row, col); }
     double CellTopTwips(int row) const
     {
         double y = 0;

@@ -1,0 +1,53 @@
+// What the tests read off the controls and the windows around them: a graph's axis ranges and plot
+// values, the pixel of a value, the centre of a grid cell, a stand-in main window for the child
+// dialogs, and the folder of the pictures of the screenshot tests.
+#pragma once
+#include <Graph.h>
+
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class QMdiArea;
+class QWidget;
+
+namespace qc {
+class FlexGrid;
+}
+
+namespace qtest {
+
+// The shown range of an axis, {minimum, maximum}.
+using Range = std::pair<double, double>;
+Range XRange(qc::Graph& graph);
+Range YRange(qc::Graph& graph);
+
+// The Y values of a plot in point order (whole numbers for T = int32_t).
+template <class T = double> std::vector<T> PlotValues(const qc::GraphPlot& plot)
+{
+    std::vector<T> values;
+    values.reserve(static_cast<size_t>(plot.PointCount()));
+    for (int i = 0; i < plot.PointCount(); ++i)
+        values.push_back(static_cast<T>(plot.Y(i)));
+    return values;
+}
+
+// The canvas pixel of a point given in the axes' values.
+QPointF Pixel(const qc::Graph& graph, double x, double y);
+
+// The centre of a cell in the grid's client area as it lies with the grid's current top row and
+// left column; row or col -1 lies beside the cells (below the last row, right of the last column).
+QPoint CellCentre(const qc::FlexGrid& grid, int row, int col);
+
+// Makes the widget a main window of 1000 x 900 pixels with an MDI area, registers both as the forms'
+// main window and shows it active; the area, or null when the window did not become active.
+QMdiArea* ShowAsMdiMainWindow(QWidget& main);
+
+// The folder named by QUILO_SCREENSHOT_DIR, made when missing; empty (with a failure) when unset.
+QString ScreenshotFolder();
+
+} // namespace qtest
