@@ -19,6 +19,7 @@ struct ListCase {
     int listIndex;                          // afterwards
     std::vector<int> clicks;                // ListIndex seen by each Click
 };
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 class ComboBoxCode : public ::testing::TestWithParam<ListCase> {};
 

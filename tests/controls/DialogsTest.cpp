@@ -20,9 +20,11 @@ namespace {
 std::string S(const QString& s) { return s.toStdString(); }
 
 struct FilterCase {
+    const char* name;
     const char* runtime;
     QStringList qt;
 };
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << '"' << c.runtime << '"'; }
 
 class NameFilters : public ::testing::TestWithParam<FilterCase> {};
 
@@ -30,11 +32,13 @@ TEST_P(NameFilters, RuntimeFormToQt) { EXPECT_EQ(qc::QtNameFilters(QString::from
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NameFilters,
-    ::testing::Values(FilterCase{"Text files (*.txt)|*.txt|All files (*.*)|*.*", {"Text files (*.txt)", "All files (*)"}},
-                      FilterCase{"Binary Files (*.set)|*.set|All|*.*", {"Binary Files (*.set)", "All (*)"}},
-                      FilterCase{"Data|*.bin;*.mca", {"Data (*.bin *.mca)"}},
-                      FilterCase{"Lonely description", {"Lonely description (*)"}},
-                      FilterCase{"|*.txt", {"*.txt (*.txt)"}}, FilterCase{"", {}}));
+    ::testing::Values(
+        FilterCase{"TextAndAll", "Text files (*.txt)|*.txt|All files (*.*)|*.*", {"Text files (*.txt)", "All files (*)"}},
+        FilterCase{"BinaryAndAll", "Binary Files (*.set)|*.set|All|*.*", {"Binary Files (*.set)", "All (*)"}},
+        FilterCase{"TwoPatterns", "Data|*.bin;*.mca", {"Data (*.bin *.mca)"}},
+        FilterCase{"DescriptionOnly", "Lonely description", {"Lonely description (*)"}},
+        FilterCase{"PatternOnly", "|*.txt", {"*.txt (*.txt)"}}, FilterCase{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Answers the next modal dialog while it is open; gives up (rejecting it) after two seconds.
 void WhenModalOpens(std::function<void(QWidget*)> answer)

@@ -166,6 +166,7 @@ struct CloseCase {
     bool loadedAfter;
     bool visibleAfter;
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class FormsClose : public FormsFixture, public ::testing::WithParamInterface<CloseCase> {};
 

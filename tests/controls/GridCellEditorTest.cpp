@@ -1,6 +1,7 @@
 // The grid cell editor, driven through a slot grid built here: 6 columns, the first row and the
 // first five columns fixed, column 5 editable, every row 300 twips high.
 #include <FlexGrid.h>
+#include "CaseNames.h"
 #include <GridCellEditor.h>
 #include <Twips.h>
 
@@ -442,7 +443,8 @@ TEST_P(SlotGridScroll, ScrollCommitsOnlyWhereTheGridSaysSo)
     EXPECT_EQ(Cell(1), scrollCommits ? "5" : "2");
 }
 
-INSTANTIATE_TEST_SUITE_P(GridCellEditor, SlotGridScroll, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(GridCellEditor, SlotGridScroll, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ScrollCommits" : "ScrollDoesNotCommit"; });
 
 TEST_F(SlotGridEditor, EditorStaysHiddenOverACellThatIsNotVisible)
 {

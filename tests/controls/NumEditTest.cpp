@@ -33,6 +33,7 @@ struct CodeCase {
     double value;               // Value afterwards
     std::vector<double> events; // ValueChanged raised, in order
 };
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 
 class NumEditCodeChange : public ::testing::TestWithParam<CodeCase> {};
 

@@ -1,6 +1,7 @@
 // Status-bar panels (picture and text, widths in twips, counted from 1) and the progress bar's
 // single-precision value.
 #include <StatusBar.h>
+#include "CaseNames.h"
 #include <Twips.h>
 
 #include "TestSupport.h"
@@ -49,6 +50,7 @@ struct ProgressCase {
     double set;
     float value;
 };
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << "set " << c.set; }
 
 class ProgressValue : public ::testing::TestWithParam<ProgressCase> {};
 
@@ -63,7 +65,8 @@ TEST_P(ProgressValue, HeldInSinglePrecisionWithinMinAndMax)
 INSTANTIATE_TEST_SUITE_P(Table, ProgressValue,
                          ::testing::Values(ProgressCase{0, 0.0F}, ProgressCase{28.959276018099548, 28.959276F},
                                            ProgressCase{6.25, 6.25F}, ProgressCase{100, 100.0F},
-                                           ProgressCase{100.5, 100.0F}, ProgressCase{-3, 0.0F}));
+                                           ProgressCase{100.5, 100.0F}, ProgressCase{-3, 0.0F}),
+                         qtest::PrintedName());
 
 TEST(ProgressBar, RangeAndVisibility)
 {

@@ -1,6 +1,7 @@
 // The tab control: tabs in rows of N, pages covering the control below the tab rows, the current
 // tab settable by code and by the operator, Click only on a real change.
 #include <TabControl.h>
+#include "CaseNames.h"
 #include <Twips.h>
 
 #include "TestSupport.h"
@@ -18,6 +19,7 @@ struct RowCase {
     int perRow;
     int rows;
 };
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.tabs << " tabs, " << c.perRow << " per row"; }
 
 class TabRows : public ::testing::TestWithParam<RowCase> {};
 
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TabRows,
                          ::testing::Values(RowCase{12, 4, 3}, // the parameter form
                                            RowCase{4, 0, 1},  // the main window
                                            RowCase{3, 0, 1},  // the statistics tabs
-                                           RowCase{5, 4, 2}, RowCase{4, 4, 1}, RowCase{2, 6, 1}));
+                                           RowCase{5, 4, 2}, RowCase{4, 4, 1}, RowCase{2, 6, 1}),
+                         qtest::PrintedName());
 
 TEST(TabControl, TabHeightInTwips)
 {

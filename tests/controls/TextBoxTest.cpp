@@ -77,6 +77,7 @@ struct KeyCase {
     const char* text; // what the keyboard types with it
     std::vector<std::string> events;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class TextBoxKeyOrder : public TextBoxKeys, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -1,6 +1,7 @@
 // Diagnostics functions through the real library: ADC traces, baselines, offset adjustment,
 // the decay-time finder and the FFT, with their argument checks.
 #include "QuiloLib.h"
+#include "CaseNames.h"
 
 #include "Moments.h"
 #include "Signal.h"
@@ -345,7 +346,8 @@ TEST_P(TauFinder, FindsEachChannelsDecayTimeWithinTwoPercent) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TauFinder,
                          ::testing::Values(TauCase{3, {40, 10, 2, 150}}, TauCase{7, {25, 60, 4, 400}},
-                                           TauCase{2, {1, 45, 90, 20}}, TauCase{4, {8, 30, 55, 200}}));
+                                           TauCase{2, {1, 45, 90, 20}}, TauCase{4, {8, 30, 55, 200}}),
+                         qtest::PrintedName());
 
 TEST_F(LibraryTest, TauFinderAtPowerUpFindsTheDefaultDetectors) {
   BootSystem({5});  // 12 bits, 500 MSPS

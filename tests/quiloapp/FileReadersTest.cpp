@@ -90,6 +90,7 @@ struct Case {
   const Reader* reader;
   FileKind kind;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.reader->name << " " << qtest::KindName(c.kind); }
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;

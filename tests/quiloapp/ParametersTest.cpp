@@ -25,6 +25,7 @@ struct RoundTrip {
   double high, highKept;  // a value above the limit and what the module keeps
   double tolerance = 1e-9;  // the quantisation of the typical value
 };
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 
 // Steps at module 0: energy filter 0.08 us, trigger filter 0.01 us, trace sample 0.01 us.
 const RoundTrip kRoundTrips[] = {

@@ -1,5 +1,6 @@
 // The detector signal model on its own (linked with quiloapp_core, no library calls).
 #include "Moments.h"
+#include "CaseNames.h"
 #include "Signal.h"
 #include "SignalFFT.h"
 
@@ -189,7 +190,8 @@ TEST_P(SignalTraceBits, CaptureStaysInRangeAndClips) {
   EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](uint16_t v) { return v == 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bits, SignalTraceBits, ::testing::Values(12, 14, 16));
+INSTANTIATE_TEST_SUITE_P(Bits, SignalTraceBits, ::testing::Values(12, 14, 16),
+                         [](const auto& info) { return std::to_string(info.param) + "Bits"; });
 
 TEST(SignalTrace, CapturesDifferAndNoiseHasItsSigma) {
   sig::ChannelSignal s = DefaultSignal();
@@ -334,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TauCase{1.5, 3000, 2, 12, 500, false}, TauCase{120, 3000, 2, 16, 250, false},
                       TauCase{400, 3000, 2, 14, 100, false}, TauCase{40, 30000, 2, 14, 100, false},
                       TauCase{40, 200, 2, 14, 100, false}, TauCase{40, 3000, 20, 14, 100, false},
-                      TauCase{25, 3000, 2, 14, 100, true}));
+                      TauCase{25, 3000, 2, 14, 100, true}),
+                         qtest::PrintedName());
 
 TEST(SignalTauFinder, NoPulsesGiveMinusOne) {
   sig::ChannelSignal s = DefaultSignal();

@@ -130,6 +130,7 @@ struct OpenCase
     int cacheModule; // the module XDTValues were read from last; -1: a stale cache set by hand
     int viewModule;  // the module the view shows: 0 as it opens, 1 chosen afterwards
 };
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 class IntervalsAtOpen : public AdcTraceTest, public ::testing::WithParamInterface<OpenCase>
 {
@@ -207,6 +208,7 @@ struct ChannelCase
     const char* name;
     int from, to;
 };
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
 
 class ChannelChange : public AdcTraceTest, public ::testing::WithParamInterface<ChannelCase>
 {
@@ -262,6 +264,7 @@ struct RefreshCase
     std::set<int> ticked;
     int chosen;
 };
+void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
 
 class RefreshChannels : public AdcTraceTest, public ::testing::WithParamInterface<RefreshCase>
 {
@@ -436,6 +439,7 @@ struct OffsetCase
     bool rereads;
     std::vector<std::string> boxes;
 };
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
 
 class AdjustOffsetsFlow : public AdcTraceTest, public ::testing::WithParamInterface<OffsetCase>
 {
@@ -779,6 +783,7 @@ struct FailedExportCase
     QString (*path)(const QTemporaryDir& folder);
     bool fileSizeLimit;
 };
+void PrintTo(const FailedExportCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedExport : public ExportTest, public ::testing::WithParamInterface<FailedExportCase>
 {

@@ -2,6 +2,7 @@
 // of each module kind, a list's choice written to its group and read back (graphs, SglChXDT), the
 // refill after a module change and at boot, and the failures of the writes and the read-back.
 #include "AdcTraceTestSupport.h"
+#include "CaseNames.h"
 #include "diagnostics/SampleIntervals.h"
 #include "shell/ViewServices.h"
 
@@ -136,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(GroupsAndChosenChannels, IntervalChoice,
                          ::testing::Values(std::make_tuple(2, 9.0), std::make_tuple(2, 5.0), std::make_tuple(0, 5.0),
                                            std::make_tuple(1, 5.0), std::make_tuple(3, 15.0),
                                            // A typed fraction counts as its whole number, halves to even.
-                                           std::make_tuple(1, 3.5), std::make_tuple(0, 3.5)));
+                                           std::make_tuple(1, 3.5), std::make_tuple(0, 3.5)),
+                         [](const auto& info) {
+                             return "Group" + std::to_string(std::get<0>(info.param)) + "_Channel" +
+                                    qtest::NamePart(::testing::PrintToString(std::get<1>(info.param)));
+                         });
 
 TEST_F(AdcTraceTest, ListsHoldNineEntriesAfterEveryRefill)
 {
@@ -183,6 +188,7 @@ struct ListFailure
     const char* message;
     int writtenChannels; // of group 2 holding the new interval afterwards
 };
+void PrintTo(const ListFailure& c, std::ostream* os) { *os << c.function << " channel " << c.channel; }
 
 class IntervalFailure : public AdcTraceTest, public ::testing::WithParamInterface<ListFailure>
 {
@@ -219,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListFailure{"Quilo16WriteSglChanPar", 10, "Quilo16WriteSglChanPar failed to set XDT in module #  0 channel #  10", 2},
         ListFailure{"Quilo16WriteSglChanPar", 8, "Quilo16WriteSglChanPar failed to set XDT in module #  0 channel #  8", 0},
-        ListFailure{"Quilo16ReadSglChanPar", 8, "Quilo16ReadSglChanPar failed to set XDT in module #  0 channels # 8 to 11", 4}));
+        ListFailure{"Quilo16ReadSglChanPar", 8, "Quilo16ReadSglChanPar failed to set XDT in module #  0 channels # 8 to 11", 4}),
+                         qtest::PrintedName());
 
 TEST_F(AdcTraceTest, AFailedGroupDoesNotStopTheSelectionOfTheOthers)
 {

@@ -149,6 +149,7 @@ struct Conversion {
     const char* text;
     int32_t word;
 };
+void PrintTo(const Conversion& c, std::ostream* os) { *os << (c.hex ? "hex " : "decimal ") << '"' << c.text << '"'; }
 
 class ApplyConversionTest : public ShowDSPValTest, public ::testing::WithParamInterface<Conversion>
 {};

@@ -213,6 +213,7 @@ struct EchoCase {
     int csraWrites;
     int rangeWrites;
 };
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.label; }
 
 const std::vector<EchoCase> EchoCases = {
     {"Bits0And6And2And7", (1 << 0) | (1 << 6), (1 << 2) | (1 << 7), 2, 2, 2, 0},

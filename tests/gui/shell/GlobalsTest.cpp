@@ -1,6 +1,7 @@
 // Program-wide state: start values, Reset, 16-bit Booleans, checked element access and the
 // hardware variant table.
 #include "shell/HardwareVariants.h"
+#include "CaseNames.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{15, 100, 12, std::nullopt}, KeyCase{15, 500, 16, std::nullopt},
                       KeyCase{15, 200, 14, std::nullopt}, KeyCase{15, 0, 0, std::nullopt},
                       KeyCase{14, 100, 14, std::nullopt}, KeyCase{10, 100, 14, std::nullopt},
-                      KeyCase{16, 250, 14, std::nullopt}, KeyCase{0, 0, 0, std::nullopt}));
+                      KeyCase{16, 250, 14, std::nullopt}, KeyCase{0, 0, 0, std::nullopt}),
+                         qtest::PrintedName());
 
 TEST(HardwareVariants, TableRowsAgree)
 {

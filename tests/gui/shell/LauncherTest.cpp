@@ -26,6 +26,7 @@ struct LauncherCase
     int heightTwips;
     int widthTwips;
 };
+void PrintTo(const LauncherCase& c, std::ostream* os) { *os << c.control; }
 
 const LauncherCase Launchers[] = {
     {"SetDAQParameters", "DAQParametersSetup", "Set DAQ Parameters", 10965, 10260},

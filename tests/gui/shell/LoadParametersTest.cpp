@@ -151,6 +151,7 @@ struct LoadFailure
     const char* parameter;
     std::vector<std::string> texts;
 };
+void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.name; }
 
 class LoadFailureTest : public LoadParametersTest, public ::testing::WithParamInterface<LoadFailure>
 {

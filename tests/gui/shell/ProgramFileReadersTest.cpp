@@ -36,6 +36,7 @@ struct Case
     const Reader* reader;
     FileKind kind;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.reader->name << " " << qtest::KindName(c.kind); }
 
 std::vector<Case> AllCases()
 {

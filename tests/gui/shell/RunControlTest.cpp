@@ -171,6 +171,7 @@ struct ListModeEnd
     double step;        // seconds between ticks
     int expectedTicks;  // the tick that ends the run
 };
+void PrintTo(const ListModeEnd& c, std::ostream* os) { *os << c.name; }
 
 class ListModeEndTest : public RunWindowTest, public ::testing::WithParamInterface<ListModeEnd>
 {

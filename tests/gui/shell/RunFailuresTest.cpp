@@ -33,6 +33,7 @@ struct StartFailure
     const char* parameter;
     std::string text;
 };
+void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 
 class StartFailureTest : public RunWindowTest, public ::testing::WithParamInterface<StartFailure>
 {
@@ -100,6 +101,7 @@ struct NameRefusal
     std::function<void(Quilo16_Globals&, const std::string& mcaFolder, const std::string& listFolder)> set;
     std::string named; // the text the box must hold
 };
+void PrintTo(const NameRefusal& c, std::ostream* os) { *os << c.name; }
 
 class NameRefusalTest : public RunWindowTest, public ::testing::WithParamInterface<NameRefusal>
 {
@@ -172,6 +174,7 @@ struct EndFailure
     std::string text;
     bool histogram0, histogram1, settings, viewOpened;
 };
+void PrintTo(const EndFailure& c, std::ostream* os) { *os << c.name; }
 
 class EndFailureTest : public RunWindowTest, public ::testing::WithParamInterface<EndFailure>
 {

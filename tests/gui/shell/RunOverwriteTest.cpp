@@ -27,6 +27,7 @@ struct OverwriteCase
     std::vector<std::string> present; // files of run 7 in the run's folder before Start
     std::string asked;                // the file the question names ("" no question)
 };
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name; }
 
 const OverwriteCase OverwriteCases[] = {
     {"McaNoFiles", 0, {}, ""},

@@ -19,6 +19,7 @@ struct IntervalCase
     int expectedMs;
     const char* startCall;
 };
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
 
 class RunTimerIntervalTest : public RunWindowTest, public ::testing::WithParamInterface<IntervalCase>
 {

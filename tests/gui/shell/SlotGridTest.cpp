@@ -82,6 +82,7 @@ struct SeedCase
     int selectionLength; // of the seeded text
     int caret;
 };
+void PrintTo(const SeedCase& c, std::ostream* os) { *os << "key '" << c.key << "'"; }
 
 class SlotGridSeed : public SlotGridTest, public ::testing::WithParamInterface<SeedCase>
 {};

@@ -150,6 +150,7 @@ struct RunTypeCase
     int listIndex;
     double polling; // in force after start-up
 };
+void PrintTo(const RunTypeCase& c, std::ostream* os) { *os << "run type " << c.runType << ", polling " << c.filePolling; }
 
 class StartUpRunType : public MainWindowTest, public ::testing::WithParamInterface<RunTypeCase>
 {};

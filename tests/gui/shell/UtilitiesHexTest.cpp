@@ -1,7 +1,10 @@
 // The hexadecimal helpers of the register grids and the DSP views.
 #include "shell/Quilo16_Utilities.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
+
+#include <charconv>
 
 #include <cmath>
 #include <limits>
@@ -50,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexStringToUnsignedTest,
                              // more digits than a word holds: 0; leading zeros beyond eight still fit
                              HexToValueCase{"123456789", 0, "123456789"},
                              HexToValueCase{"FFFFFFFFFFFFFFFFFFFF", 0, "FFFFFFFFFFFFFFFFFFFF"},
-                             HexToValueCase{"0000000FF", 255, "0000000FF"}));
+                             HexToValueCase{"0000000FF", 255, "0000000FF"}),
+                         [](const auto& info) {
+                             std::string spelled; // blanks count: "   " and "" are two cases
+                             for (const char ch : std::string(info.param.text))
+                                 spelled += ch == ' ' ? std::string("Blank") : std::string(1, ch);
+                             return qtest::NamePart(spelled);
+                         });
 
 struct ValueToHexCase
 {
@@ -85,7 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // nothing a 32-bit word can hold
                       ValueToHexCase{4294967296.0, ""}, ValueToHexCase{4294967295.5, ""},
                       ValueToHexCase{-2147483649.0, ""}, ValueToHexCase{1e300, ""}, ValueToHexCase{Inf, ""},
-                      ValueToHexCase{-Inf, ""}, ValueToHexCase{std::nan(""), ""}));
+                      ValueToHexCase{-Inf, ""}, ValueToHexCase{std::nan(""), ""}),
+    [](const auto& info) {
+        // The value's shortest exact text, so that values a few units apart get names of their own.
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof text, info.param.value).ptr;
+        return qtest::NamePart(std::string(text, end));
+    });
 
 TEST(HexHelpers, EveryWordSurvivesTextAndBack)
 {
