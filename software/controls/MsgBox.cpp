@@ -28,6 +28,8 @@ void MsgBox(const QString& text, const QString& title)
     box.exec();
 }
 
+void ErrorBox(const QString& text) { MsgBox(text, QStringLiteral("Error")); }
+
 void SetMessageBoxPresenter(MessageBoxPresenter p) { presenter() = std::move(p); }
 
 bool MsgBoxYesNo(const QString& text, const QString& title)

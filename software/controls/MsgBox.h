@@ -1,5 +1,6 @@
-// The one way the program shows a message box: modal, OK only, title as given; and the one way it
-// asks a Yes/No question. Tests replace the presenters to record every box and answer it.
+// The one way the program shows a message box: modal, OK only, title as given (a failure's box is
+// titled "Error"); and the one way it asks a Yes/No question. Tests replace the presenters to
+// record every box and answer it.
 #pragma once
 #include <QString>
 #include <functional>
@@ -10,6 +11,9 @@ using MessageBoxPresenter = std::function<void(const QString& title, const QStri
 
 // Shows a modal box with an OK button and waits until it is dismissed.
 void MsgBox(const QString& text, const QString& title);
+
+// The box of a failure: MsgBox(text, "Error").
+void ErrorBox(const QString& text);
 
 // Replaces the presenter; an empty function restores the real modal box.
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);

@@ -39,8 +39,6 @@
 
 namespace {
 
-const QString Error = QStringLiteral("Error");
-const QString CheckLog = QStringLiteral(" returned unsuccessfully. Please check the log file");
 const QString TimeCaption = QStringLiteral("Time (µs)");
 const QString StepsCaption = QStringLiteral("ADC Steps");
 
@@ -102,7 +100,7 @@ QPixmap SavePicture()
 QString ReadFailureText(int16_t m, int channel)
 {
     return QStringLiteral("Quilo16ReadSglChanADCTrace ") + QStringLiteral(" in module # ") + qc::StrNum(m) +
-           QStringLiteral("  channel # ") + qc::StrNum(channel) + CheckLog;
+           QStringLiteral("  channel # ") + qc::StrNum(channel) + ReturnedUnsuccessfullyCheckLog;
 }
 
 // One read of a channel into ADCTraceBuffer, converted into the trace; false after its message.
@@ -112,7 +110,7 @@ bool ReadChannel(int16_t m, int channel, AdcTraceBuffers::Trace& trace)
     // The library fills unsigned words; the buffer holds the same bits as signed words.
     auto* words = reinterpret_cast<uint16_t*>(b.ADCTraceBuffer.data());
     if (qd::Quilo16ReadSglChanADCTrace(words, ADCTraceLength, m, static_cast<int16_t>(channel)) < 0) {
-        qc::MsgBox(ReadFailureText(m, channel), Error);
+        qc::ErrorBox(ReadFailureText(m, channel));
         return false;
     }
     ConvertTraceBuffer(b.ADCTraceBuffer, trace);
@@ -392,8 +390,8 @@ void AcquireADCTracesForm::Refresh()
     const int16_t m = ShownModule();
 
     if (qd::Quilo16AcquireADCTrace(m) < 0) {
-        qc::MsgBox(QStringLiteral("Quilo16AcquireADCTrace ") + QStringLiteral(" in module # ") + qc::StrNum(m) + CheckLog,
-                   Error);
+        qc::ErrorBox(QStringLiteral("Quilo16AcquireADCTrace ") + QStringLiteral(" in module # ") + qc::StrNum(m) +
+                     ReturnedUnsuccessfullyCheckLog);
         return;
     }
 
@@ -427,8 +425,8 @@ void AcquireADCTracesForm::AdjustOffsets_Click()
 
     const int16_t m = ShownModule();
     if (qd::Quilo16AdjustOffsets(m) < 0) {
-        qc::MsgBox(QStringLiteral("Quilo16AdjustOffsets ") + QStringLiteral(" in module # ") + qc::StrNum(m) + CheckLog,
-                   Error);
+        qc::ErrorBox(QStringLiteral("Quilo16AdjustOffsets ") + QStringLiteral(" in module # ") + qc::StrNum(m) +
+                     ReturnedUnsuccessfullyCheckLog);
         return;
     }
 
@@ -437,7 +435,7 @@ void AcquireADCTracesForm::AdjustOffsets_Click()
         const auto* edit = form ? form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit")) : nullptr;
         if (edit && edit->Value() == m) {
             if (RetrieveChanParFromModule(m) < 0) {
-                qc::MsgBox(RetrieveChanParFailureText(m), Error);
+                qc::ErrorBox(RetrieveChanParFailureText(m));
                 return;
             }
             UpdateChanParCtrlsOnDAQForm();
@@ -494,9 +492,8 @@ void AcquireADCTracesForm::SaveADCTraceDataToFile_Click()
         text += qc::StrNum(value).toLatin1() + "\r\n";
     QString why;
     if (!SaveWholeText(path, text, why))
-        qc::MsgBox(QStringLiteral("The ADC trace could not be saved to ") + QDir::toNativeSeparators(path) +
-                       QStringLiteral(": ") + why,
-                   Error);
+        qc::ErrorBox(QStringLiteral("The ADC trace could not be saved to ") + QDir::toNativeSeparators(path) +
+                         QStringLiteral(": ") + why);
 }
 
 // ---- Close

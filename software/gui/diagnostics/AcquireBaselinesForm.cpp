@@ -29,7 +29,6 @@ constexpr double LastIndex = BaselineCount - 1; // X span of the baselines drawn
 const QString XCaption = QStringLiteral("Time (ms)");
 const QString YCaption = QStringLiteral("Baseline Amplitude");
 const QString CountsCaption = QStringLiteral("Counts");
-const QString Error = QStringLiteral("Error");
 
 template <class T> T* Named(T* w, const char* name)
 {
@@ -66,10 +65,9 @@ bool ReadChannel(BaselineArray& buffer, int16_t module, int16_t channel)
     if (qd::Quilo16ReadSglChanBaselines(buffer.data(), Baselines().BaselineTimeStamps.data(), BaselineCount, module,
                                         channel) >= 0)
         return true;
-    qc::MsgBox(QStringLiteral("Quilo16ReadSglChanBaselines ") + QStringLiteral(" in module # ") + qc::StrNum(module) +
-                   QStringLiteral("  channel # ") + qc::StrNum(channel) +
-                   QStringLiteral(" returned unsuccessfully. Please check the log file"),
-               Error);
+    qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanBaselines ") + QStringLiteral(" in module # ") + qc::StrNum(module) +
+                     QStringLiteral("  channel # ") + qc::StrNum(channel) +
+                     ReturnedUnsuccessfullyCheckLog);
     return false;
 }
 
@@ -216,9 +214,8 @@ void AcquireBaselinesForm::GetBaselines_Click()
     BaselineBuffers& b = Baselines();
     const int16_t module = WholeNumber(BaselinesModNumEdit);
     if (qd::Quilo16AcquireBaselines(module) < 0) {
-        qc::MsgBox(QStringLiteral("Quilo16AcquireBaselines ") + QStringLiteral(" in module # ") + qc::StrNum(module) +
-                       QStringLiteral(" returned unsuccessfully. Please check the log file"),
-                   Error);
+        qc::ErrorBox(QStringLiteral("Quilo16AcquireBaselines ") + QStringLiteral(" in module # ") + qc::StrNum(module) +
+                         ReturnedUnsuccessfullyCheckLog);
         return;
     }
 

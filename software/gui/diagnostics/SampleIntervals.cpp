@@ -21,8 +21,6 @@
 
 namespace {
 
-const QString Error = QStringLiteral("Error");
-
 const QStringList Series60 = {QStringLiteral("60 ns"),    QStringLiteral("120 ns"),  QStringLiteral("240 ns"),
                               QStringLiteral("480 ns"),   QStringLiteral("960 ns"),  QStringLiteral("1.92 µs"),
                               QStringLiteral("3.84 µs"),  QStringLiteral("7.68 µs"), QStringLiteral("15.36 µs")};
@@ -103,17 +101,15 @@ void AcquireADCTracesForm::SampleIntervalCombo_Click(int group)
 
     for (int channel = 4 * group; channel < 4 * group + 4; ++channel) {
         if (qd::Quilo16WriteSglChanPar("XDT", v, m, static_cast<int16_t>(channel)) < 0) {
-            qc::MsgBox(QStringLiteral("Quilo16WriteSglChanPar failed to set XDT in module # ") + qc::StrNum(m) +
-                           QStringLiteral(" channel # ") + qc::StrNum(channel),
-                       Error);
+            qc::ErrorBox(QStringLiteral("Quilo16WriteSglChanPar failed to set XDT in module # ") + qc::StrNum(m) +
+                             QStringLiteral(" channel # ") + qc::StrNum(channel));
             return;
         }
     }
     double readBack = 0;
     if (qd::Quilo16ReadSglChanPar("XDT", &readBack, m, static_cast<int16_t>(4 * group)) < 0) {
-        qc::MsgBox(QStringLiteral("Quilo16ReadSglChanPar failed to set XDT in module # ") + qc::StrNum(m) +
-                       QLatin1String(suffix[group]),
-                   Error);
+        qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanPar failed to set XDT in module # ") + qc::StrNum(m) +
+                         QLatin1String(suffix[group]));
         return;
     }
     g.XDTValues[group] = readBack;

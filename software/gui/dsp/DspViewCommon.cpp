@@ -40,9 +40,8 @@ std::optional<std::vector<QString>> ReadDspNameFile(const PerVariant<std::string
     path = DspNameFileOf(files, module);
     std::optional<std::vector<QString>> lines = dspnames::FileExists(path) ? dspnames::ReadLines(path) : std::nullopt;
     if (!lines)
-        qc::MsgBox(QStringLiteral("Quilo16 DSP ") + QLatin1String(kind) + QStringLiteral(" File ") + path
-                       + QStringLiteral(" doesn't exist. Please check boot file paths."),
-                   QStringLiteral("Error"));
+        qc::ErrorBox(QStringLiteral("Quilo16 DSP ") + QLatin1String(kind) + QStringLiteral(" File ") + path
+                         + QStringLiteral(" doesn't exist. Please check boot file paths."));
     return lines;
 }
 

@@ -25,8 +25,6 @@ constexpr int ColAddr = 1;
 constexpr int ColVal = 2; // the names, under "DSP Val"
 constexpr int ColPar = 3; // the values, under "DSP Par"
 
-void Error(const QString& text) { qc::MsgBox(text, QStringLiteral("Error")); }
-
 CheckedArray<int32_t, DSPMemImageWords>& ImageOf(int block)
 {
     return block == 0 ? DspImages().DSPMemImage0 : DspImages().DSPMemImage1;
@@ -153,7 +151,7 @@ void showDSPMemBlock::LoadDSPListNames(int16_t module)
     std::optional<dspnames::RowNames> names = dspnames::MemoryBlockNames(lines, block_.number);
     if (!names) {
         DSPMemGrid->SetColumnTexts(ColVal, nullptr); // no names of an earlier file
-        Error(QStringLiteral("DSP list file ") + path + QStringLiteral(" doesn't contain valid parameters"));
+        qc::ErrorBox(QStringLiteral("DSP list file ") + path + QStringLiteral(" doesn't contain valid parameters"));
         return;
     }
     DSPMemGrid->SetColumnTexts(ColVal, [names = std::move(*names)](int row) { return names.Row(row); });
@@ -193,7 +191,8 @@ void showDSPMemBlock::Refresh_Click()
     const int first = static_cast<int>(block_.firstAddress - block_.imageAddress);
     const int32_t status = ReadDspWords(ImageOf(block_.number), first, block_.words, block_.firstAddress, m);
     if (status < 0) {
-        Error(BufferFailureText(QStringLiteral("RefreshDSPMemBlock") + QString::number(block_.number), m, status));
+        qc::ErrorBox(
+            BufferFailureText(QStringLiteral("RefreshDSPMemBlock") + QString::number(block_.number), m, status));
         return;
     }
     ShowValues();

@@ -38,10 +38,6 @@ constexpr int ImageBase = 0x40000; // DSPMemImage0 element 0
 constexpr int EditorWidthTwips = 1455;
 constexpr int EditorHeightTwips = 495;
 
-const QString ErrorTitle = QStringLiteral("Error");
-
-void Error(const QString& text) { qc::MsgBox(text, ErrorTitle); }
-
 int ImageIndex(uint32_t address) { return static_cast<int>(address) - ImageBase; }
 
 // The value of a form's numeric edit found by name, when the form is loaded and has it.
@@ -260,7 +256,7 @@ void showDSPval::LoadDSPVarNames(int16_t module)
         GridRedrawOff redraw(grid);
         ShapeGrid(area);
         if (static_cast<size_t>(area) >= names.size()) {
-            Error(QStringLiteral("DSP var file ") + path + QLatin1String(missing[area]));
+            qc::ErrorBox(QStringLiteral("DSP var file ") + path + QLatin1String(missing[area]));
             return;
         }
         const std::vector<QString>& rows = names[static_cast<size_t>(area)];
@@ -315,7 +311,7 @@ void showDSPval::RefreshDSPVal_Click()
         const int first = ImageIndex(a.firstAddress);
         const int32_t status = ReadDspWords(image, first, a.words, a.firstAddress, m);
         if (status < 0) {
-            Error(BufferFailureText(QStringLiteral("RefreshDSPVal"), m, status));
+            qc::ErrorBox(BufferFailureText(QStringLiteral("RefreshDSPVal"), m, status));
             return;
         }
         ShowAreaValues(area);
@@ -341,12 +337,13 @@ void showDSPval::ApplyDSPParameters_Click()
     Quilo16_Globals& g = G();
     const bool offline = g.OfflineAnalysisMode != 0;
     if (!LaidOut(0) || !LaidOut(1)) {
-        Error(QStringLiteral("ApplyDSPParameters: the module and channel grids were not laid out from a DSP var file. "
-                             "Nothing was applied"));
+        qc::ErrorBox(QStringLiteral("ApplyDSPParameters: the module and channel grids were not laid out from a DSP var "
+                                    "file. Nothing was applied"));
         return;
     }
     if (!offline && !refreshed_) {
-        Error(QStringLiteral("ApplyDSPParameters: no DSP values have been read yet. Please press Refresh first"));
+        qc::ErrorBox(
+            QStringLiteral("ApplyDSPParameters: no DSP values have been read yet. Please press Refresh first"));
         return;
     }
 
@@ -360,9 +357,9 @@ void showDSPval::ApplyDSPParameters_Click()
         for (int r = 1; r <= a.words; ++r) {
             const std::optional<int32_t> word = DspTextWord(grid->TextMatrix(r, 2), hex);
             if (!word) {
-                Error(QStringLiteral("ApplyDSPParameters: the value \"") + grid->TextMatrix(r, 2)
-                      + QStringLiteral("\" of Index ") + qc::Digits(a.indexBase + r - 1)
-                      + QStringLiteral(" is not a decimal number from 0 to 4294967295. Nothing was applied"));
+                qc::ErrorBox(QStringLiteral("ApplyDSPParameters: the value \"") + grid->TextMatrix(r, 2)
+                             + QStringLiteral("\" of Index ") + qc::Digits(a.indexBase + r - 1)
+                             + QStringLiteral(" is not a decimal number from 0 to 4294967295. Nothing was applied"));
                 return;
             }
             words.push_back(*word);
@@ -379,7 +376,7 @@ void showDSPval::ApplyDSPParameters_Click()
     const int32_t status = qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]),
                                                  static_cast<uint32_t>(words.size()), ParameterAreaBase, 0, m);
     if (status < 0) {
-        Error(BufferFailureText(QStringLiteral("ApplyDSPParameters"), m, status));
+        qc::ErrorBox(BufferFailureText(QStringLiteral("ApplyDSPParameters"), m, status));
         return;
     }
     // The channel caches belong to the parameter form's module: when the form shows another
@@ -399,16 +396,16 @@ void showDSPval::ApplyDSPParameters_Click()
     } restore{formCaches};
 
     if (qd::Quilo16ControlTaskRun(m, 0, 10000) < 0)
-        Error(QStringLiteral("SetDACs started unsuccessfully"));
+        qc::ErrorBox(QStringLiteral("SetDACs started unsuccessfully"));
     if (qd::Quilo16ControlTaskRun(m, 5, 10000) < 0)
-        Error(QStringLiteral("ProgramVatch started unsuccessfully"));
+        qc::ErrorBox(QStringLiteral("ProgramVatch started unsuccessfully"));
     if (RetrieveModParFromModule(m) < 0) {
-        Error(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m)
-              + QStringLiteral(") returned unsuccessfully. Please check the log file"));
+        qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m)
+                     + QStringLiteral(") returned unsuccessfully. Please check the log file"));
         return;
     }
     if (RetrieveChanParFromModule(m) < 0) {
-        Error(RetrieveChanParFailureText(m));
+        qc::ErrorBox(RetrieveChanParFailureText(m));
         return;
     }
     if (formModule == static_cast<double>(m)) {

@@ -47,8 +47,6 @@ const std::array<CopySettings::Item, 12> CopySettings::Items = {{
 
 namespace {
 
-const QString Error = QStringLiteral("Error");
-
 constexpr int ChannelCols = ChannelsPerModule; // columns 1..16
 constexpr int ModuleColTwips = 600;
 constexpr int ChannelColTwips = 500;
@@ -349,15 +347,14 @@ void CopySettings::CopyAndReadBack()
     const int32_t status =
         qd::Quilo16CopyDSPParameters(g.CopyItemMask, sourceModule, sourceChannel, destinations.data());
     if (status < 0) {
-        qc::MsgBox(QStringLiteral("Quilo16CopyDSPParameters returned unsuccessfully. Please check the log file"), Error);
+        qc::ErrorBox(QStringLiteral("Quilo16CopyDSPParameters returned unsuccessfully. Please check the log file"));
         return;
     }
 
     for (int d = 0; d < modules; ++d) {
         if (RetrieveModParFromModule(static_cast<int16_t>(d)) < 0) {
-            qc::MsgBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(d) +
-                           QStringLiteral(") returned unsuccessfully. Please check the log file"),
-                       Error);
+            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(d) +
+                             QStringLiteral(") returned unsuccessfully. Please check the log file"));
             return;
         }
     }
@@ -371,7 +368,7 @@ void CopySettings::CopyAndReadBack()
         return;
     const int16_t m = qc::CInt(moduleEdit->Value()).value_or(-1);
     if (RetrieveChanParFromModule(m) < 0) {
-        qc::MsgBox(RetrieveChanParFailureText(m), Error);
+        qc::ErrorBox(RetrieveChanParFailureText(m));
         return;
     }
     UpdateModParCtrlsOnDAQForm(m);

@@ -10,12 +10,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-const QString Error = QStringLiteral("Error");
-
-} // namespace
-
 void DAQParametersSetup::CommitGridCell(GridId id)
 {
     ParameterGrid& pg = Grid(id);
@@ -45,11 +39,11 @@ void DAQParametersSetup::CommitGridCell(GridId id)
             // The module keeps its value: so do the cache and the cell.
             column->cache.Set(index, previous);
             pg.ShowCache(row, col, shown);
-            qc::MsgBox(WriteFailureText(column->parameter, rows, module, channel), Error);
+            qc::ErrorBox(WriteFailureText(column->parameter, rows, module, channel));
             return;
         }
         if (ReadColumnParameter(*column, rows, module, channel) < 0) {
-            qc::MsgBox(ReadFailureText(column->parameter, rows, module, channel), Error);
+            qc::ErrorBox(ReadFailureText(column->parameter, rows, module, channel));
             return;
         }
         pg.ShowCache(row, col, shown);
@@ -73,7 +67,7 @@ bool DAQParametersSetup::ReadBackDependents(const ColumnDesc& column, int row, i
         if (!dependent)
             throw std::logic_error("a read-back into a column without a parameter");
         if (ReadColumnParameter(*dependent, RowKind::Channel, module, channel) < 0) {
-            qc::MsgBox(ReadFailureText(dependent->parameter, RowKind::Channel, module, channel), Error);
+            qc::ErrorBox(ReadFailureText(dependent->parameter, RowKind::Channel, module, channel));
             return false;
         }
         target.ShowCache(row, ref.col, module);
@@ -101,7 +95,7 @@ bool DAQParametersSetup::SwitchChanCSRABit(int16_t module, int16_t channel, int 
         // The refused bit must not go out with the next write of the word.
         g.ChanCSRA[channel] = previousWord;
         (g.*mirror)[channel] = previousBit;
-        qc::MsgBox(WriteFailureText("CHANNEL_CSRA", RowKind::Channel, module, channel), Error);
+        qc::ErrorBox(WriteFailureText("CHANNEL_CSRA", RowKind::Channel, module, channel));
         return false;
     }
     return true;

@@ -32,8 +32,6 @@ private:
     bool saved_;
 };
 
-const QString Error = QStringLiteral("Error");
-
 } // namespace
 
 void DAQParametersSetup::Form_Load()
@@ -50,8 +48,7 @@ void DAQParametersSetup::Form_Load()
         searchedModule_.reset();
 
         if (RetrieveChanParFromModule(m) < 0) {
-            qc::MsgBox(RetrieveChanParFailureText(m),
-                       Error);
+            qc::ErrorBox(RetrieveChanParFailureText(m));
             return;
         }
 
@@ -80,6 +77,6 @@ void DAQParametersSetup::Form_Load()
                           GridId::TrigConfig, GridId::FTNNEna, GridId::QDC})
             Grid(id).Layout(m);
     } catch (const std::exception&) {
-        qc::MsgBox(QStringLiteral("While loading DAQParametersSetup form, failed to convert ChanCSRA"), Error);
+        qc::ErrorBox(QStringLiteral("While loading DAQParametersSetup form, failed to convert ChanCSRA"));
     }
 }

@@ -73,7 +73,7 @@ int16_t DAQParametersSetup::RefreshChannelControls()
         RefreshGrid(GridId::QDC, m);
         return 0;
     } catch (const std::exception&) {
-        qc::MsgBox(QStringLiteral("(UpdateChanParCtrlsOnDAQForm) failed to convert ChanCSRA"), QStringLiteral("Error"));
+        qc::ErrorBox(QStringLiteral("(UpdateChanParCtrlsOnDAQForm) failed to convert ChanCSRA"));
         return -1;
     }
 }

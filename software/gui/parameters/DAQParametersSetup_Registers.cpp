@@ -34,8 +34,6 @@
 
 namespace {
 
-const QString Error = QStringLiteral("Error");
-
 // Panel 1 of the main window's operation status bar, when the main window is there.
 void SetOperationStatus(const QString& text)
 {
@@ -81,13 +79,12 @@ bool WriteFilterRange(const char* parameter, PerModule<int32_t> Quilo16_Globals:
     const auto range = qc::CLng(value);
     (g.*cache)[m] = range ? *range : 0;
     if (qd::Quilo16WriteSglModPar(parameter, (g.*cache)[m], m) < 0) {
-        qc::MsgBox(QStringLiteral("Quilo16WriteSglModPar failed to set ") + QLatin1String(parameter)
-                       + QStringLiteral(" in module # ") + qc::StrNum(m),
-                   Error);
+        qc::ErrorBox(QStringLiteral("Quilo16WriteSglModPar failed to set ") + QLatin1String(parameter)
+                         + QStringLiteral(" in module # ") + qc::StrNum(m));
         return false;
     }
     if (RetrieveChanParFromModule(m) < 0) {
-        qc::MsgBox(RetrieveChanParFailureText(m), Error);
+        qc::ErrorBox(RetrieveChanParFailureText(m));
         return false;
     }
     UpdateChanParCtrlsOnDAQForm();
@@ -107,8 +104,8 @@ void DAQParametersSetup::ModCSRBBox_Click(int bit, qc::CheckBox* box)
         const auto b = static_cast<uint16_t>(bit);
         g.ModCSRB[m] = static_cast<int32_t>(box->Value() ? qd::APP32_SetBit(b, word) : qd::APP32_ClrBit(b, word));
         if (qd::Quilo16WriteSglModPar("MODULE_CSRB", g.ModCSRB[m], m) < 0)
-            qc::MsgBox(QStringLiteral("Quilo16WriteSglModPar failed to set MODULE_CSRB in module # ") + qc::StrNum(m),
-                       Error);
+            qc::ErrorBox(QStringLiteral("Quilo16WriteSglModPar failed to set MODULE_CSRB in module # ")
+                         + qc::StrNum(m));
     } catch (const std::exception&) {
         // A module outside the caches: reported by the cache, nothing written.
     }
@@ -128,9 +125,8 @@ void DAQParametersSetup::ChanCSRABox_Click(int bit, qc::CheckBox* box)
         g.ChanCSRA[c] = static_cast<double>(
             static_cast<int32_t>(box->Value() ? qd::APP32_SetBit(b, w) : qd::APP32_ClrBit(b, w)));
         if (qd::Quilo16WriteSglChanPar("CHANNEL_CSRA", g.ChanCSRA[c], m, c) < 0)
-            qc::MsgBox(QStringLiteral("Quilo16WriteSglChanPar failed to set CHANNEL_CSRA in module # ") + qc::StrNum(m)
-                           + QStringLiteral(" channel # ") + qc::StrNum(c),
-                       Error);
+            qc::ErrorBox(QStringLiteral("Quilo16WriteSglChanPar failed to set CHANNEL_CSRA in module # ")
+                         + qc::StrNum(m) + QStringLiteral(" channel # ") + qc::StrNum(c));
     } catch (const std::exception&) {
     }
 }
@@ -147,8 +143,8 @@ void DAQParametersSetup::CHANCSRAChanNumEdit_ValueChanged(double)
         // Read into a scratch word: a failed read leaves the cache of that channel as it was.
         double word = 0;
         if (qd::Quilo16ReadSglChanPar("CHANNEL_CSRA", &word, m, c) < 0) {
-            qc::MsgBox(QStringLiteral("(Quilo16ReadSglChanPar) failed to read CHANNEL_CSRA. Please check the log file"),
-                       Error);
+            qc::ErrorBox(
+                QStringLiteral("(Quilo16ReadSglChanPar) failed to read CHANNEL_CSRA. Please check the log file"));
             RestoreSelector(CHANCSRAChanNumEdit, previous);
             return;
         }
@@ -159,7 +155,7 @@ void DAQParametersSetup::CHANCSRAChanNumEdit_ValueChanged(double)
         // Each box whose state changes writes the new channel's (unchanged) word back.
         ShowChanCSRABoxes();
     } catch (const std::exception&) {
-        qc::MsgBox(QStringLiteral("(CHANCSRAChanNumEdit_ValueChanged) failed to convert ChanCSRA"), Error);
+        qc::ErrorBox(QStringLiteral("(CHANCSRAChanNumEdit_ValueChanged) failed to convert ChanCSRA"));
         if (shownRegisterChannel_ == previous)
             RestoreSelector(CHANCSRAChanNumEdit, previous);
     }
@@ -220,15 +216,14 @@ void DAQParametersSetup::DAQParSetupModNumEdit_ValueChanged(double)
         // selector goes back to it: the form never writes one module's words into another.
         const ReadBackSnapshot before(m);
         if (RetrieveModParFromModule(m) < 0) {
-            qc::MsgBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m)
-                           + QStringLiteral(") returned unsuccessfully. Please check the log file"),
-                       Error);
+            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m)
+                             + QStringLiteral(") returned unsuccessfully. Please check the log file"));
             before.Restore();
             RestoreSelector(DAQParSetupModNumEdit, previous);
             return;
         }
         if (RetrieveChanParFromModule(m) < 0) {
-            qc::MsgBox(RetrieveChanParFailureText(m), Error);
+            qc::ErrorBox(RetrieveChanParFailureText(m));
             before.Restore();
             RestoreSelector(DAQParSetupModNumEdit, previous);
             return;
@@ -268,7 +263,7 @@ void DAQParametersSetup::AutoFindTau_Click()
         // the grid still shows and Accept may still write.
         std::array<double, ChannelsPerModule> found{};
         if (qd::Quilo16TauFinder(m, found.data()) < 0) {
-            qc::MsgBox(QStringLiteral("(Quilo16TauFinder) failed to find Tau value. Please check the log file"), Error);
+            qc::ErrorBox(QStringLiteral("(Quilo16TauFinder) failed to find Tau value. Please check the log file"));
             return;
         }
         {
@@ -310,22 +305,19 @@ void DAQParametersSetup::AcceptTauValue_Click()
             DecayTimeGrid->SetCol(1);
             g.TauValues[k] = g.FoundTauValues[k];
             if (qd::Quilo16WriteSglChanPar("TAU", g.TauValues[k], m, c) < 0) {
-                qc::MsgBox(QStringLiteral("Quilo16WriteSglChanPar failed to set TAU in module # ") + qc::StrNum(m)
-                               + QStringLiteral(" channel # ") + qc::StrNum(c),
-                           Error);
+                qc::ErrorBox(QStringLiteral("Quilo16WriteSglChanPar failed to set TAU in module # ") + qc::StrNum(m)
+                                 + QStringLiteral(" channel # ") + qc::StrNum(c));
                 return;
             }
             if (qd::Quilo16ReadSglChanPar("TAU", &g.TauValues[k], m, c) < 0) {
-                qc::MsgBox(QStringLiteral("Quilo16ReadSglChanPar failed to read TAU from module # ") + qc::StrNum(m)
-                               + QStringLiteral(" channel # ") + qc::StrNum(c),
-                           Error);
+                qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanPar failed to read TAU from module # ") + qc::StrNum(m)
+                                 + QStringLiteral(" channel # ") + qc::StrNum(c));
                 return;
             }
             decay.ShowCache(k + 1, 1, m);
             if (qd::Quilo16ReadSglChanPar("BLCUT", &g.BLcutValues[k], m, c) < 0) {
-                qc::MsgBox(QStringLiteral("Quilo16ReadSglChanPar failed to read BLCUT from module # ") + qc::StrNum(m)
-                               + QStringLiteral(" channel # ") + qc::StrNum(c),
-                           Error);
+                qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanPar failed to read BLCUT from module # ") + qc::StrNum(m)
+                                 + QStringLiteral(" channel # ") + qc::StrNum(c));
                 return;
             }
             baseline.ShowCache(k + 1, 1, m);

@@ -26,7 +26,6 @@
 
 namespace {
 
-const QString Error = QStringLiteral("Error");
 constexpr int16_t Module0 = 0;
 
 template <class T> void ResizeCleared(std::vector<T>& buffer, size_t size) { buffer.assign(size, T{}); }
@@ -106,10 +105,9 @@ private:
 // "<function> in module #  0  channel #  <ch> returned unsuccessfully. Please check the log file"
 void ShowEventFailure(const char* function, int channel)
 {
-    qc::MsgBox(QString::fromLatin1(function) + QStringLiteral(" in module # ") + qc::StrNum(Module0) +
-                   QStringLiteral("  channel # ") + qc::StrNum(channel) +
-                   QStringLiteral(" returned unsuccessfully. Please check the log file"),
-               Error);
+    qc::ErrorBox(QString::fromLatin1(function) + QStringLiteral(" in module # ") + qc::StrNum(Module0) +
+                     QStringLiteral("  channel # ") + qc::StrNum(channel) +
+                     ReturnedUnsuccessfullyCheckLog);
 }
 
 } // namespace
@@ -176,7 +174,7 @@ void ReadListModeTracesForm::LoadFailed(const ListModeFileStamp& stamp, const QS
 {
     lastFailure_ = stamp;
     ShowStatus(QString());
-    qc::MsgBox(message, Error);
+    qc::ErrorBox(message);
 }
 
 void ReadListModeTracesForm::ShowNothingLoaded()

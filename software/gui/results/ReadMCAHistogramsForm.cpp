@@ -30,7 +30,6 @@
 namespace {
 
 const QString FormName = QStringLiteral("ReadMCAHistogramsForm");
-const QString CheckLog = QStringLiteral(" returned unsuccessfully. Please check the log file");
 
 constexpr int TabTwips = 375;
 constexpr int EditHeightTwips = 345;
@@ -40,9 +39,9 @@ constexpr double LastBin = McaBins - 1;
 // The box of a failed histogram read.
 void ReadFailed(const char* function, int16_t module, int16_t channel)
 {
-    qc::MsgBox(QString::fromLatin1(function) + QStringLiteral(" ") + QStringLiteral(" in module # ") +
-                   qc::StrNum(module) + QStringLiteral("  channel # ") + qc::StrNum(channel) + CheckLog,
-               QStringLiteral("Error"));
+    qc::ErrorBox(QString::fromLatin1(function) + QStringLiteral(" ") + QStringLiteral(" in module # ") +
+                 qc::StrNum(module) + QStringLiteral("  channel # ") + qc::StrNum(channel) +
+                 ReturnedUnsuccessfullyCheckLog);
 }
 
 // An edit's value as the 16-bit number the library takes.

@@ -15,10 +15,6 @@
 
 namespace {
 
-const QString ErrorTitle = QStringLiteral("Error");
-
-void ShowError(const QString& text) { qc::MsgBox(text, ErrorTitle); }
-
 // A channel parameter as the library names it, its cache and the code of a failed read.
 struct ChanParRead
 {
@@ -121,13 +117,13 @@ int16_t RetrieveXDTFromModule(int16_t m, const XDTReadFailureTexts& texts)
 {
     Quilo16_Globals& g = G();
     if (m < 0 || m >= MaxModules) {
-        ShowError(texts.read);
+        qc::ErrorBox(texts.read);
         return -10;
     }
     for (int group = 0; group < GroupsPerModule; ++group) {
         const auto first = static_cast<int16_t>(group * ChannelsPerGroup);
         if (qd::Quilo16ReadSglChanPar("XDT", &g.XDTValues[group], m, first) < 0) {
-            ShowError(texts.read);
+            qc::ErrorBox(texts.read);
             return -10;
         }
         if (g.XDTValues[group] > 0)
@@ -135,12 +131,12 @@ int16_t RetrieveXDTFromModule(int16_t m, const XDTReadFailureTexts& texts)
         const double smallest = g.ModMinXDT[m] / 100.0;
         for (int k = 0; k < ChannelsPerGroup; ++k) {
             if (qd::Quilo16WriteSglChanPar("XDT", smallest, m, static_cast<int16_t>(first + k)) < 0) {
-                ShowError(QStringLiteral("Quilo16WriteSglChanPar failed to set XDT in module # ") + qc::StrNum(m));
+                qc::ErrorBox(QStringLiteral("Quilo16WriteSglChanPar failed to set XDT in module # ") + qc::StrNum(m));
                 return -10;
             }
         }
         if (qd::Quilo16ReadSglChanPar("XDT", &g.XDTValues[group], m, first) < 0) {
-            ShowError(texts.reread);
+            qc::ErrorBox(texts.reread);
             return -10;
         }
     }
@@ -154,19 +150,19 @@ int16_t RetrieveChanParFromModule(int16_t m)
     // The repair of the intervals indexes ModMinXDT by m: a module number outside the arrays is a
     // fault of the procedure, reported before anything is read.
     if (m < 0 || m >= MaxModules) {
-        ShowError(convertFailure);
+        qc::ErrorBox(convertFailure);
         return -17;
     }
     for (int c = 0; c < ChannelsPerModule; ++c) {
         for (const ChanParRead& read : ChanParReads) {
             if (qd::Quilo16ReadSglChanPar(read.name, &(g.*read.cache)[c], m, static_cast<int16_t>(c)) < 0) {
-                ShowError(QStringLiteral("(RetrieveChanParFromModule) failed to read ") + QLatin1String(read.name)
-                          + QStringLiteral(". Please check the log file"));
+                qc::ErrorBox(QStringLiteral("(RetrieveChanParFromModule) failed to read ") + QLatin1String(read.name)
+                             + QStringLiteral(". Please check the log file"));
                 return read.code;
             }
         }
         if (!DeriveChannelBits(g, c)) {
-            ShowError(convertFailure);
+            qc::ErrorBox(convertFailure);
             return -17;
         }
     }
@@ -183,14 +179,14 @@ int16_t RetrieveModParFromModule(int16_t m)
 {
     Quilo16_Globals& g = G();
     if (m < 0 || m >= MaxModules) {
-        ShowError(QStringLiteral("(RetrieveModParFromModule) module number ") + qc::Digits(m)
-                  + QStringLiteral(" lies outside 0 to 23"));
+        qc::ErrorBox(QStringLiteral("(RetrieveModParFromModule) module number ") + qc::Digits(m)
+                     + QStringLiteral(" lies outside 0 to 23"));
         return -1;
     }
     for (const ModParRead& read : ModParReads) {
         if (qd::Quilo16ReadSglModPar(read.name, &(g.*read.cache)[m], m) < 0) {
-            ShowError(QStringLiteral("(RetrieveModParFromModule) failed to read ") + QLatin1String(read.name)
-                      + QStringLiteral(". Please check the log file"));
+            qc::ErrorBox(QStringLiteral("(RetrieveModParFromModule) failed to read ") + QLatin1String(read.name)
+                         + QStringLiteral(". Please check the log file"));
             return read.code;
         }
     }

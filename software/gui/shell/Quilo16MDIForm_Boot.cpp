@@ -31,11 +31,6 @@
 
 namespace {
 
-const QString ErrorTitle = QStringLiteral("Error");
-const QString CheckLog = QStringLiteral(" returned unsuccessfully. Please check the log file");
-
-void ShowError(const QString& text) { qc::MsgBox(text, ErrorTitle); }
-
 // "(Module # " + the module with the blank of a number that is not negative + ")".
 QString ModuleTag(int module) { return QStringLiteral("(Module # ") + qc::StrNum(module) + QStringLiteral(")"); }
 
@@ -122,10 +117,10 @@ bool EveryModuleHasVariant()
     for (int m = 0; m < g.NumModules; ++m) {
         if (VariantOfModule(m))
             continue;
-        ShowError(QStringLiteral("Quilo16ReadModuleInfo ") + ModuleTag(m) + QStringLiteral(" reported revision ")
-                  + qc::Digits(g.ModRev[m]) + QStringLiteral(", ") + qc::Digits(g.ModADCMSPS[m])
-                  + QStringLiteral(" MSPS, ") + qc::Digits(g.ModADCBits[m])
-                  + QStringLiteral(" bits, which match no hardware variant. The module cannot be booted"));
+        qc::ErrorBox(QStringLiteral("Quilo16ReadModuleInfo ") + ModuleTag(m) + QStringLiteral(" reported revision ")
+                     + qc::Digits(g.ModRev[m]) + QStringLiteral(", ") + qc::Digits(g.ModADCMSPS[m])
+                     + QStringLiteral(" MSPS, ") + qc::Digits(g.ModADCBits[m])
+                     + QStringLiteral(" bits, which match no hardware variant. The module cannot be booted"));
         return false;
     }
     return true;
@@ -168,11 +163,11 @@ bool BootEveryModule(Quilo16MDIForm& form)
     if (g.ModulesBooted) {
         for (int k = 0; k < g.NumModulesBooted; ++k)
             if (qd::Quilo16ExitSystem(static_cast<int16_t>(k)) < 0)
-                ShowError(QStringLiteral("Quilo16ExitSystem failed in module # ") + qc::Digits(k));
+                qc::ErrorBox(QStringLiteral("Quilo16ExitSystem failed in module # ") + qc::Digits(k));
     }
 
     if (qd::Quilo16InitSystem(g.NumModules, g.PXISlotMap.data(), g.OfflineAnalysisMode) < 0) {
-        ShowError(QStringLiteral("Quilo16InitSystem") + CheckLog);
+        qc::ErrorBox(QStringLiteral("Quilo16InitSystem") + ReturnedUnsuccessfullyCheckLog);
         return false;
     }
 
@@ -180,7 +175,8 @@ bool BootEveryModule(Quilo16MDIForm& form)
         for (int i = 0; i < g.NumModules; ++i) {
             const int16_t variant = g.PXISlotMap[i];
             if (variant < 1 || variant > 7) {
-                ShowError(QStringLiteral("Wrong module offline variant set in PXI Slot # for module ") + qc::StrNum(i));
+                qc::ErrorBox(QStringLiteral("Wrong module offline variant set in PXI Slot # for module ")
+                             + qc::StrNum(i));
                 return false;
             }
             qd::Quilo16SetOfflineVariant(static_cast<int16_t>(i), variant);
@@ -191,7 +187,7 @@ bool BootEveryModule(Quilo16MDIForm& form)
         if (qd::Quilo16ReadModuleInfo(static_cast<int16_t>(i), &g.ModRev[i], &g.ModSerNum[i], &g.ModADCBits[i],
                                       &g.ModADCMSPS[i])
             < 0) {
-            ShowError(QStringLiteral("Quilo16ReadModuleInfo ") + ModuleTag(i) + CheckLog);
+            qc::ErrorBox(QStringLiteral("Quilo16ReadModuleInfo ") + ModuleTag(i) + ReturnedUnsuccessfullyCheckLog);
             return false;
         }
     }
@@ -206,7 +202,7 @@ bool BootEveryModule(Quilo16MDIForm& form)
         if (qd::Quilo16BootModule(files.commFPGA.c_str(), files.spFPGA.c_str(), TriggerFPGAFile, files.dspCode.c_str(),
                                   g.DSPParFile.c_str(), files.dspVar.c_str(), static_cast<int16_t>(i), BootPattern)
             < 0) {
-            ShowError(QStringLiteral("Quilo16BootModule") + CheckLog);
+            qc::ErrorBox(QStringLiteral("Quilo16BootModule") + ReturnedUnsuccessfullyCheckLog);
             return false;
         }
     }
@@ -220,7 +216,7 @@ bool ReadBackParameters(int16_t& readModule)
     const Quilo16_Globals& g = G();
     for (int k = 0; k < g.NumModules; ++k) {
         if (RetrieveModParFromModule(static_cast<int16_t>(k)) < 0) {
-            ShowError(QStringLiteral("RetrieveModParFromModule ") + ModuleTag(k) + CheckLog);
+            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule ") + ModuleTag(k) + ReturnedUnsuccessfullyCheckLog);
             return false;
         }
     }
@@ -228,9 +224,9 @@ bool ReadBackParameters(int16_t& readModule)
     const bool parameterFormOpen = IsFormLoaded(QStringLiteral("DAQParametersSetup"));
     readModule = parameterFormOpen ? ModuleOf(ViewModuleEdit("DAQParametersSetup", "DAQParSetupModNumEdit")) : 0;
     if (RetrieveChanParFromModule(readModule) < 0) {
-        ShowError(parameterFormOpen
-                      ? QStringLiteral("RetrieveChanParFromModule ") + ModuleTag(readModule) + CheckLog
-                      : QStringLiteral("RetrieveChanParFromModule (Module # 0) returned unsuccessfully. Please check the log file"));
+        qc::ErrorBox((parameterFormOpen ? QStringLiteral("RetrieveChanParFromModule ") + ModuleTag(readModule)
+                                        : QStringLiteral("RetrieveChanParFromModule (Module # 0)"))
+                     + ReturnedUnsuccessfullyCheckLog);
         return false;
     }
     return true;

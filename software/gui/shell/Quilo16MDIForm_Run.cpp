@@ -46,11 +46,6 @@
 
 namespace {
 
-const QString ErrorTitle = QStringLiteral("Error");
-const QString CheckLog = QStringLiteral(" Please check the log file");
-
-void ShowError(const QString& text) { qc::MsgBox(text, ErrorTitle); }
-
 // A FIFO fill: the external FIFO's size in 32-bit words.
 constexpr double FIFOFillWords = 131072;
 // Rounds of the drain of each module's FIFO at the end of a list-mode run: by the timer, by Stop.
@@ -70,7 +65,8 @@ bool WriteModule0(const char* name, int32_t value)
 {
     if (qd::Quilo16WriteSglModPar(name, value, 0) >= 0)
         return true;
-    ShowError(QStringLiteral("(Quilo16WriteSglModPar) failed to write %1.").arg(QString::fromLatin1(name)) + CheckLog);
+    qc::ErrorBox(QStringLiteral("(Quilo16WriteSglModPar) failed to write %1.").arg(QString::fromLatin1(name))
+                 + PleaseCheckLog);
     return false;
 }
 
@@ -153,8 +149,8 @@ bool SaveFIFO(int16_t k, int16_t endOfRunRead)
     return true;
 }
 
-const QString SaveFIFOFailed = QStringLiteral("Quilo16SaveExternalFIFODataToFile failed.") + CheckLog;
-const QString EndRunFailed = QStringLiteral("Quilo16EndRun failed.") + CheckLog;
+const QString SaveFIFOFailed = QStringLiteral("Quilo16SaveExternalFIFODataToFile failed.") + PleaseCheckLog;
+const QString EndRunFailed = QStringLiteral("Quilo16EndRun failed.") + PleaseCheckLog;
 
 } // namespace
 
@@ -238,11 +234,11 @@ void Quilo16MDIForm::StartRun_Click()
     // The run's files: a folder that exists, a base name that stays inside it.
     const std::string& folder = RunOutputFolder(g, g.RunType);
     if (const std::optional<QString> problem = OutputFolderProblem(folder)) {
-        ShowError(*problem);
+        qc::ErrorBox(*problem);
         return;
     }
     if (const std::optional<QString> problem = BaseNameProblem(g.OutputFileBaseName)) {
-        ShowError(*problem);
+        qc::ErrorBox(*problem);
         return;
     }
     // A run number used before must not silently overwrite that run's data (a resumed run adds
@@ -280,10 +276,11 @@ void Quilo16MDIForm::StartRun_Click()
     const int32_t status = mca ? qd::Quilo16StartHistogramRun(modules, mode)
                                : qd::Quilo16StartListModeRun(modules, g.RunType, mode);
     if (status < 0) {
-        ShowError(QStringLiteral("%1 (%2) failed.")
-                      .arg(mca ? QStringLiteral("Quilo16StartHistogramRun") : QStringLiteral("Quilo16StartListModeRun"),
-                           resume ? QStringLiteral("RESUME_RUN") : QStringLiteral("NEW_RUN")) +
-                  CheckLog);
+        qc::ErrorBox(
+            QStringLiteral("%1 (%2) failed.")
+                .arg(mca ? QStringLiteral("Quilo16StartHistogramRun") : QStringLiteral("Quilo16StartListModeRun"),
+                     resume ? QStringLiteral("RESUME_RUN") : QStringLiteral("NEW_RUN"))
+            + PleaseCheckLog);
         return;
     }
 
@@ -303,7 +300,7 @@ namespace {
 void FailRun(Quilo16MDIForm& w, const QString& text)
 {
     w.DAQRunTimer->SetEnabled(false);
-    ShowError(text);
+    qc::ErrorBox(text);
     w.ResetRunCtrlsOnMainForm();
 }
 
@@ -370,7 +367,7 @@ void ListModeTick(Quilo16MDIForm& w)
         if (!SaveFIFO(k, 0)) {
             // The modules stop taking data before the controls go back to idle.
             w.DAQRunTimer->SetEnabled(false);
-            ShowError(SaveFIFOFailed);
+            qc::ErrorBox(SaveFIFOFailed);
             qd::Quilo16EndRun(modules);
             w.ResetRunCtrlsOnMainForm();
             return;
@@ -415,7 +412,7 @@ void Quilo16MDIForm::StopRun_Click()
     if (!running)
         return;
     if (qd::Quilo16EndRun(static_cast<int16_t>(NumModulesInRange())) < 0)
-        ShowError(EndRunFailed);
+        qc::ErrorBox(EndRunFailed);
     if (!IsMcaRun() && !DrainListModeFIFOs(*this, StopDrainRounds))
         return;
     SaveRunOutputFiles();
@@ -430,12 +427,12 @@ void Quilo16MDIForm::SaveRunOutputFiles()
     const int modules = NumModulesInRange();
     for (int16_t k = 0; k < modules; ++k) {
         if (qd::Quilo16SaveHistogramToFile(g.HistogramDataFiles[k].c_str(), k) < 0) {
-            ShowError(QStringLiteral("Quilo16SaveHistogramToFile failed.") + CheckLog);
+            qc::ErrorBox(QStringLiteral("Quilo16SaveHistogramToFile failed.") + PleaseCheckLog);
             return;
         }
     }
     if (qd::Quilo16SaveDSPParametersToFile(g.RunSettingsFileName.c_str()) < 0) {
-        ShowError(QStringLiteral("Quilo16SaveDSPParametersToFile failed.") + CheckLog);
+        qc::ErrorBox(QStringLiteral("Quilo16SaveDSPParametersToFile failed.") + PleaseCheckLog);
         return;
     }
     UpdateRunStatisticsOnMainForm(ModuleOf(StatisticsModNumEdit));
@@ -472,7 +469,7 @@ void Quilo16MDIForm::UpdateRunStatisticsOnMainForm(int16_t m)
     // The library fills the block as unsigned words; the cache keeps the same bits as signed ones.
     auto* words = reinterpret_cast<uint32_t*>(g.ModStatistics.data());
     if (qd::Quilo16ReadStatisticsFromModule(words, m) < 0) {
-        ShowError(QStringLiteral("Quilo16ReadStatisticsFromModule failed.") + CheckLog);
+        qc::ErrorBox(QStringLiteral("Quilo16ReadStatisticsFromModule failed.") + PleaseCheckLog);
         return;
     }
     ProcessedEventsTextBox->SetText(qc::StrNum(qd::Quilo16ComputeProcessedEvents(words, m)));
@@ -526,14 +523,14 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
         box->SetText(chosen);
 
     if (qd::Quilo16LoadDSPParametersFromFile(g.DSPParFile.c_str()) < 0) {
-        ShowError(QStringLiteral("Quilo16LoadDSPParametersFromFile returned unsuccessfully.") + CheckLog);
+        qc::ErrorBox(QStringLiteral("Quilo16LoadDSPParametersFromFile returned unsuccessfully.") + PleaseCheckLog);
         return;
     }
     const int modules = NumModulesInRange();
     for (int16_t m = 0; m < modules; ++m) {
         if (RetrieveModParFromModule(m) < 0) {
-            ShowError(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m) +
-                      QStringLiteral(") returned unsuccessfully.") + CheckLog);
+            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m) +
+                         QStringLiteral(") returned unsuccessfully.") + PleaseCheckLog);
             return;
         }
     }
@@ -544,7 +541,7 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
     QWidget* form = qc::Forms::Find(QStringLiteral("DAQParametersSetup"));
     const int16_t d = ModuleOf(form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit")));
     if (RetrieveChanParFromModule(d) < 0) {
-        ShowError(RetrieveChanParFailureText(d));
+        qc::ErrorBox(RetrieveChanParFailureText(d));
         return;
     }
     UpdateModParCtrlsOnDAQForm(d);
@@ -580,8 +577,8 @@ void Quilo16MDIForm::Exit_Click()
         const int booted = std::clamp<int>(g.NumModulesBooted, 0, MaxModules);
         for (int16_t m = 0; m < booted; ++m)
             if (qd::Quilo16ExitSystem(m) < 0)
-                ShowError(QStringLiteral("Quilo16ExitSystem for module # ") + qc::Digits(m) +
-                          QStringLiteral(" returned unsuccessfully"));
+                qc::ErrorBox(QStringLiteral("Quilo16ExitSystem for module # ") + qc::Digits(m) +
+                             QStringLiteral(" returned unsuccessfully"));
     }
 
     hide();

@@ -43,8 +43,6 @@ std::string DefaultLibraryPath()
 
 QString Local(const char* text) { return QString::fromLocal8Bit(text ? text : "unknown reason"); }
 
-void ReportError(const QString& text) { qc::MsgBox(text, QStringLiteral("Error")); }
-
 // The library's handle, loading it on first need; null when it cannot be loaded. The attempt is
 // marked before the box is shown, so a call made while the box is open fails without a second box.
 void* Library()
@@ -65,8 +63,8 @@ void* Library()
             return s.handle;
         reason = Local(dlerror());
     }
-    ReportError(QStringLiteral("The instrument library %1 could not be loaded: %2")
-                    .arg(QString::fromLocal8Bit(path.empty() ? kLibraryFile : path.c_str()), reason));
+    qc::ErrorBox(QStringLiteral("The instrument library %1 could not be loaded: %2")
+                     .arg(QString::fromLocal8Bit(path.empty() ? kLibraryFile : path.c_str()), reason));
     return nullptr;
 }
 
@@ -79,9 +77,9 @@ void* Lookup(const char* name)
     dlerror(); // clear an older message
     if (void* symbol = dlsym(lib, name))
         return symbol;
-    ReportError(QStringLiteral("The function %1 was not found in the instrument library %2: %3")
-                    .arg(QString::fromLatin1(name), QString::fromLocal8Bit(qd::LibraryPath().c_str()),
-                         Local(dlerror())));
+    qc::ErrorBox(QStringLiteral("The function %1 was not found in the instrument library %2: %3")
+                     .arg(QString::fromLatin1(name), QString::fromLocal8Bit(qd::LibraryPath().c_str()),
+                          Local(dlerror())));
     return nullptr;
 }
 

@@ -27,6 +27,8 @@
 
 #include <QuiloAppDLL.h>
 
+#include <QString>
+
 #include <string>
 
 namespace qd {
@@ -108,3 +110,9 @@ void SetLibraryPathForTesting(const std::string& path);
 void ResetBinding();
 
 } // namespace qd
+
+// The endings of a failed call's "Error" box, both sending the operator to the library's message log:
+// after the name of the call (and its module), and after a sentence that already says what failed.
+inline const QString ReturnedUnsuccessfullyCheckLog =
+    QStringLiteral(" returned unsuccessfully. Please check the log file");
+inline const QString PleaseCheckLog = QStringLiteral(" Please check the log file");

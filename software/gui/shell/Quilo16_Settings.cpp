@@ -230,7 +230,7 @@ const Section* SectionOfHeader(const std::string& line)
 
 void ShowSettingsFileError(const QString& path, const char* what)
 {
-    qc::MsgBox(QStringLiteral("Quilo16 Settings File ") + path + QString::fromLatin1(what), QStringLiteral("Error"));
+    qc::ErrorBox(QStringLiteral("Quilo16 Settings File ") + path + QString::fromLatin1(what));
 }
 
 } // namespace

@@ -138,8 +138,7 @@ void SaveSettingsForm::SaveButton_Click()
     if (!SaveDeskSettingsToFile())
         return;
     if (G().ModulesBooted && qd::Quilo16SaveDSPParametersToFile(G().DSPParFile.c_str()) < 0) {
-        qc::MsgBox(QStringLiteral("Quilo16SaveDSPParametersToFile failed. Please check the log file"),
-                   QStringLiteral("Error"));
+        qc::ErrorBox(QStringLiteral("Quilo16SaveDSPParametersToFile failed. Please check the log file"));
         return;
     }
     qc::Forms::Unload(this);
