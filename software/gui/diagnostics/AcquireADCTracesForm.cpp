@@ -13,6 +13,7 @@
 
 #include <ComboBox.h>
 #include <Dialogs.h>
+#include <FormLayout.h>
 #include <Forms.h>
 #include <Graph.h>
 #include <ImageButton.h>
@@ -49,36 +50,9 @@ constexpr int TabTop = 720;
 constexpr int TabHeight = 360;
 constexpr int Margin = 120;
 constexpr int ToolsWidth = 1800;
-
-QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-                       int height, bool bold = false)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(DialogFont(9.75, bold));
-    PlaceTwips(button, left, top, width, height);
-    return button;
-}
-
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(DialogFont(9.75, false));
-    PlaceTwips(label, left, top, width, height);
-    return label;
-}
-
-qc::NumEdit* AddNumberEdit(QWidget* parent, const char* name, int left, int top, double maximum)
-{
-    auto* edit = new qc::NumEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setFont(DialogFont(9.75, false));
-    edit->SetRange(0, maximum);
-    edit->SetIncrement(1);
-    PlaceTwips(edit, left, top, 735, 375);
-    return edit;
-}
+// Every caption, box and button in 9.75 pt.
+constexpr qc::ControlFont Regular{.points = 9.75};
+constexpr qc::ControlFont Bold{.points = 9.75, .bold = true};
 
 // The picture of the save image: a small floppy disk.
 QPixmap SavePicture()
@@ -164,17 +138,19 @@ AcquireADCTracesForm::~AcquireADCTracesForm() { DisconnectFormControls(this); }
 void AcquireADCTracesForm::BuildControls()
 {
     ADCTracesModNumLabel =
-        AddLabel(this, "ADCTracesModNumLabel", QStringLiteral("Module Number"), Margin, 200, 1740, 300);
-    ADCTracesModNumEdit = AddNumberEdit(this, "ADCTracesModNumEdit", 1920, 160, MaxModules - 1);
-    AdjustOffsets = AddButton(this, "AdjustOffsets", QStringLiteral("Adjust Offsets"), 3240, 120, 1680, 450);
-    GetADCTraces = AddButton(this, "GetADCTraces", QStringLiteral("Refresh"), 5160, 120, 1440, 450, true);
-    CloseADCForm = AddButton(this, "CloseADCForm", QStringLiteral("Close"), FormWidth - Margin - 1440, 120, 1440, 450);
+        qc::AddLabel(this, "ADCTracesModNumLabel", QStringLiteral("Module Number"), Margin, 200, 1740, 300, Regular);
+    ADCTracesModNumEdit = qc::AddNumEdit(this, "ADCTracesModNumEdit", MaxModules - 1, 1920, 160, 735, 375, Regular);
+    AdjustOffsets =
+        qc::AddButton(this, "AdjustOffsets", QStringLiteral("Adjust Offsets"), 3240, 120, 1680, 450, Regular);
+    GetADCTraces = qc::AddButton(this, "GetADCTraces", QStringLiteral("Refresh"), 5160, 120, 1440, 450, Bold);
+    CloseADCForm = qc::AddButton(this, "CloseADCForm", QStringLiteral("Close"), FormWidth - Margin - 1440, 120, 1440,
+                                 450, Regular);
 
     SSTab1 = new qc::TabControl(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    SSTab1->setFont(DialogFont(9.75, false));
+    SSTab1->setFont(qc::FormFont(9.75, false));
     SSTab1->SetTabHeight(TabHeight);
-    PlaceTwips(SSTab1, Margin, TabTop, FormWidth - 2 * Margin, FormHeight - TabTop - Margin);
+    qc::PlaceTwips(SSTab1, Margin, TabTop, FormWidth - 2 * Margin, FormHeight - TabTop - Margin);
     BuildSingleChannelPage(SSTab1->AddTab(QStringLiteral("ADC Trace - single channel")), TabHeight + Margin);
     BuildChannelsPage(SSTab1->AddTab(QStringLiteral("ADC Trace - 16 channels")), TabHeight + Margin);
     SSTab1->SetTab(1);
@@ -191,7 +167,7 @@ void AcquireADCTracesForm::BuildSingleChannelPage(QWidget* page, int pageTop)
     ADCTraceGraph->Axes(1).SetCaption(TimeCaption);
     ADCTraceGraph->Axes(2).SetCaption(StepsCaption);
     ADCTraceGraph->Plots(1).SetLineColor(QColor(0, 255, 0));
-    PlaceTwips(ADCTraceGraph, Margin, pageTop, toolsLeft - 2 * Margin, pageHeight - pageTop - Margin);
+    qc::PlaceTwips(ADCTraceGraph, Margin, pageTop, toolsLeft - 2 * Margin, pageHeight - pageTop - Margin);
 
     tools = new SingleGraphTools(page, ADCTraceGraph, QRect(toolsLeft, pageTop, ToolsWidth, 3900), {});
     // The span of what the graph shows: the spectrum's frequencies or the trace's time.
@@ -203,18 +179,20 @@ void AcquireADCTracesForm::BuildSingleChannelPage(QWidget* page, int pageTop)
     };
 
     int top = pageTop + 4200;
-    SglChADCTracesChanNumLabel = AddLabel(page, "SglChADCTracesChanNumLabel", QStringLiteral("Channel Number"),
-                                          toolsLeft, top, ToolsWidth, 300);
+    SglChADCTracesChanNumLabel = qc::AddLabel(page, "SglChADCTracesChanNumLabel", QStringLiteral("Channel Number"),
+                                              toolsLeft, top, ToolsWidth, 300, Regular);
     top += 330;
-    SglChADCTracesChanNumEdit = AddNumberEdit(page, "SglChADCTracesChanNumEdit", toolsLeft, top, ChannelsPerModule - 1);
+    SglChADCTracesChanNumEdit =
+        qc::AddNumEdit(page, "SglChADCTracesChanNumEdit", ChannelsPerModule - 1, toolsLeft, top, 735, 375, Regular);
     top += 600;
-    FFTADCTracesButton = AddButton(page, "FFTADCTracesButton", QStringLiteral("FFT"), toolsLeft, top, ToolsWidth, 420);
+    FFTADCTracesButton =
+        qc::AddButton(page, "FFTADCTracesButton", QStringLiteral("FFT"), toolsLeft, top, ToolsWidth, 420, Regular);
     top += 600;
     SaveADCTraceDataToFile = new qc::ImageButton(page);
     SaveADCTraceDataToFile->setObjectName(QStringLiteral("SaveADCTraceDataToFile"));
     SaveADCTraceDataToFile->SetPicture(SavePicture());
     SaveADCTraceDataToFile->setToolTip(QStringLiteral("Save ADC trace to a text file"));
-    PlaceTwips(SaveADCTraceDataToFile, toolsLeft, top, 480, 480);
+    qc::PlaceTwips(SaveADCTraceDataToFile, toolsLeft, top, 480, 480);
 }
 
 void AcquireADCTracesForm::BuildChannelsPage(QWidget* page, int pageTop)
@@ -243,13 +221,13 @@ void AcquireADCTracesForm::BuildChannelsPage(QWidget* page, int pageTop)
         graph->setGeometry(r);
         const int left = static_cast<int>(qc::PixelsToTwips(r.left()));
         const int top = static_cast<int>(qc::PixelsToTwips(r.bottom() + 1)) + 60;
-        SampleIntervalLabels[g] =
-            AddLabel(page, labelNames[g], QStringLiteral("Sample interval"), left + Margin, top + 30, 1680, 300);
+        SampleIntervalLabels[g] = qc::AddLabel(page, labelNames[g], QStringLiteral("Sample interval"), left + Margin,
+                                               top + 30, 1680, 300, Regular);
         auto* list = new qc::ComboBox(page);
         list->setObjectName(QString::fromLatin1(listNames[g]));
-        list->setFont(DialogFont(9.75, false));
+        list->setFont(qc::FormFont(9.75, false));
         list->SetText(QStringLiteral("Sample Interval"));
-        PlaceTwips(list, left + Margin + 1740, top, 1560, 330);
+        qc::PlaceTwips(list, left + Margin + 1740, top, 1560, 330);
         SampleIntervalCombos[g] = list;
     }
 }

@@ -9,6 +9,7 @@
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
+#include <FormLayout.h>
 #include <Forms.h>
 #include <Graph.h>
 #include <MsgBox.h>
@@ -29,31 +30,10 @@ constexpr double LastIndex = BaselineCount - 1; // X span of the baselines drawn
 const QString XCaption = QStringLiteral("Time (ms)");
 const QString YCaption = QStringLiteral("Baseline Amplitude");
 const QString CountsCaption = QStringLiteral("Counts");
-
-template <class T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, bool bold, int left, int top,
-                       int width, int height)
-{
-    auto* button = Named(new QPushButton(QString::fromLatin1(caption), parent), name);
-    button->setFont(DialogFont(8.25, bold));
-    PlaceTwips(button, left, top, width, height);
-    return button;
-}
-
-qc::NumEdit* AddNumberEdit(QWidget* parent, const char* name, double maximum, int left, int top)
-{
-    auto* edit = Named(new qc::NumEdit(parent), name);
-    edit->setFont(DialogFont(8.25, false));
-    edit->SetRange(0, maximum);
-    edit->SetIncrement(1);
-    PlaceTwips(edit, left, top, 735, 495);
-    return edit;
-}
+// Every caption, box and button in 8.25 pt, a label's caption narrowed to fit it.
+constexpr qc::ControlFont Regular{.points = 8.25};
+constexpr qc::ControlFont Bold{.points = 8.25, .bold = true};
+constexpr qc::ControlFont FittedLabel{.points = 8.25, .fitted = true};
 
 // A number of an edit as a module or channel number; one the library cannot take when it is none.
 int16_t WholeNumber(const qc::NumEdit* edit) { return qc::CInt(edit->Value()).value_or(int16_t(-1)); }
@@ -81,10 +61,10 @@ AcquireBaselinesForm::AcquireBaselinesForm()
     setObjectName(QStringLiteral("AcquireBaselinesForm"));
     setWindowTitle(QStringLiteral("Acquire Baselines"));
 
-    SSTab1 = Named(new qc::TabControl(this), "SSTab1");
+    SSTab1 = qc::Named(new qc::TabControl(this), "SSTab1");
     QWidget* single = SSTab1->AddTab(QStringLiteral("Baselines - single channel"));
     QWidget* channels = SSTab1->AddTab(QStringLiteral("Baselines- 16 channels"));
-    PlaceTwips(SSTab1, 120, 240, 11175, 8655);
+    qc::PlaceTwips(SSTab1, 120, 240, 11175, 8655);
     // The pages' places count from the top of the page, below the tab row.
     const int pageTop = static_cast<int>(qc::PixelsToTwips(SSTab1->TabAreaHeight()));
     BuildSingleChannelPage(single, pageTop);
@@ -93,16 +73,17 @@ AcquireBaselinesForm::AcquireBaselinesForm()
     // The label ends before the edit; where the font needs more room than 480 .. 2220, it starts
     // further left rather than clipping its text.
     constexpr int LabelRight = 2220;
-    BaselinesModNumLabel = AddDialogLabel(this, QStringLiteral("BaselinesModNumLabel"), QStringLiteral("Module Number"),
-                                          480, 9360, LabelRight - 480, 375);
-    BaselinesModNumLabel->setFont(DialogFont(12, false));
+    BaselinesModNumLabel = qc::AddLabel(this, QStringLiteral("BaselinesModNumLabel"), QStringLiteral("Module Number"),
+                                        480, 9360, LabelRight - 480, 375, FittedLabel);
+    BaselinesModNumLabel->setFont(qc::FormFont(12, false));
     const int needed =
         static_cast<int>(qc::PixelsToTwips(BaselinesModNumLabel->fontMetrics().horizontalAdvance(BaselinesModNumLabel->text()) + 4));
     const int labelLeft = std::max(0, std::min(480, LabelRight - needed));
-    PlaceTwips(BaselinesModNumLabel, labelLeft, 9360, LabelRight - labelLeft, 375);
-    BaselinesModNumEdit = AddNumberEdit(this, "BaselinesModNumEdit", MaxModules - 1, 2280, 9240);
-    GetBaselines = AddButton(this, "GetBaselines", "Refresh", true, 6120, 9240, 1935, 615);
-    CloseAcquireBaselinesForm = AddButton(this, "CloseAcquireBaselinesForm", "Close", false, 8880, 9240, 1455, 615);
+    qc::PlaceTwips(BaselinesModNumLabel, labelLeft, 9360, LabelRight - labelLeft, 375);
+    BaselinesModNumEdit = qc::AddNumEdit(this, "BaselinesModNumEdit", MaxModules - 1, 2280, 9240, 735, 495, Regular);
+    GetBaselines = qc::AddButton(this, "GetBaselines", "Refresh", 6120, 9240, 1935, 615, Bold);
+    CloseAcquireBaselinesForm =
+        qc::AddButton(this, "CloseAcquireBaselinesForm", "Close", 8880, 9240, 1455, 615, Regular);
 
     connect(GetBaselines, &QPushButton::clicked, this, &AcquireBaselinesForm::GetBaselines_Click);
     connect(HistogramBaselinesButton, &QPushButton::clicked, this,
@@ -118,14 +99,14 @@ AcquireBaselinesForm::~AcquireBaselinesForm() { DisconnectFormControls(this); }
 void AcquireBaselinesForm::BuildSingleChannelPage(QWidget* page, int pageTop)
 {
     auto at = [pageTop](int left, int top, int width, int height) { return QRect(left, pageTop + top, width, height); };
-    BaselinesGraph = Named(new qc::Graph(page, 1, 2), "BaselinesGraph");
+    BaselinesGraph = qc::Named(new qc::Graph(page, 1, 2), "BaselinesGraph");
     BaselinesGraph->Axes(1).SetCaption(XCaption);
     BaselinesGraph->Axes(2).SetCaption(YCaption);
     BaselinesGraph->Plots(1).SetLineColor(QColor(0, 255, 0));
     BaselinesGraph->Cursors(1).SetColor(QColor(255, 0, 0));
     BaselinesGraph->Cursors(2).SetColor(QColor(0, 255, 255));
     const QRect graph = at(240, 600, 10695, 6255);
-    PlaceTwips(BaselinesGraph, graph.left(), graph.top(), graph.width(), graph.height());
+    qc::PlaceTwips(BaselinesGraph, graph.left(), graph.top(), graph.width(), graph.height());
 
     // The lists in a row above the graph; the read-outs, Autoscale, Histogram and the channel
     // below it.
@@ -150,11 +131,12 @@ void AcquireBaselinesForm::BuildSingleChannelPage(QWidget* page, int pageTop)
     };
 
     HistogramBaselinesButton =
-        AddButton(page, "HistogramBaselinesButton", "Histogram", true, 6600, pageTop + 7200, 1455, 615);
-    SglChBaselinesChanNumLabel = AddDialogLabel(page, QStringLiteral("SglChBaselinesChanNumLabel"),
-                                                QStringLiteral("Channel Number"), 8280, pageTop + 7320, 1620, 255);
-    SglChBaselinesChanNumEdit =
-        AddNumberEdit(page, "SglChBaselinesChanNumEdit", ChannelsPerModule - 1, 9960, pageTop + 7200);
+        qc::AddButton(page, "HistogramBaselinesButton", "Histogram", 6600, pageTop + 7200, 1455, 615, Bold);
+    SglChBaselinesChanNumLabel =
+        qc::AddLabel(page, QStringLiteral("SglChBaselinesChanNumLabel"), QStringLiteral("Channel Number"), 8280,
+                     pageTop + 7320, 1620, 255, FittedLabel);
+    SglChBaselinesChanNumEdit = qc::AddNumEdit(page, "SglChBaselinesChanNumEdit", ChannelsPerModule - 1, 9960,
+                                               pageTop + 7200, 735, 495, Regular);
 }
 
 void AcquireBaselinesForm::BuildChannelsPage(QWidget* page, int pageTop)

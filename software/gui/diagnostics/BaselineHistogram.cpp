@@ -5,6 +5,7 @@
 
 #include "shell/ConfigPathBox.h"
 
+#include <FormLayout.h>
 #include <Forms.h>
 #include <Graph.h>
 #include <TextBox.h>
@@ -21,32 +22,16 @@
 namespace {
 
 constexpr int DefaultIntervals = 1024;
-
-template <class T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* AddLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width)
-{
-    return AddDialogLabel(parent, QString::fromLatin1(name), QString::fromLatin1(text), left, top, width, 375);
-}
+// Every caption, box and button in 8.25 pt, a label's caption narrowed to fit it.
+constexpr qc::ControlFont Regular{.points = 8.25};
+constexpr qc::ControlFont FittedLabel{.points = 8.25, .fitted = true};
 
 qc::TextBox* AddBox(QWidget* parent, const char* name, int top)
 {
-    auto* box = Named(new qc::TextBox(parent), name);
-    box->setFont(DialogFont(8.25, false));
-    PlaceTwips(box, 2040, top, 1815, 375);
+    auto* box = qc::Named(new qc::TextBox(parent), name);
+    box->setFont(qc::FormFont(8.25, false));
+    qc::PlaceTwips(box, 2040, top, 1815, 375);
     return box;
-}
-
-QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, int left, int width)
-{
-    auto* button = Named(new QPushButton(QString::fromLatin1(caption), parent), name);
-    button->setFont(DialogFont(8.25, false));
-    PlaceTwips(button, left, 2400, width, 495);
-    return button;
 }
 
 } // namespace
@@ -114,17 +99,19 @@ HistogramBaselines::HistogramBaselines()
     setObjectName(QStringLiteral("HistogramBaselines"));
     setWindowTitle(QStringLiteral("Histogramming Baselines"));
 
-    BaselineHistogramSettingsLabel = AddLabel(this, "BaselineHistogramSettingsLabel",
-                                              "Set baselines histogramming parameters below:", 120, 240, 5175);
-    BaselineHistogramSettingsLabel->setFont(DialogFont(8.25, true));
-    MinBaseTextLabel = AddLabel(this, "MinBaseTextLabel", "Minimum", 1080, 780, 900);
+    BaselineHistogramSettingsLabel =
+        qc::AddLabel(this, "BaselineHistogramSettingsLabel", "Set baselines histogramming parameters below:", 120, 240,
+                     5175, 375, FittedLabel);
+    BaselineHistogramSettingsLabel->setFont(qc::FormFont(8.25, true));
+    MinBaseTextLabel = qc::AddLabel(this, "MinBaseTextLabel", "Minimum", 1080, 780, 900, 375, FittedLabel);
     MinBaseText = AddBox(this, "MinBaseText", 720);
-    MaxBaseTextLabel = AddLabel(this, "MaxBaseTextLabel", "Maximum", 1080, 1260, 900);
+    MaxBaseTextLabel = qc::AddLabel(this, "MaxBaseTextLabel", "Maximum", 1080, 1260, 900, 375, FittedLabel);
     MaxBaseText = AddBox(this, "MaxBaseText", 1200);
-    NumIntervalsLabel = AddLabel(this, "NumIntervalsLabel", "Number of intervals", 240, 1740, 1740);
+    NumIntervalsLabel =
+        qc::AddLabel(this, "NumIntervalsLabel", "Number of intervals", 240, 1740, 1740, 375, FittedLabel);
     NumIntervalsText = AddBox(this, "NumIntervalsText", 1680);
-    HistogramBaselinesCmd = AddButton(this, "HistogramBaselinesCmd", "Do It!", 1560, 1575);
-    CloseHistBaselines = AddButton(this, "CloseHistBaselines", "Close", 4200, 975);
+    HistogramBaselinesCmd = qc::AddButton(this, "HistogramBaselinesCmd", "Do It!", 1560, 2400, 1575, 495, Regular);
+    CloseHistBaselines = qc::AddButton(this, "CloseHistBaselines", "Close", 4200, 2400, 975, 495, Regular);
 
     setTabOrder(MinBaseText, MaxBaseText);
     setTabOrder(MaxBaseText, NumIntervalsText);

@@ -7,6 +7,7 @@
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
+#include <FormLayout.h>
 #include <Forms.h>
 #include <ListGrid.h>
 #include <MsgBox.h>
@@ -66,36 +67,27 @@ showDSPMemBlock::~showDSPMemBlock() { DisconnectFormControls(this); }
 void showDSPMemBlock::BuildControls()
 {
     const QString n = QString::number(block_.number);
-    const QFont regular = DialogFont(8.25, false);
+    const QFont regular = qc::FormFont(8.25, false);
     setFont(regular);
 
     DSPMemGrid = new qc::ListGrid(this);
     DSPMemGrid->setObjectName(QStringLiteral("DSPMemGrid"));
     DSPMemGrid->setFont(regular);
-    PlaceTwips(DSPMemGrid, 360, 240, 7095, 7935);
+    qc::PlaceTwips(DSPMemGrid, 360, 240, 7095, 7935);
 
-    ModNumLabel = new QLabel(QStringLiteral("Module Number"), this);
-    ModNumLabel->setObjectName(QStringLiteral("ShowDSPMemBlock") + n + QStringLiteral("ModNumLabel"));
-    ModNumLabel->setFont(DialogFont(9.75, false));
-    PlaceTwips(ModNumLabel, 120, 8760, 1575, 375);
+    ModNumLabel = qc::AddLabel(this, QStringLiteral("ShowDSPMemBlock") + n + QStringLiteral("ModNumLabel"),
+                               QStringLiteral("Module Number"), 120, 8760, 1575, 375, {.points = 9.75});
 
     ModNumEdit = new qc::NumEdit(this);
     ModNumEdit->setObjectName(QStringLiteral("showDSPMemBlock") + n + QStringLiteral("ModNumEdit"));
     ModNumEdit->SetMinimum(0);
-    PlaceTwips(ModNumEdit, 1680, 8640, 735, 495);
+    qc::PlaceTwips(ModNumEdit, 1680, 8640, 735, 495);
 
-    ConvertDataType = new QPushButton(QStringLiteral("Hexadecimal"), this);
-    ConvertDataType->setObjectName(QStringLiteral("ConvertDataType"));
-    PlaceTwips(ConvertDataType, 2880, 8760, 1215, 375);
-
-    RefreshButton = new QPushButton(QStringLiteral("Refresh"), this);
-    RefreshButton->setObjectName(QStringLiteral("RefreshDSPMemBlock") + n);
-    RefreshButton->setFont(DialogFont(8.25, true));
-    PlaceTwips(RefreshButton, 4320, 8520, 1575, 615);
-
-    CloseButton = new QPushButton(QStringLiteral("Close"), this);
-    CloseButton->setObjectName(QStringLiteral("CloseDSPMemBlock") + n);
-    PlaceTwips(CloseButton, 6120, 8520, 1575, 615);
+    ConvertDataType = qc::AddButton(this, "ConvertDataType", QStringLiteral("Hexadecimal"), 2880, 8760, 1215, 375);
+    RefreshButton = qc::AddButton(this, QStringLiteral("RefreshDSPMemBlock") + n, QStringLiteral("Refresh"), 4320, 8520,
+                                  1575, 615, {.points = 8.25, .bold = true});
+    CloseButton =
+        qc::AddButton(this, QStringLiteral("CloseDSPMemBlock") + n, QStringLiteral("Close"), 6120, 8520, 1575, 615);
 
     for (QPushButton* b : {ConvertDataType, RefreshButton, CloseButton})
         b->setAutoDefault(false);

@@ -13,6 +13,7 @@
 
 #include <FlexGrid.h>
 #include <FormClick.h>
+#include <FormLayout.h>
 #include <Forms.h>
 #include <GridCellEditor.h>
 #include <MsgBox.h>
@@ -52,28 +53,6 @@ std::optional<double> LoadedFormEditValue(const char* form, const char* edit)
     return box->Value();
 }
 
-QLabel* AddLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width, int height,
-                 const QFont& font, Qt::Alignment alignment)
-{
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(font);
-    label->setAlignment(alignment);
-    PlaceTwips(label, left, top, width, height);
-    return label;
-}
-
-QPushButton* AddButton(QWidget* parent, const char* name, const char* text, int left, int top, int width, int height,
-                       const QFont& font)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(font);
-    button->setAutoDefault(false);
-    PlaceTwips(button, left, top, width, height);
-    return button;
-}
-
 } // namespace
 
 const std::array<showDSPval::Area, 3> showDSPval::Areas{{
@@ -93,13 +72,14 @@ showDSPval::~showDSPval() { DisconnectFormControls(this); }
 
 void showDSPval::BuildControls()
 {
-    const QFont bold = DialogFont(8.25, true);
-    const QFont regular = DialogFont(8.25, false);
-    setFont(regular);
-    ModuleParameters = AddLabel(this, "ModuleParameters", "Module Parameters", 1100, 120, 1935, 255, bold, Qt::AlignCenter);
-    ChannelParameters =
-        AddLabel(this, "ChannelParameters", "Channel Parameters", 4950, 120, 1935, 255, bold, Qt::AlignCenter);
-    Results = AddLabel(this, "Results", "Results", 9160, 120, 1935, 255, bold, Qt::AlignCenter);
+    constexpr qc::ControlFont bold{.points = 8.25, .bold = true};
+    constexpr qc::ControlFont regular{.points = 8.25};
+    setFont(qc::FormFont(8.25));
+    ModuleParameters = qc::AddLabel(this, "ModuleParameters", QStringLiteral("Module Parameters"), 1100, 120, 1935, 255,
+                                    bold, Qt::AlignCenter);
+    ChannelParameters = qc::AddLabel(this, "ChannelParameters", QStringLiteral("Channel Parameters"), 4950, 120, 1935,
+                                     255, bold, Qt::AlignCenter);
+    Results = qc::AddLabel(this, "Results", QStringLiteral("Results"), 9160, 120, 1935, 255, bold, Qt::AlignCenter);
 
     const int gridPlaces[3][2] = {{200, 3950}, {4230, 3900}, {8200, 3735}};
     const char* gridNames[3] = {"MSFlexGrid1", "MSFlexGrid2", "MSFlexGrid3"};
@@ -108,8 +88,8 @@ void showDSPval::BuildControls()
         grids[static_cast<size_t>(i)] = new qc::FlexGrid(this);
         qc::FlexGrid* grid = grids[static_cast<size_t>(i)];
         grid->setObjectName(QString::fromLatin1(gridNames[i]));
-        grid->setFont(regular);
-        PlaceTwips(grid, gridPlaces[i][0], 480, gridPlaces[i][1], 8175);
+        grid->setFont(qc::FormFont(8.25));
+        qc::PlaceTwips(grid, gridPlaces[i][0], 480, gridPlaces[i][1], 8175);
     }
     MSFlexGrid1 = grids[0];
     MSFlexGrid2 = grids[1];
@@ -119,17 +99,21 @@ void showDSPval::BuildControls()
     txtEdit2 = BuildEditor(MSFlexGrid2, &MSFlexGrid2Busy, &MSFlexGrid2ClickOutside);
     txtEdit2->setObjectName(QStringLiteral("txtEdit2"));
 
-    ShowDSPValModNumLabel = AddLabel(this, "ShowDSPValModNumLabel", "Module Number", 240, 9120, 1575, 375,
-                                     DialogFont(9.75, false), Qt::AlignLeft | Qt::AlignVCenter);
+    ShowDSPValModNumLabel = qc::AddLabel(this, "ShowDSPValModNumLabel", QStringLiteral("Module Number"), 240, 9120,
+                                         1575, 375, {.points = 9.75});
     ShowDSPValModNumEdit = new qc::NumEdit(this);
     ShowDSPValModNumEdit->setObjectName(QStringLiteral("ShowDSPValModNumEdit"));
     ShowDSPValModNumEdit->SetMinimum(0);
-    PlaceTwips(ShowDSPValModNumEdit, 1800, 9000, 735, 495);
+    qc::PlaceTwips(ShowDSPValModNumEdit, 1800, 9000, 735, 495);
 
-    ConvertDataType = AddButton(this, "ConvertDataType", "Hexadecimal", 5280, 9000, 1215, 375, regular);
-    RefreshDSPVal = AddButton(this, "RefreshDSPVal", "Refresh", 6720, 8760, 1455, 615, bold);
-    ApplyDSPParameters = AddButton(this, "ApplyDSPParameters", "Apply", 8400, 8760, 1455, 615, regular);
-    CloseShowDSPVal = AddButton(this, "CloseShowDSPVal", "Close", 10080, 8760, 1455, 615, regular);
+    ConvertDataType =
+        qc::AddButton(this, "ConvertDataType", QStringLiteral("Hexadecimal"), 5280, 9000, 1215, 375, regular);
+    RefreshDSPVal = qc::AddButton(this, "RefreshDSPVal", QStringLiteral("Refresh"), 6720, 8760, 1455, 615, bold);
+    ApplyDSPParameters =
+        qc::AddButton(this, "ApplyDSPParameters", QStringLiteral("Apply"), 8400, 8760, 1455, 615, regular);
+    CloseShowDSPVal = qc::AddButton(this, "CloseShowDSPVal", QStringLiteral("Close"), 10080, 8760, 1455, 615, regular);
+    for (QPushButton* b : {ConvertDataType, RefreshDSPVal, ApplyDSPParameters, CloseShowDSPVal})
+        b->setAutoDefault(false);
 
     const std::vector<QWidget*> tabOrder{MSFlexGrid1,        MSFlexGrid2,     MSFlexGrid3, RefreshDSPVal,
                                          CloseShowDSPVal,    txtEdit1,        txtEdit2,    ApplyDSPParameters,

@@ -1,9 +1,8 @@
 #include "GraphTools.h"
 
-#include "shell/ConfigPathBox.h"
-
 #include <CheckBox.h>
 #include <ComboBox.h>
+#include <FormLayout.h>
 #include <Graph.h>
 #include <TextBox.h>
 #include <Twips.h>
@@ -26,12 +25,6 @@ const char* const SelectSuffix[4] = {"0to3", "4to7", "8to11", "12to15"};
 
 const QString DeselectAll = QStringLiteral("Deselect All");
 const QString SelectAll = QStringLiteral("Select All");
-
-template <class T> T* Named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
 
 // The grey of a button face behind a list or read-out.
 void ButtonFaceBackground(QWidget* w)
@@ -117,28 +110,26 @@ void ShowCursorReadOuts(qc::Graph& graph, const ReadOuts& boxes, int cursorIndex
 
 qc::ComboBox* AddToolList(QWidget* page, const char* name, int left, int top, int width)
 {
-    auto* list = Named(new qc::ComboBox(page), QString::fromLatin1(name));
-    list->setFont(DialogFont(8.25, false));
+    auto* list = qc::Named(new qc::ComboBox(page), QString::fromLatin1(name));
+    list->setFont(qc::FormFont(8.25, false));
     ButtonFaceBackground(list);
-    PlaceTwips(list, left, top, width, ListHeightTwips);
+    qc::PlaceTwips(list, left, top, width, ListHeightTwips);
     return list;
 }
 
 QPushButton* AddToolButton(QWidget* page, const char* name, const QString& caption, int left, int top, int width)
 {
-    auto* button = Named(new QPushButton(caption, page), QString::fromLatin1(name));
-    button->setFont(DialogFont(8.25, false));
-    PlaceTwips(button, left, top, width, ButtonHeightTwips);
-    return button;
+    return qc::AddButton(page, QString::fromLatin1(name), caption, left, top, width, ButtonHeightTwips,
+                         {.points = 8.25});
 }
 
 qc::TextBox* AddReadOutBox(QWidget* page, const char* name, int left, int top, int width)
 {
-    auto* box = Named(new qc::TextBox(page), QString::fromLatin1(name));
-    box->setFont(DialogFont(8.25, false));
+    auto* box = qc::Named(new qc::TextBox(page), QString::fromLatin1(name));
+    box->setFont(qc::FormFont(8.25, false));
     box->SetLocked(true);
     ButtonFaceBackground(box);
-    PlaceTwips(box, left, top, width, ReadOutHeightTwips);
+    qc::PlaceTwips(box, left, top, width, ReadOutHeightTwips);
     return box;
 }
 
@@ -153,8 +144,8 @@ qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* cap
     QString labelName = QString::fromLatin1(name);
     if (labelName.endsWith(QLatin1String("Val")))
         labelName.chop(3);
-    AddDialogLabel(page, labelName, QString::fromLatin1(caption), boxTwips.left() - ReadOutLabelTwips,
-                   boxTwips.top() + 30, ReadOutLabelTwips, ReadOutHeightTwips);
+    qc::AddLabel(page, labelName, QString::fromLatin1(caption), boxTwips.left() - ReadOutLabelTwips,
+                 boxTwips.top() + 30, ReadOutLabelTwips, ReadOutHeightTwips, {.points = 8.25, .fitted = true});
     return AddReadOutBox(page, name, boxTwips.left(), boxTwips.top(), boxTwips.width());
 }
 
@@ -194,7 +185,7 @@ ToolControls BuildTools(QWidget* page, const ToolPlacement& place)
     auto list = [page](const char* name, QRect r) { return AddToolList(page, name, r.left(), r.top(), r.width()); };
     auto button = [page](const char* name, const char* caption, QRect r) {
         QPushButton* b = AddToolButton(page, name, QString::fromLatin1(caption), r.left(), r.top(), r.width());
-        PlaceTwips(b, r.left(), r.top(), r.width(), r.height());
+        qc::PlaceTwips(b, r.left(), r.top(), r.width(), r.height());
         return b;
     };
     ToolControls tools;
@@ -337,8 +328,9 @@ ChannelGraphs::ChannelGraphs(QWidget* page, const std::array<GroupPlacement, 4>&
         int x = p.boxes.x();
         for (int i = 0; i < 4; ++i) {
             const int k = 4 * g + i;
-            auto* box = Named(new qc::CheckBox(QStringLiteral("Ch%1").arg(k), page), QStringLiteral("Channel%1").arg(k));
-            box->setFont(DialogFont(8.25, false));
+            auto* box =
+                qc::Named(new qc::CheckBox(QStringLiteral("Ch%1").arg(k), page), QStringLiteral("Channel%1").arg(k));
+            box->setFont(qc::FormFont(8.25, false));
             // The box in its plot's colour.
             box->setAutoFillBackground(true);
             box->setBackgroundRole(QPalette::Window);
@@ -347,32 +339,30 @@ ChannelGraphs::ChannelGraphs(QWidget* page, const std::array<GroupPlacement, 4>&
             colours.setColor(QPalette::WindowText, Qt::black);
             box->setPalette(colours);
             box->SetValue(true);
-            PlaceTwips(box, x, p.boxes.y(), BoxWidthTwips - 60, BoxHeight);
+            qc::PlaceTwips(box, x, p.boxes.y(), BoxWidthTwips - 60, BoxHeight);
             connect(box, &qc::CheckBox::Click, this, [this, k] { Channel_Click(k); });
             boxes[static_cast<size_t>(k)] = box;
             x += BoxWidthTwips;
         }
-        auto* autoscale = Named(new QPushButton(QStringLiteral("Autoscale"), page),
-                                QStringLiteral("AutoScaleChs") + QLatin1String(GroupSuffix[g]));
-        autoscale->setFont(DialogFont(8.25, false));
-        PlaceTwips(autoscale, p.autoscale.left(), p.autoscale.top(), p.autoscale.width(), p.autoscale.height());
+        QPushButton* autoscale = qc::AddButton(page, QStringLiteral("AutoScaleChs") + QLatin1String(GroupSuffix[g]),
+                                               QStringLiteral("Autoscale"), p.autoscale.left(), p.autoscale.top(),
+                                               p.autoscale.width(), p.autoscale.height(), {.points = 8.25});
         connect(autoscale, &QPushButton::clicked, this, [this, g] { AutoScale_Click(g); });
         autoScaleButtons[static_cast<size_t>(g)] = autoscale;
         if (options.selectButtons) {
-            auto* select = Named(new QPushButton(DeselectAll, page),
-                                 QStringLiteral("SelectOrDeselectChs") + QLatin1String(SelectSuffix[g]));
-            select->setFont(DialogFont(8.25, false));
-            PlaceTwips(select, p.select.left(), p.select.top(), p.select.width(), p.select.height());
+            QPushButton* select =
+                qc::AddButton(page, QStringLiteral("SelectOrDeselectChs") + QLatin1String(SelectSuffix[g]), DeselectAll,
+                              p.select.left(), p.select.top(), p.select.width(), p.select.height(), {.points = 8.25});
             connect(select, &QPushButton::clicked, this, [this, g] { SelectOrDeselect_Click(g); });
             selectButtons[static_cast<size_t>(g)] = select;
         }
 
-        auto* graph = Named(new qc::Graph(page, 4, 2), options.graphPrefix + QLatin1String(GroupSuffix[g]));
+        auto* graph = qc::Named(new qc::Graph(page, 4, 2), options.graphPrefix + QLatin1String(GroupSuffix[g]));
         graph->Axes(1).SetCaption(options.xCaption);
         graph->Axes(2).SetCaption(options.yCaption);
         for (int i = 0; i < 4; ++i)
             graph->Plots(i + 1).SetLineColor(ChannelColour(4 * g + i));
-        PlaceTwips(graph, p.graph.left(), p.graph.top(), p.graph.width(), p.graph.height());
+        qc::PlaceTwips(graph, p.graph.left(), p.graph.top(), p.graph.width(), p.graph.height());
         graphs[static_cast<size_t>(g)] = graph;
     }
 }

@@ -6,6 +6,7 @@
 #include "shell/Quilo16_Globals.h"
 
 #include <CheckBox.h>
+#include <FormLayout.h>
 #include <Forms.h>
 #include <Twips.h>
 #include <VbText.h>
@@ -53,29 +54,25 @@ AdvancedRegisterBitsForm::AdvancedRegisterBitsForm(Word word) : word_(word)
     const Layout& layout = LayoutOf(word);
     setObjectName(QString::fromLatin1(layout.formName));
     setWindowTitle(QString::fromLatin1(layout.caption));
-    setFont(DialogFont(8.25, false));
+    setFont(qc::FormFont(8.25, false));
 
     const int boxes = static_cast<int>(Bits().size());
     const int frameHeight = FirstBoxTopTwips + boxes * layout.boxPitchTwips + 120;
-    Frame = new QGroupBox(QString::fromLatin1(layout.frameCaption), this);
-    Frame->setObjectName(QString::fromLatin1(layout.frameName));
-    Frame->setFont(DialogFont(12, true));
-    PlaceTwips(Frame, 240, 120, BoxWidthTwips + 2 * BoxLeftTwips, frameHeight);
+    Frame = qc::AddFrame(this, QString::fromLatin1(layout.frameName), QString::fromLatin1(layout.frameCaption), 240,
+                         120, BoxWidthTwips + 2 * BoxLeftTwips, frameHeight, {.points = 12, .bold = true});
     int top = FirstBoxTopTwips;
     for (const RegisterBit& b : Bits()) {
         auto* box = new qc::CheckBox(QString::fromLatin1(b.caption), Frame);
         box->setObjectName(QString::fromLatin1(b.box));
-        box->setFont(DialogFont(8.25, false));
-        PlaceTwips(box, BoxLeftTwips, top, BoxWidthTwips, BoxHeightTwips);
+        box->setFont(qc::FormFont(8.25, false));
+        qc::PlaceTwips(box, BoxLeftTwips, top, BoxWidthTwips, BoxHeightTwips);
         connect(box, &qc::CheckBox::Click, this, [this, box, bit = b.bit] { Box_Click(bit, box); });
         top += layout.boxPitchTwips;
     }
 
-    CloseAdvancedModCSRBSetupCommand = new QPushButton(QStringLiteral("Close"), this);
-    CloseAdvancedModCSRBSetupCommand->setObjectName(QStringLiteral("CloseAdvancedModCSRBSetupCommand"));
-    CloseAdvancedModCSRBSetupCommand->setFont(DialogFont(9.75, false));
-    PlaceTwips(CloseAdvancedModCSRBSetupCommand, (FormWidthTwips - 1575) / 2 - 60, 120 + frameHeight + 240, 1575,
-               495);
+    CloseAdvancedModCSRBSetupCommand =
+        qc::AddButton(this, "CloseAdvancedModCSRBSetupCommand", QStringLiteral("Close"),
+                      (FormWidthTwips - 1575) / 2 - 60, 120 + frameHeight + 240, 1575, 495, {.points = 9.75});
     connect(CloseAdvancedModCSRBSetupCommand, &QPushButton::clicked, this,
             &AdvancedRegisterBitsForm::CloseAdvancedModCSRBSetupCommand_Click);
 

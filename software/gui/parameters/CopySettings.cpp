@@ -52,6 +52,10 @@ constexpr int ModuleColTwips = 600;
 constexpr int ChannelColTwips = 500;
 constexpr int HeaderRowTwips = 550;
 constexpr int ModuleRowTwips = 400;
+// The captions, boxes and buttons in 9.75 pt, a label's caption narrowed to fit it; the frames in 12 pt.
+constexpr qc::ControlFont Regular{.points = 9.75};
+constexpr qc::ControlFont FittedLabel{.points = 9.75, .fitted = true};
+constexpr qc::ControlFont FrameFont{.points = 12};
 
 // The module count the form works with: NumModules within 0..24.
 int ShownModuleCount() { return std::clamp<int>(G().NumModules, 0, MaxModules); }
@@ -69,52 +73,6 @@ void ChangeItemBit(int bit, bool set)
     mask = static_cast<int16_t>(static_cast<uint16_t>(result & 0xFFFFu));
 }
 
-// The font at the point size, narrowed (where the face has narrower forms) until the widest of
-// the texts fits the width in pixels.
-QFont FittingFont(double points, const QStringList& texts, int widthPx)
-{
-    return qc::NarrowedToFit(DialogFont(points, false), texts, widthPx);
-}
-
-QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int width, int height)
-{
-    auto* label = new QLabel(text, parent);
-    PlaceTwips(label, left, top, width, height);
-    label->setFont(FittingFont(9.75, {text}, label->width()));
-    return label;
-}
-
-QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-                       int height)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(DialogFont(9.75, false));
-    PlaceTwips(button, left, top, width, height);
-    return button;
-}
-
-QGroupBox* AddFrame(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-                    int height)
-{
-    auto* frame = new QGroupBox(caption, parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFont(DialogFont(12, false));
-    PlaceTwips(frame, left, top, width, height);
-    return frame;
-}
-
-qc::NumEdit* AddSourceEdit(QWidget* parent, const char* name, int left, int top, double maximum)
-{
-    auto* edit = new qc::NumEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setFont(DialogFont(9.75, false));
-    edit->SetRange(0, maximum);
-    edit->SetIncrement(1);
-    PlaceTwips(edit, left, top, 735, 495);
-    return edit;
-}
-
 } // namespace
 
 CopySettings::CopySettings()
@@ -130,33 +88,38 @@ CopySettings::~CopySettings() { DisconnectFormControls(this); }
 
 void CopySettings::BuildControls()
 {
-    AddLabel(this, QStringLiteral("Source Module"), 240, 360, 1455, 375);
-    CS_SourceModuleEdit = AddSourceEdit(this, "CS_SourceModuleEdit", 1680, 240, MaxModules - 1);
-    AddLabel(this, QStringLiteral("Source Channel"), 2760, 360, 1455, 375);
-    CS_SourceChannelEdit = AddSourceEdit(this, "CS_SourceChannelEdit", 4320, 240, ChannelsPerModule - 1);
+    qc::AddLabel(this, {}, QStringLiteral("Source Module"), 240, 360, 1455, 375, FittedLabel);
+    CS_SourceModuleEdit = qc::AddNumEdit(this, "CS_SourceModuleEdit", MaxModules - 1, 1680, 240, 735, 495, Regular);
+    qc::AddLabel(this, {}, QStringLiteral("Source Channel"), 2760, 360, 1455, 375, FittedLabel);
+    CS_SourceChannelEdit =
+        qc::AddNumEdit(this, "CS_SourceChannelEdit", ChannelsPerModule - 1, 4320, 240, 735, 495, Regular);
 
-    CS_CopyItemsFrame = AddFrame(this, "CS_CopyItemsFrame", QStringLiteral("Items to Copy"), 240, 960, 3135, 4935);
+    CS_CopyItemsFrame =
+        qc::AddFrame(this, "CS_CopyItemsFrame", QStringLiteral("Items to Copy"), 240, 960, 3135, 4935, FrameFont);
     for (size_t i = 0; i < Items.size(); ++i) {
         auto* box = new qc::CheckBox(QString::fromLatin1(Items[i].caption), CS_CopyItemsFrame);
         box->setObjectName(QString::fromLatin1(Items[i].name));
-        PlaceTwips(box, 240, 480 + 360 * static_cast<int>(i), 2775, 300);
+        qc::PlaceTwips(box, 240, 480 + 360 * static_cast<int>(i), 2775, 300);
         // Room for the box's square and its spacing beside the caption.
-        box->setFont(FittingFont(9.75, {box->text()}, box->width() - qc::TwipsToPixels(360)));
+        box->setFont(qc::NarrowedToFit(qc::FormFont(9.75), {box->text()}, box->width() - qc::TwipsToPixels(360)));
         ItemChecks[i] = box;
     }
-    SelectAllCommand = AddButton(this, "SelectAllCommand", QStringLiteral("Select all"), 360, 6200, 1095, 375);
-    ClearAllCommand = AddButton(this, "ClearAllCommand", QStringLiteral("Clear all"), 1920, 6200, 1095, 375);
+    SelectAllCommand =
+        qc::AddButton(this, "SelectAllCommand", QStringLiteral("Select all"), 360, 6200, 1095, 375, Regular);
+    ClearAllCommand =
+        qc::AddButton(this, "ClearAllCommand", QStringLiteral("Clear all"), 1920, 6200, 1095, 375, Regular);
 
-    CS_DestinationFrame = AddFrame(this, "CS_DestinationFrame", QStringLiteral("Destination Modules and Channels"),
-                                   3480, 1080, 9855, 4095);
+    CS_DestinationFrame = qc::AddFrame(this, "CS_DestinationFrame", QStringLiteral("Destination Modules and Channels"),
+                                       3480, 1080, 9855, 4095, FrameFont);
     CS_DestinationGrid = new qc::FlexGrid(CS_DestinationFrame);
     CS_DestinationGrid->setObjectName(QStringLiteral("CS_DestinationGrid"));
-    CS_DestinationGrid->setFont(FittingFont(8.25, {QStringLiteral("Ch 15"), QStringLiteral("Module")},
-                                            qc::TwipsToPixels(ChannelColTwips) - 4));
-    PlaceTwips(CS_DestinationGrid, 120, 360, 9585, 3615);
+    CS_DestinationGrid->setFont(qc::NarrowedToFit(qc::FormFont(8.25),
+                                                  {QStringLiteral("Ch 15"), QStringLiteral("Module")},
+                                                  qc::TwipsToPixels(ChannelColTwips) - 4));
+    qc::PlaceTwips(CS_DestinationGrid, 120, 360, 9585, 3615);
 
-    CopyCommand = AddButton(this, "CopyCommand", QStringLiteral("Copy"), 4680, 5760, 1455, 735);
-    CloseCommand = AddButton(this, "CloseCommand", QStringLiteral("Close"), 7440, 5760, 1575, 735);
+    CopyCommand = qc::AddButton(this, "CopyCommand", QStringLiteral("Copy"), 4680, 5760, 1455, 735, Regular);
+    CloseCommand = qc::AddButton(this, "CloseCommand", QStringLiteral("Close"), 7440, 5760, 1575, 735, Regular);
 }
 
 void CopySettings::ConnectHandlers()

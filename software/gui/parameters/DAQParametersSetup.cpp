@@ -42,36 +42,6 @@ const char* const TabCaptions[] = {
     "Trigger Stretch Lengths", "FIFO Delays",     "Multiplicity",      "QDC",
 };
 
-void Place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(qc::TwipsToPixels(left), qc::TwipsToPixels(top), qc::TwipsToPixels(width),
-                   qc::TwipsToPixels(height));
-}
-
-// The form runtime's "MS Sans Serif" at the point size (a sans-serif face where it is missing).
-QFont FormFont(double points, bool bold) { return qc::FormFont(points, bold); }
-
-template <class T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
-{
-    auto* label = Named(new QLabel(text, parent), name);
-    Place(label, left, top, width, height);
-    return label;
-}
-
-QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-                       int height)
-{
-    auto* button = Named(new QPushButton(caption, parent), name);
-    Place(button, left, top, width, height);
-    return button;
-}
-
 // A command button whose caption wraps onto several lines, as the runtime's buttons do.
 class WrappingButton : public QPushButton
 {
@@ -94,22 +64,22 @@ protected:
 QPushButton* AddWrappingButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
                                int height)
 {
-    auto* button = Named(new WrappingButton(caption, parent), name);
-    Place(button, left, top, width, height);
+    auto* button = qc::Named(new WrappingButton(caption, parent), name);
+    qc::PlaceTwips(button, left, top, width, height);
     return button;
 }
 
 qc::MultiLineTextBox* AddLegend(QWidget* parent, const char* name, const QStringList& lines, int left, int top,
                                 int width, int height)
 {
-    auto* box = Named(new qc::MultiLineTextBox(parent), name);
-    box->setFont(FormFont(9.75, false));
+    auto* box = qc::Named(new qc::MultiLineTextBox(parent), name);
+    box->setFont(qc::FormFont(9.75, false));
     // A plain multi-line box of the runtime: no scroll bars, the text from its top left corner.
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->document()->setDocumentMargin(2);
     box->SetText(lines.join(QLatin1Char('\n')));
-    Place(box, left, top, width, height);
+    qc::PlaceTwips(box, left, top, width, height);
     return box;
 }
 
@@ -136,21 +106,18 @@ DAQParametersSetup::DAQParametersSetup()
 {
     setObjectName(QStringLiteral("DAQParametersSetup"));
     setWindowTitle(QStringLiteral("Set DAQ Parameters"));
-    setFont(FormFont(8.25, false));
+    setFont(qc::FormFont(8.25, false));
 
-    SSTab1 = Named(new qc::TabControl(this, TabsPerRow), "SSTab1");
+    SSTab1 = qc::Named(new qc::TabControl(this, TabsPerRow), "SSTab1");
     for (const char* caption : TabCaptions)
         SSTab1->AddTab(QString::fromLatin1(caption));
-    Place(SSTab1, 120, 240, 9930, 8895);
+    qc::PlaceTwips(SSTab1, 120, 240, 9930, 8895);
 
-    SetDAQParModNumLabel = AddLabel(this, "SetDAQParModNumLabel", QStringLiteral("Module Number"), 1200, 9675, 1815, 375);
-    SetDAQParModNumLabel->setFont(FormFont(12, false));
-    DAQParSetupModNumEdit = Named(new qc::NumEdit(this), "DAQParSetupModNumEdit");
-    DAQParSetupModNumEdit->SetRange(0, 6);
-    DAQParSetupModNumEdit->SetIncrement(1);
-    Place(DAQParSetupModNumEdit, 3120, 9600, 735, 495);
-    CloseDAQParSetupCommand = AddButton(this, "CloseDAQParSetupCommand", QStringLiteral("Close"), 7920, 9720, 1935, 615);
-    CloseDAQParSetupCommand->setFont(FormFont(9.75, false));
+    SetDAQParModNumLabel = qc::AddLabel(this, "SetDAQParModNumLabel", QStringLiteral("Module Number"), 1200, 9675, 1815,
+                                        375, {.points = 12});
+    DAQParSetupModNumEdit = qc::AddNumEdit(this, "DAQParSetupModNumEdit", 6, 3120, 9600, 735, 495);
+    CloseDAQParSetupCommand = qc::AddButton(this, "CloseDAQParSetupCommand", QStringLiteral("Close"), 7920, 9720, 1935,
+                                            615, {.points = 9.75});
 
     BuildFilterTab(SSTab1->Page(0));
     BuildDecayTimeTab(SSTab1->Page(3));
@@ -173,83 +140,71 @@ DAQParametersSetup::~DAQParametersSetup()
 
 void DAQParametersSetup::BuildFilterTab(QWidget* page)
 {
-    const QFont bold = FormFont(8.25, true);
-    EnergyFilterLabel = AddLabel(page, "EnergyFilterLabel", QStringLiteral("Energy Filter"), 1200, 1260, 1935, 255);
-    EnergyFilterLabel->setFont(bold);
-    TriggerFilterLabel = AddLabel(page, "TriggerFilterLabel", QStringLiteral("Trigger Filter"), 5880, 1260, 1935, 255);
-    TriggerFilterLabel->setFont(bold);
+    constexpr qc::ControlFont bold{.points = 8.25, .bold = true};
+    EnergyFilterLabel =
+        qc::AddLabel(page, "EnergyFilterLabel", QStringLiteral("Energy Filter"), 1200, 1260, 1935, 255, bold);
+    TriggerFilterLabel =
+        qc::AddLabel(page, "TriggerFilterLabel", QStringLiteral("Trigger Filter"), 5880, 1260, 1935, 255, bold);
 
     SlowFilterRangeLabel =
-        AddLabel(page, "SlowFilterRangeLabel", QStringLiteral("Energy Filter Range"), 960, 8220, 1545, 255);
-    SlowFilterRangeEdit = Named(new qc::NumEdit(page), "SlowFilterRangeEdit");
+        qc::AddLabel(page, "SlowFilterRangeLabel", QStringLiteral("Energy Filter Range"), 960, 8220, 1545, 255);
+    SlowFilterRangeEdit = qc::Named(new qc::NumEdit(page), "SlowFilterRangeEdit");
     SlowFilterRangeEdit->SetValue(2);
-    Place(SlowFilterRangeEdit, 2520, 8100, 735, 495);
+    qc::PlaceTwips(SlowFilterRangeEdit, 2520, 8100, 735, 495);
     FastFilterRangeLabel =
-        AddLabel(page, "FastFilterRangeLabel", QStringLiteral("Trigger Filter Range"), 5280, 8220, 1545, 255);
-    FastFilterRangeEdit = Named(new qc::NumEdit(page), "FastFilterRangeEdit");
-    Place(FastFilterRangeEdit, 6840, 8100, 735, 495);
+        qc::AddLabel(page, "FastFilterRangeLabel", QStringLiteral("Trigger Filter Range"), 5280, 8220, 1545, 255);
+    FastFilterRangeEdit = qc::Named(new qc::NumEdit(page), "FastFilterRangeEdit");
+    qc::PlaceTwips(FastFilterRangeEdit, 6840, 8100, 735, 495);
 }
 
 void DAQParametersSetup::BuildDecayTimeTab(QWidget* page)
 {
-    FindTauFrame = Named(new QGroupBox(QStringLiteral("Auto Tau_Finder"), page), "FindTauFrame");
-    Place(FindTauFrame, 3960, 1140, 5175, 6855);
+    FindTauFrame = qc::AddFrame(page, "FindTauFrame", QStringLiteral("Auto Tau_Finder"), 3960, 1140, 5175, 6855);
     AutoFindTau = AddWrappingButton(FindTauFrame, "AutoFindTau", QStringLiteral("Find Decay Times (Tau) for All 16 Channels"),
                             2760, 2160, 2175, 855);
     AcceptTauValue =
         AddWrappingButton(FindTauFrame, "AcceptTauValue", QStringLiteral("Accept Found Decay Times"), 2760, 3360, 2175, 855);
-    AutoTauFinderText = AddLabel(FindTauFrame, "AutoTauFinderText",
-                                 QStringLiteral("Empty rows mean Auto \nTau_Finder did not find decay \ntime for such "
-                                                "channels \nsuccessfully"),
-                                 2760, 4560, 2175, 975);
-    AutoTauFinderText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    AutoTauFinderText = qc::AddLabel(FindTauFrame, "AutoTauFinderText",
+                                     QStringLiteral("Empty rows mean Auto \nTau_Finder did not find decay \ntime for "
+                                                    "such channels \nsuccessfully"),
+                                     2760, 4560, 2175, 975, {}, Qt::AlignLeft | Qt::AlignTop);
 }
 
 void DAQParametersSetup::BuildControlRegistersTab(QWidget* page)
 {
-    const QFont frameFont = FormFont(12, true);
-    const QFont boxFont = FormFont(8.25, false);
+    constexpr qc::ControlFont frameFont{.points = 12, .bold = true};
+    constexpr qc::ControlFont regular{.points = 8.25};
+    const QFont boxFont = qc::FormFont(8.25, false);
 
-    EditModCSRBFrame =
-        Named(new QGroupBox(QStringLiteral("Module Control Register B"), page), "EditModCSRBFrame");
-    EditModCSRBFrame->setFont(frameFont);
-    Place(EditModCSRBFrame, 360, 1100, 8895, 2925);
+    EditModCSRBFrame = qc::AddFrame(page, "EditModCSRBFrame", QStringLiteral("Module Control Register B"), 360, 1100,
+                                    8895, 2925, frameFont);
     int top = 420;
     for (const RegisterBit& b : ModCSRBTabBits()) {
-        auto* box = Named(new qc::CheckBox(QString::fromLatin1(b.caption), EditModCSRBFrame), b.box);
+        auto* box = qc::Named(new qc::CheckBox(QString::fromLatin1(b.caption), EditModCSRBFrame), b.box);
         box->setFont(boxFont);
-        Place(box, 240, top, b.noteName ? 4935 : 8400, 315);
+        qc::PlaceTwips(box, 240, top, b.noteName ? 4935 : 8400, 315);
         if (b.noteName) {
-            QLabel* note = AddLabel(EditModCSRBFrame, b.noteName, QString::fromLatin1(b.note), 5220, top + 30, 3555, 255);
-            note->setFont(boxFont);
+            qc::AddLabel(EditModCSRBFrame, b.noteName, QString::fromLatin1(b.note), 5220, top + 30, 3555, 255, regular);
         }
         top += 360;
     }
-    ModCSRBAdvancedBits_Button = AddButton(EditModCSRBFrame, "ModCSRBAdvancedBits_Button",
-                                           QStringLiteral("Advanced Settings"), 600, 2350, 1575, 375);
-    ModCSRBAdvancedBits_Button->setFont(boxFont);
+    ModCSRBAdvancedBits_Button = qc::AddButton(EditModCSRBFrame, "ModCSRBAdvancedBits_Button",
+                                               QStringLiteral("Advanced Settings"), 600, 2350, 1575, 375, regular);
 
-    EditChanCSRAFrame =
-        Named(new QGroupBox(QStringLiteral("Channel Control Register A"), page), "EditChanCSRAFrame");
-    EditChanCSRAFrame->setFont(frameFont);
-    Place(EditChanCSRAFrame, 360, 4185, 8895, 4575);
+    EditChanCSRAFrame = qc::AddFrame(page, "EditChanCSRAFrame", QStringLiteral("Channel Control Register A"), 360, 4185,
+                                     8895, 4575, frameFont);
     top = 420;
     for (const RegisterBit& b : ChanCSRATabBits()) {
-        auto* box = Named(new qc::CheckBox(QString::fromLatin1(b.caption), EditChanCSRAFrame), b.box);
+        auto* box = qc::Named(new qc::CheckBox(QString::fromLatin1(b.caption), EditChanCSRAFrame), b.box);
         box->setFont(boxFont);
-        Place(box, 240, top, 5175, 315);
+        qc::PlaceTwips(box, 240, top, 5175, 315);
         top += 345;
     }
-    ChanCSRALabel = AddLabel(EditChanCSRAFrame, "ChanCSRALabel", QStringLiteral("Channel Number"), 5880, 780, 1455, 255);
-    ChanCSRALabel->setFont(boxFont);
-    CHANCSRAChanNumEdit = Named(new qc::NumEdit(EditChanCSRAFrame), "CHANCSRAChanNumEdit");
-    CHANCSRAChanNumEdit->SetRange(0, 15);
-    CHANCSRAChanNumEdit->SetIncrement(1);
-    CHANCSRAChanNumEdit->setFont(boxFont);
-    Place(CHANCSRAChanNumEdit, 7440, 660, 735, 495);
-    ChanCSRAAdvancedBits_Button = AddButton(EditChanCSRAFrame, "ChanCSRAAdvancedBits_Button",
-                                            QStringLiteral("Advanced Settings"), 600, 3960, 1575, 375);
-    ChanCSRAAdvancedBits_Button->setFont(boxFont);
+    ChanCSRALabel = qc::AddLabel(EditChanCSRAFrame, "ChanCSRALabel", QStringLiteral("Channel Number"), 5880, 780, 1455,
+                                 255, regular);
+    CHANCSRAChanNumEdit = qc::AddNumEdit(EditChanCSRAFrame, "CHANCSRAChanNumEdit", 15, 7440, 660, 735, 495, regular);
+    ChanCSRAAdvancedBits_Button = qc::AddButton(EditChanCSRAFrame, "ChanCSRAAdvancedBits_Button",
+                                                QStringLiteral("Advanced Settings"), 600, 3960, 1575, 375, regular);
 }
 
 void DAQParametersSetup::BuildGrids()
@@ -287,10 +242,9 @@ void DAQParametersSetup::BuildLegends()
         cfd << QStringLiteral("%1    ->    w = %2").arg(n).arg(QString::fromLatin1(factors[n]));
     CFDTextBox = AddLegend(SSTab1->Page(7), "CFDTextBox", cfd, 5880, 2400, 3255, 2655);
 
-    MultiplicityTextBox =
-        AddLabel(SSTab1->Page(10), "MultiplicityTextBox",
-                 QStringLiteral("(All entries in the above tables are hexadecimal numbers)"), 2520, 8400, 4815, 315);
-    MultiplicityTextBox->setAlignment(Qt::AlignCenter);
+    MultiplicityTextBox = qc::AddLabel(SSTab1->Page(10), "MultiplicityTextBox",
+                                       QStringLiteral("(All entries in the above tables are hexadecimal numbers)"),
+                                       2520, 8400, 4815, 315, {}, Qt::AlignCenter);
 }
 
 void DAQParametersSetup::ConnectHandlers()

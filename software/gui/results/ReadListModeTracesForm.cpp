@@ -13,6 +13,7 @@
 
 #include <CheckBox.h>
 #include <FlexGrid.h>
+#include <FormLayout.h>
 #include <Forms.h>
 #include <Graph.h>
 #include <ImageButton.h>
@@ -39,36 +40,15 @@ constexpr int TabLeft = 120, TabTop = 120, TabWidth = 10920, TabHeight = 8880;
 constexpr int TabRowTwips = 360;
 constexpr int PageTop = 540; // first line below the tab row, relative to the tab control
 constexpr int SideLeft = 11160, SideWidth = 3480;
-
-template <class W> W* Named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, bool bold, int left, int top, int width,
-                 int height)
-{
-    auto* label = Named(new QLabel(text, parent), name);
-    label->setFont(DialogFont(8.25, bold));
-    PlaceTwips(label, left, top, width, height);
-    return label;
-}
-
-QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, bool bold, int left, int top,
-                       int width, int height)
-{
-    auto* button = Named(new QPushButton(caption, parent), name);
-    button->setFont(DialogFont(8.25, bold));
-    PlaceTwips(button, left, top, width, height);
-    return button;
-}
+// Every caption, box and button in 8.25 pt.
+constexpr qc::ControlFont Regular{.points = 8.25};
+constexpr qc::ControlFont Bold{.points = 8.25, .bold = true};
 
 qc::TextBox* AddTextBox(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
-    auto* box = Named(new qc::TextBox(parent), name);
-    box->setFont(DialogFont(8.25, false));
-    PlaceTwips(box, left, top, width, height);
+    auto* box = qc::Named(new qc::TextBox(parent), name);
+    box->setFont(qc::FormFont(8.25, false));
+    qc::PlaceTwips(box, left, top, width, height);
     return box;
 }
 
@@ -88,8 +68,8 @@ qc::TextBox* AddLegend(QWidget* parent, const char* name, const QString& text, c
 qc::Graph* AddGraph(QWidget* parent, const char* name, int plots, const QString& yCaption, int left, int top,
                     int width, int height)
 {
-    auto* graph = Named(new qc::Graph(parent, plots, 2), name);
-    PlaceTwips(graph, left, top, width, height);
+    auto* graph = qc::Named(new qc::Graph(parent, plots, 2), name);
+    qc::PlaceTwips(graph, left, top, width, height);
     for (int p = 1; p <= plots; ++p)
         graph->Plots(p).SetLineColor(ChannelGraphs::ChannelColour(p - 1)); // green, red, yellow
     graph->Cursors(1).SetColor(QColor(255, 0, 0));
@@ -102,7 +82,7 @@ qc::Graph* AddGraph(QWidget* parent, const char* name, int plots, const QString&
 // The grid's font: the dialogs' face, smaller where the widest heading would not fit its column.
 QFont GridFont()
 {
-    QFont font = DialogFont(8.25, false);
+    QFont font = qc::FormFont(8.25, false);
     const int room = qc::TwipsToPixels(1100) - 6;
     while (font.pointSizeF() > 6.5 && QFontMetrics(font).horizontalAdvance(QStringLiteral("Energy (16bit)")) > room)
         font.setPointSizeF(font.pointSizeF() - 0.25);
@@ -115,7 +95,7 @@ void SetGraphTitle(qc::Graph* graph, const QString& title)
 {
     QCustomPlot* canvas = graph->Canvas();
     canvas->plotLayout()->insertRow(0);
-    auto* text = new QCPTextElement(canvas, title, DialogFont(9.75, true));
+    auto* text = new QCPTextElement(canvas, title, qc::FormFont(9.75, true));
     text->setObjectName(QStringLiteral("Title"));
     canvas->plotLayout()->addElement(0, 0, text);
 }
@@ -144,10 +124,10 @@ void RegisterReadListModeTracesForm() { ReadListModeTracesForm::Register(); }
 
 void ReadListModeTracesForm::BuildControls()
 {
-    ListModeTabs = Named(new qc::TabControl(this), "ListModeTabs");
-    ListModeTabs->setFont(DialogFont(8.25, false));
+    ListModeTabs = qc::Named(new qc::TabControl(this), "ListModeTabs");
+    ListModeTabs->setFont(qc::FormFont(8.25, false));
     ListModeTabs->SetTabHeight(TabRowTwips);
-    PlaceTwips(ListModeTabs, TabLeft, TabTop, TabWidth, TabHeight);
+    qc::PlaceTwips(ListModeTabs, TabLeft, TabTop, TabWidth, TabHeight);
     QWidget* single = ListModeTabs->AddTab(QStringLiteral("List mode trace - single channel"));
     QWidget* sixteen = ListModeTabs->AddTab(QStringLiteral("List mode trace - 16 channels"));
     QWidget* filters = ListModeTabs->AddTab(QStringLiteral("List mode trace - filter responses"));
@@ -174,12 +154,9 @@ void ReadListModeTracesForm::BuildSingleChannelPage(QWidget* page)
     options.yScaling = false;
     singleTools = std::make_unique<SingleGraphTools>(page, ListModeTracesGraph, QRect(8700, PageTop, 2040, 5700), options);
 
-    AddLabel(page, "ChannelNumberLabel", QStringLiteral("Channel Number"), false, 8700, 4200, 2040, 300);
-    SglChListModeTracesChanNumEdit = Named(new qc::NumEdit(page), "SglChListModeTracesChanNumEdit");
-    SglChListModeTracesChanNumEdit->setFont(DialogFont(8.25, false));
-    SglChListModeTracesChanNumEdit->SetRange(0, 15);
-    SglChListModeTracesChanNumEdit->SetIncrement(1);
-    PlaceTwips(SglChListModeTracesChanNumEdit, 8700, 4530, 1200, 375);
+    qc::AddLabel(page, "ChannelNumberLabel", QStringLiteral("Channel Number"), 8700, 4200, 2040, 300, Regular);
+    SglChListModeTracesChanNumEdit =
+        qc::AddNumEdit(page, "SglChListModeTracesChanNumEdit", 15, 8700, 4530, 1200, 375, Regular);
 }
 
 void ReadListModeTracesForm::BuildFilterPage(QWidget* page)
@@ -192,19 +169,20 @@ void ReadListModeTracesForm::BuildFilterPage(QWidget* page)
     fastLegends = {AddLegend(page, "TextFFTrace", QStringLiteral("Trace"), QColor(0, 192, 0), 120, fastTop + 60),
                    AddLegend(page, "TextFFFilter", QStringLiteral("Fast Filter"), QColor(255, 0, 0), 1380, fastTop + 60),
                    AddLegend(page, "TextFFCFD", QStringLiteral("CFD"), QColor(255, 255, 0), 2640, fastTop + 60)};
-    AddLabel(page, "EventChanNumberLabel", QStringLiteral("Event channel number"), false, 4200, fastTop + 90, 1900, 300);
+    qc::AddLabel(page, "EventChanNumberLabel", QStringLiteral("Event channel number"), 4200, fastTop + 90, 1900, 300,
+                 Regular);
     EventChanNumberText = AddTextBox(page, "EventChanNumberText", 6120, fastTop + 45, 720, 330);
     EventChanNumberText->setAlignment(Qt::AlignCenter);
-    LMTraceFastFilterAutoScale = AddButton(page, "LMTraceFastFilterAutoScale", QStringLiteral("Autoscale"), false,
-                                           width - 1320, fastTop + 30, 1440, 390);
+    LMTraceFastFilterAutoScale = qc::AddButton(page, "LMTraceFastFilterAutoScale", QStringLiteral("Autoscale"),
+                                               width - 1320, fastTop + 30, 1440, 390, Regular);
     LMTraceFastFilterGraph =
         AddGraph(page, "LMTraceFastFilterGraph", 3, AdcUnits, 120, fastTop + 480, width, graphHeight);
     SetGraphTitle(LMTraceFastFilterGraph, QStringLiteral("Fast Filter Responses"));
 
     slowLegends = {AddLegend(page, "TextSFTrace", QStringLiteral("Trace"), QColor(0, 192, 0), 120, slowTop + 60),
                    AddLegend(page, "TextSFFilter", QStringLiteral("Slow Filter"), QColor(255, 0, 0), 1380, slowTop + 60)};
-    LMTraceSlowFilterAutoScale = AddButton(page, "LMTraceSlowFilterAutoScale", QStringLiteral("Autoscale"), false,
-                                           width - 1320, slowTop + 30, 1440, 390);
+    LMTraceSlowFilterAutoScale = qc::AddButton(page, "LMTraceSlowFilterAutoScale", QStringLiteral("Autoscale"),
+                                               width - 1320, slowTop + 30, 1440, 390, Regular);
     LMTraceSlowFilterGraph =
         AddGraph(page, "LMTraceSlowFilterGraph", 2, AdcUnits, 120, slowTop + 480, width, graphHeight);
     SetGraphTitle(LMTraceSlowFilterGraph, QStringLiteral("Slow Filter Responses"));
@@ -212,47 +190,46 @@ void ReadListModeTracesForm::BuildFilterPage(QWidget* page)
 
 void ReadListModeTracesForm::BuildSideAndFileControls()
 {
-    ListModeEventsEnergyGrid = Named(new qc::FlexGrid(this), "ListModeEventsEnergyGrid");
+    ListModeEventsEnergyGrid = qc::Named(new qc::FlexGrid(this), "ListModeEventsEnergyGrid");
     ListModeEventsEnergyGrid->setFont(GridFont());
     // The three columns (500 + 1100 + 1600 twips) and 17 rows of 300 twips, with the frame.
     constexpr int GridWidth = 3200 + 60, GridHeight = 17 * 300 + 60;
-    PlaceTwips(ListModeEventsEnergyGrid, SideLeft + (SideWidth - GridWidth) / 2, TabTop + 60, GridWidth, GridHeight);
+    qc::PlaceTwips(ListModeEventsEnergyGrid, SideLeft + (SideWidth - GridWidth) / 2, TabTop + 60, GridWidth,
+                   GridHeight);
 
     ComputeFilterResponsesCheckBox =
-        Named(new qc::CheckBox(QStringLiteral("Compute Filter Responses"), this), "ComputeFilterResponsesCheckBox");
-    ComputeFilterResponsesCheckBox->setFont(DialogFont(8.25, false));
-    PlaceTwips(ComputeFilterResponsesCheckBox, SideLeft + 120, 5640, SideWidth - 120, 360);
+        qc::Named(new qc::CheckBox(QStringLiteral("Compute Filter Responses"), this), "ComputeFilterResponsesCheckBox");
+    ComputeFilterResponsesCheckBox->setFont(qc::FormFont(8.25, false));
+    qc::PlaceTwips(ComputeFilterResponsesCheckBox, SideLeft + 120, 5640, SideWidth - 120, 360);
 
     const int fileTop = TabTop + TabHeight + 180;
-    ListModeFileLabel =
-        AddLabel(this, "ListModeFileLabel", QStringLiteral("List mode data file"), false, 120, fileTop + 45, 2040, 300);
+    ListModeFileLabel = qc::AddLabel(this, "ListModeFileLabel", QStringLiteral("List mode data file"), 120,
+                                     fileTop + 45, 2040, 300, Regular);
     ListModeDataFile = AddTextBox(this, "ListModeDataFile", 2160, fileTop, 8340, 330);
-    OpenListModeFile = Named(new qc::ImageButton(this), "OpenListModeFile");
+    OpenListModeFile = qc::Named(new qc::ImageButton(this), "OpenListModeFile");
     OpenListModeFile->SetPicture(BrowsePicture());
     OpenListModeFile->setAutoRaise(true);
     OpenListModeFile->setToolTip(QStringLiteral("Select the list mode data file"));
-    PlaceTwips(OpenListModeFile, 10560, fileTop + 45, 240, 225);
+    qc::PlaceTwips(OpenListModeFile, 10560, fileTop + 45, 240, 225);
 
     const int countTop = fileTop + 600;
-    TotalListModeNumEventsLabel = AddLabel(this, "TotalListModeNumEventsLabel", QStringLiteral("Total number of events"),
-                                           false, 120, countTop + 45, 2040, 300);
+    TotalListModeNumEventsLabel =
+        qc::AddLabel(this, "TotalListModeNumEventsLabel", QStringLiteral("Total number of events"), 120, countTop + 45,
+                     2040, 300, Regular);
     TotalNumEventsText = AddTextBox(this, "TotalNumEventsText", 2160, countTop, 1440, 330);
     TotalNumEventsText->SetLocked(true);
-    SelectEventNumLabel = AddLabel(this, "SelectEventNumLabel", QStringLiteral("Select event number"), true, 3840,
-                                   countTop + 45, 1920, 300);
-    ListModeEventNumberEdit = Named(new qc::NumEdit(this), "ListModeEventNumberEdit");
-    ListModeEventNumberEdit->setFont(DialogFont(8.25, false));
-    ListModeEventNumberEdit->SetRange(0, 2147483647.0);
-    ListModeEventNumberEdit->SetIncrement(1);
-    PlaceTwips(ListModeEventNumberEdit, 5820, countTop - 20, 1560, 375);
+    SelectEventNumLabel = qc::AddLabel(this, "SelectEventNumLabel", QStringLiteral("Select event number"), 3840,
+                                       countTop + 45, 1920, 300, Bold);
+    ListModeEventNumberEdit =
+        qc::AddNumEdit(this, "ListModeEventNumberEdit", 2147483647.0, 5820, countTop - 20, 1560, 375, Regular);
 
-    ReadListModeDataFromFile = AddButton(this, "ReadListModeDataFromFile", QStringLiteral("Read from file"), true,
-                                         8640, countTop - 60, 1860, 450);
-    CloseListModeTracesForm = AddButton(this, "CloseListModeTracesForm", QStringLiteral("Close"), false,
-                                        SideLeft + (SideWidth - 1860) / 2, countTop - 60, 1860, 450);
+    ReadListModeDataFromFile = qc::AddButton(this, "ReadListModeDataFromFile", QStringLiteral("Read from file"), 8640,
+                                             countTop - 60, 1860, 450, Bold);
+    CloseListModeTracesForm = qc::AddButton(this, "CloseListModeTracesForm", QStringLiteral("Close"),
+                                            SideLeft + (SideWidth - 1860) / 2, countTop - 60, 1860, 450, Regular);
 
-    ListModeStatusText = AddLabel(this, "ListModeStatusText", QString(), false, 120, countTop + 480,
-                                  SideLeft + SideWidth - 240, 300);
+    ListModeStatusText = qc::AddLabel(this, "ListModeStatusText", QString(), 120, countTop + 480,
+                                      SideLeft + SideWidth - 240, 300, Regular);
     ListModeStatusText->setTextFormat(Qt::PlainText);
 }
 

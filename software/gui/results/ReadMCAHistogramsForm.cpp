@@ -12,6 +12,7 @@
 #include "shell/Quilo16_Globals.h"
 
 #include <ComboBox.h>
+#include <FormLayout.h>
 #include <Forms.h>
 #include <Graph.h>
 #include <ImageButton.h>
@@ -34,6 +35,9 @@ const QString FormName = QStringLiteral("ReadMCAHistogramsForm");
 constexpr int TabTwips = 375;
 constexpr int EditHeightTwips = 345;
 constexpr int ButtonHeightTwips = 420;
+// Every caption, box and button in 8.25 pt, a label's caption narrowed to fit it.
+constexpr qc::ControlFont Regular{.points = 8.25};
+constexpr qc::ControlFont FittedLabel{.points = 8.25, .fitted = true};
 constexpr double LastBin = McaBins - 1;
 
 // The box of a failed histogram read.
@@ -48,26 +52,6 @@ void ReadFailed(const char* function, int16_t module, int16_t channel)
 int16_t Int16Of(const qc::NumEdit* edit) { return qc::CInt(edit->Value()).value_or(0); }
 
 uint32_t* LibraryBins(McaHistogram& h) { return reinterpret_cast<uint32_t*>(h.data()); }
-
-QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(DialogFont(8.25, false));
-    PlaceTwips(button, left, top, width, ButtonHeightTwips);
-    return button;
-}
-
-qc::NumEdit* AddNumEdit(QWidget* parent, const char* name, int left, int top, double maximum)
-{
-    auto* edit = new qc::NumEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setFont(DialogFont(8.25, false));
-    edit->SetRange(0, maximum);
-    edit->SetIncrement(1);
-    PlaceTwips(edit, left, top, 735, EditHeightTwips);
-    return edit;
-}
 
 } // namespace
 
@@ -88,9 +72,9 @@ void ReadMCAHistogramsForm::BuildControls()
 {
     SSTab1 = new qc::TabControl(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    SSTab1->setFont(DialogFont(8.25, false));
+    SSTab1->setFont(qc::FormFont(8.25, false));
     SSTab1->SetTabHeight(TabTwips);
-    PlaceTwips(SSTab1, 60, 60, 11280, 9060);
+    qc::PlaceTwips(SSTab1, 60, 60, 11280, 9060);
     BuildSingleChannelPage(SSTab1->AddTab(QStringLiteral("MCA histogram - single channel")));
 
     QWidget* channels = SSTab1->AddTab(QStringLiteral("MCA histogram - 16 channels"));
@@ -103,25 +87,28 @@ void ReadMCAHistogramsForm::BuildControls()
 
     constexpr int Row1 = 9240;
     constexpr int Row2 = 9780;
-    AddDialogLabel(this, QStringLiteral("ReadMCAHistogramsModNumLabel"), QStringLiteral("Module Number"), 180,
-                   Row1 + 45, 1230, 285);
-    ReadMCAHistogramsModNumEdit = AddNumEdit(this, "ReadMCAHistogramsModNumEdit", 1440, Row1, MaxModules - 1);
-    AddDialogLabel(this, QStringLiteral("HistogramDataFileLabel"), QStringLiteral("Histogram data file"), 2520,
-                   Row1 + 45, 1500, 285);
+    qc::AddLabel(this, QStringLiteral("ReadMCAHistogramsModNumLabel"), QStringLiteral("Module Number"), 180, Row1 + 45,
+                 1230, 285, FittedLabel);
+    ReadMCAHistogramsModNumEdit =
+        qc::AddNumEdit(this, "ReadMCAHistogramsModNumEdit", MaxModules - 1, 1440, Row1, 735, EditHeightTwips, Regular);
+    qc::AddLabel(this, QStringLiteral("HistogramDataFileLabel"), QStringLiteral("Histogram data file"), 2520, Row1 + 45,
+                 1500, 285, FittedLabel);
     HistogramDataFile = new qc::TextBox(this);
     HistogramDataFile->setObjectName(QStringLiteral("HistogramDataFile"));
-    HistogramDataFile->setFont(DialogFont(8.25, false));
-    PlaceTwips(HistogramDataFile, 4020, Row1, 6720, EditHeightTwips);
+    HistogramDataFile->setFont(qc::FormFont(8.25, false));
+    qc::PlaceTwips(HistogramDataFile, 4020, Row1, 6720, EditHeightTwips);
     OpenHistogramDataFile = new qc::ImageButton(this);
     OpenHistogramDataFile->setObjectName(QStringLiteral("OpenHistogramDataFile"));
     OpenHistogramDataFile->SetPicture(BrowsePicture());
-    PlaceTwips(OpenHistogramDataFile, 10800, Row1, 420, EditHeightTwips);
+    qc::PlaceTwips(OpenHistogramDataFile, 10800, Row1, 420, EditHeightTwips);
 
-    ReadMCAHistogramsFromFile =
-        AddButton(this, "ReadMCAHistogramsFromFile", QStringLiteral("Read from file"), 4020, Row2, 1935);
-    ReadMCAHistogramsFromModule = AddButton(this, "ReadMCAHistogramsFromModule",
-                                            QStringLiteral("Refresh (read from module)"), 6120, Row2, 2655);
-    CloseMCAHistogramForm = AddButton(this, "CloseMCAHistogramForm", QStringLiteral("Close"), 9660, Row2, 1560);
+    ReadMCAHistogramsFromFile = qc::AddButton(this, "ReadMCAHistogramsFromFile", QStringLiteral("Read from file"), 4020,
+                                              Row2, 1935, ButtonHeightTwips, Regular);
+    ReadMCAHistogramsFromModule =
+        qc::AddButton(this, "ReadMCAHistogramsFromModule", QStringLiteral("Refresh (read from module)"), 6120, Row2,
+                      2655, ButtonHeightTwips, Regular);
+    CloseMCAHistogramForm = qc::AddButton(this, "CloseMCAHistogramForm", QStringLiteral("Close"), 9660, Row2, 1560,
+                                          ButtonHeightTwips, Regular);
 }
 
 void ReadMCAHistogramsForm::ConnectHandlers()

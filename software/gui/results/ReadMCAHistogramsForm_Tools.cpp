@@ -10,6 +10,7 @@
 #include "shell/ConfigPathBox.h"
 
 #include <ComboBox.h>
+#include <FormLayout.h>
 #include <Graph.h>
 #include <NumEdit.h>
 #include <TextBox.h>
@@ -68,16 +69,13 @@ void ReadMCAHistogramsForm::BuildSingleChannelPage(QWidget* page)
     // The region's bounds measure X alone: a press grabs the one nearer in X.
     MCAHistogramGraph->Cursors(3).SetVerticalOnly(true);
     MCAHistogramGraph->Cursors(4).SetVerticalOnly(true);
-    PlaceTwips(MCAHistogramGraph, GraphLeft, GraphTop, GraphWidth, GraphHeight);
+    qc::PlaceTwips(MCAHistogramGraph, GraphLeft, GraphTop, GraphWidth, GraphHeight);
 
     constexpr int Row = GraphTop + GraphHeight + graphtools::GapTwips;
-    AddDialogLabel(page, QStringLiteral("SglChMCAHistogramsChanNumLabel"), QStringLiteral("Channel Number"), 120,
-                   Row + 30, 1320, 285);
-    SglChMCAHistogramsChanNumEdit = new qc::NumEdit(page);
-    SglChMCAHistogramsChanNumEdit->setObjectName(QStringLiteral("SglChMCAHistogramsChanNumEdit"));
-    SglChMCAHistogramsChanNumEdit->setFont(DialogFont(8.25, false));
-    SglChMCAHistogramsChanNumEdit->SetRange(0, ChannelsPerModule - 1);
-    PlaceTwips(SglChMCAHistogramsChanNumEdit, 1440, Row - 30, 735, 345);
+    qc::AddLabel(page, "SglChMCAHistogramsChanNumLabel", QStringLiteral("Channel Number"), 120, Row + 30, 1320, 285,
+                 {.points = 8.25, .fitted = true});
+    SglChMCAHistogramsChanNumEdit = qc::AddNumEdit(page, "SglChMCAHistogramsChanNumEdit", ChannelsPerModule - 1, 1440,
+                                                   Row - 30, 735, 345, {.points = 8.25});
     PeakAreaText = AddCaptionReadOut(page, "PeakAreaText", PeakAreaCaption, 2520, Row, 2280);
     PeakPosText = AddCaptionReadOut(page, "PeakPosText", PeakPosCaption, 4920, Row, 1800);
     FWHMText = AddCaptionReadOut(page, "FWHMText", FWHMCaption, 6840, Row, 2220);

@@ -9,8 +9,6 @@
 #include <Twips.h>
 
 #include <QApplication>
-#include <QFontMetrics>
-#include <QLabel>
 #include <QStyle>
 
 PathBox::PathBox(QWidget* owner, QWidget* parent, PathBoxSpec spec, const int (&boxTwips)[4],
@@ -19,14 +17,14 @@ PathBox::PathBox(QWidget* owner, QWidget* parent, PathBoxSpec spec, const int (&
 {
     box_ = new qc::TextBox(parent);
     box_->setObjectName(spec_.boxName);
-    box_->setFont(DialogFont(8.25, false));
-    PlaceTwips(box_, boxTwips[0], boxTwips[1], boxTwips[2], boxTwips[3]);
+    box_->setFont(qc::FormFont(8.25));
+    qc::PlaceTwips(box_, boxTwips[0], boxTwips[1], boxTwips[2], boxTwips[3]);
 
     image_ = new qc::ImageButton(parent);
     image_->setObjectName(spec_.imageName);
     image_->SetPicture(BrowsePicture());
     image_->setAutoRaise(true);
-    PlaceTwips(image_, imageTwips[0], imageTwips[1], 240, 225);
+    qc::PlaceTwips(image_, imageTwips[0], imageTwips[1], 240, 225);
 
     connect(box_, &qc::TextBox::KeyPress, this, &PathBox::Box_KeyPress);
     connect(box_, &qc::TextBox::LostFocus, this, &PathBox::Commit);
@@ -52,25 +50,6 @@ void PathBox::Browse()
     // A folder always gets its separator, so that file names can be put after it.
     box_->SetText(spec_.kind == BrowseKind::Folder ? chosen + QLatin1Char('/') : chosen);
     Commit();
-}
-
-void PlaceTwips(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(qc::TwipsToPixels(left), qc::TwipsToPixels(top), qc::TwipsToPixels(width),
-                   qc::TwipsToPixels(height));
-}
-
-QFont DialogFont(double points, bool bold) { return qc::FormFont(points, bold); }
-
-QLabel* AddDialogLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
-                       int height)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    PlaceTwips(label, left, top, width, height);
-    // A wider face than the original one is narrowed until the caption fits its place.
-    label->setFont(qc::NarrowedToFit(DialogFont(8.25, false), {text}, label->width()));
-    return label;
 }
 
 QPixmap BrowsePicture()

@@ -5,9 +5,8 @@
 //  - Enter in the box, or the box losing the focus: the variable takes the box's whole text, whatever
 //    it is (no test of form, existence or extension; an empty box gives an empty variable).
 //  - Browse, the handler of the image's click (the dialog connects it; the image leaves the focus
-//    where it is): the browse dialog opens with the variable's current value as initial path; a chosen path replaces the box's text (a folder gets
-//    one "/" added) and the variable takes the box's text; cancelling changes nothing.
-// Also the small layout helpers the dialogs share (twips geometry, the dialogs' font).
+//    where it is): the browse dialog opens with the variable's current value as initial path; a chosen path replaces
+//    the box's text (a folder gets one "/" added) and the variable takes the box's text; cancelling changes nothing.
 #pragma once
 #include <Forms.h>
 
@@ -16,8 +15,6 @@
 #include <functional>
 #include <string>
 
-class QFont;
-class QLabel;
 class QPixmap;
 class QWidget;
 
@@ -64,18 +61,6 @@ private:
     qc::TextBox* box_;
     qc::ImageButton* image_;
 };
-
-// ---- Layout helpers of the configuration dialogs
-
-// Gives w the geometry of a rectangle in twips (relative to its parent).
-void PlaceTwips(QWidget* w, int left, int top, int width, int height);
-
-// The dialogs' font: "MS Sans Serif" (a sans-serif face where it is missing) at the point size.
-QFont DialogFont(double points, bool bold);
-
-// A label with its text at a twips rectangle, in the regular 8.25 pt font.
-QLabel* AddDialogLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
-                       int height);
 
 // The picture of the browse images: a small open folder.
 QPixmap BrowsePicture();

@@ -57,9 +57,6 @@ QFont BoldFont(const QWidget* w)
     return font;
 }
 
-// The forms' 8-point font.
-QFont FormFont(const QWidget*) { return qc::FormFont(8); }
-
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, bool bold = false)
 {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
@@ -271,7 +268,7 @@ void Quilo16MDIForm::BuildControlBar()
     Quilo16ControlBar->setObjectName(QStringLiteral("Quilo16ControlBar"));
     Quilo16ControlBar->setFixedWidth(Px(ControlBarWidthTwips));
     Quilo16ControlBar->setAutoFillBackground(true);
-    Quilo16ControlBar->setFont(FormFont(Quilo16ControlBar));
+    Quilo16ControlBar->setFont(qc::FormFont(8));
     auto* layout = new QVBoxLayout(Quilo16ControlBar);
     layout->setContentsMargins(Px(60), Px(60), Px(60), Px(60));
     layout->setSpacing(Px(90));
@@ -472,7 +469,7 @@ void Quilo16MDIForm::BuildStatusStrip()
     Picture2 = new QWidget(this);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setFixedHeight(Px(StatusStripHeightTwips));
-    Picture2->setFont(FormFont(Picture2));
+    Picture2->setFont(qc::FormFont(8));
     auto* strip = new QHBoxLayout(Picture2);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(0);

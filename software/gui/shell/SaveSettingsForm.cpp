@@ -8,6 +8,7 @@
 
 #include <CheckBox.h>
 #include <Dialogs.h>
+#include <FormLayout.h>
 #include <Forms.h>
 #include <ImageButton.h>
 #include <MsgBox.h>
@@ -35,43 +36,37 @@ SaveSettingsForm::SaveSettingsForm()
 {
     setObjectName(QStringLiteral("SaveSettingsForm"));
     setWindowTitle(QStringLiteral("Save Settings"));
-    setFont(DialogFont(8.25, false));
-    const QFont bold = DialogFont(8.25, true);
+    setFont(qc::FormFont(8.25, false));
+    constexpr qc::ControlFont bold{.points = 8.25, .bold = true};
 
-    DeskGUISettingsLabel = AddDialogLabel(this, QStringLiteral("DeskGUISettingsLabel"),
-                                          QStringLiteral("Desk_GUI Environment Settings"), 120, 120, 6480, 255);
-    DeskGUISettingsLabel->setFont(bold);
+    DeskGUISettingsLabel = qc::AddLabel(this, "DeskGUISettingsLabel", QStringLiteral("Desk_GUI Environment Settings"),
+                                        120, 120, 6480, 255, bold);
     DeskGUIEnvCheckBox = new qc::CheckBox(QString(), this);
     DeskGUIEnvCheckBox->setObjectName(QStringLiteral("DeskGUIEnvCheckBox"));
     DeskGUIEnvCheckBox->SetValue(true);
     DeskGUIEnvCheckBox->setEnabled(false);
-    PlaceTwips(DeskGUIEnvCheckBox, 120, 465, 255, 255);
+    qc::PlaceTwips(DeskGUIEnvCheckBox, 120, 465, 255, 255);
     DeskGUIEnvSettingsFileText = new qc::TextBox(this);
     DeskGUIEnvSettingsFileText->setObjectName(QStringLiteral("DeskGUIEnvSettingsFileText"));
     DeskGUIEnvSettingsFileText->SetLocked(true);
-    PlaceTwips(DeskGUIEnvSettingsFileText, 480, 450, 6240, 285);
+    qc::PlaceTwips(DeskGUIEnvSettingsFileText, 480, 450, 6240, 285);
 
-    DSPSettingsLabel = AddDialogLabel(this, QStringLiteral("DSPSettingsLabel"), QStringLiteral("DSP Settings"), 120,
-                                      960, 6480, 255);
-    DSPSettingsLabel->setFont(bold);
+    DSPSettingsLabel =
+        qc::AddLabel(this, "DSPSettingsLabel", QStringLiteral("DSP Settings"), 120, 960, 6480, 255, bold);
     DSPSettingsCheckBox = new qc::CheckBox(QString(), this);
     DSPSettingsCheckBox->setObjectName(QStringLiteral("DSPSettingsCheckBox"));
-    PlaceTwips(DSPSettingsCheckBox, 120, 1305, 255, 255);
+    qc::PlaceTwips(DSPSettingsCheckBox, 120, 1305, 255, 255);
     DSPSettingsFileText = new qc::TextBox(this);
     DSPSettingsFileText->setObjectName(QStringLiteral("DSPSettingsFileText"));
-    PlaceTwips(DSPSettingsFileText, 480, 1290, 5880, 285);
+    qc::PlaceTwips(DSPSettingsFileText, 480, 1290, 5880, 285);
     OpenDSPSettingsFile = new qc::ImageButton(this);
     OpenDSPSettingsFile->setObjectName(QStringLiteral("OpenDSPSettingsFile"));
     OpenDSPSettingsFile->SetPicture(BrowsePicture());
     OpenDSPSettingsFile->setAutoRaise(true);
-    PlaceTwips(OpenDSPSettingsFile, 6480, 1320, 240, 225);
+    qc::PlaceTwips(OpenDSPSettingsFile, 6480, 1320, 240, 225);
 
-    SaveButton = new QPushButton(QStringLiteral("Save"), this);
-    SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    PlaceTwips(SaveButton, 1200, 1920, 1695, 495);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    PlaceTwips(CancelButton, 3960, 1920, 1695, 495);
+    SaveButton = qc::AddButton(this, "SaveButton", QStringLiteral("Save"), 1200, 1920, 1695, 495);
+    CancelButton = qc::AddButton(this, "CancelButton", QStringLiteral("Cancel"), 3960, 1920, 1695, 495);
 
     using W = SaveSettingsForm;
     connect(DSPSettingsCheckBox, &qc::CheckBox::Click, this, &W::DSPSettingsCheckBox_Click);

@@ -2,6 +2,7 @@
 
 #include "HardwareVariants.h"
 
+#include <FormLayout.h>
 #include <Forms.h>
 #include <ImageButton.h>
 #include <Twips.h>
@@ -14,20 +15,19 @@ VariantFilesDialog::VariantFilesDialog(const VariantFilesLayout& layout)
 {
     setObjectName(QString::fromLatin1(layout.formName));
     setWindowTitle(QString::fromLatin1(layout.caption));
-    setFont(DialogFont(8.25, false));
+    setFont(qc::FormFont(8.25, false));
 
     const int rowsPerVariant = static_cast<int>(layout.rows.size());
     for (const HardwareVariantInfo& variant : HardwareVariantTable) {
         const QString suffix = QString::fromLatin1(variant.name);
-        auto* frame = new QGroupBox(QString::fromLatin1(variant.dialogLabel) + layout.frameCaptionSuffix, this);
-        frame->setObjectName(suffix + layout.frameSuffix);
-        frame->setFont(DialogFont(8.25, true));
-        PlaceTwips(frame, 120, 240 + 1320 * variant.variant, 7695, layout.frameHeight);
+        QGroupBox* frame = qc::AddFrame(
+            this, suffix + layout.frameSuffix, QString::fromLatin1(variant.dialogLabel) + layout.frameCaptionSuffix,
+            120, 240 + 1320 * variant.variant, 7695, layout.frameHeight, {.points = 8.25, .bold = true});
 
         for (int k = 0; k < rowsPerVariant; ++k) {
             const VariantFileRow& row = layout.rows[static_cast<size_t>(k)];
-            AddDialogLabel(frame, row.boxPrefix + QStringLiteral("label_") + suffix, QString::fromLatin1(row.label),
-                           240, row.labelTop, 1080, 255);
+            qc::AddLabel(frame, row.boxPrefix + QStringLiteral("label_") + suffix, QString::fromLatin1(row.label), 240,
+                         row.labelTop, 1080, 255, {.points = 8.25, .fitted = true});
             const int v = variant.variant;
             const auto member = row.variable;
             PathBoxSpec spec;
@@ -43,9 +43,8 @@ VariantFilesDialog::VariantFilesDialog(const VariantFilesLayout& layout)
         }
     }
 
-    close_ = new QPushButton(QStringLiteral("Close"), this);
-    close_->setObjectName(QString::fromLatin1(layout.closeName));
-    PlaceTwips(close_, layout.closeTwips[0], layout.closeTwips[1], layout.closeTwips[2], layout.closeTwips[3]);
+    close_ = qc::AddButton(this, QString::fromLatin1(layout.closeName), QStringLiteral("Close"), layout.closeTwips[0],
+                           layout.closeTwips[1], layout.closeTwips[2], layout.closeTwips[3]);
     connect(close_, &QPushButton::clicked, this, &VariantFilesDialog::CloseButton_Click);
 
     resize(qc::TwipsToPixels(layout.widthTwips), qc::TwipsToPixels(layout.heightTwips));

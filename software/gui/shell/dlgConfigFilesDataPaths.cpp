@@ -4,6 +4,7 @@
 #include "dlgDSPCodeFiles.h"
 #include "dlgFPGAFirmwareFiles.h"
 
+#include <FormLayout.h>
 #include <Forms.h>
 #include <ImageButton.h>
 #include <Twips.h>
@@ -18,34 +19,24 @@ namespace {
 constexpr int VariantDialogHeight = 12000;
 constexpr int VariantDialogWidth = 8085;
 
-QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                       int height, const QFont& font)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setFont(font);
-    PlaceTwips(button, left, top, width, height);
-    return button;
-}
-
 } // namespace
 
 dlgConfigFilesDataPaths::dlgConfigFilesDataPaths()
 {
     setObjectName(QStringLiteral("dlgConfigFilesDataPaths"));
     setWindowTitle(QStringLiteral("Configuration Files & Output Data Paths"));
-    setFont(DialogFont(8.25, false));
-    const QFont bigBold = DialogFont(9.75, true);
+    setFont(qc::FormFont(8.25, false));
+    constexpr qc::ControlFont bigBold{.points = 9.75, .bold = true};
+    constexpr qc::ControlFont pathLabel{.points = 8.25, .fitted = true};
 
-    Command_SetFPGAFirmwareFiles = AddButton(this, QStringLiteral("Command_SetFPGAFirmwareFiles"),
-                                             QStringLiteral("Select FPGA Firmware Files"), 2280, 480, 3135, 615, bigBold);
-    Command_SetDSPCodeFiles = AddButton(this, QStringLiteral("Command_SetDSPCodeFiles"),
-                                        QStringLiteral("Select DSP Code Files"), 2280, 1680, 3135, 615, bigBold);
+    Command_SetFPGAFirmwareFiles =
+        qc::AddButton(this, "Command_SetFPGAFirmwareFiles", QStringLiteral("Select FPGA Firmware Files"), 2280, 480,
+                      3135, 615, bigBold);
+    Command_SetDSPCodeFiles = qc::AddButton(this, "Command_SetDSPCodeFiles", QStringLiteral("Select DSP Code Files"),
+                                            2280, 1680, 3135, 615, bigBold);
 
-    QLabel* parLabel = AddDialogLabel(this, QStringLiteral("DSPParFileLabel"), QStringLiteral("DSP Parameters File"),
-                                      120, 2880, 1335, 735);
-    parLabel->setFont(bigBold);
-    parLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QLabel* parLabel = qc::AddLabel(this, "DSPParFileLabel", QStringLiteral("DSP Parameters File"), 120, 2880, 1335,
+                                    735, bigBold, Qt::AlignHCenter | Qt::AlignTop);
     parLabel->setWordWrap(true);
     DSPParfile = new PathBox(this, this,
                              {QStringLiteral("DSPParfile"), QStringLiteral("OpenDSPParFile"), BrowseKind::File,
@@ -53,18 +44,16 @@ dlgConfigFilesDataPaths::dlgConfigFilesDataPaths()
                               []() -> std::string& { return G().DSPParFile; }},
                              {1560, 3120, 5775, 285}, {7440, 3120});
 
-    auto* frame = new QGroupBox(QStringLiteral("Output Data Paths"), this);
-    frame->setObjectName(QStringLiteral("OutputDataFiles"));
-    frame->setFont(DialogFont(8.25, true));
-    PlaceTwips(frame, 120, 4080, 7695, 1215);
-    AddDialogLabel(frame, QStringLiteral("ListModeDataLabel"), QStringLiteral("List mode data"), 240, 360, 1080, 255);
+    QGroupBox* frame = qc::AddFrame(this, "OutputDataFiles", QStringLiteral("Output Data Paths"), 120, 4080, 7695, 1215,
+                                    {.points = 8.25, .bold = true});
+    qc::AddLabel(frame, "ListModeDataLabel", QStringLiteral("List mode data"), 240, 360, 1080, 255, pathLabel);
     ListModeDataFilePath = new PathBox(this, frame,
                                        {QStringLiteral("ListModeDataFilePath"),
                                         QStringLiteral("OpenListModeDataFilePath"), BrowseKind::Folder,
                                         QStringLiteral("Select the list mode data file path"),
                                         []() -> std::string& { return G().ListModeDataPath; }},
                                        {1320, 360, 5895, 285}, {7320, 360});
-    AddDialogLabel(frame, QStringLiteral("HistogramDataLabel"), QStringLiteral("Histogram data"), 240, 720, 1080, 255);
+    qc::AddLabel(frame, "HistogramDataLabel", QStringLiteral("Histogram data"), 240, 720, 1080, 255, pathLabel);
     HistogramDataFilePath = new PathBox(this, frame,
                                         {QStringLiteral("HistogramDataFilePath"),
                                          QStringLiteral("OpenHistogramDataFilePath"), BrowseKind::Folder,
@@ -72,8 +61,8 @@ dlgConfigFilesDataPaths::dlgConfigFilesDataPaths()
                                          []() -> std::string& { return G().HistogramDataPath; }},
                                         {1320, 720, 5895, 285}, {7320, 720});
 
-    ReturnfromdlgFilesPaths = AddButton(this, QStringLiteral("ReturnfromdlgFilesPaths"), QStringLiteral("Close"), 3360,
-                                        5640, 1335, 615, font());
+    ReturnfromdlgFilesPaths = qc::AddButton(this, "ReturnfromdlgFilesPaths", QStringLiteral("Close"), 3360, 5640, 1335,
+                                            615, {.points = 8.25});
 
     using W = dlgConfigFilesDataPaths;
     connect(Command_SetFPGAFirmwareFiles, &QPushButton::clicked, this, &W::Command_SetFPGAFirmwareFiles_Click);
