@@ -3,7 +3,9 @@
 // are the data rate and event rate the library generates and writes per second of wall time,
 // next to the disk's sequential write speed (512 KB writes and a flush, as the saves do, in wall time).
 // "no traces": the default parameters (8-word records); "traces": every channel captures a trace
-// of 5 us (258-word records), far more data than the disk takes. Files go to /tmp and are removed.
+// of 5 us (258-word records at 100 MSPS, more at the faster ADCs), far more data than the disk
+// takes. wall_per_run_s: wall time per second of run time (1 = real time). Files go to /tmp and
+// are removed.
 #include "Acquisition.h"
 #include "AcquisitionBench.h"
 #include "DiskReference.h"
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -31,6 +34,7 @@ void ListModeRun(benchmark::State& state, bool traces) {
   for (int m = 0; m < kModules; ++m) files.push_back(acqbench::ScratchDir() + "/run_mod" + std::to_string(m) + ".bin");
   if (QLIB(Quilo16StartListModeRun)(kModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW) != 0) std::abort();
   uint64_t words = 0;
+  const auto wallStart = std::chrono::steady_clock::now();
   for (auto _ : state) {
     QLIB(QuiloSimAdvanceClock)(0.001);
     for (int16_t m = 0; m < kModules; ++m) {
@@ -40,6 +44,7 @@ void ListModeRun(benchmark::State& state, bool traces) {
     }
     QLIB(Quilo16CheckRunStatus)(0);
   }
+  const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   QLIB(Quilo16EndRun)(kModules);
   double events = 0, lost = 0;
   std::vector<uint32_t> stats(448);
@@ -57,6 +62,8 @@ void ListModeRun(benchmark::State& state, bool traces) {
   state.counters["run_s"] = double(state.iterations()) * 0.001;
   state.counters["MB_per_run_s"] = double(words) * 4 / 1e6 / (double(state.iterations()) * 0.001);
   state.counters["lost"] = lost;
+  // Wall time per second of run time: above 1 the library falls behind the run.
+  state.counters["wall_per_run_s"] = wallS / (double(state.iterations()) * 0.001);
   for (const auto& f : files) std::remove(f.c_str());
 }
 

@@ -19,6 +19,13 @@ sig::ChannelSignal DefaultSignal() {
   return s;
 }
 
+// Without noise of any kind, so that a trace shows the pulses alone.
+sig::ChannelSignal QuietSignal() {
+  sig::ChannelSignal s = DefaultSignal();
+  s.noise = s.seriesNoise = s.parallelNoise = 0;
+  return s;
+}
+
 using qtest::Mean;
 using qtest::StdDev;
 
@@ -128,8 +135,7 @@ TEST(SignalEvents, RateZeroGivesNothingAndARateChangeTakesEffect) {
 }
 
 TEST(SignalTrace, RenderedPulseHasItsHeightDecayAndPolarity) {
-  sig::ChannelSignal s = DefaultSignal();
-  s.noise = 0;
+  sig::ChannelSignal s = QuietSignal();
   s.riseUs = 0;
   sig::Rng rng(1);
   std::vector<sig::Event> ev{{-40e-6, 500.0, 0}, {100e-6, 1000.0, 0}};
@@ -149,8 +155,7 @@ TEST(SignalTrace, RenderedPulseHasItsHeightDecayAndPolarity) {
 }
 
 TEST(SignalTrace, RiseTimeShapesTheLeadingEdge) {
-  sig::ChannelSignal s = DefaultSignal();
-  s.noise = 0;
+  sig::ChannelSignal s = QuietSignal();
   s.riseUs = 0.5;
   s.baseline = 0;
   sig::Rng rng(1);
@@ -194,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, SignalTraceBits, ::testing::Values(12, 14, 16),
                          [](const auto& info) { return std::to_string(info.param) + "Bits"; });
 
 TEST(SignalTrace, CapturesDifferAndNoiseHasItsSigma) {
-  sig::ChannelSignal s = DefaultSignal();
+  sig::ChannelSignal s = QuietSignal();
   s.rate = 0;
   s.noise = 3.0;
   sig::Rng rng(4);
@@ -261,11 +266,19 @@ TEST(SignalBaselines, ScatterAsNoiseAndFilterSayAtTheBaselineLevel) {
   sig::Rng rng(12);
   std::vector<double> v(sig::kBaselineCount), t(sig::kBaselineCount);
   sig::MeasureBaselines(s, f, s.tauUs, rng, v, t);
-  EXPECT_NEAR(Mean(v), s.baseline, 0.2);
-  // Two sums of 400 samples, the tail removed with q = exp(-5/40).
+  EXPECT_NEAR(Mean(v), s.baseline, 0.5);
+  // The samples' own noise alone: two sums of 400 samples, the tail removed with q = exp(-5/40).
+  sig::ChannelSignal white = s;
+  white.seriesNoise = white.parallelNoise = 0;
+  std::vector<double> w(sig::kBaselineCount);
+  sig::MeasureBaselines(white, f, s.tauUs, rng, w, t);
   const double q = std::exp(-5.0 / 40.0);
   const double expected = s.noise / std::sqrt(400.0) * std::sqrt(1 + q * q) / (1 - q);
-  EXPECT_NEAR(StdDev(v), expected, 0.1 * expected);
+  EXPECT_NEAR(StdDev(w), expected, 0.1 * expected);
+  // With the preamplifier's noise, as the energy filter's model has it.
+  const double model = std::sqrt(sig::EnergyShaper(s, f, s.tauUs).BaselineVariance());
+  EXPECT_NEAR(StdDev(v), model, 0.1 * model);
+  EXPECT_GT(model, 2 * expected);
   EXPECT_TRUE(std::is_sorted(t.begin(), t.end(), std::less_equal<double>()) &&
               std::adjacent_find(t.begin(), t.end()) == t.end());
   EXPECT_GE(t.front(), 0.0);
@@ -273,7 +286,6 @@ TEST(SignalBaselines, ScatterAsNoiseAndFilterSayAtTheBaselineLevel) {
   EXPECT_NEAR(t.back(), 3639.0, 5.0);
 
   // A decay-time setting that does not match the pulses leaves their tails in: wider scatter.
-  std::vector<double> w(sig::kBaselineCount);
   sig::MeasureBaselines(s, f, 2 * s.tauUs, rng, w, t);
   EXPECT_GT(StdDev(w), 2 * StdDev(v));
   // A shorter filter averages fewer samples: wider scatter.

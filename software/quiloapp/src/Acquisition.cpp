@@ -368,9 +368,8 @@ void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at) {
       const double from = t0 - kTailTaus * s.signal.tauUs * kUs;
       auto first = std::lower_bound(c.history.begin(), c.history.end(), from,
                                     [](const signal::Event& e, double t) { return e.time < t; });
-      signal::RenderTrace(s.signal, std::span(first, c.history.end()), t0, s.traceDtUs, c.traceRng, trace_);
-      const auto [lo, hi] = std::minmax_element(trace_.begin(), trace_.end());
-      if (*lo == 0 || *hi >= s.signal.AdcMax()) flags |= lm::kFlagTraceClipped;
+      if (signal::RenderTrace(s.signal, std::span(first, c.history.end()), t0, s.traceDtUs, c.traceRng, trace_))
+        flags |= lm::kFlagTraceClipped;
     }
     r.flags = flags;
     lm::AppendRecord(fifo_, r, trace_);

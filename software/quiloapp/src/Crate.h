@@ -466,7 +466,8 @@ double TraceStepUs(const Module& mod);    // 2^FAST_FILTER_RANGE / ADC clock (li
 // ------------------------------------------------------------------------------------------------
 inline constexpr double kAdcRangeVolts = 2.0;      // ADC input range, peak to peak
 inline constexpr double kOffsetDacVolts = 1.5;     // offset DAC spans -1.5 .. +1.5 V
-inline constexpr double kInputNoiseVolts = 1.0e-4; // input-referred noise, volts rms
+inline constexpr double kInputNoiseVolts = 1.0e-4; // input-referred noise, volts rms at 100 MSPS
+                                                   // (its band follows the sampling rate)
 
 double AnalogGain(const Module& mod, int ch);       // V/V: 2.5 / 0.625 (rev F), 4.0 / 0.9 (others)
 bool AnalogPositive(const Module& mod, int ch);     // bit 5 of CHANNEL_CSRA (applied)
@@ -476,6 +477,11 @@ double AnalogBaselineAdc(const Module& mod, double offsetVolts);
 // Offset in volts that puts the baseline at adc (not limited).
 double AnalogOffsetForBaseline(const Module& mod, double adc);
 double AnalogNoiseAdc(const Module& mod, int ch);   // noise rms in ADC units
+// The ADC's own noise floor (thermal noise and clock jitter of the converter) in ADC steps rms,
+// apart from its steps: from the converter's signal-to-noise ratio for a full-scale sine, 71.5,
+// 75 and 78.5 dB at 12, 14 and 16 bits and 100 MSPS, 3 dB less for each doubling of the sampling
+// rate (the same noise density over a wider band).
+double AdcNoiseFloor(int bits, double sampleClockMHz);
 double AnalogCountsPerVolt(const Module& mod);      // ADC counts per volt at the ADC input
 
 // ------------------------------------------------------------------------------------------------

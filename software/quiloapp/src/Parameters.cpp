@@ -252,8 +252,9 @@ void EnforceXdt(Module& m, int ch) {
 double NoiseAdcFor(const Module& m, uint32_t csra) {
   const bool high = (csra >> 14) & 1u;
   const double gain = m.Info().rev == 15 ? (high ? 2.5 : 0.625) : (high ? 4.0 : 0.9);
-  const double sigma = kInputNoiseVolts * gain * AnalogCountsPerVolt(m);
-  return std::sqrt(sigma * sigma + 1.0 / 12.0);
+  const double frontEnd = kInputNoiseVolts * std::sqrt(m.SampleClockMHz() / 100.0) * gain * AnalogCountsPerVolt(m);
+  const double adc = AdcNoiseFloor(m.AdcBits(), m.SampleClockMHz());
+  return std::sqrt(frontEnd * frontEnd + adc * adc + 1.0 / 12.0);
 }
 
 // Re-quantises the times of one filter to a new decimation, keeping them as near as can be.
@@ -612,6 +613,13 @@ double AnalogBaselineAdc(const Module& m, double offsetVolts) {
 
 double AnalogOffsetForBaseline(const Module& m, double adc) {
   return (adc / std::ldexp(1.0, m.AdcBits()) - 0.5) * kAdcRangeVolts;
+}
+
+double AdcNoiseFloor(int bits, double sampleClockMHz) {
+  const double snrDb = 71.5 + 1.75 * (bits - 12) - 10 * std::log10(std::max(sampleClockMHz, 1.0) / 100.0);
+  // Noise of a full-scale sine's rms (the range / 2 sqrt 2) at that ratio, less the steps' own.
+  const double total = std::ldexp(1.0, bits) / (2 * std::sqrt(2.0)) * std::pow(10.0, -snrDb / 20);
+  return std::sqrt(std::max(total * total - 1.0 / 12.0, 0.0));
 }
 
 double AnalogNoiseAdc(const Module& m, int ch) {

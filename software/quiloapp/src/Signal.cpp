@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 namespace quilo::signal {
@@ -25,6 +26,9 @@ constexpr double kBallisticDeficit = 0.002;  // relative spread when the flat to
 constexpr double kFwhmPerSigma = 2.3548200450309493;
 constexpr double kTailHistoryTaus = 12.0;  // tails older than this are below the ADC's step
 constexpr double kUsPerSecond = 1e6;
+// Time constant of the preamplifier's bandwidth (about 16 MHz), which limits its series noise.
+// The pulses rise more slowly: their rise is the charge collection in the detector.
+constexpr double kPreampPoleUs = 0.01;
 constexpr double kBaselineIntervalUs = 1000.0;  // the DSP starts a baseline measurement each ms
 
 // Rise constant of the leading edge (10-90 % rise time / ln 9).
@@ -48,6 +52,37 @@ double PulseIntegral(const Shape& p, double a, double b) {
   double v = p.tau * (std::exp(-a / p.tau) - std::exp(-b / p.tau));
   if (p.tr > 0) v -= p.tr * (std::exp(-a / p.tr) - std::exp(-b / p.tr));
   return p.k * v;
+}
+
+// A baseline measurement, (later sum - q x earlier sum) / (L (1 - q)) with sums of L us
+// separated by G, answering a step of 1 that begins u us after the earlier sum begins and
+// decays with tau (a charge step of the parallel noise).
+double BaselineStepResponse(double tau, double L, double G, double q, double u) {
+  auto integral = [tau, u](double a, double b) {
+    a = std::max(a, u);
+    return b > a ? tau * (std::exp(-(a - u) / tau) - std::exp(-(b - u) / tau)) : 0.0;
+  };
+  return (integral(L + G, 2 * L + G) - q * integral(0, L)) / (L * (1 - q));
+}
+
+// Variance of a baseline measurement from the parallel noise's steps (variance p2 per us):
+// those within its sums, and with `before` those before them.
+double BaselineParallelVariance(double p2, double tau, double L, double G, double q, bool before) {
+  if (!(p2 > 0)) return 0;
+  constexpr int kSteps = 64;  // per stretch: the earlier sum, the gap, the later sum
+  double sum = 0;
+  for (const auto& [from, length] : {std::pair{0.0, L}, std::pair{L, G}, std::pair{L + G, L}}) {
+    const double h = length / kSteps;
+    for (int i = 0; i < kSteps; ++i) {
+      const double f = BaselineStepResponse(tau, L, G, q, from + (i + 0.5) * h);
+      sum += f * f * h;
+    }
+  }
+  if (before) {
+    const double f0 = BaselineStepResponse(tau, L, G, q, 0);
+    sum += f0 * f0 * tau / 2;
+  }
+  return p2 * sum;
 }
 
 // Compton electron energy for a line, from the Klein-Nishina spectrum by rejection.
@@ -222,29 +257,191 @@ double PulseSum(const ChannelSignal& signal, std::span<const Event> events, doub
   return signal.sign * v;
 }
 
-void RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0,
+SampleNoise SampleNoiseOf(const ChannelSignal& signal, double dtUs) {
+  SampleNoise n;
+  const double dt = std::max(dtUs, 1e-9);
+  n.white = std::max(signal.noise, 0.0);
+  // The series noise's density (ADC steps squared x us: the variance of its 1 us average)
+  // through the preamplifier's bandwidth, one pole: variance density / (2 x time constant).
+  const double pole = std::max(kPreampPoleUs, 0.5 * dt);
+  n.series = std::max(signal.seriesNoise, 0.0) / std::sqrt(2 * pole);
+  n.seriesRho = std::exp(-dt / pole);
+  // Steps whose sum over 1 us has the variance parallelNoise^2, each decaying with tau.
+  const double tau = DecayConstant(signal);
+  n.parallel = std::max(signal.parallelNoise, 0.0) * std::sqrt(tau / 2);
+  n.parallelRho = std::exp(-dt / tau);
+  return n;
+}
+
+FastNormals::FastNormals(uint64_t seed) {
+  for (uint64_t& w : s_) w = SplitMix(seed);
+}
+
+namespace {
+
+// The standard normal distribution's quantile (inverse distribution function), 0 < p < 1: a
+// rational approximation (relative error about 1e-9) refined by one Halley step.
+double NormalQuantile(double p) {
+  static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                                 1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
+  static constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                                 6.680131188771972e+01,  -1.328068155288572e+01};
+  static constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                                 -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
+  static constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                                 3.754408661907416e+00};
+  constexpr double kLow = 0.02425;
+  double x;
+  if (p < kLow || p > 1 - kLow) {
+    const double q = std::sqrt(-2 * std::log(p < kLow ? p : 1 - p));
+    x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+        ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    if (p > 1 - kLow) x = -x;
+  } else {
+    const double q = p - 0.5, r = q * q;
+    x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+        (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+  }
+  const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
+  const double u = e * std::sqrt(2 * std::numbers::pi) * std::exp(0.5 * x * x);
+  return x - u / (1 + 0.5 * x * u);
+}
+
+// The first of n samples at t0 + i x secondsPerSample at or after time t (seconds); n if none.
+size_t FirstSampleAfter(double t, double t0, double secondsPerSample, size_t n) {
+  const double at = (t - t0) / secondsPerSample;
+  if (!(at > 0)) return 0;
+  if (at >= double(n)) return n;
+  size_t i = size_t(std::ceil(at));
+  while (i > 0 && t0 + double(i - 1) * secondsPerSample >= t) --i;
+  while (i < n && t0 + double(i) * secondsPerSample < t) ++i;
+  return i;
+}
+
+std::vector<float> NormalPairTable() {
+  constexpr int kSize = FastNormals::kTableSize;
+  std::vector<double> q(kSize);
+  for (int k = 0; k < kSize / 2; ++k) {  // symmetric: the mean is exactly 0
+    q[size_t(k)] = NormalQuantile((k + 0.5) / kSize);
+    q[size_t(kSize - 1 - k)] = -q[size_t(k)];
+  }
+  double squares = 0;
+  for (double v : q) squares += v * v;
+  // Variance 1/2 each, so that a sum of two has variance 1.
+  const double scale = 1 / std::sqrt(2 * squares / kSize);
+  std::vector<float> t(kSize);
+  for (int k = 0; k < kSize; ++k) t[size_t(k)] = float(q[size_t(k)] * scale);
+  return t;
+}
+
+const std::vector<float> kNormalPairTable = NormalPairTable();
+
+}  // namespace
+
+const float* const FastNormals::table_ = kNormalPairTable.data();
+
+bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0,
                  double dtUs, Rng& noise, std::span<uint16_t> out) {
-  const auto [tau, tr, k] = ShapeOf(signal);
+  const Shape shape = ShapeOf(signal);
+  const double tau = shape.tau, tr = shape.tr, k = shape.k;
   const double qd = std::exp(-dtUs / tau);
   const double qr = tr > 0 ? std::exp(-dtUs / tr) : 0.0;
   const double horizon = 3 * kTailHistoryTaus * std::max(tau, tr);
   const double top = signal.AdcMax();
+  const double secondsPerSample = dtUs / kUsPerSecond;
+  const size_t n = out.size();
+
+  // The white and the series noise together are one ARMA(1, 1) process of a single sequence of
+  // normal numbers e: z[i] = rho z[i - 1] + s (e[i] + theta e[i - 1]), which has their variance
+  // and correlations (z[i] - rho z[i - 1] is a moving average of one step). The parallel noise
+  // is a second, slow AR(1) process.
+  const SampleNoise sn = SampleNoiseOf(signal, dtUs);
+  const double rho = sn.seriesRho, w2 = sn.white * sn.white, y2 = sn.series * sn.series;
+  const double varU = y2 * (1 - rho * rho) + w2 * (1 + rho * rho), covU = -rho * w2;
+  const double c = varU > 0 ? covU / varU : 0.0;
+  const double theta = std::abs(c) > 1e-15 ? (1 - std::sqrt(1 - 4 * c * c)) / (2 * c) : 0.0;
+  const double sigmaE = std::sqrt(varU / (1 + theta * theta));
+  const double rhoP = sn.parallelRho, stepP = sn.parallel * std::sqrt(1 - rhoP * rhoP);
+
+  FastNormals normals(noise.Next());
+  constexpr size_t kChunk = 128;  // samples per block of drawn numbers (two a sample)
+  alignas(64) float g[2 * kChunk];
+  normals.Next4(g);
+  // A stationary start: (z, e) of the sample before the first with their joint distribution.
+  double ePrev = sigmaE * g[0];
+  double z = ePrev + std::sqrt(std::max(w2 + y2 - sigmaE * sigmaE, 0.0)) * g[1];
+  double x = sn.parallel * g[2];
+
+  // Powers 1..4 of the recursions' factors (and 0..4 of the pulses').
+  double rhoPow[4], rhoPPow[4], qdPow[5], qrPow[5];
+  for (int m = 0; m < 4; ++m) {
+    rhoPow[m] = std::pow(rho, m + 1);
+    rhoPPow[m] = std::pow(rhoP, m + 1);
+  }
+  for (int m = 0; m <= 4; ++m) {
+    qdPow[m] = std::pow(qd, m);
+    qrPow[m] = std::pow(qr, m);
+  }
+
   double decay = 0, rise = 0;  // the two exponential components of all pulses so far
   size_t next = 0;
   while (next < events.size() && (t0 - events[next].time) * kUsPerSecond > horizon) ++next;
-  for (size_t i = 0; i < out.size(); ++i) {
-    const double ti = t0 + double(i) * dtUs / kUsPerSecond;
-    for (; next < events.size() && events[next].time <= ti; ++next) {
-      const double age = (ti - events[next].time) * kUsPerSecond;
-      const double a = Amplitude(signal, events[next].energyKeV) * k;
-      decay += a * std::exp(-age / tau);
-      if (tr > 0) rise += a * std::exp(-age / tr);
+  size_t nextAt = next < events.size() ? FirstSampleAfter(events[next].time, t0, secondsPerSample, n) : n;
+  const double base = signal.baseline + 0.5, sign = signal.sign;
+  int lo = int(top), hi = 0;
+  for (size_t i0 = 0; i0 < n; i0 += kChunk) {
+    const size_t count = std::min(kChunk, n - i0);
+    for (size_t j = 0; j < 2 * count; j += 4) normals.Next4(g + j);
+    for (size_t j = 0; j < count;) {
+      for (; nextAt <= i0 + j; ++next) {  // the pulses that begin by this sample
+        nextAt = next + 1 < events.size() ? FirstSampleAfter(events[next + 1].time, t0, secondsPerSample, n) : n;
+        const double age = (t0 + double(i0 + j) * secondsPerSample - events[next].time) * kUsPerSecond;
+        const double a = Amplitude(signal, events[next].energyKeV) * k;
+        decay += a * std::exp(-age / tau);
+        if (tr > 0) rise += a * std::exp(-age / tr);
+      }
+      const size_t stop = std::min(count, nextAt - i0);
+      // Four samples a step: the recursions carry from one step to the next through their
+      // fourth powers, so that the four samples of a step are computed side by side.
+      for (; j + 4 <= stop; j += 4) {
+        double zs[4], xs[4];
+        double zw = 0, xw = 0;  // the step's own part of each recursion so far
+        for (int m = 0; m < 4; ++m) {
+          const double e = sigmaE * g[2 * (j + m)];
+          zw = rho * zw + e + theta * ePrev;
+          ePrev = e;
+          xw = rhoP * xw + stepP * g[2 * (j + m) + 1];
+          zs[m] = rhoPow[m] * z + zw;
+          xs[m] = rhoPPow[m] * x + xw;
+        }
+        z = zs[3];
+        x = xs[3];
+        for (int m = 0; m < 4; ++m) {
+          // Rounded to the nearest step: v + 0.5 held within the range, then cut to an integer.
+          const double v = base + sign * (decay * qdPow[m] - rise * qrPow[m]) + zs[m] + xs[m];
+          const int r = int(std::clamp(v, 0.0, top));
+          out[i0 + j + size_t(m)] = uint16_t(r);
+          lo = std::min(lo, r);
+          hi = std::max(hi, r);
+        }
+        decay *= qdPow[4];
+        rise *= qrPow[4];
+      }
+      for (; j < stop; ++j) {
+        const double e = sigmaE * g[2 * j];
+        z = rho * z + e + theta * ePrev;
+        ePrev = e;
+        x = rhoP * x + stepP * g[2 * j + 1];
+        const int r = int(std::clamp(base + sign * (decay - rise) + z + x, 0.0, top));
+        out[i0 + j] = uint16_t(r);
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+        decay *= qd;
+        rise *= qr;
+      }
     }
-    const double v = signal.baseline + signal.sign * (decay - rise) + signal.noise * noise.Normal();
-    out[i] = uint16_t(std::clamp(std::floor(v + 0.5), 0.0, top));
-    decay *= qd;
-    rise *= qr;
   }
+  return n > 0 && (lo == 0 || hi >= int(top));
 }
 
 void CaptureTrace(const ChannelSignal& signal, double dtUs, Rng& rng, std::span<uint16_t> out) {
@@ -382,7 +579,8 @@ EnergyShaper::EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filt
   baselineTail_ = tau_ * (1 - decayL_) * (atLater - q) / (L * (1 - q));
   // White noise as the variance of its integral over 1 us: the samples' own, and the series noise.
   const double white = signal.noise * signal.noise * dt + signal.seriesNoise * signal.seriesNoise;
-  baselineVar_ = white * (1 + q * q) / (L * (1 - q) * (1 - q));
+  baselineVar_ = white * (1 + q * q) / (L * (1 - q) * (1 - q)) +
+                 BaselineParallelVariance(signal.parallelNoise * signal.parallelNoise, tau_, L, G, q, true);
   var0_ = white * ((c0_ * c0_ + c1_ * c1_) * L + cg_ * cg_ * G);
   // Steps of the parallel noise: the filter's response to each, squared, over all start times
   // (before the earlier sum only the decay part is left, Tail() of it at the sum's start).
@@ -464,7 +662,14 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
   // Tail removal with the channel's decay-time setting: exact for pulses that decay with it.
   const double q = tauSetUs > 0 ? std::exp(-(rise + flat) / tauSetUs) : 0.0;
   const double top = signal.AdcMax();
-  const double sumNoise = signal.noise * std::sqrt(samples);
+  // Noise of each sum: the samples' white noise and the preamplifier's series noise (density
+  // seriesNoise^2 per us); the parallel noise's steps before the sums as a slow process that
+  // decays like the pulses' tails, those within them through the measurement's response.
+  const double sumNoise = std::sqrt(samples * (signal.noise * signal.noise + signal.seriesNoise * signal.seriesNoise * fs));
+  const double p2 = signal.parallelNoise * signal.parallelNoise;
+  const double parallelState = std::sqrt(p2 * tau / 2);  // its rms
+  const double parallelWithin = std::sqrt(BaselineParallelVariance(p2, tau, samples / fs, flat, q, false));
+  double parallel = parallelState * rng.Normal(), parallelUs = 0;
   // Window sums of one pulse of height 1 that started before the window, relative to its
   // decay and rise components at the window's start.
   const double w1Decay = tau * -std::expm1(-rise / tau);
@@ -525,8 +730,11 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
       tUs = endUs;  // try again right after the spoiled window
       continue;
     }
-    double s1 = fs * (decay * w1Decay - rise0 * w1Rise);
-    double s2 = fs * (decay * w2Decay - rise0 * w2Rise);
+    const double kept = std::exp(-(tUs - parallelUs) / tau);
+    parallel = parallel * kept + parallelState * std::sqrt(-std::expm1(-2 * (tUs - parallelUs) / tau)) * rng.Normal();
+    parallelUs = tUs;
+    double s1 = fs * ((decay + parallel) * w1Decay - rise0 * w1Rise);
+    double s2 = fs * ((decay + parallel) * w2Decay - rise0 * w2Rise);
     for (size_t e = next; e < events.size() && events[e].time * kUsPerSecond < endUs; ++e) {
       const double te = events[e].time * kUsPerSecond;
       const double a = Amplitude(signal, events[e].energyKeV) * fs;
@@ -535,7 +743,7 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
     }
     s1 = samples * signal.baseline + signal.sign * s1 + sumNoise * rng.Normal();
     s2 = samples * signal.baseline + signal.sign * s2 + sumNoise * rng.Normal();
-    values[k] = std::clamp((s2 - q * s1) / (samples * (1 - q)), 0.0, top);
+    values[k] = std::clamp((s2 - q * s1) / (samples * (1 - q)) + parallelWithin * rng.Normal(), 0.0, top);
     timesMs[k] = tUs / 1000.0;
     ++k;
     retries = 0;

@@ -48,6 +48,44 @@ class Rng {
   std::mt19937_64 engine_;
 };
 
+// Normal numbers in bulk, for the noise of every sample of a trace: xoshiro256++ picks two of
+// the 4096 quantiles of the normal distribution at (k + 0.5) / 4096 (a table small enough to
+// stay in the processor's nearest cache) and each number is their sum over sqrt(2): values in
+// 2^24 fine steps out to 5.2 standard deviations, variance 1. Far cheaper per number than
+// Rng::Normal, and as fixed by the seed.
+class FastNormals {
+ public:
+  explicit FastNormals(uint64_t seed);
+  // The next four numbers.
+  void Next4(float out[4]) {
+    const float* table = Table();
+    for (int h = 0; h < 2; ++h) {
+      const uint64_t bits = NextBits();
+      for (int j = 0; j < 2; ++j)
+        out[2 * h + j] = table[(bits >> (32 * j)) & 0xFFFu] + table[(bits >> (32 * j + 16)) & 0xFFFu];
+    }
+  }
+  static constexpr int kTableSize = 4096;
+  // The quantiles, each over sqrt(2).
+  static const float* Table() { return table_; }
+
+ private:
+  uint64_t NextBits() {
+    const uint64_t sum = s_[0] + s_[3];
+    const uint64_t result = ((sum << 23) | (sum >> 41)) + s_[0];
+    const uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = (s_[3] << 45) | (s_[3] >> 19);
+    return result;
+  }
+  uint64_t s_[4];
+  static const float* const table_;
+};
+
 // A seed for one purpose of one channel: mixes the crate seed with the module, channel, a
 // stream number and a count (the how-manieth use), so every channel, purpose and use gets its
 // own independent sequence.
@@ -164,9 +202,28 @@ double Amplitude(const ChannelSignal& signal, double energyKeV);
 // Noise-free signal above the baseline (sign applied) at time t (seconds) from the events.
 double PulseSum(const ChannelSignal& signal, std::span<const Event> events, double t);
 
+// The noise in a channel's samples taken dtUs apart, three independent parts (ADC steps):
+// - white: the front end's and the ADC's own noise with its steps (ChannelSignal::noise);
+// - series: the preamplifier's series noise, white up to the preamplifier's bandwidth (one
+//   pole of 10 ns; a trace at a coarser interval than the ADC's, which averages its samples,
+//   at least half that interval);
+// - parallel: the preamplifier's parallel noise, random charge steps that decay with the pulses.
+// The energy filter and the baseline measurements see the same noise (EnergyShaper).
+struct SampleNoise {
+  double white = 0;          // rms of a sample
+  double series = 0;         // rms of a sample
+  double seriesRho = 0;      // correlation of successive samples
+  double parallel = 0;       // rms of a sample
+  double parallelRho = 0;    // correlation of successive samples
+  double Variance() const { return white * white + series * series + parallel * parallel; }
+};
+SampleNoise SampleNoiseOf(const ChannelSignal& signal, double dtUs);
+
 // Renders out.size() ADC samples at t0 + i * dtUs of the channel: the pulses of the events
-// (sorted by time; events before t0 contribute their tails), baseline, noise and clipping.
-void RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0,
+// (sorted by time; events before t0 contribute their tails), baseline, noise (SampleNoise, a
+// stretch of it drawn afresh from one number of `noise`) and clipping. True when a sample lies
+// at either end of the ADC range.
+bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0,
                  double dtUs, Rng& noise, std::span<uint16_t> out);
 
 // An untriggered capture at a random moment: draws the events of the window and of the
