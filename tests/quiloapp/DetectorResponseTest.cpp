@@ -23,8 +23,9 @@ struct Peak {
   double centroid = -1, fwhmKeV = -1, counts = 0;
 };
 
-// Net counts, centroid and standard deviation of [mode - half, mode + half] above `band` a bin.
-Peak Moments(const std::vector<uint32_t>& h, long mode, long half, double band) {
+// Net counts, centroid and standard deviation of [mode - half, mode + half] above `band` a bin
+// (the standard deviation less the bins' own 1/12 bin^2), on a histogram of keVPerBin.
+Peak Moments(const std::vector<uint32_t>& h, long mode, long half, double band, double keVPerBin) {
   double n = 0, s = 0, ss = 0;
   for (long b = mode - half; b <= mode + half; ++b) {
     const double net = double(h[size_t(b)]) - band;
@@ -36,24 +37,28 @@ Peak Moments(const std::vector<uint32_t>& h, long mode, long half, double band) 
   if (n <= 0) return p;
   p.counts = n;
   p.centroid = s / n;
-  p.fwhmKeV = 2.3548 * std::sqrt(std::max(ss / n - p.centroid * p.centroid, 0.0)) * kKeVPerBin14b;
+  p.fwhmKeV = 2.3548 * std::sqrt(std::max(ss / n - p.centroid * p.centroid - 1.0 / 12, 0.0)) * keVPerBin;
   return p;
 }
 
-Peak PeakNear(const std::vector<uint32_t>& h, double expectedBin) {
+// The line near expectedBin on a histogram of keVPerBin (the windows and side bands span the
+// same keV at every bin width).
+Peak PeakNear(const std::vector<uint32_t>& h, double expectedBin, double keVPerBin = kKeVPerBin14b) {
+  const double scale = kKeVPerBin14b / keVPerBin;  // bins of this histogram per bin of a 14-bit one
+  auto bins = [scale](long at14b) { return std::max(1L, std::lround(double(at14b) * scale)); };
   const long lo = std::lround(expectedBin * 0.96), hi = std::lround(expectedBin * 1.04);
   long mode = lo;
   for (long b = lo; b <= hi; ++b)
     if (h[size_t(b)] > h[size_t(mode)]) mode = b;
-  constexpr long kBandFrom = 90, kBandTo = 130;
+  const long bandFrom = bins(90), bandTo = bins(130);
   double band = 0;
-  for (long d = kBandFrom; d < kBandTo; ++d) band += double(h[size_t(mode - d)]) + double(h[size_t(mode + d)]);
-  band /= 2.0 * (kBandTo - kBandFrom);
+  for (long d = bandFrom; d < bandTo; ++d) band += double(h[size_t(mode - d)]) + double(h[size_t(mode + d)]);
+  band /= 2.0 * double(bandTo - bandFrom);
   // A wide window first, then one of three standard deviations either side.
-  const Peak wide = Moments(h, mode, 60, band);
+  const Peak wide = Moments(h, mode, bins(60), band, keVPerBin);
   if (wide.counts <= 0) return wide;
-  const double sd = wide.fwhmKeV / 2.3548 / kKeVPerBin14b;
-  return Moments(h, std::lround(wide.centroid), std::clamp(std::lround(3 * sd), 12L, 80L), band);
+  const double sd = wide.fwhmKeV / 2.3548 / keVPerBin;
+  return Moments(h, std::lround(wide.centroid), std::clamp(std::lround(3 * sd), bins(12), bins(80)), band, keVPerBin);
 }
 
 class DetectorResponseTest : public AcquisitionTest {
@@ -64,13 +69,16 @@ class DetectorResponseTest : public AcquisitionTest {
     return tau;
   }
   // An MCA run of the one module for this long; the Cs line of each channel.
-  std::vector<Peak> RunCsPeaks(double seconds) {
-    EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0) << LogText();
+  std::vector<Peak> RunCsPeaks(double seconds) { return RunCsPeaksOf(1, seconds)[0]; }
+  // The same of modules 0..modules-1, whose histograms have keVPerBin; peaks[module][channel].
+  std::vector<std::vector<Peak>> RunCsPeaksOf(int16_t modules, double seconds, double keVPerBin = kKeVPerBin14b) {
+    EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(modules, QUILO16_RUN_NEW), 0) << LogText();
     Advance(seconds);
-    QLIB(Quilo16EndRun)(1);
+    QLIB(Quilo16EndRun)(modules);
     while (QLIB(Quilo16CheckRunStatus)(0) != 0) Advance(0.001);
-    std::vector<Peak> peaks;
-    for (int16_t ch = 0; ch < 16; ++ch) peaks.push_back(PeakNear(Hist(0, ch), ExpectedBin14b(kCsKeV)));
+    std::vector<std::vector<Peak>> peaks(static_cast<size_t>(modules));
+    for (int16_t m = 0; m < modules; ++m)
+      for (int16_t ch = 0; ch < 16; ++ch) peaks[size_t(m)].push_back(PeakNear(Hist(m, ch), kCsKeV / keVPerBin, keVPerBin));
     return peaks;
   }
 };
@@ -178,6 +186,52 @@ TEST_F(DetectorResponseTest, LinesAreSharpestAtAnEnergyRiseTimeBetweenTheSeriesA
   for (int16_t ch = 1; ch <= 3; ++ch) EXPECT_GT(peaks[ch - 1].fwhmKeV, peaks[ch].fwhmKeV) << widths;
   EXPECT_GT(peaks[0].fwhmKeV, 1.3 * peaks[best].fwhmKeV) << widths;
   EXPECT_GT(peaks[15].fwhmKeV, 1.08 * peaks[best].fwhmKeV) << widths;
+}
+
+// ---- ADC resolution -----------------------------------------------------------------------------
+
+double MeanFwhm(const std::vector<Peak>& peaks) {
+  double sum = 0;
+  for (const Peak& p : peaks) sum += p.fwhmKeV;
+  return sum / double(peaks.size());
+}
+
+TEST_F(DetectorResponseTest, TwelveBitModulesResolveWorseThanSixteenBitOnesWhereTheAdcsNoiseCounts) {
+  // Two modules of one sampling rate, 12 and 16 bits, with a short energy filter (the samples'
+  // noise counts most there). At low gain a step of the 12-bit ADC is 3 keV: its steps and its
+  // noise floor are a large part of the noise; at high gain the front end's noise, the same on
+  // both, outweighs them.
+  const QuiloSimModule crate[] = {{2, 15, 1201, 12, 250}, {3, 15, 1601, 16, 250}};
+  ASSERT_EQ(QLIB(QuiloSimSetCrate)(crate, 2), 0);
+  BootSystem({2, 3});
+  std::string figures;
+  double ratio[2] = {0, 0};
+  for (const bool high : {false, true}) {
+    for (int16_t m = 0; m < 2; ++m) {
+      MatchDecayTimes(m);
+      ASSERT_EQ(WriteMod("SLOW_FILTER_RANGE", 2, m), 0);
+      for (int16_t ch = 0; ch < 16; ++ch) {
+        ASSERT_EQ(WriteChan("ENERGY_RISETIME", 0.512, m, ch), 0);
+        ASSERT_EQ(WriteChan("ENERGY_FLATTOP", 0.512, m, ch), 0);
+        const uint32_t csra = uint32_t(ReadChan("CHANNEL_CSRA", m, ch));
+        ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(high ? csra | (1u << 14) : csra & ~(1u << 14)), m, ch), 0);
+      }
+    }
+    ASSERT_NEAR(ReadChan("ENERGY_RISETIME", 1, 0), 0.512, 1e-6);
+    // Every variant's histogram spans the ADC's range: keV per bin follows the gain alone.
+    const double keVPerBin = kKeVPerBin14b * (high ? 1.0 : 4.0);
+    const auto peaks = RunCsPeaksOf(2, 10.0, keVPerBin);
+    for (int16_t m = 0; m < 2; ++m)
+      for (int16_t ch = 0; ch < 16; ++ch)
+        EXPECT_NEAR(peaks[size_t(m)][size_t(ch)].centroid * keVPerBin, kCsKeV, 0.005 * kCsKeV) << "module " << m << " ch " << ch;
+    ratio[high] = MeanFwhm(peaks[0]) / MeanFwhm(peaks[1]);
+    figures += std::string(high ? " high" : " low") + " gain: 12 bits " + std::to_string(MeanFwhm(peaks[0])) +
+               " keV, 16 bits " + std::to_string(MeanFwhm(peaks[1])) + " keV;";
+  }
+  RecordProperty("mean_fwhm_keV", figures);
+  EXPECT_GT(ratio[0], 1.04) << figures;
+  EXPECT_LT(ratio[1], 1.02) << figures;
+  EXPECT_GT(ratio[0], ratio[1] + 0.03) << figures;
 }
 
 }  // namespace
