@@ -3,6 +3,7 @@
 #pragma once
 #include "InstrumentLibrary.h"
 
+#include "program/ProgramForms.h"
 #include "shell/HardwareVariants.h"
 #include "shell/Quilo16MDIForm.h"
 #include "shell/Quilo16_Globals.h"
@@ -63,6 +64,7 @@ inline void PrepareProgram(const QTemporaryDir& settings, bool printBoxes)
 // before the boot: the missing settings file's box is not counted).
 inline std::unique_ptr<Quilo16MDIForm> MakeMainWindow(bool boot)
 {
+    RegisterProgramForms();
     auto w = std::make_unique<Quilo16MDIForm>();
     w->show();
     boxes = 0;

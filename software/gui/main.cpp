@@ -1,4 +1,5 @@
 // Quilo16_Desk: nothing here but start-up.
+#include "program/ProgramForms.h"
 #include "shell/Quilo16MDIForm.h"
 #include "shell/Quilo16_StartUp.h"
 
@@ -11,6 +12,7 @@ int main(int, char** argv)
     // The program reads no command line: the toolkit sees the program's name only.
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
+    RegisterProgramForms();
     std::unique_ptr<Quilo16MDIForm> mainWindow(Main());
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "ControlReadouts.h"
 #include "TestSupport.h"
+#include "program/ProgramForms.h"
 #include "shell/HardwareVariants.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
@@ -82,6 +83,7 @@ bool ProgramStateScope::Start()
     qtest::InstallMessageBoxCapture();
     qtest::ClearBoxes();
     qc::Forms::Reset();
+    RegisterProgramForms();
     QLIB(QuiloSimReset)();
 
     Quilo16_Globals& g = G();

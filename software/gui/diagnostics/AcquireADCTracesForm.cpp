@@ -248,7 +248,20 @@ void AcquireADCTracesForm::ConnectHandlers()
         connect(SampleIntervalCombos[g], &qc::ComboBox::Click, this, [this, g] { SampleIntervalCombo_Click(g); });
 }
 
-void AcquireADCTracesForm::Register() { RegisterDialogForm<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm")); }
+AcquireADCTracesForm* AcquireADCTracesForm::OpenForm()
+{
+    return qc::Forms::FindAs<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
+}
+
+void AcquireADCTracesForm::Register()
+{
+    RegisterDialogForm<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
+    ViewServices& views = Views();
+    views.FillSampleIntervalCombos = &::FillSampleIntervalCombos;
+    views.SelectSampleIntervalCombos = &::SelectSampleIntervalCombos;
+    views.adcTraceModule = ModuleSelectorOf<AcquireADCTracesForm, &AcquireADCTracesForm::OpenForm,
+                                            &AcquireADCTracesForm::ADCTracesModNumEdit>();
+}
 
 void RegisterAcquireADCTracesForm() { AcquireADCTracesForm::Register(); }
 
@@ -409,14 +422,13 @@ void AcquireADCTracesForm::AdjustOffsets_Click()
     }
 
     if (IsFormLoaded(QStringLiteral("DAQParametersSetup"))) {
-        QWidget* form = qc::Forms::Find(QStringLiteral("DAQParametersSetup"));
-        const auto* edit = form ? form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit")) : nullptr;
-        if (edit && edit->Value() == m) {
+        const std::optional<double> formModule = Views().parameterFormModule.value();
+        if (formModule && *formModule == m) {
             if (RetrieveChanParFromModule(m) < 0) {
                 qc::ErrorBox(RetrieveChanParFailureText(m));
                 return;
             }
-            UpdateChanParCtrlsOnDAQForm();
+            Views().UpdateChanParCtrlsOnDAQForm();
         }
     }
 

@@ -49,6 +49,8 @@ public:
 
     // Registers the form under its name "AcquireADCTracesForm".
     static void Register();
+    // The open view, or null.
+    static AcquireADCTracesForm* OpenForm();
 
     void Form_Load();
 

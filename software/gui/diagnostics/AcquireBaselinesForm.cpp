@@ -8,6 +8,7 @@
 #include "shell/ConfigPathBox.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
+#include "shell/ViewServices.h"
 
 #include <FormLayout.h>
 #include <Forms.h>
@@ -166,10 +167,17 @@ void AcquireBaselinesForm::BuildChannelsPage(QWidget* page, int pageTop)
     };
 }
 
+AcquireBaselinesForm* AcquireBaselinesForm::OpenForm()
+{
+    return qc::Forms::FindAs<AcquireBaselinesForm>(QStringLiteral("AcquireBaselinesForm"));
+}
+
 void AcquireBaselinesForm::Register()
 {
     RegisterDialogForm<AcquireBaselinesForm>(QStringLiteral("AcquireBaselinesForm"));
     HistogramBaselines::Register();
+    Views().baselineModule = ModuleSelectorOf<AcquireBaselinesForm, &AcquireBaselinesForm::OpenForm,
+                                              &AcquireBaselinesForm::BaselinesModNumEdit>();
 }
 
 void RegisterAcquireBaselinesForm() { AcquireBaselinesForm::Register(); }

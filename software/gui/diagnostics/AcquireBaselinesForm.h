@@ -43,6 +43,8 @@ public:
 
     // Registers the view and its histogram dialog under their names.
     static void Register();
+    // The open view, or null.
+    static AcquireBaselinesForm* OpenForm();
 
     // Shows a histogram of baselines on BaselinesGraph, replacing its plot: X the intervals'
     // values, Y their counts; the X axis spans lower .. upper, the Y axis fits the counts.

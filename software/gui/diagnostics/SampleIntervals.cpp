@@ -3,11 +3,11 @@
 
 #include "AcquireADCTracesForm.h"
 #include "AdcTraceBuffers.h"
+#include "DiagnosticsServices.h"
 #include "graphs/GraphTools.h"
 
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
-#include "shell/ViewServices.h"
 
 #include <ComboBox.h>
 #include <Forms.h>
@@ -29,11 +29,6 @@ const QStringList Series80 = {QStringLiteral("80 ns"),    QStringLiteral("160 ns
                               QStringLiteral("5.12 µs"),  QStringLiteral("10.24 µs"), QStringLiteral("20.48 µs")};
 
 bool KnownModule(int16_t m) { return m >= 0 && m < MaxModules; }
-
-AcquireADCTracesForm* View()
-{
-    return qc::Forms::FindAs<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
-}
 
 } // namespace
 
@@ -62,7 +57,7 @@ int SampleIntervalIndex(double interval, int16_t minXDT)
 
 void FillSampleIntervalCombos(int16_t module)
 {
-    AcquireADCTracesForm* view = View();
+    AcquireADCTracesForm* view = AcquireADCTracesForm::OpenForm();
     if (!view)
         return;
     const QStringList texts = SampleIntervalTexts(module);
@@ -76,7 +71,7 @@ void FillSampleIntervalCombos(int16_t module)
 
 void SelectSampleIntervalCombos(int16_t module)
 {
-    AcquireADCTracesForm* view = View();
+    AcquireADCTracesForm* view = AcquireADCTracesForm::OpenForm();
     if (!view || !KnownModule(module))
         return;
     const int16_t minXDT = G().ModMinXDT[module];

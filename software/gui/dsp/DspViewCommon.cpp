@@ -4,6 +4,7 @@
 #include "shell/FileNames.h"
 #include "shell/HardwareVariants.h"
 #include "shell/Quilo16_Declarations.h"
+#include "shell/ShellServices.h"
 
 #include <FlexGrid.h>
 #include <Forms.h>
@@ -88,16 +89,6 @@ std::optional<float> MemoryFillProgress(int row, int rows)
         return 100.0F;
     return static_cast<float>(static_cast<float>(row + 4096) / static_cast<float>(rows) * 100.0F);
 }
-
-namespace {
-
-qc::ProgressBar* MainProgressBar()
-{
-    QWidget* main = qc::Forms::MainWindow();
-    return main ? main->findChild<qc::ProgressBar*>(QStringLiteral("Quilo16ProgressBar")) : nullptr;
-}
-
-} // namespace
 
 void SetMainProgressBar(float value)
 {

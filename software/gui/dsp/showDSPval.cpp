@@ -3,7 +3,6 @@
 #include "DspMemoryImages.h"
 #include "DspNameFile.h"
 #include "DspViewCommon.h"
-#include "parameters/ParameterServices.h"
 #include "shell/ConfigPathBox.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
@@ -40,18 +39,6 @@ constexpr int EditorWidthTwips = 1455;
 constexpr int EditorHeightTwips = 495;
 
 int ImageIndex(uint32_t address) { return static_cast<int>(address) - ImageBase; }
-
-// The value of a form's numeric edit found by name, when the form is loaded and has it.
-std::optional<double> LoadedFormEditValue(const char* form, const char* edit)
-{
-    if (!IsFormLoaded(QString::fromLatin1(form)))
-        return std::nullopt;
-    QWidget* w = qc::Forms::Find(QString::fromLatin1(form));
-    auto* box = w ? w->findChild<qc::NumEdit*>(QString::fromLatin1(edit)) : nullptr;
-    if (!box)
-        return std::nullopt;
-    return box->Value();
-}
 
 } // namespace
 
@@ -366,7 +353,8 @@ void showDSPval::ApplyDSPParameters_Click()
     // The channel caches belong to the parameter form's module: when the form shows another
     // module, the read-back of m below (which the trace view's lists of m use) must not leave m's
     // values under the form's grids, so they are put back on every way out.
-    const std::optional<double> formModule = LoadedFormEditValue("DAQParametersSetup", "DAQParSetupModNumEdit");
+    ViewServices& views = Views();
+    const std::optional<double> formModule = views.parameterFormModule.value();
     std::optional<ReadBackSnapshot> formCaches;
     if (formModule && *formModule != static_cast<double>(m))
         formCaches.emplace(qc::CInt(*formModule).value_or(0));
@@ -393,12 +381,12 @@ void showDSPval::ApplyDSPParameters_Click()
         return;
     }
     if (formModule == static_cast<double>(m)) {
-        UpdateModParCtrlsOnDAQForm(m);
-        UpdateChanParCtrlsOnDAQForm();
+        views.UpdateModParCtrlsOnDAQForm(m);
+        views.UpdateChanParCtrlsOnDAQForm();
     }
-    if (LoadedFormEditValue("AcquireADCTracesForm", "ADCTracesModNumEdit") == static_cast<double>(m)) {
-        FillSampleIntervalCombos(m);
-        SelectSampleIntervalCombos(m);
+    if (views.adcTraceModule.value() == static_cast<double>(m)) {
+        views.FillSampleIntervalCombos(m);
+        views.SelectSampleIntervalCombos(m);
     }
 }
 

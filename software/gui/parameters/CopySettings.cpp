@@ -1,6 +1,8 @@
 #include "CopySettings.h"
 
+#include "DAQParametersSetup.h"
 #include "EnableOnExit.h"
+#include "ParameterServices.h"
 
 #include "shell/ConfigPathBox.h"
 #include "shell/FileNames.h"
@@ -8,7 +10,6 @@
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/Quilo16_Utilities.h"
-#include "shell/ViewServices.h"
 
 #include <CheckBox.h>
 #include <FlexGrid.h>
@@ -325,11 +326,10 @@ void CopySettings::CopyAndReadBack()
 
     if (!IsFormLoaded(QStringLiteral("DAQParametersSetup")))
         return;
-    QWidget* form = qc::Forms::Find(QStringLiteral("DAQParametersSetup"));
-    const auto* moduleEdit = form ? form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit")) : nullptr;
-    if (!moduleEdit)
+    const DAQParametersSetup* form = DAQParametersSetup::OpenForm();
+    if (!form)
         return;
-    const int16_t m = qc::CInt(moduleEdit->Value()).value_or(-1);
+    const int16_t m = qc::CInt(form->DAQParSetupModNumEdit->Value()).value_or(-1);
     if (RetrieveChanParFromModule(m) < 0) {
         qc::ErrorBox(RetrieveChanParFailureText(m));
         return;

@@ -7,6 +7,7 @@
 #include "ParameterServices.h"
 
 #include "shell/Quilo16_Utilities.h"
+#include "shell/ViewServices.h"
 
 #include <CheckBox.h>
 #include <FlexGrid.h>
@@ -319,12 +320,23 @@ void DAQParametersSetup::CloseDAQParSetupCommand_Click()
     qc::Forms::Unload(this);
 }
 
+DAQParametersSetup* DAQParametersSetup::OpenForm()
+{
+    return qc::Forms::FindAs<DAQParametersSetup>(QStringLiteral("DAQParametersSetup"));
+}
+
 void DAQParametersSetup::Register()
 {
     qc::FormSpec spec;
     spec.create = [] { return new DAQParametersSetup; };
     spec.load = [](QWidget* form) { static_cast<DAQParametersSetup*>(form)->Form_Load(); };
     qc::Forms::Register(QStringLiteral("DAQParametersSetup"), std::move(spec));
+
+    ViewServices& views = Views();
+    views.UpdateChanParCtrlsOnDAQForm = &::UpdateChanParCtrlsOnDAQForm;
+    views.UpdateModParCtrlsOnDAQForm = &::UpdateModParCtrlsOnDAQForm;
+    views.parameterFormModule =
+        ModuleSelectorOf<DAQParametersSetup, &DAQParametersSetup::OpenForm, &DAQParametersSetup::DAQParSetupModNumEdit>();
 }
 
 void RegisterParameterForms()

@@ -58,6 +58,8 @@ public:
 
     // Registers the form's factory and load under "DAQParametersSetup".
     static void Register();
+    // The open form, or null.
+    static DAQParametersSetup* OpenForm();
 
     // ---- Form events
     void Form_Load();

@@ -17,21 +17,15 @@
 #include <exception>
 #include <stdexcept>
 
-namespace {
-
-DAQParametersSetup* OpenForm() { return qc::Forms::FindAs<DAQParametersSetup>(QStringLiteral("DAQParametersSetup")); }
-
-} // namespace
-
 int16_t UpdateChanParCtrlsOnDAQForm()
 {
-    DAQParametersSetup* form = OpenForm();
+    DAQParametersSetup* form = DAQParametersSetup::OpenForm();
     return form ? form->RefreshChannelControls() : 0;
 }
 
 int16_t UpdateModParCtrlsOnDAQForm(int16_t module)
 {
-    DAQParametersSetup* form = OpenForm();
+    DAQParametersSetup* form = DAQParametersSetup::OpenForm();
     return form ? form->RefreshModuleControls(module) : 0;
 }
 

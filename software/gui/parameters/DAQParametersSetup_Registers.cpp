@@ -14,6 +14,7 @@
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
+#include "shell/ShellServices.h"
 
 #include <CheckBox.h>
 #include <Forms.h>
@@ -37,10 +38,8 @@ namespace {
 // Panel 1 of the main window's operation status bar, when the main window is there.
 void SetOperationStatus(const QString& text)
 {
-    QWidget* main = qc::Forms::MainWindow();
-    auto* bar = main ? main->findChild<qc::StatusBar*>(QStringLiteral("OperationModeStatusBar")) : nullptr;
-    if (bar && bar->PanelCount() >= 1)
-        bar->Panel(1)->SetText(text);
+    if (qc::StatusPanel* panel = OperationStatusPanel())
+        panel->SetText(text);
 }
 
 // The edit greyed (inactive-border colour) and disabled while its handler runs; restored on every

@@ -10,6 +10,7 @@
 #include "shell/ConfigPathBox.h"
 #include "shell/FileNames.h"
 #include "shell/Quilo16_Globals.h"
+#include "shell/ViewServices.h"
 
 #include <CheckBox.h>
 #include <FlexGrid.h>
@@ -116,6 +117,10 @@ ReadListModeTracesForm::~ReadListModeTracesForm() { DisconnectFormControls(this)
 void ReadListModeTracesForm::Register()
 {
     RegisterDialogForm<ReadListModeTracesForm>(QStringLiteral("ReadListModeTracesForm"));
+    Views().setListModeDataFile = [](const QString& text) {
+        if (auto* view = qc::Forms::FindAs<ReadListModeTracesForm>(QStringLiteral("ReadListModeTracesForm")))
+            view->ListModeDataFile->SetText(text);
+    };
 }
 
 void RegisterReadListModeTracesForm() { ReadListModeTracesForm::Register(); }

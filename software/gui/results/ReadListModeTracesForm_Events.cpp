@@ -7,6 +7,7 @@
 #include "shell/FileNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
+#include "shell/ShellServices.h"
 
 #include <FlexGrid.h>
 #include <Forms.h>
@@ -79,26 +80,20 @@ public:
         const QString text = QStringLiteral("Reading the events of module 0 from ") + file + QStringLiteral(" ...");
         line_->setText(text);
         line_->repaint();
-        if (qc::StatusPanel* panel = OperationStatus()) {
+        if (qc::StatusPanel* panel = OperationStatusPanel()) {
             panel->SetText(text);
             panel->repaint();
         }
     }
     ~LoadingStatus()
     {
-        if (qc::StatusPanel* panel = OperationStatus())
+        if (qc::StatusPanel* panel = OperationStatusPanel())
             panel->SetText(QStringLiteral(" "));
     }
     LoadingStatus(const LoadingStatus&) = delete;
     LoadingStatus& operator=(const LoadingStatus&) = delete;
 
 private:
-    static qc::StatusPanel* OperationStatus()
-    {
-        QWidget* main = qc::Forms::MainWindow();
-        auto* bar = main ? main->findChild<qc::StatusBar*>(QStringLiteral("OperationModeStatusBar")) : nullptr;
-        return bar && bar->PanelCount() >= 1 ? bar->Panel(1) : nullptr;
-    }
     QLabel* line_;
 };
 

@@ -10,6 +10,7 @@
 #include "shell/FileNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
+#include "shell/ViewServices.h"
 
 #include <ComboBox.h>
 #include <FormLayout.h>
@@ -66,7 +67,20 @@ ReadMCAHistogramsForm::ReadMCAHistogramsForm() : scratch_(McaBins)
 
 ReadMCAHistogramsForm::~ReadMCAHistogramsForm() { DisconnectFormControls(this); }
 
-void ReadMCAHistogramsForm::Register() { RegisterDialogForm<ReadMCAHistogramsForm>(FormName); }
+ReadMCAHistogramsForm* ReadMCAHistogramsForm::OpenForm() { return qc::Forms::FindAs<ReadMCAHistogramsForm>(FormName); }
+
+void ReadMCAHistogramsForm::Register()
+{
+    RegisterDialogForm<ReadMCAHistogramsForm>(FormName);
+    ViewServices& views = Views();
+    views.UpdateMCAHistogramsDuringRun = &::UpdateMCAHistogramsDuringRun;
+    views.histogramModule = ModuleSelectorOf<ReadMCAHistogramsForm, &ReadMCAHistogramsForm::OpenForm,
+                                             &ReadMCAHistogramsForm::ReadMCAHistogramsModNumEdit>();
+    views.setHistogramDataFile = [](const QString& text) {
+        if (ReadMCAHistogramsForm* view = OpenForm())
+            view->HistogramDataFile->SetText(text);
+    };
+}
 
 void ReadMCAHistogramsForm::BuildControls()
 {
@@ -238,7 +252,7 @@ void ReadMCAHistogramsForm::CloseMCAHistogramForm_Click() { qc::Forms::Unload(th
 
 void UpdateMCAHistogramsDuringRun()
 {
-    if (auto* view = qc::Forms::FindAs<ReadMCAHistogramsForm>(FormName))
+    if (ReadMCAHistogramsForm* view = ReadMCAHistogramsForm::OpenForm())
         view->RefreshDuringRun(G().RunStartCount);
 }
 

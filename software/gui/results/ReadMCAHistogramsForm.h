@@ -57,6 +57,8 @@ public:
 
     // Registers the form under its name "ReadMCAHistogramsForm".
     static void Register();
+    // The open view, or null.
+    static ReadMCAHistogramsForm* OpenForm();
 
     // The module read of the shown channel and of every ticked channel.
     void RefreshMCAHistogramsFromModule();

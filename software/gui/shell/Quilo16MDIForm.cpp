@@ -2,14 +2,7 @@
 #include "Quilo16MDIForm.h"
 
 #include "RunTimer.h"
-#include "SaveSettingsForm.h"
-#include "StatusPics.h"
-#include "dlgConfigFilesDataPaths.h"
-#include "frmAbout.h"
-#include "diagnostics/DiagnosticsServices.h"
-#include "dsp/DspServices.h"
-#include "parameters/ParameterServices.h"
-#include "results/ResultServices.h"
+#include "ShellServices.h"
 
 #include <CheckBox.h>
 #include <ComboBox.h>
@@ -150,20 +143,24 @@ Quilo16MDIForm::Quilo16MDIForm()
     DAQRunTimer->setObjectName(QStringLiteral("DAQRunTimer"));
     ConnectHandlers();
 
-    // The forms this window opens, under their names.
+    // The forms this window opens are registered under their names by the program
+    // (RegisterProgramForms) before the window is built.
     qc::Forms::SetMainWindow(this, ClientArea);
-    StatusPics::Register();
-    frmAbout::Register();
-    dlgConfigFilesDataPaths::Register();
-    SaveSettingsForm::Register();
-    RegisterParameterForms();
-    RegisterAcquireADCTracesForm();
-    RegisterAcquireBaselinesForm();
-    RegisterReadMCAHistogramsForm();
-    RegisterReadListModeTracesForm();
-    RegisterDspViews();
 
     Form_Initialize();
+}
+
+qc::ProgressBar* MainProgressBar()
+{
+    auto* main = qobject_cast<Quilo16MDIForm*>(qc::Forms::MainWindow());
+    return main ? main->Quilo16ProgressBar : nullptr;
+}
+
+qc::StatusPanel* OperationStatusPanel()
+{
+    auto* main = qobject_cast<Quilo16MDIForm*>(qc::Forms::MainWindow());
+    qc::StatusBar* bar = main ? main->OperationModeStatusBar : nullptr;
+    return bar && bar->PanelCount() >= 1 ? bar->Panel(1) : nullptr;
 }
 
 Quilo16MDIForm::~Quilo16MDIForm()

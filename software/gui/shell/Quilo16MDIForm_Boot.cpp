@@ -52,14 +52,12 @@ const char* RevisionLetter(int16_t revision)
     }
 }
 
-// A module-number edit of an open view, or null.
-qc::NumEdit* ViewModuleEdit(const char* form, const char* edit)
+// The module a view's module selector holds (0 while the view is closed).
+int16_t ModuleOf(const ModuleSelectorService& selector)
 {
-    QWidget* view = qc::Forms::Find(QString::fromLatin1(form));
-    return view ? view->findChild<qc::NumEdit*>(QString::fromLatin1(edit)) : nullptr;
+    const std::optional<double> value = selector.value();
+    return value ? qc::CInt(*value).value_or(0) : 0;
 }
-
-int16_t ModuleOf(const qc::NumEdit* edit) { return edit ? qc::CInt(edit->Value()).value_or(0) : 0; }
 
 void SetInitStatus(Quilo16MDIForm& form, bool initialized)
 {
@@ -222,7 +220,7 @@ bool ReadBackParameters(int16_t& readModule)
     }
 
     const bool parameterFormOpen = IsFormLoaded(QStringLiteral("DAQParametersSetup"));
-    readModule = parameterFormOpen ? ModuleOf(ViewModuleEdit("DAQParametersSetup", "DAQParSetupModNumEdit")) : 0;
+    readModule = parameterFormOpen ? ModuleOf(Views().parameterFormModule) : 0;
     if (RetrieveChanParFromModule(readModule) < 0) {
         qc::ErrorBox((parameterFormOpen ? QStringLiteral("RetrieveChanParFromModule ") + ModuleTag(readModule)
                                         : QStringLiteral("RetrieveChanParFromModule (Module # 0)"))
@@ -237,20 +235,17 @@ void RefreshOpenViews(int16_t readModule)
 {
     const int16_t lastModule = static_cast<int16_t>(G().NumModules - 1);
 
+    ViewServices& views = Views();
     if (IsFormLoaded(QStringLiteral("DAQParametersSetup"))) {
-        qc::NumEdit* edit = ViewModuleEdit("DAQParametersSetup", "DAQParSetupModNumEdit");
-        if (edit)
-            edit->SetMaximum(lastModule);
-        UpdateModParCtrlsOnDAQForm(ModuleOf(edit));
-        UpdateChanParCtrlsOnDAQForm();
+        views.parameterFormModule.setLastModule(lastModule);
+        views.UpdateModParCtrlsOnDAQForm(ModuleOf(views.parameterFormModule));
+        views.UpdateChanParCtrlsOnDAQForm();
     }
 
     if (IsFormLoaded(QStringLiteral("AcquireADCTracesForm"))) {
-        qc::NumEdit* edit = ViewModuleEdit("AcquireADCTracesForm", "ADCTracesModNumEdit");
-        if (edit)
-            edit->SetMaximum(lastModule);
-        const int16_t shown = ModuleOf(edit);
-        FillSampleIntervalCombos(shown);
+        views.adcTraceModule.setLastModule(lastModule);
+        const int16_t shown = ModuleOf(views.adcTraceModule);
+        views.FillSampleIntervalCombos(shown);
         // XDTValues hold the intervals of the module just read; the lists write what they select to
         // the module the view shows, so a view on another module first reads that module's own.
         if (shown != readModule) {
@@ -260,7 +255,7 @@ void RefreshOpenViews(int16_t readModule)
             if (RetrieveXDTFromModule(shown, texts) < 0)
                 return; // the lists stay filled but unselected; the boot itself is complete
         }
-        SelectSampleIntervalCombos(shown);
+        views.SelectSampleIntervalCombos(shown);
     }
 }
 

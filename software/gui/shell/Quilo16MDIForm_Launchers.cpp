@@ -3,6 +3,8 @@
 // inside the client area, bring to the front); the dialogs are centred on the main window always.
 #include "Quilo16MDIForm.h"
 
+#include "SaveSettingsForm.h"
+
 #include <CheckBox.h>
 #include <Forms.h>
 
@@ -37,11 +39,8 @@ void Quilo16MDIForm::CopyDSPParameters_Click() { Launch("CopySettings", 7425, 13
 
 void Quilo16MDIForm::SaveParameters_Click()
 {
-    QWidget* form = LaunchDialog("SaveSettingsForm", 3705, 6960);
-    if (!form)
-        return;
-    if (auto* box = form->findChild<QWidget*>(QStringLiteral("DSPSettingsCheckBox")))
-        box->setFocus(Qt::OtherFocusReason);
+    if (auto* form = qobject_cast<SaveSettingsForm*>(LaunchDialog("SaveSettingsForm", 3705, 6960)))
+        form->DSPSettingsCheckBox->setFocus(Qt::OtherFocusReason);
 }
 
 void Quilo16MDIForm::SelectConfigFiles_Click() { LaunchDialog("dlgConfigFilesDataPaths", 7185, 8085); }

@@ -21,9 +21,10 @@
 #include "Quilo16_Utilities.h"
 #include "RunFileNames.h"
 #include "RunTimer.h"
+#include "SaveSettingsForm.h"
 #include "StatusPics.h"
 #include "ViewServices.h"
-#include "results/ResultServices.h"
+#include "dlgConfigFilesDataPaths.h"
 
 #include <CheckBox.h>
 #include <ComboBox.h>
@@ -119,13 +120,6 @@ void EnableIdleControls(Quilo16MDIForm& w, bool enabled)
     w.BootQuilo16Modules->setEnabled(enabled);
 }
 
-// A text box of an open view, or null.
-qc::TextBox* ViewTextBox(const char* form, const char* box)
-{
-    QWidget* view = qc::Forms::Find(QString::fromLatin1(form));
-    return view ? view->findChild<qc::TextBox*>(QString::fromLatin1(box)) : nullptr;
-}
-
 // Puts module 0's file of the run into the file box of the open result view of the run type.
 void ShowRunFileInResultView()
 {
@@ -134,8 +128,10 @@ void ShowRunFileInResultView()
     const char* form = mca ? "ReadMCAHistogramsForm" : "ReadListModeTracesForm";
     if (!IsFormLoaded(QString::fromLatin1(form)))
         return;
-    if (qc::TextBox* box = ViewTextBox(form, mca ? "HistogramDataFile" : "ListModeDataFile"))
-        box->SetText(FileNameText(mca ? g.HistogramDataFiles[0] : g.ListModeDataFiles[0]));
+    if (mca)
+        Views().setHistogramDataFile(FileNameText(g.HistogramDataFiles[0]));
+    else
+        Views().setListModeDataFile(FileNameText(g.ListModeDataFiles[0]));
 }
 
 // Appends module k's FIFO contents to its list-mode file and counts the words.
@@ -349,7 +345,7 @@ void McaTick(Quilo16MDIForm& w)
     if (status != 0 && g.RunElapsedTime < g.PresetRunTime) {
         w.UpdateRunStatisticsOnMainForm(ModuleOf(w.StatisticsModNumEdit));
         if (IsFormLoaded(QStringLiteral("ReadMCAHistogramsForm")))
-            UpdateMCAHistogramsDuringRun();
+            Views().UpdateMCAHistogramsDuringRun();
         return;
     }
     if (qd::Quilo16EndRun(static_cast<int16_t>(NumModulesInRange())) < 0) {
@@ -517,10 +513,10 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
         return;
 
     g.DSPParFile = FileNameBytes(chosen);
-    if (qc::TextBox* box = ViewTextBox("dlgConfigFilesDataPaths", "DSPParfile"))
-        box->SetText(chosen);
-    if (qc::TextBox* box = ViewTextBox("SaveSettingsForm", "DSPSettingsFileText"))
-        box->SetText(chosen);
+    if (auto* paths = qc::Forms::FindAs<dlgConfigFilesDataPaths>(QStringLiteral("dlgConfigFilesDataPaths")))
+        paths->DSPParfile->Box()->SetText(chosen);
+    if (auto* save = qc::Forms::FindAs<SaveSettingsForm>(QStringLiteral("SaveSettingsForm")))
+        save->DSPSettingsFileText->SetText(chosen);
 
     if (qd::Quilo16LoadDSPParametersFromFile(g.DSPParFile.c_str()) < 0) {
         qc::ErrorBox(QStringLiteral("Quilo16LoadDSPParametersFromFile returned unsuccessfully.") + PleaseCheckLog);
@@ -538,14 +534,14 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
 
     if (!IsFormLoaded(QStringLiteral("DAQParametersSetup")))
         return;
-    QWidget* form = qc::Forms::Find(QStringLiteral("DAQParametersSetup"));
-    const int16_t d = ModuleOf(form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit")));
+    const std::optional<double> shown = Views().parameterFormModule.value();
+    const int16_t d = shown ? qc::CInt(*shown).value_or(0) : 0;
     if (RetrieveChanParFromModule(d) < 0) {
         qc::ErrorBox(RetrieveChanParFailureText(d));
         return;
     }
-    UpdateModParCtrlsOnDAQForm(d);
-    UpdateChanParCtrlsOnDAQForm();
+    Views().UpdateModParCtrlsOnDAQForm(d);
+    Views().UpdateChanParCtrlsOnDAQForm();
 }
 
 // ---- Exit

@@ -10,6 +10,7 @@
 
 #include "Quilo16_Globals.h"
 #include "Quilo16_Utilities.h"
+#include "ViewServices.h"
 
 #include <FlexGrid.h>
 #include <Forms.h>
@@ -21,19 +22,6 @@ namespace {
 
 constexpr int SlotCol = 5;
 constexpr int RowHeightTwips = 300;
-
-// The module-number edits of the views, limited to the module count while their view is open.
-struct ModuleSelector
-{
-    const char* form;
-    const char* edit;
-};
-constexpr ModuleSelector LimitedSelectors[] = {
-    {"DAQParametersSetup", "DAQParSetupModNumEdit"},
-    {"AcquireADCTracesForm", "ADCTracesModNumEdit"},
-    {"AcquireBaselinesForm", "BaselinesModNumEdit"},
-    {"ReadMCAHistogramsForm", "ReadMCAHistogramsModNumEdit"},
-};
 
 } // namespace
 
@@ -79,13 +67,11 @@ void Quilo16MDIForm::TotalNumModulesEdit_ValueChanged(double value)
     CenterAllCells(grid);
     grid->SetRedraw(true);
 
-    for (const ModuleSelector& selector : LimitedSelectors) {
-        const QString form = QString::fromLatin1(selector.form);
-        if (!IsFormLoaded(form))
-            continue;
-        if (auto* edit = qc::Forms::Find(form)->findChild<qc::NumEdit*>(QString::fromLatin1(selector.edit)))
-            edit->SetMaximum(g.NumModules - 1);
-    }
+    // The module-number edits of the open views offer the modules there are.
+    ViewServices& views = Views();
+    for (ModuleSelectorService* selector :
+         {&views.parameterFormModule, &views.adcTraceModule, &views.baselineModule, &views.histogramModule})
+        selector->setLastModule(static_cast<int16_t>(g.NumModules - 1));
 }
 
 void Quilo16MDIForm::ShowPXISlotsEditor(int& keyAscii) { txtEditPXISlots->Show(keyAscii); }

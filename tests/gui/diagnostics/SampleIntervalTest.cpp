@@ -4,7 +4,7 @@
 #include "AdcTraceTestSupport.h"
 #include "CaseNames.h"
 #include "diagnostics/SampleIntervals.h"
-#include "shell/ViewServices.h"
+#include "diagnostics/DiagnosticsServices.h"
 
 #include <VbText.h>
 

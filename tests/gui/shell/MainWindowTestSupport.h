@@ -2,6 +2,7 @@
 // (so no settings file of the user is read), a fresh program-wide state and form registry, and
 // the main window built on them.
 #pragma once
+#include "program/ProgramForms.h"
 #include "shell/Quilo16MDIForm.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/Quilo16_Settings.h"
@@ -51,6 +52,7 @@ protected:
         QDir::setCurrent(startup_.path());
         G().Reset();
         qc::Forms::Reset();
+        RegisterProgramForms();
         qtest::ClearBoxes();
     }
 

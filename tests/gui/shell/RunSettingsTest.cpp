@@ -2,6 +2,8 @@
 // views' file boxes, through the main window's controls with the real library.
 #include "RunTestSupport.h"
 
+#include "shell/ViewServices.h"
+
 #include <MsgBox.h>
 #include <VbText.h>
 
@@ -34,6 +36,17 @@ protected:
             return view;
         };
         qc::Forms::Register(QString::fromLatin1(form), std::move(spec));
+        // The stand-ins' boxes take the run's file as the views' own would.
+        ViewServices& views = Views();
+        views.setHistogramDataFile = [](const QString& text) { SetFileBox("ReadMCAHistogramsForm", "HistogramDataFile", text); };
+        views.setListModeDataFile = [](const QString& text) { SetFileBox("ReadListModeTracesForm", "ListModeDataFile", text); };
+    }
+
+    static void SetFileBox(const char* form, const char* box, const QString& text)
+    {
+        if (QWidget* view = qc::Forms::Find(QString::fromLatin1(form)))
+            if (auto* textBox = view->findChild<qc::TextBox*>(QString::fromLatin1(box)))
+                textBox->SetText(text);
     }
 };
 

@@ -1,0 +1,7 @@
+#include "ViewServices.h"
+
+ViewServices& Views()
+{
+    static ViewServices services;
+    return services;
+}
