@@ -82,8 +82,8 @@ public:
     {
         benchsim::PrepareProgram(settings_, false);
         QLIB(QuiloSimUseVirtualClock)(1);
-        SetPerformanceCounterForTesting(
-            [] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+        SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); },
+                                        1'000'000'000);
         Quilo16_Globals& g = G();
         g.HistogramDataPath = output_.path().toStdString();
         g.ListModeDataPath = output_.path().toStdString();
@@ -147,7 +147,10 @@ bool Shown(fresh::Child& child, const std::function<void()>& action)
 
 // ---- the first actions
 
-int Nothing(fresh::Child& child) { return child.Timed([] {}) ? 0 : 1; }
+int Nothing(fresh::Child& child)
+{
+    return child.Timed([] {}) ? 0 : 1;
+}
 
 int Boot(fresh::Child& child)
 {

@@ -37,7 +37,7 @@ namespace fresh {
 class Child
 {
 public:
-    Child(int in, int out, std::string arg) : in_(in), out_(out), arg_(std::move(arg)) {}
+    Child(int in, int out, std::string arg) : in_(in), out_(out), arg_(std::move(arg)) { }
     const std::string& Arg() const { return arg_; }
 
     // Runs `action` as the timed part; false when the parent did not say go.
@@ -205,9 +205,8 @@ inline void TimeInFreshProcesses(benchmark::State& state, const std::string& nam
 // Registers a first action: `main` is what the child runs, with the argument that `arg` gives
 // when the benchmark runs; the benchmark BM_First<title> runs it in `repetitions` fresh processes
 // and reports mean, median, min and max.
-inline benchmark::internal::Benchmark* AddFirstAction(const std::string& name, const std::string& title,
-                                                      ChildMain main, std::function<std::string()> arg,
-                                                      int repetitions = 6)
+inline benchmark::internal::Benchmark* AddFirstAction(const std::string& name, const std::string& title, ChildMain main,
+                                                      std::function<std::string()> arg, int repetitions = 6)
 {
     Registry()[name] = std::move(main);
     auto* b = benchmark::RegisterBenchmark(("BM_First" + title).c_str(), [name, arg](benchmark::State& state) {
@@ -224,8 +223,8 @@ inline benchmark::internal::Benchmark* AddFirstAction(const std::string& name, c
 inline benchmark::internal::Benchmark* AddFirstAction(const std::string& name, ChildMain main,
                                                       const std::string& arg = std::string(), int repetitions = 6)
 {
-    return AddFirstAction(name, arg.empty() ? name : name + "/" + arg, std::move(main), [arg] { return arg; },
-                          repetitions);
+    return AddFirstAction(
+        name, arg.empty() ? name : name + "/" + arg, std::move(main), [arg] { return arg; }, repetitions);
 }
 
 } // namespace fresh

@@ -39,7 +39,7 @@ struct ShownGraph
         graph.Plots(1).PlotY(Histogram(0));
         QCoreApplication::processEvents();
     }
-    qc::Graph graph{nullptr, 1, 2};
+    qc::Graph graph {nullptr, 1, 2};
 };
 
 void BM_PlotYSamePoints(benchmark::State& state)

@@ -20,51 +20,57 @@ namespace {
 
 constexpr int kModules = 24;
 
-void ListModeRun(benchmark::State& state, bool traces) {
-  acqbench::BootModules(kModules);
-  QLIB(Quilo16WriteSglModPar)("HOST_RT_PRESET", 0, 0);
-  if (traces)
-    for (int16_t m = 0; m < kModules; ++m)
-      for (int16_t c = 0; c < 16; ++c) {
-        double csra = 0;
-        QLIB(Quilo16ReadSglChanPar)("CHANNEL_CSRA", &csra, m, c);
-        QLIB(Quilo16WriteSglChanPar)("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), m, c);
-      }
-  std::vector<std::string> files;
-  for (int m = 0; m < kModules; ++m) files.push_back(acqbench::ScratchDir() + "/run_mod" + std::to_string(m) + ".bin");
-  if (QLIB(Quilo16StartListModeRun)(kModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW) != 0) std::abort();
-  uint64_t words = 0;
-  const auto wallStart = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    QLIB(QuiloSimAdvanceClock)(0.001);
-    for (int16_t m = 0; m < kModules; ++m) {
-      uint32_t w = 0;
-      if (QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 0) != 0) state.SkipWithError("save");
-      words += w;
+void ListModeRun(benchmark::State& state, bool traces)
+{
+    acqbench::BootModules(kModules);
+    QLIB(Quilo16WriteSglModPar)("HOST_RT_PRESET", 0, 0);
+    if (traces)
+        for (int16_t m = 0; m < kModules; ++m)
+            for (int16_t c = 0; c < 16; ++c) {
+                double csra = 0;
+                QLIB(Quilo16ReadSglChanPar)("CHANNEL_CSRA", &csra, m, c);
+                QLIB(Quilo16WriteSglChanPar)("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), m, c);
+            }
+    std::vector<std::string> files;
+    for (int m = 0; m < kModules; ++m)
+        files.push_back(acqbench::ScratchDir() + "/run_mod" + std::to_string(m) + ".bin");
+    if (QLIB(Quilo16StartListModeRun)(kModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW) != 0)
+        std::abort();
+    uint64_t words = 0;
+    const auto wallStart = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QLIB(QuiloSimAdvanceClock)(0.001);
+        for (int16_t m = 0; m < kModules; ++m) {
+            uint32_t w = 0;
+            if (QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 0) != 0)
+                state.SkipWithError("save");
+            words += w;
+        }
+        QLIB(Quilo16CheckRunStatus)(0);
     }
-    QLIB(Quilo16CheckRunStatus)(0);
-  }
-  const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  QLIB(Quilo16EndRun)(kModules);
-  double events = 0, lost = 0;
-  std::vector<uint32_t> stats(448);
-  for (int16_t m = 0; m < kModules; ++m) {
-    uint32_t w = 0;
-    while (QLIB(Quilo16CheckRunStatus)(m) != 0) QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
-    QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
-    QLIB(Quilo16ReadStatisticsFromModule)(stats.data(), m);
-    events += QLIB(Quilo16ComputeProcessedEvents)(stats.data(), m);
-    for (int c = 0; c < 16; ++c)
-      lost += double(uint64_t(stats[quilo::acq::kLostHi + c]) << 32 | stats[quilo::acq::kLostLo + c]);
-  }
-  state.SetBytesProcessed(int64_t(words * 4));
-  state.counters["events_per_s"] = benchmark::Counter(events, benchmark::Counter::kIsRate);
-  state.counters["run_s"] = double(state.iterations()) * 0.001;
-  state.counters["MB_per_run_s"] = double(words) * 4 / 1e6 / (double(state.iterations()) * 0.001);
-  state.counters["lost"] = lost;
-  // Wall time per second of run time: above 1 the library falls behind the run.
-  state.counters["wall_per_run_s"] = wallS / (double(state.iterations()) * 0.001);
-  for (const auto& f : files) std::remove(f.c_str());
+    const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    QLIB(Quilo16EndRun)(kModules);
+    double events = 0, lost = 0;
+    std::vector<uint32_t> stats(448);
+    for (int16_t m = 0; m < kModules; ++m) {
+        uint32_t w = 0;
+        while (QLIB(Quilo16CheckRunStatus)(m) != 0)
+            QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
+        QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 1);
+        QLIB(Quilo16ReadStatisticsFromModule)(stats.data(), m);
+        events += QLIB(Quilo16ComputeProcessedEvents)(stats.data(), m);
+        for (int c = 0; c < 16; ++c)
+            lost += double(uint64_t(stats[quilo::acq::kLostHi + c]) << 32 | stats[quilo::acq::kLostLo + c]);
+    }
+    state.SetBytesProcessed(int64_t(words * 4));
+    state.counters["events_per_s"] = benchmark::Counter(events, benchmark::Counter::kIsRate);
+    state.counters["run_s"] = double(state.iterations()) * 0.001;
+    state.counters["MB_per_run_s"] = double(words) * 4 / 1e6 / (double(state.iterations()) * 0.001);
+    state.counters["lost"] = lost;
+    // Wall time per second of run time: above 1 the library falls behind the run.
+    state.counters["wall_per_run_s"] = wallS / (double(state.iterations()) * 0.001);
+    for (const auto& f : files)
+        std::remove(f.c_str());
 }
 
 void BM_ListModeRun24Modules_NoTraces(benchmark::State& state) { ListModeRun(state, false); }
@@ -75,6 +81,6 @@ BENCHMARK(BM_ListModeRun24Modules_Traces)->Unit(benchmark::kMillisecond)->Iterat
 void BM_DiskSequentialWrite(benchmark::State& state) { diskref::SequentialWrite(state); }
 BENCHMARK(BM_DiskSequentialWrite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

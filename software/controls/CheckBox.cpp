@@ -38,7 +38,9 @@ QRect CheckBox::CaptionArea(const QSize& box) const
 
 QSize CheckBox::WrappedSize(int areaWidth) const
 {
-    return fontMetrics().boundingRect(QRect(0, 0, std::max(1, areaWidth), QWIDGETSIZE_MAX), kMeasureFlags, text()).size();
+    return fontMetrics()
+        .boundingRect(QRect(0, 0, std::max(1, areaWidth), QWIDGETSIZE_MAX), kMeasureFlags, text())
+        .size();
 }
 
 int CheckBox::CaptionLines(int width) const

@@ -12,7 +12,8 @@
 
 namespace qc {
 
-class CheckBox : public QCheckBox {
+class CheckBox : public QCheckBox
+{
     Q_OBJECT
 public:
     explicit CheckBox(const QString& caption = {}, QWidget* parent = nullptr);

@@ -16,9 +16,9 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)
 void ComboBox::CheckIndex(int i, int lowest, const char* what) const
 {
     if (i < lowest || i >= count())
-        throw std::out_of_range("ComboBox '" + objectName().toStdString() + "' " + what + ": index "
-                                + std::to_string(i) + " outside " + std::to_string(lowest) + ".."
-                                + std::to_string(count() - 1));
+        throw std::out_of_range("ComboBox '" + objectName().toStdString() + "' " + what + ": index " +
+                                std::to_string(i) + " outside " + std::to_string(lowest) + ".." +
+                                std::to_string(count() - 1));
 }
 
 void ComboBox::AddItem(const QString& text)

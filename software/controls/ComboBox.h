@@ -11,7 +11,8 @@
 
 namespace qc {
 
-class ComboBox : public QComboBox {
+class ComboBox : public QComboBox
+{
     Q_OBJECT
 public:
     explicit ComboBox(QWidget* parent = nullptr);

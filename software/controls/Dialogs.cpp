@@ -111,8 +111,9 @@ QString ShowBrowseDialog(const BrowseRequest& request)
 void SetBrowsePresenter(BrowsePresenter presenter) { BrowserPresenter() = std::move(presenter); }
 
 BrowseDialog::BrowseDialog(const BrowseRequest& request)
-    : QDialog(OwnerOf(request.owner)), foldersOnly_(request.foldersOnly), model_(new QFileSystemModel(this)), tree_(new QTreeView(this)),
-      status_(new QLabel(this)), buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+    : QDialog(OwnerOf(request.owner)), foldersOnly_(request.foldersOnly), model_(new QFileSystemModel(this)),
+      tree_(new QTreeView(this)), status_(new QLabel(this)),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setObjectName("BrowseDialog");
     setWindowTitle(request.foldersOnly ? tr("Browse for Folder") : tr("Browse"));

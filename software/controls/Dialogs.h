@@ -25,15 +25,16 @@ class QTreeView;
 
 namespace qc {
 
-struct FileDialogRequest {
+struct FileDialogRequest
+{
     enum class Mode { Open, Save };
     Mode mode = Mode::Open;
     QWidget* owner = nullptr; // null: the active window
-    QString title;            // empty: Qt's own title
-    QString filter;           // the runtime's form
-    int filterIndex = 1;      // the filter shown first, counted from 1
-    QString initialFolder;    // empty: the process's current folder
-    QString fileName;         // preset file name (may hold a folder too)
+    QString title; // empty: Qt's own title
+    QString filter; // the runtime's form
+    int filterIndex = 1; // the filter shown first, counted from 1
+    QString initialFolder; // empty: the process's current folder
+    QString fileName; // preset file name (may hold a folder too)
 };
 using FileDialogPresenter = std::function<QString(const FileDialogRequest&)>;
 
@@ -45,9 +46,10 @@ void SetFileDialogPresenter(FileDialogPresenter presenter);
 // example above ("*.*" stands for every file); a description without patterns gets "*".
 QStringList QtNameFilters(const QString& runtimeFilter);
 
-struct BrowseRequest {
+struct BrowseRequest
+{
     QWidget* owner = nullptr; // null: the active window
-    QString prompt;           // the text above the tree
+    QString prompt; // the text above the tree
     QString initialPath;
     bool foldersOnly = false;
 };
@@ -59,7 +61,8 @@ QString ShowBrowseDialog(const BrowseRequest& request);
 void SetBrowsePresenter(BrowsePresenter presenter);
 
 // The real browse dialog.
-class BrowseDialog : public QDialog {
+class BrowseDialog : public QDialog
+{
     Q_OBJECT
 public:
     explicit BrowseDialog(const BrowseRequest& request);

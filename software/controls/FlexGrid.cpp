@@ -18,8 +18,8 @@ namespace qc {
 namespace {
 
 const QColor kBackgroundColor(128, 128, 128); // the area beside the cells
-const QColor kGridLineColor(192, 192, 192);   // lines between body cells
-const QColor kFixedLineColor(0, 0, 0);        // lines between fixed cells
+const QColor kGridLineColor(192, 192, 192); // lines between body cells
+const QColor kFixedLineColor(0, 0, 0); // lines between fixed cells
 
 int TwipsOf(int pixels) { return static_cast<int>(std::lround(PixelsToTwips(pixels))); }
 
@@ -45,10 +45,14 @@ void CheckAlign(int flexAlign)
 int ButtonCode(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -56,8 +60,8 @@ int ButtonCode(Qt::MouseButton b)
 
 int ShiftCode(Qt::KeyboardModifiers m)
 {
-    return (m.testFlag(Qt::ShiftModifier) ? 1 : 0) | (m.testFlag(Qt::ControlModifier) ? 2 : 0)
-           | (m.testFlag(Qt::AltModifier) ? 4 : 0);
+    return (m.testFlag(Qt::ShiftModifier) ? 1 : 0) | (m.testFlag(Qt::ControlModifier) ? 2 : 0) |
+        (m.testFlag(Qt::AltModifier) ? 4 : 0);
 }
 
 int KeyAsciiOf(const QKeyEvent* e)
@@ -69,12 +73,18 @@ int KeyAsciiOf(const QKeyEvent* e)
         return key - Qt::Key_A + 1;
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Delete: return 0;
-    default: break;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Delete:
+        return 0;
+    default:
+        break;
     }
     const QString text = e->text();
     return text.isEmpty() ? 0 : text.at(0).unicode();
@@ -102,15 +112,15 @@ FlexGrid::FlexGrid(QWidget* parent) : QAbstractScrollArea(parent)
 void FlexGrid::CheckRow(int row, const char* what) const
 {
     if (row < 0 || row >= Rows())
-        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "' " + what + ": row "
-                                + std::to_string(row) + " outside 0.." + std::to_string(Rows() - 1));
+        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "' " + what + ": row " +
+                                std::to_string(row) + " outside 0.." + std::to_string(Rows() - 1));
 }
 
 void FlexGrid::CheckCol(int col, const char* what) const
 {
     if (col < 0 || col >= Cols())
-        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "' " + what + ": column "
-                                + std::to_string(col) + " outside 0.." + std::to_string(Cols() - 1));
+        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "' " + what + ": column " +
+                                std::to_string(col) + " outside 0.." + std::to_string(Cols() - 1));
 }
 
 FlexGrid::Cell& FlexGrid::CellAt(int row, int col) { return cells_[row][col]; }
@@ -137,8 +147,8 @@ const FlexGrid::Cell& FlexGrid::Current() const
 void FlexGrid::SetRows(int rows)
 {
     if (rows < 0)
-        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "': invalid row count "
-                                + std::to_string(rows));
+        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "': invalid row count " +
+                                std::to_string(rows));
     if (rows == Rows())
         return;
     if (row_ >= rows && rows > 0)
@@ -155,8 +165,8 @@ void FlexGrid::SetRows(int rows)
 void FlexGrid::SetCols(int cols)
 {
     if (cols < 0)
-        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "': invalid column count "
-                                + std::to_string(cols));
+        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "': invalid column count " +
+                                std::to_string(cols));
     if (cols == Cols())
         return;
     if (col_ >= cols && cols > 0)
@@ -175,8 +185,8 @@ void FlexGrid::SetCols(int cols)
 void FlexGrid::SetFixedRows(int n)
 {
     if (n < 0 || n > Rows())
-        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "': invalid fixed row count "
-                                + std::to_string(n));
+        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "': invalid fixed row count " +
+                                std::to_string(n));
     fixedRows_ = n;
     LayoutChanged();
 }
@@ -184,8 +194,8 @@ void FlexGrid::SetFixedRows(int n)
 void FlexGrid::SetFixedCols(int n)
 {
     if (n < 0 || n > Cols())
-        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "': invalid fixed column count "
-                                + std::to_string(n));
+        throw std::out_of_range("FlexGrid '" + objectName().toStdString() + "': invalid fixed column count " +
+                                std::to_string(n));
     fixedCols_ = n;
     LayoutChanged();
 }
@@ -630,11 +640,11 @@ void FlexGrid::UpdateScrollBars()
     const QSize client = ClientSizePx();
     syncingBars_ = true;
     verticalScrollBar()->setRange(0, MaxTopRow() - fixedRows_);
-    verticalScrollBar()->setPageStep(visibleCount(
-        rowHeightPx_, topRow_, client.height() - FixedExtent(rowHeightPx_, fixedRows_)));
+    verticalScrollBar()->setPageStep(
+        visibleCount(rowHeightPx_, topRow_, client.height() - FixedExtent(rowHeightPx_, fixedRows_)));
     horizontalScrollBar()->setRange(0, MaxLeftCol() - fixedCols_);
-    horizontalScrollBar()->setPageStep(visibleCount(
-        colWidthPx_, leftCol_, client.width() - FixedExtent(colWidthPx_, fixedCols_)));
+    horizontalScrollBar()->setPageStep(
+        visibleCount(colWidthPx_, leftCol_, client.width() - FixedExtent(colWidthPx_, fixedCols_)));
     syncingBars_ = false;
     SetTopLeft(topRow_, leftCol_);
 }
@@ -728,8 +738,7 @@ void FlexGrid::Render(QPainter& p) const
                 p.drawPixmap(px, py, cell.picture);
             }
             if (!cell.text.isEmpty()) {
-                p.setPen(cell.fore.isValid() ? cell.fore
-                                             : (fixed ? pal.buttonText().color() : pal.text().color()));
+                p.setPen(cell.fore.isValid() ? cell.fore : (fixed ? pal.buttonText().color() : pal.text().color()));
                 const QRect textRect = rect.adjusted(2, 0, -3, -1);
                 // A heading wider than its column is narrowed until it fits, as the form's labels are.
                 if (fixed && p.fontMetrics().horizontalAdvance(cell.text) > textRect.width())

@@ -54,7 +54,8 @@ enum FlexAlign : int {
     flexAlignGeneral = 9, // text left, numbers right, both centred vertically
 };
 
-class FlexGrid : public QAbstractScrollArea {
+class FlexGrid : public QAbstractScrollArea
+{
     Q_OBJECT
 public:
     explicit FlexGrid(QWidget* parent = nullptr);
@@ -153,7 +154,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Cell {
+    struct Cell
+    {
         QString text;
         std::optional<int> align;
         QPixmap picture;
@@ -161,9 +163,10 @@ private:
         QColor back;
         QColor fore;
     };
-    struct Span {
-        int pos = 0;     // pixels from the client area's edge (negative when scrolled off)
-        int size = 0;    // pixels
+    struct Span
+    {
+        int pos = 0; // pixels from the client area's edge (negative when scrolled off)
+        int size = 0; // pixels
         bool shown = false; // laid out in the client area (not scrolled off); may still lie beyond it
     };
 

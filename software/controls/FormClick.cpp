@@ -17,8 +17,8 @@ bool FormClick::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::MouseButtonRelease) {
         auto* e = static_cast<QMouseEvent*>(event);
         const QPoint at = e->position().toPoint();
-        const bool click = pressedOnBackground_ && e->button() == Qt::LeftButton && !form_->childAt(at)
-                           && form_->rect().contains(at);
+        const bool click =
+            pressedOnBackground_ && e->button() == Qt::LeftButton && !form_->childAt(at) && form_->rect().contains(at);
         pressedOnBackground_ = false;
         if (click)
             emit Click();

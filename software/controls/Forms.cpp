@@ -21,7 +21,8 @@ namespace {
 
 constexpr const char* kCloseRemoved = "qcCloseRemoved";
 
-struct Entry {
+struct Entry
+{
     QString name;
     QPointer<QWidget> form;
     bool hideOnClose = false;
@@ -30,12 +31,14 @@ struct Entry {
 
 // Handles the window's close command of every registered form and of every window whose close
 // command was removed.
-class CloseGuard : public QObject {
+class CloseGuard : public QObject
+{
 public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-struct Registry {
+struct Registry
+{
     std::map<QString, FormSpec> specs;
     std::vector<Entry> loaded; // in the order of loading
     QPointer<QWidget> mainWindow;
@@ -91,9 +94,9 @@ void HideCloseButton(QWidget* window)
     if (!(flags & Qt::WindowCloseButtonHint) && (flags & Qt::CustomizeWindowHint))
         return;
     const bool visible = window->isVisible();
-    window->setWindowFlags((flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                            | Qt::WindowMinMaxButtonsHint)
-                           & ~Qt::WindowCloseButtonHint);
+    window->setWindowFlags((flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinMaxButtonsHint) &
+                           ~Qt::WindowCloseButtonHint);
     if (visible)
         window->show();
 }
@@ -159,14 +162,15 @@ void Forms::SetMainWindow(QWidget* mainWindow, QMdiArea* clientArea)
     Registry& r = R();
     if (r.mainWindow) {
         QWidget* old = r.mainWindow;
-        r.loaded.erase(std::remove_if(r.loaded.begin(), r.loaded.end(), [old](const Entry& e) { return e.form == old; }),
-                       r.loaded.end());
+        r.loaded.erase(
+            std::remove_if(r.loaded.begin(), r.loaded.end(), [old](const Entry& e) { return e.form == old; }),
+            r.loaded.end());
     }
     r.mainWindow = mainWindow;
     r.clientArea = clientArea;
     if (mainWindow) {
         mainWindow->installEventFilter(&r.guard);
-        r.loaded.insert(r.loaded.begin(), Entry{mainWindow->objectName(), mainWindow, false, false});
+        r.loaded.insert(r.loaded.begin(), Entry {mainWindow->objectName(), mainWindow, false, false});
     }
 }
 
@@ -195,7 +199,7 @@ QWidget* Forms::Load(const QString& name)
     if (!form)
         throw std::out_of_range("Forms: the factory of '" + name.toStdString() + "' built nothing");
     form->setObjectName(name);
-    r.loaded.push_back(Entry{name, form, fs.hideOnClose, true});
+    r.loaded.push_back(Entry {name, form, fs.hideOnClose, true});
     form->installEventFilter(&r.guard);
     if (fs.child) {
         if (r.clientArea) {

@@ -32,7 +32,8 @@ class QMdiArea;
 
 namespace qc {
 
-struct FormSpec {
+struct FormSpec
+{
     // Builds the form's widget with its controls; no load handling here.
     std::function<QWidget*()> create;
     // The form's load handler: runs at every loading, while the form already counts as loaded.
@@ -44,7 +45,8 @@ struct FormSpec {
     bool hideOnClose = false;
 };
 
-class Forms {
+class Forms
+{
 public:
     // Gives a form name its factory (replacing an earlier one; a loaded form stays as it is).
     static void Register(const QString& name, FormSpec spec);
@@ -102,7 +104,8 @@ void MoveIntoClientArea(QWidget* child);
 // Sets a form's outer size in twips: height first, then width.
 void SetFormSizeTwips(QWidget* form, int heightTwips, int widthTwips);
 
-struct LaunchOptions {
+struct LaunchOptions
+{
     // Show the form before touching it (the hide-only DSP views).
     bool showFirst = false;
     // Raise and activate the form; false opens it where it lies in the z-order, and a form opened

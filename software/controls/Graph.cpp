@@ -189,8 +189,8 @@ void GraphPlot::PlotY(const double* y, int count, double firstX, double incremen
     const auto data = plot_->data();
     Extremes values;
     int gaps = 0; // values that are no numbers
-    const bool samePoints = evenKeys_ && evenKeys_->first == firstX && evenKeys_->increment == incrementX
-                            && evenKeys_->count == count && data->size() == count && count > 0 && incrementX >= 0;
+    const bool samePoints = evenKeys_ && evenKeys_->first == firstX && evenKeys_->increment == incrementX &&
+        evenKeys_->count == count && data->size() == count && count > 0 && incrementX >= 0;
     if (samePoints) {
         QCPGraphData* point = &*data->begin();
         for (int i = 0; i < count; ++i) {
@@ -210,7 +210,7 @@ void GraphPlot::PlotY(const double* y, int count, double firstX, double incremen
             gaps += v != v;
         }
         data->set(points, incrementX >= 0);
-        evenKeys_ = EvenKeys{firstX, incrementX, count};
+        evenKeys_ = EvenKeys {firstX, incrementX, count};
     }
     spans_.reset();
     // Keys that are no numbers sort and range as the container alone knows.
@@ -294,7 +294,10 @@ void GraphPlot::SetLineColor(const QColor& color)
     graph_->Replot();
 }
 
-QColor GraphPlot::FillColor() const { return plot_->brush().style() == Qt::NoBrush ? QColor() : plot_->brush().color(); }
+QColor GraphPlot::FillColor() const
+{
+    return plot_->brush().style() == Qt::NoBrush ? QColor() : plot_->brush().color();
+}
 
 void GraphPlot::SetFillColor(const QColor& color)
 {

@@ -55,7 +55,8 @@ inline constexpr int SnapFloating = 0;
 inline constexpr int SnapNearestPoint = 1;
 inline constexpr int SnapFixed = 3;
 
-class GraphAxis {
+class GraphAxis
+{
 public:
     double Minimum() const;
     double Maximum() const;
@@ -78,7 +79,7 @@ public:
 
 private:
     friend class Graph;
-    GraphAxis(Graph* graph, QCPAxis* axis, bool isX) : graph_(graph), axis_(axis), isX_(isX) {}
+    GraphAxis(Graph* graph, QCPAxis* axis, bool isX) : graph_(graph), axis_(axis), isX_(isX) { }
     // The fit itself, without touching an operator's hold.
     void Fit();
     // The range shown, set by code (not an operator's change).
@@ -100,7 +101,8 @@ struct GraphPlotSpan
     bool found = false;
 };
 
-class GraphPlot {
+class GraphPlot
+{
 public:
     bool Visible() const;
     void SetVisible(bool on);
@@ -127,7 +129,7 @@ public:
 
 private:
     friend class Graph;
-    GraphPlot(Graph* graph, QCPGraph* plot) : graph_(graph), plot_(plot) {}
+    GraphPlot(Graph* graph, QCPGraph* plot) : graph_(graph), plot_(plot) { }
 
     using Span = GraphPlotSpan;
     // What an auto-scaling axis fits, as the plot's container reckons it: the keys and the values
@@ -150,11 +152,12 @@ private:
 
     Graph* graph_;
     QCPGraph* plot_;
-    std::optional<Spans> spans_;       // no value: ask the container
+    std::optional<Spans> spans_; // no value: ask the container
     std::optional<EvenKeys> evenKeys_; // no value: the points' keys are not known to be even
 };
 
-class GraphCursor {
+class GraphCursor
+{
 public:
     bool Visible() const;
     void SetVisible(bool on);
@@ -173,7 +176,7 @@ public:
 
 private:
     friend class Graph;
-    GraphCursor(Graph* graph, QCPItemTracer* tracer) : graph_(graph), tracer_(tracer) {}
+    GraphCursor(Graph* graph, QCPItemTracer* tracer) : graph_(graph), tracer_(tracer) { }
     void Place();
 
     Graph* graph_;
@@ -246,7 +249,7 @@ private:
     int dragged_ = 0; // cursor being dragged, 0: none
     mutable bool fitPending_ = false;
     bool drawWhenShown_ = false; // changed while out of sight
-    bool settleQueued_ = false;  // a fit queued for a graph out of sight
+    bool settleQueued_ = false; // a fit queued for a graph out of sight
     int codeSetsRange_ = 0; // nonzero while code (not the operator) changes an axis range
 };
 

@@ -18,7 +18,8 @@ constexpr int kClickSeed = 32;
 constexpr int kSelectAllLength = 1000;
 
 // Clears a flag when the scope ends, also by an exception.
-struct FlagScope {
+struct FlagScope
+{
     explicit FlagScope(bool& f) : flag(f) { flag = true; }
     ~FlagScope() { flag = false; }
     FlagScope(const FlagScope&) = delete;
@@ -32,10 +33,10 @@ SeedRule SeedFromKeys(const QString& seedKeys)
 {
     return [seedKeys](int keyAscii, const QString& cellText) -> std::optional<EditorSeed> {
         if (keyAscii >= 0 && keyAscii <= kClickSeed)
-            return EditorSeed{cellText, 0, std::min<int>(kSelectAllLength, cellText.size())};
+            return EditorSeed {cellText, 0, std::min<int>(kSelectAllLength, cellText.size())};
         if (keyAscii > 0 && keyAscii < 0x10000 && seedKeys.contains(QChar(keyAscii)))
-            return EditorSeed{QString(QChar(keyAscii)), 1, 0};
-        return EditorSeed{QStringLiteral("0"), 0, 0};
+            return EditorSeed {QString(QChar(keyAscii)), 1, 0};
+        return EditorSeed {QStringLiteral("0"), 0, 0};
     };
 }
 
@@ -216,17 +217,26 @@ void GridCellEditor::keyPressEvent(QKeyEvent* event)
 
     // Key down.
     switch (key) {
-    case Qt::Key_Escape: Escape(); break;
+    case Qt::Key_Escape:
+        Escape();
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: FocusGrid(); break;
-    case Qt::Key_Up: MoveRow(-1); break;
-    case Qt::Key_Down: MoveRow(+1); break;
-    default: break;
+    case Qt::Key_Enter:
+        FocusGrid();
+        break;
+    case Qt::Key_Up:
+        MoveRow(-1);
+        break;
+    case Qt::Key_Down:
+        MoveRow(+1);
+        break;
+    default:
+        break;
     }
     if (!self)
         return;
-    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up
-        || key == Qt::Key_Down)
+    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up ||
+        key == Qt::Key_Down)
         return;
 
     // Key press: a character that the filter swallows never reaches the text.

@@ -43,7 +43,8 @@ namespace qc {
 class FlexGrid;
 
 // What the editor holds when it opens: text, then the selection (caret at selStart + selLength).
-struct EditorSeed {
+struct EditorSeed
+{
     QString text;
     int selStart = 0;
     int selLength = 0;
@@ -70,22 +71,24 @@ inline const QString Hex = QStringLiteral(".0123456789ABCDEF");
 } // namespace editorkeys
 
 enum class EditorGuard {
-    BusyFlag,         // GotFocus does nothing while the busy flag is set
+    BusyFlag, // GotFocus does nothing while the busy flag is set
     ClickOutsideFlag, // GotFocus (and so LeaveCell) does nothing while the last press was outside
 };
 
-struct GridEditorOptions {
+struct GridEditorOptions
+{
     SeedRule seed = SeedFromKeys(editorkeys::Decimal);
     KeyFilter keys = PassKeys(editorkeys::Decimal);
-    bool* busy = nullptr;         // the program's busy flag; null: the editor keeps its own
+    bool* busy = nullptr; // the program's busy flag; null: the editor keeps its own
     bool* clickOutside = nullptr; // the program's click-outside flag; null: the editor keeps its own
     EditorGuard guard = EditorGuard::BusyFlag;
     bool scrollCommits = false;
     std::function<void()> commit; // empty: CommitToCurrentCell()
-    std::function<void()> apply;  // empty: nothing
+    std::function<void()> apply; // empty: nothing
 };
 
-class GridCellEditor : public QLineEdit {
+class GridCellEditor : public QLineEdit
+{
     Q_OBJECT
 public:
     // The editor is created hidden, as a child of parent (default: the grid's parent, so grid

@@ -8,7 +8,8 @@
 
 namespace qc {
 
-class ImageButton : public QToolButton {
+class ImageButton : public QToolButton
+{
     Q_OBJECT
 public:
     explicit ImageButton(QWidget* parent = nullptr);

@@ -24,10 +24,12 @@ class QTableView;
 
 namespace qc {
 
-class ListGridModel : public QAbstractTableModel {
+class ListGridModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
-    struct Column {
+    struct Column
+    {
         QString key;
         QString header;
         Qt::Alignment alignment;
@@ -72,7 +74,8 @@ private:
     bool cellsChangedWhileOff_ = false;
 };
 
-class ListGrid : public QWidget {
+class ListGrid : public QWidget
+{
     Q_OBJECT
 public:
     explicit ListGrid(QWidget* parent = nullptr);

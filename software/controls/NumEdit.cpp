@@ -12,8 +12,7 @@
 namespace qc {
 
 NumEdit::NumEdit(QWidget* parent)
-    : QAbstractSpinBox(parent), min_(std::numeric_limits<double>::lowest()),
-      max_(std::numeric_limits<double>::max())
+    : QAbstractSpinBox(parent), min_(std::numeric_limits<double>::lowest()), max_(std::numeric_limits<double>::max())
 {
     setKeyboardTracking(false);
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -68,8 +67,8 @@ void NumEdit::SetRange(double minimum, double maximum)
 void NumEdit::SetRangeKeepValue(double minimum, double maximum)
 {
     if (!(minimum <= maximum))
-        throw std::out_of_range("NumEdit '" + objectName().toStdString() + "': minimum "
-                                + std::to_string(minimum) + " above maximum " + std::to_string(maximum));
+        throw std::out_of_range("NumEdit '" + objectName().toStdString() + "': minimum " + std::to_string(minimum) +
+                                " above maximum " + std::to_string(maximum));
     min_ = minimum;
     max_ = maximum;
     update();
@@ -129,6 +128,6 @@ QValidator::State NumEdit::validate(QString& input, int&) const
     return TryParseDouble(input, v) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
-void NumEdit::fixup(QString&) const {}
+void NumEdit::fixup(QString&) const { }
 
 } // namespace qc

@@ -18,7 +18,8 @@
 
 namespace qc {
 
-class NumEdit : public QAbstractSpinBox {
+class NumEdit : public QAbstractSpinBox
+{
     Q_OBJECT
 public:
     explicit NumEdit(QWidget* parent = nullptr);

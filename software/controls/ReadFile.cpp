@@ -23,15 +23,16 @@ bool ReadWholeFile(const std::string& path, qint64 maxBytes, QByteArray* bytes, 
     {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer{fd};
+    } closer {fd};
     struct stat st
-    {};
+    { };
     if (::fstat(fd, &st) != 0)
         return fail(systemError());
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("not a regular file"));
     if (st.st_size > maxBytes)
-        return fail(QStringLiteral("%1 bytes, larger than the %2 bytes the file can hold").arg(st.st_size).arg(maxBytes));
+        return fail(
+            QStringLiteral("%1 bytes, larger than the %2 bytes the file can hold").arg(st.st_size).arg(maxBytes));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // What the file held at the open and a byte more when it has grown since, never more than
     // maxBytes: a file that grows meanwhile cannot make the read unbounded.

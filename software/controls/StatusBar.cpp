@@ -11,8 +11,7 @@
 
 namespace qc {
 
-StatusPanel::StatusPanel(QWidget* parent)
-    : QFrame(parent), picture_label_(new QLabel(this)), text_(new QLabel(this))
+StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent), picture_label_(new QLabel(this)), text_(new QLabel(this))
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* row = new QHBoxLayout(this);
@@ -59,8 +58,8 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent)
 StatusPanel* StatusBar::Panel(int index) const
 {
     if (index < 1 || index > PanelCount())
-        throw std::out_of_range("StatusBar '" + objectName().toStdString() + "': panel " + std::to_string(index)
-                                + " outside 1.." + std::to_string(PanelCount()));
+        throw std::out_of_range("StatusBar '" + objectName().toStdString() + "': panel " + std::to_string(index) +
+                                " outside 1.." + std::to_string(PanelCount()));
     return panels_[static_cast<size_t>(index - 1)];
 }
 
@@ -96,8 +95,8 @@ void ProgressBar::SetValue(double value)
 void ProgressBar::SetRange(double min, double max)
 {
     if (!(min <= max))
-        throw std::out_of_range("ProgressBar '" + objectName().toStdString() + "': Min " + std::to_string(min)
-                                + " above Max " + std::to_string(max));
+        throw std::out_of_range("ProgressBar '" + objectName().toStdString() + "': Min " + std::to_string(min) +
+                                " above Max " + std::to_string(max));
     min_ = static_cast<float>(min);
     max_ = static_cast<float>(max);
     value_ = std::clamp(value_, min_, max_);

@@ -17,7 +17,8 @@ class QLabel;
 
 namespace qc {
 
-class StatusPanel : public QFrame {
+class StatusPanel : public QFrame
+{
     Q_OBJECT
 public:
     explicit StatusPanel(QWidget* parent = nullptr);
@@ -35,7 +36,8 @@ private:
     QPixmap picture_;
 };
 
-class StatusBar : public QFrame {
+class StatusBar : public QFrame
+{
     Q_OBJECT
 public:
     explicit StatusBar(QWidget* parent = nullptr);
@@ -49,7 +51,8 @@ private:
     std::vector<StatusPanel*> panels_;
 };
 
-class ProgressBar : public QProgressBar {
+class ProgressBar : public QProgressBar
+{
     Q_OBJECT
 public:
     explicit ProgressBar(QWidget* parent = nullptr);

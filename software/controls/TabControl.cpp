@@ -27,8 +27,8 @@ TabControl::TabControl(QWidget* parent, int tabsPerRow)
 void TabControl::CheckIndex(int i, const char* what) const
 {
     if (i < 0 || i >= TabCount())
-        throw std::out_of_range("TabControl '" + objectName().toStdString() + "' " + what + ": tab "
-                                + std::to_string(i) + " outside 0.." + std::to_string(TabCount() - 1));
+        throw std::out_of_range("TabControl '" + objectName().toStdString() + "' " + what + ": tab " +
+                                std::to_string(i) + " outside 0.." + std::to_string(TabCount() - 1));
 }
 
 QWidget* TabControl::AddTab(const QString& caption)

@@ -18,7 +18,8 @@ class QStackedWidget;
 
 namespace qc {
 
-class TabControl : public QWidget {
+class TabControl : public QWidget
+{
     Q_OBJECT
 public:
     explicit TabControl(QWidget* parent = nullptr, int tabsPerRow = 0);

@@ -29,7 +29,8 @@ namespace qc {
 // The runtime's key code of a key event, 0 for a key it has no code for.
 int KeyCodeOf(const QKeyEvent* event);
 
-class TextBox : public QLineEdit {
+class TextBox : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit TextBox(QWidget* parent = nullptr);
@@ -55,7 +56,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
 
-class MultiLineTextBox : public QPlainTextEdit {
+class MultiLineTextBox : public QPlainTextEdit
+{
     Q_OBJECT
 public:
     explicit MultiLineTextBox(QWidget* parent = nullptr);

@@ -114,8 +114,7 @@ bool NeverSkip(QChar) { return false; }
 // skip() is true wherever they stand. Returns the number as ASCII text for std::from_chars, or an
 // empty text when the mantissa has no digit; pos ends after the last character used. An exponent
 // letter without digits after it is not used.
-template <class Skip>
-std::string ScanNumber(const QString& text, qsizetype& pos, Skip skip, bool letterD)
+template <class Skip> std::string ScanNumber(const QString& text, qsizetype& pos, Skip skip, bool letterD)
 {
     const qsizetype n = text.size();
     auto next = [&](qsizetype from) {
@@ -178,13 +177,13 @@ bool ToDouble(const std::string& ascii, double& value)
     return true;
 }
 
-template <class Int>
-std::optional<Int> ToInteger(double value)
+template <class Int> std::optional<Int> ToInteger(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
     const double r = RoundHalfEven(value);
-    if (r < static_cast<double>(std::numeric_limits<Int>::min()) || r > static_cast<double>(std::numeric_limits<Int>::max()))
+    if (r < static_cast<double>(std::numeric_limits<Int>::min()) ||
+        r > static_cast<double>(std::numeric_limits<Int>::max()))
         return std::nullopt;
     return static_cast<Int>(r);
 }

@@ -11,9 +11,10 @@
 
 namespace {
 
-struct Step {
-    bool set;        // value given by code
-    int clicks;      // Click raised by it
+struct Step
+{
+    bool set; // value given by code
+    int clicks; // Click raised by it
 };
 
 TEST(CheckBox, ClickOnlyWhenCodeReallyChangesTheValue)
@@ -28,7 +29,7 @@ TEST(CheckBox, ClickOnlyWhenCodeReallyChangesTheValue)
         EXPECT_EQ(static_cast<int>(seen.size() - before), s.clicks) << "SetValue(" << s.set << ")";
         EXPECT_EQ(box.Value(), s.set);
     }
-    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(seen, (std::vector<bool> {true, false}));
 }
 
 TEST(CheckBox, OperatorClickAndSpaceRaiseClick)
@@ -50,7 +51,8 @@ const char* const kLongCaption = "Start/stop runs in all modules simultaneously?
 
 // Size rules of a caption: one line where it fits, more lines (and the height they need) below
 // that, never narrower than its widest word.
-struct CaptionCase {
+struct CaptionCase
+{
     const char* caption;
     bool breakable; // has a blank to break at
 };
@@ -123,7 +125,8 @@ TEST(CheckBoxCaption, WrapsInANarrowFrameAndTogglesOnEveryLine)
     int clicks = 0;
     QObject::connect(box, &qc::CheckBox::Click, [&] { ++clicks; });
     const int textLeft = box->sizeHint().width() - box->fontMetrics().size(Qt::TextShowMnemonic, kLongCaption).width();
-    qtest::Click(box, QPoint(textLeft + 3, box->height() - (box->height() - box->fontMetrics().height() * lines) / 2 - 3));
+    qtest::Click(box,
+                 QPoint(textLeft + 3, box->height() - (box->height() - box->fontMetrics().height() * lines) / 2 - 3));
     EXPECT_TRUE(box->Value());
     EXPECT_EQ(clicks, 1);
 }

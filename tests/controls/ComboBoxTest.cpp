@@ -13,15 +13,17 @@
 
 namespace {
 
-struct ListCase {
+struct ListCase
+{
     const char* name;
     std::function<void(qc::ComboBox&)> act; // on a list "0x301: MCA mode", "0x100: List mode", none selected
-    int listIndex;                          // afterwards
-    std::vector<int> clicks;                // ListIndex seen by each Click
+    int listIndex; // afterwards
+    std::vector<int> clicks; // ListIndex seen by each Click
 };
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
-class ComboBoxCode : public ::testing::TestWithParam<ListCase> {};
+class ComboBoxCode : public ::testing::TestWithParam<ListCase>
+{ };
 
 TEST_P(ComboBoxCode, RaisesOnlyOnARealChange)
 {
@@ -38,29 +40,54 @@ TEST_P(ComboBoxCode, RaisesOnlyOnARealChange)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ComboBoxCode,
-    ::testing::Values(
-        ListCase{"FillingSelectsNothing", [](qc::ComboBox&) {}, -1, {}},
-        ListCase{"Select", [](qc::ComboBox& l) { l.SetListIndex(1); }, 1, {1}},
-        ListCase{"SelectSameAgain", [](qc::ComboBox& l) { l.SetListIndex(1); l.SetListIndex(1); }, 1, {1}},
-        ListCase{"SelectNoneWhenNoneSelected", [](qc::ComboBox& l) { l.SetListIndex(-1); }, -1, {}},
-        ListCase{"Deselect", [](qc::ComboBox& l) { l.SetListIndex(0); l.SetListIndex(-1); }, -1, {0, -1}},
-        ListCase{"AddKeepsSelection", [](qc::ComboBox& l) { l.SetListIndex(1); l.AddItem("x"); }, 1, {1}},
-        ListCase{"ClearLeavesNoneSilently", [](qc::ComboBox& l) { l.SetListIndex(0); l.Clear(); }, -1, {0}},
-        ListCase{"RefillAfterClearSelectsNothing",
-                 [](qc::ComboBox& l) {
-                     l.SetListIndex(0);
-                     l.Clear();
-                     l.AddItem("a");
-                     l.AddItem("b");
-                 },
-                 -1, {0}},
-        ListCase{"IndexPastTheEndThrows",
-                 [](qc::ComboBox& l) {
-                     l.SetListIndex(0);
-                     EXPECT_THROW(l.SetListIndex(2), std::out_of_range);
-                     EXPECT_THROW(l.SetListIndex(-2), std::out_of_range);
-                 },
-                 0, {0}}),
+    ::testing::Values(ListCase {"FillingSelectsNothing", [](qc::ComboBox&) {}, -1, {}},
+                      ListCase {"Select", [](qc::ComboBox& l) { l.SetListIndex(1); }, 1, {1}},
+                      ListCase {"SelectSameAgain",
+                                [](qc::ComboBox& l) {
+                                    l.SetListIndex(1);
+                                    l.SetListIndex(1);
+                                },
+                                1,
+                                {1}},
+                      ListCase {"SelectNoneWhenNoneSelected", [](qc::ComboBox& l) { l.SetListIndex(-1); }, -1, {}},
+                      ListCase {"Deselect",
+                                [](qc::ComboBox& l) {
+                                    l.SetListIndex(0);
+                                    l.SetListIndex(-1);
+                                },
+                                -1,
+                                {0, -1}},
+                      ListCase {"AddKeepsSelection",
+                                [](qc::ComboBox& l) {
+                                    l.SetListIndex(1);
+                                    l.AddItem("x");
+                                },
+                                1,
+                                {1}},
+                      ListCase {"ClearLeavesNoneSilently",
+                                [](qc::ComboBox& l) {
+                                    l.SetListIndex(0);
+                                    l.Clear();
+                                },
+                                -1,
+                                {0}},
+                      ListCase {"RefillAfterClearSelectsNothing",
+                                [](qc::ComboBox& l) {
+                                    l.SetListIndex(0);
+                                    l.Clear();
+                                    l.AddItem("a");
+                                    l.AddItem("b");
+                                },
+                                -1,
+                                {0}},
+                      ListCase {"IndexPastTheEndThrows",
+                                [](qc::ComboBox& l) {
+                                    l.SetListIndex(0);
+                                    EXPECT_THROW(l.SetListIndex(2), std::out_of_range);
+                                    EXPECT_THROW(l.SetListIndex(-2), std::out_of_range);
+                                },
+                                0,
+                                {0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComboBox, ListAndText)
@@ -96,7 +123,7 @@ TEST(ComboBox, OperatorSelectionRaisesClick)
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down); // already at the last item: no change
     QTest::keyClick(list, Qt::Key_Up);
-    EXPECT_EQ(seen, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(seen, (std::vector<int> {0, 1, 0}));
 }
 
 } // namespace

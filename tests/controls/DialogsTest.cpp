@@ -19,25 +19,31 @@ namespace {
 
 std::string S(const QString& s) { return s.toStdString(); }
 
-struct FilterCase {
+struct FilterCase
+{
     const char* name;
     const char* runtime;
     QStringList qt;
 };
 void PrintTo(const FilterCase& c, std::ostream* os) { *os << '"' << c.runtime << '"'; }
 
-class NameFilters : public ::testing::TestWithParam<FilterCase> {};
+class NameFilters : public ::testing::TestWithParam<FilterCase>
+{ };
 
-TEST_P(NameFilters, RuntimeFormToQt) { EXPECT_EQ(qc::QtNameFilters(QString::fromLatin1(GetParam().runtime)), GetParam().qt); }
+TEST_P(NameFilters, RuntimeFormToQt)
+{
+    EXPECT_EQ(qc::QtNameFilters(QString::fromLatin1(GetParam().runtime)), GetParam().qt);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NameFilters,
     ::testing::Values(
-        FilterCase{"TextAndAll", "Text files (*.txt)|*.txt|All files (*.*)|*.*", {"Text files (*.txt)", "All files (*)"}},
-        FilterCase{"BinaryAndAll", "Binary Files (*.set)|*.set|All|*.*", {"Binary Files (*.set)", "All (*)"}},
-        FilterCase{"TwoPatterns", "Data|*.bin;*.mca", {"Data (*.bin *.mca)"}},
-        FilterCase{"DescriptionOnly", "Lonely description", {"Lonely description (*)"}},
-        FilterCase{"PatternOnly", "|*.txt", {"*.txt (*.txt)"}}, FilterCase{"Empty", "", {}}),
+        FilterCase {
+            "TextAndAll", "Text files (*.txt)|*.txt|All files (*.*)|*.*", {"Text files (*.txt)", "All files (*)"}},
+        FilterCase {"BinaryAndAll", "Binary Files (*.set)|*.set|All|*.*", {"Binary Files (*.set)", "All (*)"}},
+        FilterCase {"TwoPatterns", "Data|*.bin;*.mca", {"Data (*.bin *.mca)"}},
+        FilterCase {"DescriptionOnly", "Lonely description", {"Lonely description (*)"}},
+        FilterCase {"PatternOnly", "|*.txt", {"*.txt (*.txt)"}}, FilterCase {"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Answers the next modal dialog while it is open; gives up (rejecting it) after two seconds.
@@ -60,7 +66,8 @@ void WhenModalOpens(std::function<void(QWidget*)> answer)
     timer->start(10);
 }
 
-class RealDialogs : public ::testing::Test {
+class RealDialogs : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -85,7 +92,7 @@ TEST_F(RealDialogs, OpenDialogShowsFiltersFolderAndFileAndReturnsTheChoice)
         auto* d = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
-        EXPECT_EQ(d->nameFilters(), (QStringList{"Binary Files (*.set)", "All (*)"}));
+        EXPECT_EQ(d->nameFilters(), (QStringList {"Binary Files (*.set)", "All (*)"}));
         EXPECT_EQ(S(d->selectedNameFilter()), "Binary Files (*.set)");
         EXPECT_EQ(S(QDir(d->directory()).canonicalPath()), S(QDir(dir.path()).canonicalPath()));
         EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);

@@ -29,7 +29,8 @@ int ExpectedRange(int count, int cellPx, int extent)
 }
 
 // A shown window holding an 8 x 5 grid of equal cells (one fixed row and column).
-struct GridWindow {
+struct GridWindow
+{
     GridWindow()
     {
         window.resize(700, 500);
@@ -96,12 +97,13 @@ void ExpectRangesReachTheLastCellExactly(qc::FlexGrid& g)
     g.SetLeftCol(g.FixedCols());
 }
 
-struct SizeCase {
+struct SizeCase
+{
     const char* name;
-    int dw;              // extra width beyond the cells, pixels
-    int dh;              // extra height beyond the cells, pixels
-    bool widthForVBar;   // plus the vertical bar's width
-    bool heightForHBar;  // plus the horizontal bar's height
+    int dw; // extra width beyond the cells, pixels
+    int dh; // extra height beyond the cells, pixels
+    bool widthForVBar; // plus the vertical bar's width
+    bool heightForHBar; // plus the horizontal bar's height
     Qt::ScrollBarPolicy hPolicy;
     bool hBar;
     bool vBar;
@@ -109,7 +111,8 @@ struct SizeCase {
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
-class FlexGridScrollRange : public ::testing::TestWithParam<SizeCase> {};
+class FlexGridScrollRange : public ::testing::TestWithParam<SizeCase>
+{ };
 
 const SizeCase kSizeCases[] = {
     {"CellsFitExactly", 0, 0, false, false, Qt::ScrollBarAsNeeded, false, false},
@@ -183,7 +186,8 @@ TEST(FlexGridScrollRangeChanges, FollowRowsColsAndSizes)
     GridWindow w;
     w.grid->resize(w.CellsSize(0, 0));
     w.Show();
-    struct Step {
+    struct Step
+    {
         const char* what;
         std::function<void(qc::FlexGrid&)> change;
         bool hBar;

@@ -24,7 +24,8 @@ constexpr int kRowTwips = 300;
 
 // A window with a 8 x 5 grid (one fixed row and column) and a text box to hold the focus elsewhere.
 // Every grid event is logged with the current cell at the moment it is raised.
-class FlexGridFixture : public ::testing::Test {
+class FlexGridFixture : public ::testing::Test
+{
 public:
     void SetUp() override
     {
@@ -108,7 +109,8 @@ TEST_F(FlexGridFixture, NewGridHasTheRuntimeDefaults)
     EXPECT_EQ(fresh.ColAlignment(1), qc::flexAlignGeneral);
 }
 
-struct EventCase {
+struct EventCase
+{
     const char* name;
     bool gridHasFocus;
     std::function<void(FlexGridFixture&)> act;
@@ -119,36 +121,48 @@ struct EventCase {
 
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
-class FlexGridEventOrder : public FlexGridFixture, public ::testing::WithParamInterface<EventCase> {};
+class FlexGridEventOrder : public FlexGridFixture, public ::testing::WithParamInterface<EventCase>
+{ };
 
 // Each case starts on cell (1, 1), with the focus on the grid or on the other control.
 const EventCase kEventCases[] = {
-    {"CodeMovesRaiseLeaveCellOnTheOldCell", false,
+    {"CodeMovesRaiseLeaveCellOnTheOldCell",
+     false,
      [](FlexGridFixture& f) {
-          f.grid->SetCol(2);
+         f.grid->SetCol(2);
          f.grid->SetRow(4);
      },
-     {"LeaveCell 1,1", "LeaveCell 1,2"}, 4, 2},
-    {"CodeMoveToTheSameCellRaisesNothing", false,
+     {"LeaveCell 1,1", "LeaveCell 1,2"},
+     4,
+     2},
+    {"CodeMoveToTheSameCellRaisesNothing",
+     false,
      [](FlexGridFixture& f) {
-          f.grid->SetRow(1);
+         f.grid->SetRow(1);
          f.grid->SetCol(1);
      },
-     {}, 1, 1},
-    {"CodeMayMakeAFixedCellCurrent", false,
+     {},
+     1,
+     1},
+    {"CodeMayMakeAFixedCellCurrent",
+     false,
      [](FlexGridFixture& f) {
-          f.grid->SetRow(0);
+         f.grid->SetRow(0);
          f.grid->SetCol(0);
      },
-     {"LeaveCell 1,1", "LeaveCell 0,1"}, 0, 0},
-    {"ShrinkingBelowTheCurrentRowLeavesItFirst", false,
+     {"LeaveCell 1,1", "LeaveCell 0,1"},
+     0,
+     0},
+    {"ShrinkingBelowTheCurrentRowLeavesItFirst",
+     false,
+     [](FlexGridFixture& f) { f.grid->SetRows(1); },
+     {"LeaveCell 1,1"},
+     0,
+     1},
+    {"TextsWidthsAndColoursRaiseNothing",
+     false,
      [](FlexGridFixture& f) {
-          f.grid->SetRows(1);
-     },
-     {"LeaveCell 1,1"}, 0, 1},
-    {"TextsWidthsAndColoursRaiseNothing", false,
-     [](FlexGridFixture& f) {
-          f.grid->SetTextMatrix(3, 3, "x");
+         f.grid->SetTextMatrix(3, 3, "x");
          f.grid->SetText("y");
          f.grid->SetColWidth(2, 1200);
          f.grid->SetCellAlignment(qc::flexAlignCenterCenter);
@@ -156,48 +170,79 @@ const EventCase kEventCases[] = {
          f.grid->SetRedraw(false);
          f.grid->SetRedraw(true);
      },
-     {}, 1, 1},
-    {"PressWithoutFocus", false,
+     {},
+     1,
+     1},
+    {"PressWithoutFocus",
+     false,
      [](FlexGridFixture& f) { f.Press(f.CellPoint(3, 2)); },
-     {"GotFocus", "LeaveCell 1,1", "MouseDown 1 0 at 3,2", "Click 3,2"}, 3, 2},
-    {"PressWithFocus", true,
+     {"GotFocus", "LeaveCell 1,1", "MouseDown 1 0 at 3,2", "Click 3,2"},
+     3,
+     2},
+    {"PressWithFocus",
+     true,
      [](FlexGridFixture& f) { f.Press(f.CellPoint(3, 2)); },
-     {"LeaveCell 1,1", "MouseDown 1 0 at 3,2", "Click 3,2"}, 3, 2},
-    {"PressOnTheCurrentCellMovesNothing", true,
+     {"LeaveCell 1,1", "MouseDown 1 0 at 3,2", "Click 3,2"},
+     3,
+     2},
+    {"PressOnTheCurrentCellMovesNothing",
+     true,
      [](FlexGridFixture& f) { f.Press(f.CellPoint(1, 1)); },
-     {"MouseDown 1 0 at 1,1", "Click 1,1"}, 1, 1},
-    {"PressBelowTheLastRowMovesNothing", false,
+     {"MouseDown 1 0 at 1,1", "Click 1,1"},
+     1,
+     1},
+    {"PressBelowTheLastRowMovesNothing",
+     false,
      [](FlexGridFixture& f) { f.Press(f.BelowLastRow()); },
-     {"GotFocus", "MouseDown 1 0 at 1,1", "Click 1,1"}, 1, 1},
-    {"PressRightOfTheLastColumnMovesNothing", true,
+     {"GotFocus", "MouseDown 1 0 at 1,1", "Click 1,1"},
+     1,
+     1},
+    {"PressRightOfTheLastColumnMovesNothing",
+     true,
      [](FlexGridFixture& f) { f.Press(f.RightOfLastCol()); },
-     {"MouseDown 1 0 at 1,1", "Click 1,1"}, 1, 1},
-    {"RightPressMovesWithoutClick", true,
-     [](FlexGridFixture& f) {
-          f.Press(f.CellPoint(5, 3), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
-     },
-     {"LeaveCell 1,1", "MouseDown 2 3 at 5,3"}, 5, 3},
-    {"PressOnARowHeaderGoesToTheLeftColumn", true,
+     {"MouseDown 1 0 at 1,1", "Click 1,1"},
+     1,
+     1},
+    {"RightPressMovesWithoutClick",
+     true,
+     [](FlexGridFixture& f) { f.Press(f.CellPoint(5, 3), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier); },
+     {"LeaveCell 1,1", "MouseDown 2 3 at 5,3"},
+     5,
+     3},
+    {"PressOnARowHeaderGoesToTheLeftColumn",
+     true,
      [](FlexGridFixture& f) { f.Press(f.CellPoint(4, 0)); },
-     {"LeaveCell 1,1", "MouseDown 1 0 at 4,1", "Click 4,1"}, 4, 1},
-    {"PressOnAColumnHeaderGoesToTheTopRow", true,
+     {"LeaveCell 1,1", "MouseDown 1 0 at 4,1", "Click 4,1"},
+     4,
+     1},
+    {"PressOnAColumnHeaderGoesToTheTopRow",
+     true,
      [](FlexGridFixture& f) { f.Press(f.CellPoint(0, 3)); },
-     {"LeaveCell 1,1", "MouseDown 1 0 at 1,3", "Click 1,3"}, 1, 3},
-    {"ArrowKeysMoveWithLeaveCell", true,
+     {"LeaveCell 1,1", "MouseDown 1 0 at 1,3", "Click 1,3"},
+     1,
+     3},
+    {"ArrowKeysMoveWithLeaveCell",
+     true,
      [](FlexGridFixture& f) {
-          for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left})
+         for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left})
              QTest::keyClick(f.grid, k);
      },
-     {"LeaveCell 1,1", "LeaveCell 2,1", "LeaveCell 3,1", "LeaveCell 3,2", "LeaveCell 2,2"}, 2, 1},
-    {"ArrowKeysStopAtTheFixedCells", true,
+     {"LeaveCell 1,1", "LeaveCell 2,1", "LeaveCell 3,1", "LeaveCell 3,2", "LeaveCell 2,2"},
+     2,
+     1},
+    {"ArrowKeysStopAtTheFixedCells",
+     true,
      [](FlexGridFixture& f) {
-          QTest::keyClick(f.grid, Qt::Key_Up);
+         QTest::keyClick(f.grid, Qt::Key_Up);
          QTest::keyClick(f.grid, Qt::Key_Left);
      },
-     {}, 1, 1},
-    {"TypedCharactersRaiseKeyPress", true,
+     {},
+     1,
+     1},
+    {"TypedCharactersRaiseKeyPress",
+     true,
      [](FlexGridFixture& f) {
-          QTest::keyClick(f.grid, Qt::Key_7);
+         QTest::keyClick(f.grid, Qt::Key_7);
          QTest::keyClick(f.grid, Qt::Key_A);
          QTest::keyClick(f.grid, Qt::Key_Return);
          QTest::keyClick(f.grid, Qt::Key_Escape);
@@ -207,7 +252,9 @@ const EventCase kEventCases[] = {
          QTest::keyClick(f.grid, Qt::Key_X, Qt::AltModifier);
          QTest::keyClick(f.grid, Qt::Key_C, Qt::ControlModifier);
      },
-     {"KeyPress 55", "KeyPress 97", "KeyPress 13", "KeyPress 27", "KeyPress 8", "KeyPress 3"}, 1, 1},
+     {"KeyPress 55", "KeyPress 97", "KeyPress 13", "KeyPress 27", "KeyPress 8", "KeyPress 3"},
+     1,
+     1},
 };
 
 TEST_P(FlexGridEventOrder, RaisesTheRuntimeSequence)
@@ -260,7 +307,7 @@ TEST_F(FlexGridFixture, ScrollingChangesVisibilityAndRaisesScroll)
     log.clear();
 
     grid->SetTopRow(4);
-    EXPECT_EQ(log, (Log{"Scroll 4,1"}));
+    EXPECT_EQ(log, (Log {"Scroll 4,1"}));
     EXPECT_TRUE(grid->RowIsVisible(0)); // fixed rows stay
     EXPECT_FALSE(grid->RowIsVisible(2));
     EXPECT_TRUE(grid->RowIsVisible(4));
@@ -268,7 +315,7 @@ TEST_F(FlexGridFixture, ScrollingChangesVisibilityAndRaisesScroll)
 
     log.clear();
     grid->SetRow(2); // code moves do not scroll
-    EXPECT_EQ(log, (Log{"LeaveCell 1,1"}));
+    EXPECT_EQ(log, (Log {"LeaveCell 1,1"}));
     EXPECT_LT(grid->CellWidth(), 0);
     grid->SetRow(4);
     EXPECT_EQ(grid->CellTop(), kRowTwips); // right under the fixed row
@@ -276,13 +323,13 @@ TEST_F(FlexGridFixture, ScrollingChangesVisibilityAndRaisesScroll)
 
     log.clear();
     grid->verticalScrollBar()->setValue(0);
-    EXPECT_EQ(log, (Log{"Scroll 1,1"}));
+    EXPECT_EQ(log, (Log {"Scroll 1,1"}));
     EXPECT_EQ(grid->TopRow(), 1);
 
     log.clear();
     grid->SetTopRow(4);
     grid->SetTopRow(4); // no change, no event
-    EXPECT_EQ(log, (Log{"Scroll 4,1"}));
+    EXPECT_EQ(log, (Log {"Scroll 4,1"}));
 }
 
 TEST_F(FlexGridFixture, ArrowKeyScrollsTheNewCellIntoView)

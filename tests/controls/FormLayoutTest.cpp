@@ -32,9 +32,10 @@ TEST(FormLayout, FittedLabelIsNarrowedOnlyWhenItsCaptionIsTooWide)
 {
     QWidget form;
     const QString caption = QStringLiteral("Desk_GUI Environment Settings");
-    const int wideTwips = static_cast<int>(qc::PixelsToTwips(QFontMetrics(qc::FormFont(8.25)).horizontalAdvance(caption)))
-                          + 600;
-    const struct {
+    const int wideTwips =
+        static_cast<int>(qc::PixelsToTwips(QFontMetrics(qc::FormFont(8.25)).horizontalAdvance(caption))) + 600;
+    const struct
+    {
         const char* name;
         int widthTwips;
         bool fitted;

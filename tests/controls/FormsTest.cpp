@@ -19,7 +19,8 @@
 namespace {
 
 // A main window with an MDI client area, and a few registered forms that log their loads.
-class FormsFixture : public ::testing::Test {
+class FormsFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -76,9 +77,9 @@ TEST_F(FormsFixture, LoadedFromFirstUseUntilUnloaded)
     EXPECT_TRUE(qc::Forms::IsLoaded("DAQParametersSetup"));
     EXPECT_FALSE(qc::Forms::IsLoaded("daqparameterssetup")); // exact names only
     EXPECT_EQ(qc::Forms::Load("DAQParametersSetup"), form); // a second touch does not load again
-    EXPECT_EQ(loads, (std::vector<std::string>{"DAQParametersSetup"}));
-    EXPECT_EQ(loadedDuringLoad, (std::vector<bool>{true}));   // the load handler sees its form loaded
-    EXPECT_EQ(visibleDuringLoad, (std::vector<bool>{false})); // and shows it only after the load
+    EXPECT_EQ(loads, (std::vector<std::string> {"DAQParametersSetup"}));
+    EXPECT_EQ(loadedDuringLoad, (std::vector<bool> {true})); // the load handler sees its form loaded
+    EXPECT_EQ(visibleDuringLoad, (std::vector<bool> {false})); // and shows it only after the load
     EXPECT_FALSE(qc::Forms::WindowOf(form)->isHidden());
     ASSERT_NE(Sub(form), nullptr);
     EXPECT_EQ(Sub(form)->mdiArea(), area);
@@ -93,7 +94,7 @@ TEST_F(FormsFixture, LoadedFromFirstUseUntilUnloaded)
     // The next use loads it afresh.
     QWidget* again = qc::Forms::Load("DAQParametersSetup");
     EXPECT_NE(again, nullptr);
-    EXPECT_EQ(loads, (std::vector<std::string>{"DAQParametersSetup", "DAQParametersSetup"}));
+    EXPECT_EQ(loads, (std::vector<std::string> {"DAQParametersSetup", "DAQParametersSetup"}));
 }
 
 TEST_F(FormsFixture, LoadedFormsInLoadOrderWithCaptions)
@@ -106,9 +107,10 @@ TEST_F(FormsFixture, LoadedFormsInLoadOrderWithCaptions)
         names.push_back(f->objectName().toStdString());
         captions.push_back(qc::Forms::WindowOf(f)->windowTitle().toStdString());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Quilo16MDIForm", "CopySettings", "showDSPval", "DAQParametersSetup"}));
-    EXPECT_EQ(captions, (std::vector<std::string>{"Quilo-16", "Copy Settings Between Modules/Channels",
-                                                  "Show DSP Parameter Values", "Set DAQ Parameters"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"Quilo16MDIForm", "CopySettings", "showDSPval", "DAQParametersSetup"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string> {"Quilo-16", "Copy Settings Between Modules/Channels",
+                                         "Show DSP Parameter Values", "Set DAQ Parameters"}));
 }
 
 TEST_F(FormsFixture, UnknownFormThrows)
@@ -159,7 +161,8 @@ TEST_F(FormsFixture, HiddenHelperFormIsLoadedButNeverShown)
 }
 
 // The window's close command, by kind of form.
-struct CloseCase {
+struct CloseCase
+{
     const char* name;
     const char* form;
     bool removeClose;
@@ -168,7 +171,8 @@ struct CloseCase {
 };
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
-class FormsClose : public FormsFixture, public ::testing::WithParamInterface<CloseCase> {};
+class FormsClose : public FormsFixture, public ::testing::WithParamInterface<CloseCase>
+{ };
 
 TEST_P(FormsClose, WindowCloseCommand)
 {
@@ -193,9 +197,9 @@ TEST_P(FormsClose, WindowCloseCommand)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormsClose,
-                         ::testing::Values(CloseCase{"UnloadsAnOrdinaryForm", "CopySettings", false, false, false},
-                                           CloseCase{"OnlyHidesAHideOnlyForm", "showDSPval", false, true, false},
-                                           CloseCase{"IgnoredWhenRemoved", "DAQParametersSetup", true, true, true}),
+                         ::testing::Values(CloseCase {"UnloadsAnOrdinaryForm", "CopySettings", false, false, false},
+                                           CloseCase {"OnlyHidesAHideOnlyForm", "showDSPval", false, true, false},
+                                           CloseCase {"IgnoredWhenRemoved", "DAQParametersSetup", true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormsFixture, MainWindowCloseIgnoredWhenRemoved)
@@ -231,13 +235,14 @@ TEST_F(FormsFixture, HideOnlyFormShownAgainByTheLauncherWithoutReload)
     EXPECT_FALSE(qc::Forms::WindowOf(view)->isVisible());
     EXPECT_EQ(qc::LaunchChildForm("showDSPval", 10125, 12200, {.showFirst = true}), view);
     EXPECT_TRUE(qc::Forms::WindowOf(view)->isVisible());
-    EXPECT_EQ(loads, (std::vector<std::string>{"showDSPval"}));
+    EXPECT_EQ(loads, (std::vector<std::string> {"showDSPval"}));
 }
 
 // Launcher geometry: size in twips (outer size, height then width), centred on the main window's
 // outer size with the child's real size only while the main window is normal, and always inside
 // the client area; dialogs centred on the main window in every state.
-class Launcher : public FormsFixture {
+class Launcher : public FormsFixture
+{
 protected:
     void SetUp() override
     {
@@ -249,8 +254,8 @@ protected:
     QPoint Centred(QSize child) const
     {
         const auto half = [](int m, int c) {
-            return qc::TwipsToPixels(static_cast<double>(
-                static_cast<long long>(qc::PixelsToTwips(m) - qc::PixelsToTwips(c)) / 2));
+            return qc::TwipsToPixels(
+                static_cast<double>(static_cast<long long>(qc::PixelsToTwips(m) - qc::PixelsToTwips(c)) / 2));
         };
         const QSize outer = main.frameGeometry().size();
         return {half(outer.width(), child.width()), half(outer.height(), child.height())};
@@ -308,7 +313,8 @@ TEST_F(Launcher, MainWindowMaximisedLeavesTheChildWhereItIsInsideTheClientArea)
     EXPECT_EQ(Sub(form)->pos(), QPoint(0, 0));
 }
 
-class LauncherDialog : public Launcher, public ::testing::WithParamInterface<bool> {};
+class LauncherDialog : public Launcher, public ::testing::WithParamInterface<bool>
+{ };
 
 TEST_P(LauncherDialog, IsCentredOnTheMainWindowInsideTheClientArea)
 {
@@ -358,7 +364,7 @@ TEST_F(Launcher, MinimisedChildIsRestoredMovedResizedAndRaisedWithoutReload)
     EXPECT_EQ(sub->pos(), Centred(sub->size()));
     EXPECT_EQ(area->activeSubWindow(), sub);
     EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), sub);
-    EXPECT_EQ(loads, (std::vector<std::string>{"CopySettings", "DAQParametersSetup"}));
+    EXPECT_EQ(loads, (std::vector<std::string> {"CopySettings", "DAQParametersSetup"}));
 }
 
 TEST_F(Launcher, MaximisedChildIsRestored)

@@ -16,7 +16,8 @@
 
 namespace {
 
-struct Change {
+struct Change
+{
     int cursor;
     double x, y;
     bool tracking;
@@ -36,7 +37,7 @@ protected:
     }
     QPointF Pixel(double x, double y) const { return qtest::Pixel(graph, x, y); }
 
-    qc::Graph graph{nullptr, 4, 2};
+    qc::Graph graph {nullptr, 4, 2};
     std::vector<Change> changes;
 };
 
@@ -160,11 +161,13 @@ TEST_F(GraphTest, DraggingACursorFollowsItsSnapModeAndRaisesCursorChange)
 
 // ---- The operator's view and auto-scaling
 
-struct Range {
+struct Range
+{
     double low, high;
 };
 
-struct GestureCase {
+struct GestureCase
+{
     const char* name;
     int trackMode;
     // The drag, in axis units of the range 0..100 on both axes.
@@ -237,11 +240,11 @@ TEST_P(GraphOperatorView, ZoomOrPanHoldsTheAxesItChangedUntilTheNextFit)
 
 INSTANTIATE_TEST_SUITE_P(
     Gestures, GraphOperatorView,
-    ::testing::Values(GestureCase{"ZoomRectangle", qc::TrackZoomRect, 20, 30, 60, 80, true, true},
-                      GestureCase{"PanBothAxes", qc::TrackPanXY, 50, 50, 30, 70, true, true},
-                      GestureCase{"PanAlongX", qc::TrackPanXY, 50, 50, 30, 50, true, false},
-                      GestureCase{"PanAlongY", qc::TrackPanXY, 50, 50, 50, 20, false, true},
-                      GestureCase{"CursorDrag", qc::TrackDragCursor, 50, 50, 30, 70, false, false}),
+    ::testing::Values(GestureCase {"ZoomRectangle", qc::TrackZoomRect, 20, 30, 60, 80, true, true},
+                      GestureCase {"PanBothAxes", qc::TrackPanXY, 50, 50, 30, 70, true, true},
+                      GestureCase {"PanAlongX", qc::TrackPanXY, 50, 50, 30, 50, true, false},
+                      GestureCase {"PanAlongY", qc::TrackPanXY, 50, 50, 50, 20, false, true},
+                      GestureCase {"CursorDrag", qc::TrackDragCursor, 50, 50, 30, 70, false, false}),
     [](const ::testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GraphOperatorView, EachAxisEndsItsOwnHold)
@@ -281,7 +284,8 @@ TEST_F(GraphTest, AZoomOnAnAxisThatDoesNotAutoScaleLeavesItSo)
 
 // ---- Setting one end of a range
 
-struct EndCase {
+struct EndCase
+{
     const char* name;
     std::function<void(qc::GraphAxis&)> set;
     Range expected;
@@ -290,8 +294,7 @@ struct EndCase {
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class GraphOneEnd : public GraphTest, public ::testing::WithParamInterface<EndCase>
-{
-};
+{ };
 
 TEST_P(GraphOneEnd, KeepsTheOtherEndAndNeverInvertsOrEmpties)
 {
@@ -311,22 +314,22 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, GraphOneEnd,
-    ::testing::Values(EndCase{"MaximumAbove", [](qc::GraphAxis& a) { a.SetMaximum(20); }, {1, 20}},
-                      EndCase{"MaximumInside", [](qc::GraphAxis& a) { a.SetMaximum(5); }, {1, 5}},
-                      EndCase{"MaximumAtMinimum", [](qc::GraphAxis& a) { a.SetMaximum(1); }, {1, 10}},
-                      EndCase{"MaximumBelowMinimum", [](qc::GraphAxis& a) { a.SetMaximum(-5); }, {1, 10}},
-                      EndCase{"MaximumInfinite", [](qc::GraphAxis& a) { a.SetMaximum(Inf); }, {1, 10}},
-                      EndCase{"MinimumInside", [](qc::GraphAxis& a) { a.SetMinimum(2); }, {2, 10}},
-                      EndCase{"MinimumAtMaximum", [](qc::GraphAxis& a) { a.SetMinimum(10); }, {1, 10}},
-                      EndCase{"MinimumAboveMaximum", [](qc::GraphAxis& a) { a.SetMinimum(12); }, {1, 10}},
-                      EndCase{"MinimumNotANumber", [](qc::GraphAxis& a) { a.SetMinimum(NaN); }, {1, 10}},
-                      EndCase{"MinimumThenMaximum",
-                              [](qc::GraphAxis& a) {
-                                  a.SetMinimum(5);
-                                  a.SetMaximum(3); // below the new minimum
-                                  a.SetMaximum(8);
-                              },
-                              {5, 8}}),
+    ::testing::Values(EndCase {"MaximumAbove", [](qc::GraphAxis& a) { a.SetMaximum(20); }, {1, 20}},
+                      EndCase {"MaximumInside", [](qc::GraphAxis& a) { a.SetMaximum(5); }, {1, 5}},
+                      EndCase {"MaximumAtMinimum", [](qc::GraphAxis& a) { a.SetMaximum(1); }, {1, 10}},
+                      EndCase {"MaximumBelowMinimum", [](qc::GraphAxis& a) { a.SetMaximum(-5); }, {1, 10}},
+                      EndCase {"MaximumInfinite", [](qc::GraphAxis& a) { a.SetMaximum(Inf); }, {1, 10}},
+                      EndCase {"MinimumInside", [](qc::GraphAxis& a) { a.SetMinimum(2); }, {2, 10}},
+                      EndCase {"MinimumAtMaximum", [](qc::GraphAxis& a) { a.SetMinimum(10); }, {1, 10}},
+                      EndCase {"MinimumAboveMaximum", [](qc::GraphAxis& a) { a.SetMinimum(12); }, {1, 10}},
+                      EndCase {"MinimumNotANumber", [](qc::GraphAxis& a) { a.SetMinimum(NaN); }, {1, 10}},
+                      EndCase {"MinimumThenMaximum",
+                               [](qc::GraphAxis& a) {
+                                   a.SetMinimum(5);
+                                   a.SetMaximum(3); // below the new minimum
+                                   a.SetMaximum(8);
+                               },
+                               {5, 8}}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GraphTest, OneEndOfAnAutoScalingAxisKeepsTheFittedOtherEnd)
@@ -363,7 +366,8 @@ TEST_F(GraphTest, AutoScalingFitsTheRangesOfTheDataHeld)
             const QCPRange values = held->getValueRange(valuesFound, domain);
             ASSERT_TRUE(keysFound && valuesFound && keys.lower < keys.upper && values.lower < values.upper) << step;
             EXPECT_EQ(std::pair(x.Minimum(), x.Maximum()), std::pair(keys.lower, keys.upper)) << step << " log " << log;
-            EXPECT_EQ(std::pair(y.Minimum(), y.Maximum()), std::pair(values.lower, values.upper)) << step << " log " << log;
+            EXPECT_EQ(std::pair(y.Minimum(), y.Maximum()), std::pair(values.lower, values.upper))
+                << step << " log " << log;
         }
         x.SetLog(false);
         y.SetLog(false);

@@ -21,7 +21,8 @@ namespace {
 
 // ---- seed rules and key filters of the family, without widgets ----
 
-struct SeedCase {
+struct SeedCase
+{
     const char* keys;
     int key;
     const char* text;
@@ -32,18 +33,13 @@ struct SeedCase {
 TEST(GridEditorKeys, SeedRuleFollowsTheKeyCode)
 {
     const SeedCase cases[] = {
-        {"decimal", 32, "12.5", 0, 4},  // a click: the cell's text, all selected
-        {"decimal", 13, "12.5", 0, 4},  // Enter
-        {"decimal", 8, "12.5", 0, 4},   // Backspace
-        {"decimal", 0, "12.5", 0, 4},
-        {"decimal", '7', "7", 1, 0},    // caret after the key
-        {"decimal", '.', ".", 1, 0},
-        {"decimal", 'x', "0", 0, 0},    // any other key: "0", caret at its start
-        {"decimal", '-', "0", 0, 0},
-        {"decimal", 'A', "0", 0, 0},
-        {"decimal", -5, "0", 0, 0},
-        {"hex", 'F', "F", 1, 0},
-        {"hex", 'f', "0", 0, 0},        // lower case is no hexadecimal seed
+        {"decimal", 32, "12.5", 0, 4}, // a click: the cell's text, all selected
+        {"decimal", 13, "12.5", 0, 4}, // Enter
+        {"decimal", 8, "12.5", 0, 4}, // Backspace
+        {"decimal", 0, "12.5", 0, 4},  {"decimal", '7', "7", 1, 0}, // caret after the key
+        {"decimal", '.', ".", 1, 0},   {"decimal", 'x', "0", 0, 0}, // any other key: "0", caret at its start
+        {"decimal", '-', "0", 0, 0},   {"decimal", 'A', "0", 0, 0}, {"decimal", -5, "0", 0, 0},
+        {"hex", 'F', "F", 1, 0},       {"hex", 'f', "0", 0, 0}, // lower case is no hexadecimal seed
         {"hex", '9', "9", 1, 0},
     };
     for (const auto& c : cases) {
@@ -62,7 +58,8 @@ TEST(GridEditorKeys, SeedRuleFollowsTheKeyCode)
 
 TEST(GridEditorKeys, FilterPassesBackspaceAndItsKeysOnly)
 {
-    struct Case {
+    struct Case
+    {
         QString keys;
         const char* pass;
         const char* swallow;
@@ -90,14 +87,16 @@ TEST(GridEditorKeys, FilterPassesBackspaceAndItsKeysOnly)
 constexpr int kModules = 4;
 const int kWidths[6] = {750, 400, 500, 400, 540, 800};
 
-struct Commit {
+struct Commit
+{
     int row;
     std::string text;
     bool operator==(const Commit&) const = default;
 };
 void PrintTo(const Commit& c, std::ostream* os) { *os << "{row " << c.row << ", \"" << c.text << "\"}"; }
 
-class SlotGridEditor : public ::testing::Test {
+class SlotGridEditor : public ::testing::Test
+{
 public:
     void Build(qc::EditorGuard guard = qc::EditorGuard::BusyFlag, bool scrollCommits = true)
     {
@@ -200,7 +199,7 @@ TEST_F(SlotGridEditor, TypedDigitOpensOverTheCellAndEnterStoresIt)
     EXPECT_TRUE(grid->hasFocus());
     EXPECT_EQ(Cell(1), "7");
     EXPECT_EQ(slotMap[0], 7);
-    EXPECT_EQ(commits, (std::vector<Commit>{{1, "7"}}));
+    EXPECT_EQ(commits, (std::vector<Commit> {{1, "7"}}));
 }
 
 TEST_F(SlotGridEditor, ClickOpensOnTheSelectedTextAndEscDiscards)
@@ -228,7 +227,8 @@ TEST_F(SlotGridEditor, ClickOpensOnTheSelectedTextAndEscDiscards)
 // swallowed key changes nothing.
 TEST_F(SlotGridEditor, CommitReportsWhetherTheOperatorTyped)
 {
-    struct TypedCase {
+    struct TypedCase
+    {
         const char* name;
         int keyOnGrid; // 0: a click on the cell opens the editor
         const char* typed;
@@ -310,7 +310,8 @@ TEST_F(SlotGridEditor, PressesOutsideTheEditableCellsOpenNothing)
     int colsRight = 0;
     for (int w : kWidths)
         colsRight += qc::TwipsToPixels(w);
-    const struct {
+    const struct
+    {
         const char* where;
         QPoint at;
     } outside[] = {
@@ -335,7 +336,8 @@ TEST_F(SlotGridEditor, PressesOutsideTheEditableCellsOpenNothing)
     EXPECT_EQ(editor->text(), "4");
 }
 
-struct ArrowCase {
+struct ArrowCase
+{
     const char* name;
     int startRow;
     Qt::Key key;
@@ -344,7 +346,8 @@ struct ArrowCase {
 
 void PrintTo(const ArrowCase& c, std::ostream* os) { *os << c.name; }
 
-class SlotGridArrows : public SlotGridEditor, public ::testing::WithParamInterface<ArrowCase> {};
+class SlotGridArrows : public SlotGridEditor, public ::testing::WithParamInterface<ArrowCase>
+{ };
 
 TEST_P(SlotGridArrows, CommitOnceThenMoveOneRow)
 {
@@ -360,7 +363,7 @@ TEST_P(SlotGridArrows, CommitOnceThenMoveOneRow)
     EXPECT_FALSE(busy);
     EXPECT_EQ(grid->Row(), c.endRow);
     EXPECT_EQ(grid->Col(), 5);
-    EXPECT_EQ(commits, (std::vector<Commit>{{c.startRow, "8"}}));
+    EXPECT_EQ(commits, (std::vector<Commit> {{c.startRow, "8"}}));
     EXPECT_EQ(applies, 1); // the LeaveCell of the move ran no second focus handling
     EXPECT_EQ(Cell(c.startRow), "8");
     EXPECT_EQ(slotMap[c.startRow - 1], 8);
@@ -370,10 +373,10 @@ TEST_P(SlotGridArrows, CommitOnceThenMoveOneRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(GridCellEditor, SlotGridArrows,
-                         ::testing::Values(ArrowCase{"UpOnRow1Stays", 1, Qt::Key_Up, 1},
-                                           ArrowCase{"DownOnLastRowStays", kModules, Qt::Key_Down, kModules},
-                                           ArrowCase{"DownMoves", 2, Qt::Key_Down, 3},
-                                           ArrowCase{"UpMoves", 3, Qt::Key_Up, 2}),
+                         ::testing::Values(ArrowCase {"UpOnRow1Stays", 1, Qt::Key_Up, 1},
+                                           ArrowCase {"DownOnLastRowStays", kModules, Qt::Key_Down, kModules},
+                                           ArrowCase {"DownMoves", 2, Qt::Key_Down, 3},
+                                           ArrowCase {"UpMoves", 3, Qt::Key_Up, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SlotGridEditor, CodeMoveCommitsIntoTheCellBeingLeftUnlessBusy)
@@ -394,7 +397,7 @@ TEST_F(SlotGridEditor, CodeMoveCommitsIntoTheCellBeingLeftUnlessBusy)
     ASSERT_TRUE(editor->hasFocus());
     grid->SetRow(3); // while the editor keeps the focus
     EXPECT_FALSE(editor->IsOpen());
-    EXPECT_EQ(commits, (std::vector<Commit>{{1, "6"}}));
+    EXPECT_EQ(commits, (std::vector<Commit> {{1, "6"}}));
     EXPECT_EQ(slotMap[0], 6);
     EXPECT_EQ(Cell(3), "4");
 }
@@ -426,7 +429,8 @@ TEST_F(SlotGridEditor, FocusArrivalAppliesEvenWithoutAnEdit)
 }
 
 // A grid showing only a few rows: Scroll commits or not, and no editor over a hidden cell.
-class SlotGridScroll : public SlotGridEditor, public ::testing::WithParamInterface<bool> {};
+class SlotGridScroll : public SlotGridEditor, public ::testing::WithParamInterface<bool>
+{ };
 
 TEST_P(SlotGridScroll, ScrollCommitsOnlyWhereTheGridSaysSo)
 {
@@ -482,7 +486,7 @@ TEST_F(SlotGridEditor, ClickOutsideGuardKeepsTheEditorOpenUntilABodyPress)
     EXPECT_EQ(editor->text(), "3");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_FALSE(editor->IsOpen());
-    EXPECT_EQ(commits, (std::vector<Commit>{{2, "3"}}));
+    EXPECT_EQ(commits, (std::vector<Commit> {{2, "3"}}));
 }
 
 TEST_F(SlotGridEditor, HiddenFormKeepsTheEditorOpenForTheNextCommit)

@@ -51,11 +51,13 @@ TEST_F(ListGridTest, ColumnsRowsAndCellsCountFromOne)
     EXPECT_EQ(grid.Model()->data(grid.Model()->index(65535, 2), Qt::DisplayRole).toString(), "last");
     EXPECT_EQ(grid.CellText(2, 2), "");
 
-    struct Number {
+    struct Number
+    {
         double value;
         const char* text;
     };
-    for (const Number& n : {Number{0, "0"}, Number{42, "42"}, Number{4294967295.0, "4294967295"}, Number{2.5, "2.5"}}) {
+    for (const Number& n :
+         {Number {0, "0"}, Number {42, "42"}, Number {4294967295.0, "4294967295"}, Number {2.5, "2.5"}}) {
         grid.SetCellNumber(7, 3, n.value);
         EXPECT_EQ(grid.CellText(7, 3), n.text);
     }

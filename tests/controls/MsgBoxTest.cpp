@@ -23,7 +23,8 @@ TEST(MsgBox, CaptureRecordsTitleAndText)
 TEST(MsgBox, QuestionBoxDefaultsToNo)
 {
     qc::SetQuestionPresenter({});
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void(QMessageBox*)> answer;
         bool yes;

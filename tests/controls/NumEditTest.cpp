@@ -16,7 +16,8 @@
 namespace {
 
 // Records every ValueChanged of an edit.
-struct Recorder {
+struct Recorder
+{
     explicit Recorder(qc::NumEdit& e)
     {
         QObject::connect(&e, &qc::NumEdit::ValueChanged, [this](double v) { values.push_back(v); });
@@ -27,15 +28,17 @@ struct Recorder {
 std::string Shown(qc::NumEdit& e) { return e.findChild<QLineEdit*>()->text().toStdString(); }
 
 // A change made by code to an edit that starts at 5 within 0..10.
-struct CodeCase {
+struct CodeCase
+{
     const char* name;
     std::function<void(qc::NumEdit&)> change;
-    double value;               // Value afterwards
+    double value; // Value afterwards
     std::vector<double> events; // ValueChanged raised, in order
 };
 void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 
-class NumEditCodeChange : public ::testing::TestWithParam<CodeCase> {};
+class NumEditCodeChange : public ::testing::TestWithParam<CodeCase>
+{ };
 
 TEST_P(NumEditCodeChange, RaisesOnlyOnARealChange)
 {
@@ -53,46 +56,62 @@ TEST_P(NumEditCodeChange, RaisesOnlyOnARealChange)
 INSTANTIATE_TEST_SUITE_P(
     Table, NumEditCodeChange,
     ::testing::Values(
-        CodeCase{"SameValue", [](qc::NumEdit& e) { e.SetValue(5); }, 5, {}},
-        CodeCase{"NewValue", [](qc::NumEdit& e) { e.SetValue(7); }, 7, {7}},
-        CodeCase{"NewValueTwice", [](qc::NumEdit& e) { e.SetValue(7); e.SetValue(7); }, 7, {7}},
-        CodeCase{"AboveMaximumClamps", [](qc::NumEdit& e) { e.SetValue(42); }, 10, {10}},
-        CodeCase{"BelowMinimumClamps", [](qc::NumEdit& e) { e.SetValue(-3); }, 0, {0}},
-        CodeCase{"AboveMaximumAtMaximum", [](qc::NumEdit& e) { e.SetValue(10); e.SetValue(99); }, 10, {10}},
-        CodeCase{"NaNIgnored", [](qc::NumEdit& e) { e.SetValue(std::numeric_limits<double>::quiet_NaN()); }, 5, {}},
-        CodeCase{"MaximumBelowValueClamps", [](qc::NumEdit& e) { e.SetMaximum(3); }, 3, {3}},
-        CodeCase{"MaximumAboveValue", [](qc::NumEdit& e) { e.SetMaximum(6); }, 5, {}},
-        CodeCase{"MaximumEqualToValue", [](qc::NumEdit& e) { e.SetMaximum(5); }, 5, {}},
-        CodeCase{"MinimumAboveValueClamps", [](qc::NumEdit& e) { e.SetMinimum(8); }, 8, {8}},
-        CodeCase{"MinimumBelowValue", [](qc::NumEdit& e) { e.SetMinimum(-8); }, 5, {}},
-        CodeCase{"RangeBelowValueClampsOnce", [](qc::NumEdit& e) { e.SetRange(1, 2); }, 2, {2}},
-        CodeCase{"RangeKeepValueLeavesValue", [](qc::NumEdit& e) { e.SetRangeKeepValue(0, 3); }, 5, {}},
-        CodeCase{"RangeKeepValueThenSetValueClamps",
-                 [](qc::NumEdit& e) {
-                     e.SetRangeKeepValue(0, 3);
-                     e.SetValue(4);
-                 },
-                 3, {3}},
-        CodeCase{"StepUp", [](qc::NumEdit& e) { e.stepBy(1); }, 6, {6}},
-        CodeCase{"StepDownTwoByIncrement",
-                 [](qc::NumEdit& e) {
-                     e.SetIncrement(2);
-                     e.stepBy(-2);
-                 },
-                 1, {1}},
-        CodeCase{"StepBeyondMaximumStopsThere", [](qc::NumEdit& e) { e.stepBy(9); }, 10, {10}},
-        CodeCase{"StepAtMaximumRaisesNothing",
-                 [](qc::NumEdit& e) {
-                     e.SetValue(10);
-                     e.stepBy(1);
-                 },
-                 10, {10}},
-        CodeCase{"StepDownFromAboveKeptMaximum",
-                 [](qc::NumEdit& e) {
-                     e.SetRangeKeepValue(0, 3);
-                     e.stepBy(-1);
-                 },
-                 3, {3}}),
+        CodeCase {"SameValue", [](qc::NumEdit& e) { e.SetValue(5); }, 5, {}},
+        CodeCase {"NewValue", [](qc::NumEdit& e) { e.SetValue(7); }, 7, {7}},
+        CodeCase {"NewValueTwice",
+                  [](qc::NumEdit& e) {
+                      e.SetValue(7);
+                      e.SetValue(7);
+                  },
+                  7,
+                  {7}},
+        CodeCase {"AboveMaximumClamps", [](qc::NumEdit& e) { e.SetValue(42); }, 10, {10}},
+        CodeCase {"BelowMinimumClamps", [](qc::NumEdit& e) { e.SetValue(-3); }, 0, {0}},
+        CodeCase {"AboveMaximumAtMaximum",
+                  [](qc::NumEdit& e) {
+                      e.SetValue(10);
+                      e.SetValue(99);
+                  },
+                  10,
+                  {10}},
+        CodeCase {"NaNIgnored", [](qc::NumEdit& e) { e.SetValue(std::numeric_limits<double>::quiet_NaN()); }, 5, {}},
+        CodeCase {"MaximumBelowValueClamps", [](qc::NumEdit& e) { e.SetMaximum(3); }, 3, {3}},
+        CodeCase {"MaximumAboveValue", [](qc::NumEdit& e) { e.SetMaximum(6); }, 5, {}},
+        CodeCase {"MaximumEqualToValue", [](qc::NumEdit& e) { e.SetMaximum(5); }, 5, {}},
+        CodeCase {"MinimumAboveValueClamps", [](qc::NumEdit& e) { e.SetMinimum(8); }, 8, {8}},
+        CodeCase {"MinimumBelowValue", [](qc::NumEdit& e) { e.SetMinimum(-8); }, 5, {}},
+        CodeCase {"RangeBelowValueClampsOnce", [](qc::NumEdit& e) { e.SetRange(1, 2); }, 2, {2}},
+        CodeCase {"RangeKeepValueLeavesValue", [](qc::NumEdit& e) { e.SetRangeKeepValue(0, 3); }, 5, {}},
+        CodeCase {"RangeKeepValueThenSetValueClamps",
+                  [](qc::NumEdit& e) {
+                      e.SetRangeKeepValue(0, 3);
+                      e.SetValue(4);
+                  },
+                  3,
+                  {3}},
+        CodeCase {"StepUp", [](qc::NumEdit& e) { e.stepBy(1); }, 6, {6}},
+        CodeCase {"StepDownTwoByIncrement",
+                  [](qc::NumEdit& e) {
+                      e.SetIncrement(2);
+                      e.stepBy(-2);
+                  },
+                  1,
+                  {1}},
+        CodeCase {"StepBeyondMaximumStopsThere", [](qc::NumEdit& e) { e.stepBy(9); }, 10, {10}},
+        CodeCase {"StepAtMaximumRaisesNothing",
+                  [](qc::NumEdit& e) {
+                      e.SetValue(10);
+                      e.stepBy(1);
+                  },
+                  10,
+                  {10}},
+        CodeCase {"StepDownFromAboveKeptMaximum",
+                  [](qc::NumEdit& e) {
+                      e.SetRangeKeepValue(0, 3);
+                      e.stepBy(-1);
+                  },
+                  3,
+                  {3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumEdit, LimitsOfANewEditHoldAnyValue)
@@ -101,7 +120,7 @@ TEST(NumEdit, LimitsOfANewEditHoldAnyValue)
     Recorder rec(e);
     e.SetValue(2147483647.0);
     e.SetValue(-1e300);
-    EXPECT_EQ(rec.values, (std::vector<double>{2147483647.0, -1e300}));
+    EXPECT_EQ(rec.values, (std::vector<double> {2147483647.0, -1e300}));
 }
 
 TEST(NumEdit, MaximumBelowMinimumMovesTheMinimum)
@@ -113,7 +132,7 @@ TEST(NumEdit, MaximumBelowMinimumMovesTheMinimum)
     e.SetMaximum(0);
     EXPECT_EQ(e.Minimum(), 0);
     EXPECT_EQ(e.Value(), 0);
-    EXPECT_EQ(rec.values, (std::vector<double>{0}));
+    EXPECT_EQ(rec.values, (std::vector<double> {0}));
 }
 
 TEST(NumEdit, ReversedRangeIsRefused)
@@ -140,7 +159,8 @@ TEST(NumEdit, FormatShowsTheValueWithoutRoundingIt)
 }
 
 // Operator typing: nothing until Enter or the loss of the focus.
-class NumEditTyping : public ::testing::Test {
+class NumEditTyping : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -169,7 +189,7 @@ TEST_F(NumEditTyping, TypingRaisesNothingUntilEnter)
     EXPECT_TRUE(rec->values.empty());
     EXPECT_EQ(edit->Value(), 3);
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(rec->values, (std::vector<double>{12}));
+    EXPECT_EQ(rec->values, (std::vector<double> {12}));
     EXPECT_EQ(edit->Value(), 12);
 }
 
@@ -177,7 +197,7 @@ TEST_F(NumEditTyping, FocusLossCommitsTypedText)
 {
     Retype("7");
     win.other->setFocus();
-    EXPECT_EQ(rec->values, (std::vector<double>{7}));
+    EXPECT_EQ(rec->values, (std::vector<double> {7}));
 }
 
 TEST_F(NumEditTyping, SameValueTypedRaisesNothing)
@@ -202,7 +222,7 @@ TEST_F(NumEditTyping, TypedValueAboveMaximumIsClamped)
 {
     Retype("99");
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(rec->values, (std::vector<double>{24}));
+    EXPECT_EQ(rec->values, (std::vector<double> {24}));
     EXPECT_EQ(Shown(*edit), "24");
 }
 
@@ -224,14 +244,14 @@ TEST_F(NumEditTyping, UpAndDownKeysStepAndCommitAtOnce)
     QTest::keyClick(edit, Qt::Key_Up);
     QTest::keyClick(edit, Qt::Key_Up);
     QTest::keyClick(edit, Qt::Key_Down);
-    EXPECT_EQ(rec->values, (std::vector<double>{4, 5, 4}));
+    EXPECT_EQ(rec->values, (std::vector<double> {4, 5, 4}));
 }
 
 TEST_F(NumEditTyping, StepFromTypedTextStartsAtTheTypedNumber)
 {
     Retype("10");
     QTest::keyClick(edit, Qt::Key_Up);
-    EXPECT_EQ(rec->values, (std::vector<double>{11}));
+    EXPECT_EQ(rec->values, (std::vector<double> {11}));
 }
 
 TEST_F(NumEditTyping, CodeChangeDropsUncommittedTyping)
@@ -239,7 +259,7 @@ TEST_F(NumEditTyping, CodeChangeDropsUncommittedTyping)
     Retype("9");
     edit->SetValue(1);
     win.other->setFocus();
-    EXPECT_EQ(rec->values, (std::vector<double>{1}));
+    EXPECT_EQ(rec->values, (std::vector<double> {1}));
     EXPECT_EQ(edit->Value(), 1);
 }
 

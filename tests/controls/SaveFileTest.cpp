@@ -54,7 +54,8 @@ TEST_F(SaveFileTest, FullDiskFailsAndKeepsTheOldFile)
 TEST_F(SaveFileTest, TargetsThatCannotBeWrittenFailWithoutLeavingAFile)
 {
     ASSERT_TRUE(disk.Write("taken", ""));
-    const struct {
+    const struct
+    {
         const char* name;
         std::string path;
     } cases[] = {

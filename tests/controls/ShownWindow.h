@@ -10,7 +10,8 @@
 
 namespace ctest {
 
-class ShownWindow {
+class ShownWindow
+{
 public:
     ShownWindow()
     {

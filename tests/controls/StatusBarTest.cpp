@@ -46,13 +46,15 @@ TEST(StatusBar, PanelWidthsInTwips)
     EXPECT_GT(rest->width(), qc::TwipsToPixels(8000 - 2055 - 1785) - 20);
 }
 
-struct ProgressCase {
+struct ProgressCase
+{
     double set;
     float value;
 };
 void PrintTo(const ProgressCase& c, std::ostream* os) { *os << "set " << c.set; }
 
-class ProgressValue : public ::testing::TestWithParam<ProgressCase> {};
+class ProgressValue : public ::testing::TestWithParam<ProgressCase>
+{ };
 
 TEST_P(ProgressValue, HeldInSinglePrecisionWithinMinAndMax)
 {
@@ -63,9 +65,9 @@ TEST_P(ProgressValue, HeldInSinglePrecisionWithinMinAndMax)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgressValue,
-                         ::testing::Values(ProgressCase{0, 0.0F}, ProgressCase{28.959276018099548, 28.959276F},
-                                           ProgressCase{6.25, 6.25F}, ProgressCase{100, 100.0F},
-                                           ProgressCase{100.5, 100.0F}, ProgressCase{-3, 0.0F}),
+                         ::testing::Values(ProgressCase {0, 0.0F}, ProgressCase {28.959276018099548, 28.959276F},
+                                           ProgressCase {6.25, 6.25F}, ProgressCase {100, 100.0F},
+                                           ProgressCase {100.5, 100.0F}, ProgressCase {-3, 0.0F}),
                          qtest::PrintedName());
 
 TEST(ProgressBar, RangeAndVisibility)

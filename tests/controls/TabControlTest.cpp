@@ -14,14 +14,16 @@
 
 namespace {
 
-struct RowCase {
+struct RowCase
+{
     int tabs;
     int perRow;
     int rows;
 };
 void PrintTo(const RowCase& c, std::ostream* os) { *os << c.tabs << " tabs, " << c.perRow << " per row"; }
 
-class TabRows : public ::testing::TestWithParam<RowCase> {};
+class TabRows : public ::testing::TestWithParam<RowCase>
+{ };
 
 TEST_P(TabRows, TabsLieInRowsOfN)
 {
@@ -52,10 +54,10 @@ TEST_P(TabRows, TabsLieInRowsOfN)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TabRows,
-                         ::testing::Values(RowCase{12, 4, 3}, // the parameter form
-                                           RowCase{4, 0, 1},  // the main window
-                                           RowCase{3, 0, 1},  // the statistics tabs
-                                           RowCase{5, 4, 2}, RowCase{4, 4, 1}, RowCase{2, 6, 1}),
+                         ::testing::Values(RowCase {12, 4, 3}, // the parameter form
+                                           RowCase {4, 0, 1}, // the main window
+                                           RowCase {3, 0, 1}, // the statistics tabs
+                                           RowCase {5, 4, 2}, RowCase {4, 4, 1}, RowCase {2, 6, 1}),
                          qtest::PrintedName());
 
 TEST(TabControl, TabHeightInTwips)
@@ -67,7 +69,8 @@ TEST(TabControl, TabHeightInTwips)
     EXPECT_EQ(tc.TabAreaHeight(), 3 * qc::TwipsToPixels(375));
 }
 
-class TabSelection : public ::testing::Test {
+class TabSelection : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -75,9 +78,7 @@ protected:
             tc.AddTab(caption);
         tc.resize(300, 400);
         tc.show();
-        QObject::connect(&tc, &qc::TabControl::Click, [this](int previous) {
-            clicks.push_back({previous, tc.Tab()});
-        });
+        QObject::connect(&tc, &qc::TabControl::Click, [this](int previous) { clicks.push_back({previous, tc.Tab()}); });
     }
     qc::TabControl tc;
     std::vector<std::pair<int, int>> clicks; // (previous, current) at each Click
@@ -96,7 +97,7 @@ TEST_F(TabSelection, CodeRaisesClickOnlyOnAChange)
     tc.SetTab(2);
     tc.SetTab(2);
     tc.SetTab(0);
-    EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{0, 2}, {2, 0}}));
+    EXPECT_EQ(clicks, (std::vector<std::pair<int, int>> {{0, 2}, {2, 0}}));
     EXPECT_TRUE(tc.Page(0)->isVisible());
     EXPECT_FALSE(tc.Page(2)->isVisible());
 }
@@ -109,7 +110,7 @@ TEST_F(TabSelection, OperatorClickSelects)
     EXPECT_TRUE(tc.Page(3)->isVisible());
     EXPECT_TRUE(tc.TabButton(3)->isChecked());
     EXPECT_FALSE(tc.TabButton(0)->isChecked());
-    EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{0, 3}}));
+    EXPECT_EQ(clicks, (std::vector<std::pair<int, int>> {{0, 3}}));
 }
 
 TEST_F(TabSelection, IndexOutOfRangeThrowsAndChangesNothing)

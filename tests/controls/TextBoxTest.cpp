@@ -15,7 +15,8 @@
 namespace {
 
 // Records a box's events as text, in order.
-struct Journal {
+struct Journal
+{
     explicit Journal(qc::TextBox& box)
     {
         QObject::connect(&box, &qc::TextBox::KeyDown, [this](int& code, int shift) {
@@ -31,7 +32,8 @@ struct Journal {
 };
 
 // Catches keys that escape to the parent.
-class KeySink : public QWidget {
+class KeySink : public QWidget
+{
 public:
     int keys = 0;
 
@@ -40,7 +42,8 @@ protected:
 };
 
 // Counts Qt's own focus-out events.
-class FocusEvents : public QObject {
+class FocusEvents : public QObject
+{
 public:
     int outs = 0;
 
@@ -52,7 +55,8 @@ protected:
     }
 };
 
-class TextBoxKeys : public ::testing::Test {
+class TextBoxKeys : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -70,7 +74,8 @@ protected:
     std::unique_ptr<Journal> journal;
 };
 
-struct KeyCase {
+struct KeyCase
+{
     const char* name;
     Qt::Key key;
     Qt::KeyboardModifiers mods;
@@ -79,7 +84,8 @@ struct KeyCase {
 };
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-class TextBoxKeyOrder : public TextBoxKeys, public ::testing::WithParamInterface<KeyCase> {};
+class TextBoxKeyOrder : public TextBoxKeys, public ::testing::WithParamInterface<KeyCase>
+{ };
 
 TEST_P(TextBoxKeyOrder, KeyDownThenKeyPress)
 {
@@ -94,20 +100,20 @@ TEST_P(TextBoxKeyOrder, KeyDownThenKeyPress)
 INSTANTIATE_TEST_SUITE_P(
     Table, TextBoxKeyOrder,
     ::testing::Values(
-        KeyCase{"Enter", Qt::Key_Return, Qt::NoModifier, "\r", {"KeyDown 13 0", "KeyPress 13"}},
-        KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, "\r", {"KeyDown 13 0", "KeyPress 13"}},
-        KeyCase{"Esc", Qt::Key_Escape, Qt::NoModifier, "\x1b", {"KeyDown 27 0", "KeyPress 27"}},
-        KeyCase{"Up", Qt::Key_Up, Qt::NoModifier, "", {"KeyDown 38 0"}},
-        KeyCase{"Down", Qt::Key_Down, Qt::NoModifier, "", {"KeyDown 40 0"}},
-        KeyCase{"F1", Qt::Key_F1, Qt::NoModifier, "", {"KeyDown 112 0"}},
-        KeyCase{"Letter", Qt::Key_A, Qt::NoModifier, "a", {"KeyDown 65 0", "KeyPress 97", "Change"}},
-        KeyCase{"ShiftLetter", Qt::Key_A, Qt::ShiftModifier, "A", {"KeyDown 65 1", "KeyPress 65", "Change"}},
-        KeyCase{"CtrlLetter", Qt::Key_B, Qt::ControlModifier, "\x02", {"KeyDown 66 2", "KeyPress 2"}},
-        KeyCase{"Digit", Qt::Key_7, Qt::NoModifier, "7", {"KeyDown 55 0", "KeyPress 55", "Change"}},
-        KeyCase{"KeypadDigit", Qt::Key_7, Qt::KeypadModifier, "7", {"KeyDown 103 0", "KeyPress 55", "Change"}},
-        KeyCase{"Period", Qt::Key_Period, Qt::NoModifier, ".", {"KeyDown 190 0", "KeyPress 46", "Change"}},
-        KeyCase{"ShiftedDigit", Qt::Key_Exclam, Qt::ShiftModifier, "!", {"KeyDown 49 1", "KeyPress 33", "Change"}},
-        KeyCase{"BackspaceOnEmpty", Qt::Key_Backspace, Qt::NoModifier, "\b", {"KeyDown 8 0", "KeyPress 8"}}),
+        KeyCase {"Enter", Qt::Key_Return, Qt::NoModifier, "\r", {"KeyDown 13 0", "KeyPress 13"}},
+        KeyCase {"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, "\r", {"KeyDown 13 0", "KeyPress 13"}},
+        KeyCase {"Esc", Qt::Key_Escape, Qt::NoModifier, "\x1b", {"KeyDown 27 0", "KeyPress 27"}},
+        KeyCase {"Up", Qt::Key_Up, Qt::NoModifier, "", {"KeyDown 38 0"}},
+        KeyCase {"Down", Qt::Key_Down, Qt::NoModifier, "", {"KeyDown 40 0"}},
+        KeyCase {"F1", Qt::Key_F1, Qt::NoModifier, "", {"KeyDown 112 0"}},
+        KeyCase {"Letter", Qt::Key_A, Qt::NoModifier, "a", {"KeyDown 65 0", "KeyPress 97", "Change"}},
+        KeyCase {"ShiftLetter", Qt::Key_A, Qt::ShiftModifier, "A", {"KeyDown 65 1", "KeyPress 65", "Change"}},
+        KeyCase {"CtrlLetter", Qt::Key_B, Qt::ControlModifier, "\x02", {"KeyDown 66 2", "KeyPress 2"}},
+        KeyCase {"Digit", Qt::Key_7, Qt::NoModifier, "7", {"KeyDown 55 0", "KeyPress 55", "Change"}},
+        KeyCase {"KeypadDigit", Qt::Key_7, Qt::KeypadModifier, "7", {"KeyDown 103 0", "KeyPress 55", "Change"}},
+        KeyCase {"Period", Qt::Key_Period, Qt::NoModifier, ".", {"KeyDown 190 0", "KeyPress 46", "Change"}},
+        KeyCase {"ShiftedDigit", Qt::Key_Exclam, Qt::ShiftModifier, "!", {"KeyDown 49 1", "KeyPress 33", "Change"}},
+        KeyCase {"BackspaceOnEmpty", Qt::Key_Backspace, Qt::NoModifier, "\b", {"KeyDown 8 0", "KeyPress 8"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextBoxKeys, KeyPressSwallowsOrReplacesCharacters)
@@ -166,7 +172,7 @@ TEST(TextBox, SetTextRaisesChangeOnlyWhenTheTextDiffers)
     box.SetText("Data");
     box.SetText("Data");
     box.SetText("");
-    EXPECT_EQ(j.log, (std::vector<std::string>{"Change", "Change"}));
+    EXPECT_EQ(j.log, (std::vector<std::string> {"Change", "Change"}));
 }
 
 TEST(TextBox, LockedAndBorder)
@@ -193,8 +199,8 @@ TEST(TextBoxFocus, LostFocusOnEveryFocusLossAlsoWithUnchangedText)
         box->setFocus(Qt::MouseFocusReason);
         win.other->setFocus(Qt::TabFocusReason);
     }
-    EXPECT_EQ(j.log, (std::vector<std::string>{"GotFocus", "LostFocus", "GotFocus", "LostFocus", "GotFocus",
-                                               "LostFocus"}));
+    EXPECT_EQ(j.log,
+              (std::vector<std::string> {"GotFocus", "LostFocus", "GotFocus", "LostFocus", "GotFocus", "LostFocus"}));
     EXPECT_LT(finished, 3) << "editingFinished is not the runtime's LostFocus";
 }
 

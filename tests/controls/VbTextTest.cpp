@@ -97,9 +97,9 @@ const GeneralCase kGeneral[] = {
     {0.001, "0.001", " .001"},
     {-0.001, "-0.001", "-.001"},
     {12.3456, "12.3456", " 12.3456"},
-    {0.1 + 0.2, "0.3", " .3"},                              // 15 digits hide the binary tail
+    {0.1 + 0.2, "0.3", " .3"}, // 15 digits hide the binary tail
     {1.0 / 3, "0.333333333333333", " .333333333333333"},
-    {2.0 / 3, "0.666666666666667", " .666666666666667"},    // the 15th digit rounds
+    {2.0 / 3, "0.666666666666667", " .666666666666667"}, // the 15th digit rounds
     {4294967295.0, "4294967295", " 4294967295"},
     {-2147483648.0, "-2147483648", "-2147483648"},
     {123456789012345.0, "123456789012345", " 123456789012345"}, // 15 digits: still fixed
@@ -107,11 +107,11 @@ const GeneralCase kGeneral[] = {
     {1e16, "1E+16", " 1E+16"},
     {-1e16, "-1E+16", "-1E+16"},
     {1234567890123456.0, "1.23456789012346E+15", " 1.23456789012346E+15"},
-    {999999999999999.9, "1E+15", " 1E+15"},                 // rounding to 15 digits reaches 1E+15
+    {999999999999999.9, "1E+15", " 1E+15"}, // rounding to 15 digits reaches 1E+15
     {0.0001, "0.0001", " .0001"},
     {0.00001, "1E-05", " 1E-05"},
     {-0.000015, "-1.5E-05", "-1.5E-05"},
-    {9.999999999999999e-05, "0.0001", " .0001"},            // rounds up into the fixed range
+    {9.999999999999999e-05, "0.0001", " .0001"}, // rounds up into the fixed range
     {1.5e-7, "1.5E-07", " 1.5E-07"},
     {1e100, "1E+100", " 1E+100"},
     {1e-100, "1E-100", " 1E-100"},
@@ -154,7 +154,8 @@ TEST_P(VbText, GeneralFormReadsBackToTheSameText)
 
 TEST_P(VbText, PlainDigits)
 {
-    const struct {
+    const struct
+    {
         int64_t value;
         const char* text;
     } cases[] = {
@@ -186,14 +187,14 @@ const FormatCase kFormat[] = {
     {0, "0.000", "0.000"},
     {-0.25, "0.000", "-0.250"},
     {0.625, "0.000", "0.625"},
-    {2.0005, "0.000", "2.001"},   // half away from zero on the 15-digit decimal (binary is 2.000499...)
+    {2.0005, "0.000", "2.001"}, // half away from zero on the 15-digit decimal (binary is 2.000499...)
     {-2.0005, "0.000", "-2.001"},
     {0.0005, "0.000", "0.001"},
     {-0.0005, "0.000", "-0.001"},
     {0.00049999, "0.000", "0.000"},
-    {-0.0004, "0.000", "0.000"},  // rounds to zero: no minus sign
+    {-0.0004, "0.000", "0.000"}, // rounds to zero: no minus sign
     {-0.0, "0.000", "0.000"},
-    {9.9995, "0.000", "10.000"},  // carry into a new integer digit
+    {9.9995, "0.000", "10.000"}, // carry into a new integer digit
     {999.9996, "0.000", "1000.000"},
     {1234567.891, "0.000", "1234567.891"}, // no group separator
     {1e20, "0.000", "100000000000000000000.000"},
@@ -203,16 +204,16 @@ const FormatCase kFormat[] = {
     {2.5, "0.0", "2.5"},
     {4, "0.0", "4.0"},
     {0.9, "0.0", "0.9"},
-    {0.25, "0.0", "0.3"},   // half away from zero, not to even
+    {0.25, "0.0", "0.3"}, // half away from zero, not to even
     {-0.25, "0.0", "-0.3"},
-    {0.35, "0.0", "0.4"},   // binary 0.34999..., decimal 0.35
+    {0.35, "0.0", "0.4"}, // binary 0.34999..., decimal 0.35
     {0.04, "0.0", "0.0"},
     // "0000" and "00"
     {7, "0000", "0007"},
     {0, "0000", "0000"},
     {12345, "0000", "12345"},
     {7.5, "0000", "0008"},
-    {6.5, "0000", "0007"},  // half away from zero, not to even
+    {6.5, "0000", "0007"}, // half away from zero, not to even
     {-7, "0000", "-0007"},
     {3, "00", "03"},
     {23, "00", "23"},
@@ -259,7 +260,8 @@ TEST_P(VbText, FormatPatterns)
 TEST_P(VbText, FormatTextReadsBackRoundedToItsDecimals)
 {
     // The cursor read-outs format "0.####" and read the text back as a number.
-    const struct {
+    const struct
+    {
         double value;
         double back;
     } cases[] = {{1.23456789, 1.2346}, {0.00004, 0}, {-3.99996, -4}, {12.5, 12.5}};
@@ -325,9 +327,9 @@ const ParseCase kParse[] = {
     {"inf", false, 0},
     {"nan", false, 0},
     {"Infinity", false, 0},
-    {"1e400", false, 0},   // beyond a Double
+    {"1e400", false, 0}, // beyond a Double
     {"-1e400", false, 0},
-    {"1e-400", false, 0},  // underflows to zero
+    {"1e-400", false, 0}, // underflows to zero
     {"5\n", false, 0},
 };
 
@@ -344,8 +346,8 @@ TEST_P(VbText, StrictTextToNumber)
 TEST_P(VbText, StrictTextToNumberRefusesNonAsciiDigits)
 {
     double v = 0;
-    EXPECT_FALSE(qc::TryParseDouble(QString(QChar(0x0663)), v));            // ARABIC-INDIC DIGIT THREE
-    EXPECT_FALSE(qc::TryParseDouble(QString(QChar(0xFF11)), v));            // FULLWIDTH DIGIT ONE
+    EXPECT_FALSE(qc::TryParseDouble(QString(QChar(0x0663)), v)); // ARABIC-INDIC DIGIT THREE
+    EXPECT_FALSE(qc::TryParseDouble(QString(QChar(0xFF11)), v)); // FULLWIDTH DIGIT ONE
     EXPECT_FALSE(qc::TryParseDouble(QStringLiteral("1") + QChar(0x00A0), v)); // no-break space
 }
 
@@ -353,14 +355,14 @@ TEST_P(VbText, StrictTextToNumberRefusesNonAsciiDigits)
 
 TEST_P(VbText, ValReadsTheLeadingNumber)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         double value;
     } cases[] = {
-        {"", 0},        {"abc", 0},       {"12abc", 12}, {" 1 2 3", 123}, {"1.2.3", 1.2},
-        {"-5", -5},     {"- 5", -5},      {"+3", 3},     {"--5", 0},      {".5", 0.5},
-        {"1e3", 1000},  {"1D3", 1000},    {"1 e 3", 1000}, {"1e", 1},     {"2e+x", 2},
-        {"\t7\n", 7},   {"1,5", 1},       {"&H10", 0},   {"1e400", 0},    {".", 0},
+        {"", 0},     {"abc", 0},   {"12abc", 12}, {" 1 2 3", 123}, {"1.2.3", 1.2}, {"-5", -5},      {"- 5", -5},
+        {"+3", 3},   {"--5", 0},   {".5", 0.5},   {"1e3", 1000},   {"1D3", 1000},  {"1 e 3", 1000}, {"1e", 1},
+        {"2e+x", 2}, {"\t7\n", 7}, {"1,5", 1},    {"&H10", 0},     {"1e400", 0},   {".", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qc::Val(QString::fromLatin1(c.text)), c.value) << '"' << c.text << '"';
@@ -394,7 +396,7 @@ const IntCase kInt[] = {
     {32767.4, 32767, 32767},
     {32767.5, kOverflow, 32768}, // rounds to the even 32768
     {32768, kOverflow, 32768},
-    {-32768.5, -32768, -32768},  // rounds to the even -32768
+    {-32768.5, -32768, -32768}, // rounds to the even -32768
     {-32768.6, kOverflow, -32769},
     {-32769, kOverflow, -32769},
     {2147483646.5, kOverflow, 2147483646},
@@ -431,7 +433,8 @@ TEST_P(VbText, RoundHalfEvenBeyondThe32BitRange)
 
 TEST_P(VbText, IntegerConversionsFromText)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         std::optional<int16_t> cint;
         std::optional<int32_t> clng;
@@ -462,13 +465,13 @@ TEST_P(VbText, IntegerConversionsFromText)
 
 TEST_P(VbText, EightUpperCaseHexDigits)
 {
-    const struct {
+    const struct
+    {
         uint32_t value;
         const char* text;
     } cases[] = {
-        {0, "00000000"},        {10, "0000000A"},       {0xA0F1, "0000A0F1"},
-        {0x7FFFFFFF, "7FFFFFFF"}, {0x80000000u, "80000000"}, {0xDEADBEEFu, "DEADBEEF"},
-        {0xFFFFFFFFu, "FFFFFFFF"},
+        {0, "00000000"},           {10, "0000000A"},          {0xA0F1, "0000A0F1"},      {0x7FFFFFFF, "7FFFFFFF"},
+        {0x80000000u, "80000000"}, {0xDEADBEEFu, "DEADBEEF"}, {0xFFFFFFFFu, "FFFFFFFF"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(S(qc::Hex8(c.value)), c.text) << c.value;

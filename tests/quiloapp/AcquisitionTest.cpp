@@ -26,586 +26,636 @@ using quilo::resw::UnderflowHi;
 using quilo::resw::UnderflowLo;
 
 // Counts in bins [centre - half, centre + half].
-uint64_t Around(const std::vector<uint32_t>& h, double centre, int half) {
-  uint64_t s = 0;
-  for (long b = std::lround(centre) - half; b <= std::lround(centre) + half; ++b)
-    if (b >= 0 && b < long(h.size())) s += h[size_t(b)];
-  return s;
+uint64_t Around(const std::vector<uint32_t>& h, double centre, int half)
+{
+    uint64_t s = 0;
+    for (long b = std::lround(centre) - half; b <= std::lround(centre) + half; ++b)
+        if (b >= 0 && b < long(h.size()))
+            s += h[size_t(b)];
+    return s;
 }
 
 // Mean bin of [centre - half, centre + half].
-double Centroid(const std::vector<uint32_t>& h, double centre, int half) {
-  double s = 0, n = 0;
-  for (long b = std::lround(centre) - half; b <= std::lround(centre) + half; ++b) {
-    s += double(b) * h[size_t(b)];
-    n += h[size_t(b)];
-  }
-  return n > 0 ? s / n : -1;
+double Centroid(const std::vector<uint32_t>& h, double centre, int half)
+{
+    double s = 0, n = 0;
+    for (long b = std::lround(centre) - half; b <= std::lround(centre) + half; ++b) {
+        s += double(b) * h[size_t(b)];
+        n += h[size_t(b)];
+    }
+    return n > 0 ? s / n : -1;
 }
 
 // ---- MCA runs ---------------------------------------------------------------------------------
 
-TEST_F(AcquisitionTest, McaRunHistogramHoldsTheGammaLinesAtTheirBinsWithPoissonCounts) {
-  BootSystem({kSlot14b100});
-  MatchDecayTimes(0);
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0) << LogText();
-  Advance(10.0);  // the default preset time
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 0);
-  const auto stats = Stats(0);
-  for (int16_t ch : {0, 7, 15}) {
-    const auto h = Hist(0, ch);
-    const double stored = double(Counter(stats, StoredCountsHi, StoredCountsLo, ch));
-    ASSERT_GT(stored, 20000);
-    // The lines' shares of the events: 30 % photo peak, intensities 1 : 0.5 : 0.5.
-    const struct {
-      double keV, share;
-    } lines[] = {{661.657, 0.15}, {1173.228, 0.075}, {1332.492, 0.075}};
-    for (const auto& l : lines) {
-      const double bin = ExpectedBin14b(l.keV);
-      const double peak = double(Around(h, bin, 25));
-      const double expected = stored * l.share;
-      EXPECT_NEAR(peak, expected, 5 * std::sqrt(expected) + 0.03 * expected) << "line " << l.keV << " ch " << ch;
-      EXPECT_NEAR(Centroid(h, bin, 25), bin, 0.6) << "line " << l.keV << " ch " << ch;
+TEST_F(AcquisitionTest, McaRunHistogramHoldsTheGammaLinesAtTheirBinsWithPoissonCounts)
+{
+    BootSystem({kSlot14b100});
+    MatchDecayTimes(0);
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0) << LogText();
+    Advance(10.0); // the default preset time
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 0);
+    const auto stats = Stats(0);
+    for (int16_t ch : {0, 7, 15}) {
+        const auto h = Hist(0, ch);
+        const double stored = double(Counter(stats, StoredCountsHi, StoredCountsLo, ch));
+        ASSERT_GT(stored, 20000);
+        // The lines' shares of the events: 30 % photo peak, intensities 1 : 0.5 : 0.5.
+        const struct
+        {
+            double keV, share;
+        } lines[] = {{661.657, 0.15}, {1173.228, 0.075}, {1332.492, 0.075}};
+        for (const auto& l : lines) {
+            const double bin = ExpectedBin14b(l.keV);
+            const double peak = double(Around(h, bin, 25));
+            const double expected = stored * l.share;
+            EXPECT_NEAR(peak, expected, 5 * std::sqrt(expected) + 0.03 * expected) << "line " << l.keV << " ch " << ch;
+            EXPECT_NEAR(Centroid(h, bin, 25), bin, 0.6) << "line " << l.keV << " ch " << ch;
+        }
+        // Every histogrammed event is one in range; nothing beyond the top line's peak but the
+        // few sum events of unresolved pile-up.
+        const uint64_t total = std::accumulate(h.begin(), h.end(), uint64_t {0});
+        EXPECT_EQ(total, Counter(stats, InRangeHi, InRangeLo, ch));
+        EXPECT_EQ(total + Counter(stats, OverflowHi, OverflowLo, ch) + Counter(stats, UnderflowHi, UnderflowLo, ch),
+                  uint64_t(stored));
+        EXPECT_LT(std::accumulate(h.begin() + long(ExpectedBin14b(1340)), h.end(), uint64_t {0}), total / 500);
     }
-    // Every histogrammed event is one in range; nothing beyond the top line's peak but the
-    // few sum events of unresolved pile-up.
-    const uint64_t total = std::accumulate(h.begin(), h.end(), uint64_t{0});
-    EXPECT_EQ(total, Counter(stats, InRangeHi, InRangeLo, ch));
-    EXPECT_EQ(total + Counter(stats, OverflowHi, OverflowLo, ch) + Counter(stats, UnderflowHi, UnderflowLo, ch),
-              uint64_t(stored));
-    EXPECT_LT(std::accumulate(h.begin() + long(ExpectedBin14b(1340)), h.end(), uint64_t{0}), total / 500);
-  }
 }
 
-TEST_F(AcquisitionTest, StatisticsAgreeWithTheEventsCountedAndTheRates) {
-  BootSystem({kSlot14b100});
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
-  Advance(4.0);
-  const auto stats = Stats(0);
-  EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(stats.data(), 0), 4.0);
-  double processed = 0;
-  for (int16_t ch = 0; ch < 16; ++ch) {
-    const double live = QLIB(Quilo16ComputeLiveTime)(stats.data(), 0, ch);
-    const double icr = QLIB(Quilo16ComputeInputCountRate)(stats.data(), 0, ch);
-    const double ocr = QLIB(Quilo16ComputeOutputCountRate)(stats.data(), 0, ch);
-    const double triggers = double(Counter(stats, InputCountsHi, InputCountsLo, ch));
-    const double stored = double(Counter(stats, StoredCountsHi, StoredCountsLo, ch));
-    const double piled = double(Counter(stats, PileupHi, PileupLo, ch));
-    processed += stored;
-    EXPECT_NEAR(icr * live, triggers, 1e-6 * triggers);
-    EXPECT_NEAR(ocr * 4.0, stored, 1e-6 * stored);
-    EXPECT_EQ(triggers, stored + piled) << "ch " << ch;
-    // 3000 events/s of which a few fall below the trigger threshold; the dead time of 8.8 us per
-    // trigger is what the live time leaves out.
-    EXPECT_NEAR(icr, 3000 * 0.985, 3000 * 0.04) << "ch " << ch;
-    EXPECT_NEAR(live, 4.0 - triggers * 8.8e-6, 1e-4) << "ch " << ch;
-    // Pile-up within 4.8 us of a neighbour: about 1 - exp(-2 * 4.8 us * rate).
-    EXPECT_NEAR(piled / triggers, 1 - std::exp(-2 * 4.8e-6 * icr), 0.01) << "ch " << ch;
-  }
-  EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), 0), processed);
-}
-
-TEST_F(AcquisitionTest, PresetTimeEndsTheRunByItselfAndZeroMeansNoPreset) {
-  BootSystem({kSlot14b100, kSlot14b100b});
-  ASSERT_EQ(WriteMod("HOST_RT_PRESET", int32_t(QLIB(Decimal2IEEEFloating)(2.5)), 0), 0);
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
-  Advance(2.49);
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 1);
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(1), 1);  // module 0's preset governs the run
-  Advance(0.01);
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 0);
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(1), 0);
-  Advance(5.0);
-  EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(Stats(1).data(), 1), 2.5);
-
-  ASSERT_EQ(WriteMod("HOST_RT_PRESET", 0, 0), 0);
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
-  Advance(100.0);
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 1);
-  ASSERT_EQ(QLIB(Quilo16EndRun)(2), 0);
-  int polls = 0;
-  while (QLIB(Quilo16CheckRunStatus)(1) != 0 && polls < 100) ++polls;
-  EXPECT_LE(polls, 3);
-  EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(Stats(1).data(), 1), 100.0);
-  EXPECT_EQ(QLIB(Quilo16EndRun)(2), 0) << "ending an ended run does nothing";
-}
-
-TEST_F(AcquisitionTest, ResumedRunAccumulatesAndNewRunStartsAfresh) {
-  BootSystem({kSlot14b100});
-  ASSERT_EQ(WriteMod("HOST_RT_PRESET", int32_t(QLIB(Decimal2IEEEFloating)(3.0)), 0), 0);
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
-  Advance(3.0);
-  const auto first = Stats(0);
-  const auto h1 = Hist(0, 2);
-  Advance(7.0);  // idle: nothing accumulates
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_RESUME), 0);
-  Advance(1.5);
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 1);
-  Advance(1.5);  // the preset counts from the resume
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 0);
-  const auto second = Stats(0);
-  const auto h2 = Hist(0, 2);
-  EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(second.data(), 0), 6.0);
-  const double e1 = QLIB(Quilo16ComputeProcessedEvents)(first.data(), 0);
-  const double e2 = QLIB(Quilo16ComputeProcessedEvents)(second.data(), 0);
-  EXPECT_NEAR(e2, 2 * e1, 6 * std::sqrt(e1));
-  for (size_t b = 0; b < h1.size(); ++b) ASSERT_GE(h2[b], h1[b]) << "bin " << b;
-
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
-  for (int16_t ch = 0; ch < 16; ++ch) {
-    const auto h = Hist(0, ch);
-    EXPECT_EQ(std::count(h.begin(), h.end(), 0u), ptrdiff_t(h.size())) << "a new run starts empty, channel " << ch;
-  }
-  Advance(0.5);
-  EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(Stats(0).data(), 0), 0.5);
-  const auto h3 = Hist(0, 2);
-  EXPECT_NEAR(double(std::accumulate(h3.begin(), h3.end(), uint64_t{0})),
-              double(std::accumulate(h1.begin(), h1.end(), uint64_t{0})) / 6, 2000);
-}
-
-TEST_F(AcquisitionTest, ManyShortResumedRunsAtHighRateAccountForEveryTrigger) {
-  // At 1e5 counts/s the last trigger before a run's end is often still busy when the run stops,
-  // and the first event of the resumed run falls inside that dead time. Runs end by their preset
-  // and by Quilo16EndRun in turn.
-  BootSystem({kSlot14b100});
-  ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "RATE", 1e5), 0);
-  ASSERT_EQ(WriteMod("HOST_RT_PRESET", int32_t(QLIB(Decimal2IEEEFloating)(0.001)), 0), 0);
-  constexpr int kCycles = 1000;
-  double real = 0;
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
-    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, cycle == 0 ? QUILO16_RUN_NEW : QUILO16_RUN_RESUME), 0) << LogText();
-    if (cycle % 2) {
-      Advance(0.002);  // the preset ends it
-      real += double(float(0.001));
-    } else {
-      Advance(0.0007);
-      ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
-      real += 0.0007;
+TEST_F(AcquisitionTest, StatisticsAgreeWithTheEventsCountedAndTheRates)
+{
+    BootSystem({kSlot14b100});
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
+    Advance(4.0);
+    const auto stats = Stats(0);
+    EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(stats.data(), 0), 4.0);
+    double processed = 0;
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        const double live = QLIB(Quilo16ComputeLiveTime)(stats.data(), 0, ch);
+        const double icr = QLIB(Quilo16ComputeInputCountRate)(stats.data(), 0, ch);
+        const double ocr = QLIB(Quilo16ComputeOutputCountRate)(stats.data(), 0, ch);
+        const double triggers = double(Counter(stats, InputCountsHi, InputCountsLo, ch));
+        const double stored = double(Counter(stats, StoredCountsHi, StoredCountsLo, ch));
+        const double piled = double(Counter(stats, PileupHi, PileupLo, ch));
+        processed += stored;
+        EXPECT_NEAR(icr * live, triggers, 1e-6 * triggers);
+        EXPECT_NEAR(ocr * 4.0, stored, 1e-6 * stored);
+        EXPECT_EQ(triggers, stored + piled) << "ch " << ch;
+        // 3000 events/s of which a few fall below the trigger threshold; the dead time of 8.8 us per
+        // trigger is what the live time leaves out.
+        EXPECT_NEAR(icr, 3000 * 0.985, 3000 * 0.04) << "ch " << ch;
+        EXPECT_NEAR(live, 4.0 - triggers * 8.8e-6, 1e-4) << "ch " << ch;
+        // Pile-up within 4.8 us of a neighbour: about 1 - exp(-2 * 4.8 us * rate).
+        EXPECT_NEAR(piled / triggers, 1 - std::exp(-2 * 4.8e-6 * icr), 0.01) << "ch " << ch;
     }
-    for (int polls = 0; QLIB(Quilo16CheckRunStatus)(0) != 0; ++polls) ASSERT_LT(polls, 10);
-  }
-  const auto stats = Stats(0);
-  EXPECT_NEAR(QLIB(Quilo16ComputeRealTime)(stats.data(), 0), real, 1e-6);
-  for (int16_t ch = 0; ch < 16; ++ch) {
-    const double triggers = double(Counter(stats, InputCountsHi, InputCountsLo, ch));
-    const double stored = double(Counter(stats, StoredCountsHi, StoredCountsLo, ch));
-    const double piled = double(Counter(stats, PileupHi, PileupLo, ch));
-    EXPECT_EQ(triggers, stored + piled) << "ch " << ch;
-    // Non-paralysable dead time of 8.8 us per trigger, none of it beyond the ends of the runs.
-    const double live = QLIB(Quilo16ComputeLiveTime)(stats.data(), 0, ch);
-    EXPECT_LE(live, real - (triggers - kCycles) * 8.8e-6 + 1e-6) << "ch " << ch;
-    EXPECT_GE(live, real - triggers * 8.8e-6 - 1e-6) << "ch " << ch;
-    EXPECT_NEAR(triggers / live, 1e5 * 0.985, 1e5 * 0.02) << "ch " << ch;
-  }
+    EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), 0), processed);
 }
 
-TEST_F(AcquisitionTest, BootDuringARunIsRefusedAndLeavesTheRunAlone) {
-  BootSystem({kSlot14b100, kSlot14b100b});
-  ASSERT_EQ(WriteMod("HOST_RT_PRESET", 0, 0), 0);
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
-  Advance(1.0);
-  ASSERT_EQ(WriteChan("ENERGY_RISETIME", 2.0, 1, 3), 0);  // written, not yet on the running module
-  const double rise = ReadChan("ENERGY_RISETIME", 1, 3);
-  const uint64_t before = Counter(Stats(1), StoredCountsHi, StoredCountsLo, 3);
-  EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet()), QUILO16_E_STATE);
-  EXPECT_NE(LogText().find("module 1 (PXI slot 15): a run is active"), std::string::npos) << LogText();
-  EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet(), QUILO16_BOOT_DSP_PARAMETERS), QUILO16_E_STATE);
-  EXPECT_EQ(ReadChan("ENERGY_RISETIME", 1, 3), rise) << "no parameters were loaded";
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(1), 1);
-  Advance(1.0);
-  EXPECT_GT(Counter(Stats(1), StoredCountsHi, StoredCountsLo, 3), before + 1000) << "the run goes on";
-  EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(Stats(1).data(), 1), 2.0);
-  // Still refused while the ended run reports itself active, then possible.
-  ASSERT_EQ(QLIB(Quilo16EndRun)(2), 0);
-  EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet()), QUILO16_E_STATE);
-  while (QLIB(Quilo16CheckRunStatus)(1) != 0) {
-  }
-  EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet()), 0) << LogText();
-  EXPECT_NEAR(ReadChan("ENERGY_RISETIME", 1, 3), 4.0, 0.05);
+TEST_F(AcquisitionTest, PresetTimeEndsTheRunByItselfAndZeroMeansNoPreset)
+{
+    BootSystem({kSlot14b100, kSlot14b100b});
+    ASSERT_EQ(WriteMod("HOST_RT_PRESET", int32_t(QLIB(Decimal2IEEEFloating)(2.5)), 0), 0);
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
+    Advance(2.49);
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 1);
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(1), 1); // module 0's preset governs the run
+    Advance(0.01);
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 0);
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(1), 0);
+    Advance(5.0);
+    EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(Stats(1).data(), 1), 2.5);
+
+    ASSERT_EQ(WriteMod("HOST_RT_PRESET", 0, 0), 0);
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
+    Advance(100.0);
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 1);
+    ASSERT_EQ(QLIB(Quilo16EndRun)(2), 0);
+    int polls = 0;
+    while (QLIB(Quilo16CheckRunStatus)(1) != 0 && polls < 100)
+        ++polls;
+    EXPECT_LE(polls, 3);
+    EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(Stats(1).data(), 1), 100.0);
+    EXPECT_EQ(QLIB(Quilo16EndRun)(2), 0) << "ending an ended run does nothing";
 }
 
-TEST_F(AcquisitionTest, GoodChannelAndHistogramBitsActAsTheirCaptionsSay) {
-  BootSystem({kSlot14b100});
-  MatchDecayTimes(0);
-  const double csra = ReadChan("CHANNEL_CSRA", 0, 0);
-  ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(csra) & ~(1u << 2)), 0, 1), 0);  // not good
-  ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(csra) & ~(1u << 7)), 0, 2), 0);  // no histogram
-  ASSERT_EQ(WriteChan("EMIN", 20000, 0, 3), 0);
-  ASSERT_EQ(WriteChan("BINFACTOR", 2, 0, 4), 0);
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
-  Advance(2.0);
-  const auto stats = Stats(0);
-  EXPECT_EQ(Counter(stats, InputCountsHi, InputCountsLo, 1), 0u);
-  EXPECT_GT(Counter(stats, StoredCountsHi, StoredCountsLo, 2), 1000u);
-  const auto h2 = Hist(0, 2);
-  EXPECT_EQ(std::accumulate(h2.begin(), h2.end(), uint64_t{0}), 0u);
-  // EMIN 20000: the 661 keV line (energy 13551) is an underflow; the 1332 keV line moves down
-  // by 20000 / 2 bins.
-  const auto h3 = Hist(0, 3);
-  EXPECT_GT(Counter(stats, UnderflowHi, UnderflowLo, 3), Counter(stats, InRangeHi, InRangeLo, 3));
-  EXPECT_NEAR(Centroid(h3, ExpectedBin14b(1332.492) - 10000, 25), ExpectedBin14b(1332.492) - 10000, 0.6);
-  // BINFACTOR 2: half the bin numbers.
-  const auto h4 = Hist(0, 4);
-  EXPECT_NEAR(Centroid(h4, ExpectedBin14b(661.657) / 2, 15), ExpectedBin14b(661.657) / 2, 0.6);
+TEST_F(AcquisitionTest, ResumedRunAccumulatesAndNewRunStartsAfresh)
+{
+    BootSystem({kSlot14b100});
+    ASSERT_EQ(WriteMod("HOST_RT_PRESET", int32_t(QLIB(Decimal2IEEEFloating)(3.0)), 0), 0);
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
+    Advance(3.0);
+    const auto first = Stats(0);
+    const auto h1 = Hist(0, 2);
+    Advance(7.0); // idle: nothing accumulates
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_RESUME), 0);
+    Advance(1.5);
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 1);
+    Advance(1.5); // the preset counts from the resume
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 0);
+    const auto second = Stats(0);
+    const auto h2 = Hist(0, 2);
+    EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(second.data(), 0), 6.0);
+    const double e1 = QLIB(Quilo16ComputeProcessedEvents)(first.data(), 0);
+    const double e2 = QLIB(Quilo16ComputeProcessedEvents)(second.data(), 0);
+    EXPECT_NEAR(e2, 2 * e1, 6 * std::sqrt(e1));
+    for (size_t b = 0; b < h1.size(); ++b)
+        ASSERT_GE(h2[b], h1[b]) << "bin " << b;
+
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        const auto h = Hist(0, ch);
+        EXPECT_EQ(std::count(h.begin(), h.end(), 0u), ptrdiff_t(h.size())) << "a new run starts empty, channel " << ch;
+    }
+    Advance(0.5);
+    EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(Stats(0).data(), 0), 0.5);
+    const auto h3 = Hist(0, 2);
+    EXPECT_NEAR(double(std::accumulate(h3.begin(), h3.end(), uint64_t {0})),
+                double(std::accumulate(h1.begin(), h1.end(), uint64_t {0})) / 6, 2000);
 }
 
-TEST_F(AcquisitionTest, FallingPulsesDoNotTriggerAndAClippedBaselineGivesOnlyOutOfRangeEvents) {
-  BootSystem({kSlot14b100});
-  const uint32_t csra = uint32_t(ReadChan("CHANNEL_CSRA", 0, 0));
-  ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(csra & ~(1u << 5)), 0, 1), 0);  // negative: the pulses fall
-  ASSERT_EQ(WriteChan("VOFFSET", 0.8, 0, 1), 0);                               // from near the top
-  ASSERT_EQ(WriteChan("VOFFSET", 1.5, 0, 2), 0);   // baseline above the ADC range
-  ASSERT_EQ(WriteChan("VOFFSET", -1.5, 0, 3), 0);  // and below it
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
-  Advance(1.0);
-  const auto stats = Stats(0);
-  auto histogrammed = [&](int16_t ch) {
-    const auto h = Hist(0, ch);
-    return std::accumulate(h.begin(), h.end(), uint64_t{0});
-  };
-  EXPECT_GT(histogrammed(0), 2000u);
-  EXPECT_EQ(Counter(stats, InputCountsHi, InputCountsLo, 1), 0u);
-  EXPECT_EQ(histogrammed(1), 0u);
-  for (int16_t ch : {2, 3}) {
-    EXPECT_EQ(histogrammed(ch), 0u) << "ch " << ch;
-    EXPECT_EQ(Counter(stats, OverflowHi, OverflowLo, ch), Counter(stats, StoredCountsHi, StoredCountsLo, ch)) << "ch " << ch;
-  }
-  EXPECT_GT(Counter(stats, OverflowHi, OverflowLo, 2), 1000u);
+TEST_F(AcquisitionTest, ManyShortResumedRunsAtHighRateAccountForEveryTrigger)
+{
+    // At 1e5 counts/s the last trigger before a run's end is often still busy when the run stops,
+    // and the first event of the resumed run falls inside that dead time. Runs end by their preset
+    // and by Quilo16EndRun in turn.
+    BootSystem({kSlot14b100});
+    ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "RATE", 1e5), 0);
+    ASSERT_EQ(WriteMod("HOST_RT_PRESET", int32_t(QLIB(Decimal2IEEEFloating)(0.001)), 0), 0);
+    constexpr int kCycles = 1000;
+    double real = 0;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, cycle == 0 ? QUILO16_RUN_NEW : QUILO16_RUN_RESUME), 0) << LogText();
+        if (cycle % 2) {
+            Advance(0.002); // the preset ends it
+            real += double(float(0.001));
+        } else {
+            Advance(0.0007);
+            ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
+            real += 0.0007;
+        }
+        for (int polls = 0; QLIB(Quilo16CheckRunStatus)(0) != 0; ++polls)
+            ASSERT_LT(polls, 10);
+    }
+    const auto stats = Stats(0);
+    EXPECT_NEAR(QLIB(Quilo16ComputeRealTime)(stats.data(), 0), real, 1e-6);
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        const double triggers = double(Counter(stats, InputCountsHi, InputCountsLo, ch));
+        const double stored = double(Counter(stats, StoredCountsHi, StoredCountsLo, ch));
+        const double piled = double(Counter(stats, PileupHi, PileupLo, ch));
+        EXPECT_EQ(triggers, stored + piled) << "ch " << ch;
+        // Non-paralysable dead time of 8.8 us per trigger, none of it beyond the ends of the runs.
+        const double live = QLIB(Quilo16ComputeLiveTime)(stats.data(), 0, ch);
+        EXPECT_LE(live, real - (triggers - kCycles) * 8.8e-6 + 1e-6) << "ch " << ch;
+        EXPECT_GE(live, real - triggers * 8.8e-6 - 1e-6) << "ch " << ch;
+        EXPECT_NEAR(triggers / live, 1e5 * 0.985, 1e5 * 0.02) << "ch " << ch;
+    }
 }
 
-TEST_F(AcquisitionTest, HistogramReadsDuringTheRunFollowIt) {
-  BootSystem({kSlot14b100});
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
-  uint64_t last = 0;
-  for (int tick = 0; tick < 5; ++tick) {
+TEST_F(AcquisitionTest, BootDuringARunIsRefusedAndLeavesTheRunAlone)
+{
+    BootSystem({kSlot14b100, kSlot14b100b});
+    ASSERT_EQ(WriteMod("HOST_RT_PRESET", 0, 0), 0);
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(2, QUILO16_RUN_NEW), 0);
     Advance(1.0);
-    const auto h = Hist(0, 0);
-    const uint64_t n = std::accumulate(h.begin(), h.end(), uint64_t{0});
-    EXPECT_GT(n, last + 2000);
-    last = n;
-  }
+    ASSERT_EQ(WriteChan("ENERGY_RISETIME", 2.0, 1, 3), 0); // written, not yet on the running module
+    const double rise = ReadChan("ENERGY_RISETIME", 1, 3);
+    const uint64_t before = Counter(Stats(1), StoredCountsHi, StoredCountsLo, 3);
+    EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet()), QUILO16_E_STATE);
+    EXPECT_NE(LogText().find("module 1 (PXI slot 15): a run is active"), std::string::npos) << LogText();
+    EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet(), QUILO16_BOOT_DSP_PARAMETERS), QUILO16_E_STATE);
+    EXPECT_EQ(ReadChan("ENERGY_RISETIME", 1, 3), rise) << "no parameters were loaded";
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(1), 1);
+    Advance(1.0);
+    EXPECT_GT(Counter(Stats(1), StoredCountsHi, StoredCountsLo, 3), before + 1000) << "the run goes on";
+    EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeRealTime)(Stats(1).data(), 1), 2.0);
+    // Still refused while the ended run reports itself active, then possible.
+    ASSERT_EQ(QLIB(Quilo16EndRun)(2), 0);
+    EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet()), QUILO16_E_STATE);
+    while (QLIB(Quilo16CheckRunStatus)(1) != 0) { }
+    EXPECT_EQ(Boot(1, "RevF14b100m", qlib::DefaultSet()), 0) << LogText();
+    EXPECT_NEAR(ReadChan("ENERGY_RISETIME", 1, 3), 4.0, 0.05);
+}
+
+TEST_F(AcquisitionTest, GoodChannelAndHistogramBitsActAsTheirCaptionsSay)
+{
+    BootSystem({kSlot14b100});
+    MatchDecayTimes(0);
+    const double csra = ReadChan("CHANNEL_CSRA", 0, 0);
+    ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(csra) & ~(1u << 2)), 0, 1), 0); // not good
+    ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(csra) & ~(1u << 7)), 0, 2), 0); // no histogram
+    ASSERT_EQ(WriteChan("EMIN", 20000, 0, 3), 0);
+    ASSERT_EQ(WriteChan("BINFACTOR", 2, 0, 4), 0);
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
+    Advance(2.0);
+    const auto stats = Stats(0);
+    EXPECT_EQ(Counter(stats, InputCountsHi, InputCountsLo, 1), 0u);
+    EXPECT_GT(Counter(stats, StoredCountsHi, StoredCountsLo, 2), 1000u);
+    const auto h2 = Hist(0, 2);
+    EXPECT_EQ(std::accumulate(h2.begin(), h2.end(), uint64_t {0}), 0u);
+    // EMIN 20000: the 661 keV line (energy 13551) is an underflow; the 1332 keV line moves down
+    // by 20000 / 2 bins.
+    const auto h3 = Hist(0, 3);
+    EXPECT_GT(Counter(stats, UnderflowHi, UnderflowLo, 3), Counter(stats, InRangeHi, InRangeLo, 3));
+    EXPECT_NEAR(Centroid(h3, ExpectedBin14b(1332.492) - 10000, 25), ExpectedBin14b(1332.492) - 10000, 0.6);
+    // BINFACTOR 2: half the bin numbers.
+    const auto h4 = Hist(0, 4);
+    EXPECT_NEAR(Centroid(h4, ExpectedBin14b(661.657) / 2, 15), ExpectedBin14b(661.657) / 2, 0.6);
+}
+
+TEST_F(AcquisitionTest, FallingPulsesDoNotTriggerAndAClippedBaselineGivesOnlyOutOfRangeEvents)
+{
+    BootSystem({kSlot14b100});
+    const uint32_t csra = uint32_t(ReadChan("CHANNEL_CSRA", 0, 0));
+    ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(csra & ~(1u << 5)), 0, 1), 0); // negative: the pulses fall
+    ASSERT_EQ(WriteChan("VOFFSET", 0.8, 0, 1), 0); // from near the top
+    ASSERT_EQ(WriteChan("VOFFSET", 1.5, 0, 2), 0); // baseline above the ADC range
+    ASSERT_EQ(WriteChan("VOFFSET", -1.5, 0, 3), 0); // and below it
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
+    Advance(1.0);
+    const auto stats = Stats(0);
+    auto histogrammed = [&](int16_t ch) {
+        const auto h = Hist(0, ch);
+        return std::accumulate(h.begin(), h.end(), uint64_t {0});
+    };
+    EXPECT_GT(histogrammed(0), 2000u);
+    EXPECT_EQ(Counter(stats, InputCountsHi, InputCountsLo, 1), 0u);
+    EXPECT_EQ(histogrammed(1), 0u);
+    for (int16_t ch : {2, 3}) {
+        EXPECT_EQ(histogrammed(ch), 0u) << "ch " << ch;
+        EXPECT_EQ(Counter(stats, OverflowHi, OverflowLo, ch), Counter(stats, StoredCountsHi, StoredCountsLo, ch))
+            << "ch " << ch;
+    }
+    EXPECT_GT(Counter(stats, OverflowHi, OverflowLo, 2), 1000u);
+}
+
+TEST_F(AcquisitionTest, HistogramReadsDuringTheRunFollowIt)
+{
+    BootSystem({kSlot14b100});
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
+    uint64_t last = 0;
+    for (int tick = 0; tick < 5; ++tick) {
+        Advance(1.0);
+        const auto h = Hist(0, 0);
+        const uint64_t n = std::accumulate(h.begin(), h.end(), uint64_t {0});
+        EXPECT_GT(n, last + 2000);
+        last = n;
+    }
 }
 
 // ---- list-mode runs ---------------------------------------------------------------------------
 
-TEST_F(AcquisitionTest, EveryEventOfAListModeRunReachesTheFileAndReadsBackEventByEvent) {
-  BootSystem({kSlot14b100, kSlot14b100b});
-  const std::string dir = qlib::TempDir();
-  const std::vector<std::string> files = {dir + "/run0000_mod00.bin", dir + "/run0000_mod01.bin"};
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(2, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0) << LogText();
-  const auto words = PollListRun(files, 2.0, 0.005);
-  for (int16_t m = 0; m < 2; ++m) {
-    const auto stats = Stats(m);
-    EXPECT_EQ(uint64_t(std::filesystem::file_size(files[m])), 16 + 4 * words[m]);
-    const EventTable t = LoadEvents(files[m], 0);
-    ASSERT_EQ(t.counts[0], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), m)));
-    for (int k = 1; k < 24; ++k) EXPECT_EQ(t.counts[k], 0u) << "a run file holds its module as module 0";
-    EXPECT_EQ(words[m], uint64_t(t.counts[0]) * 8) << "records without traces are 8 words";
-    // Event by event: channel counts, energies into the histogram, time order, event numbers.
-    std::array<uint64_t, 16> perChannel{};
-    std::array<std::vector<uint32_t>, 16> rebuilt;
-    for (auto& h : rebuilt) h.assign(32768, 0);
-    double lastTime = -1;
-    for (uint32_t e = 0; e < t.counts[0]; ++e) {
-      const uint32_t* ev = &t.info[68 * size_t(e)];
-      ASSERT_LT(ev[1], 16u);
-      EXPECT_EQ(ev[2], uint32_t(m)) << "the module that recorded it";
-      EXPECT_EQ(ev[11], e) << "location = the event's number in the file";
-      EXPECT_EQ(ev[10], 0u);
-      EXPECT_EQ(ev[4], e) << "no event was lost";
-      ++perChannel[ev[1]];
-      if (!(ev[3] & 1)) ++rebuilt[ev[1]][ev[9] >> 1];
-      const double ts = double(ev[8]) * 4294967296.0 + ev[7];
-      EXPECT_GE(ts, lastTime);
-      lastTime = ts;
+TEST_F(AcquisitionTest, EveryEventOfAListModeRunReachesTheFileAndReadsBackEventByEvent)
+{
+    BootSystem({kSlot14b100, kSlot14b100b});
+    const std::string dir = qlib::TempDir();
+    const std::vector<std::string> files = {dir + "/run0000_mod00.bin", dir + "/run0000_mod01.bin"};
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(2, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0) << LogText();
+    const auto words = PollListRun(files, 2.0, 0.005);
+    for (int16_t m = 0; m < 2; ++m) {
+        const auto stats = Stats(m);
+        EXPECT_EQ(uint64_t(std::filesystem::file_size(files[m])), 16 + 4 * words[m]);
+        const EventTable t = LoadEvents(files[m], 0);
+        ASSERT_EQ(t.counts[0], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), m)));
+        for (int k = 1; k < 24; ++k)
+            EXPECT_EQ(t.counts[k], 0u) << "a run file holds its module as module 0";
+        EXPECT_EQ(words[m], uint64_t(t.counts[0]) * 8) << "records without traces are 8 words";
+        // Event by event: channel counts, energies into the histogram, time order, event numbers.
+        std::array<uint64_t, 16> perChannel {};
+        std::array<std::vector<uint32_t>, 16> rebuilt;
+        for (auto& h : rebuilt)
+            h.assign(32768, 0);
+        double lastTime = -1;
+        for (uint32_t e = 0; e < t.counts[0]; ++e) {
+            const uint32_t* ev = &t.info[68 * size_t(e)];
+            ASSERT_LT(ev[1], 16u);
+            EXPECT_EQ(ev[2], uint32_t(m)) << "the module that recorded it";
+            EXPECT_EQ(ev[11], e) << "location = the event's number in the file";
+            EXPECT_EQ(ev[10], 0u);
+            EXPECT_EQ(ev[4], e) << "no event was lost";
+            ++perChannel[ev[1]];
+            if (!(ev[3] & 1))
+                ++rebuilt[ev[1]][ev[9] >> 1];
+            const double ts = double(ev[8]) * 4294967296.0 + ev[7];
+            EXPECT_GE(ts, lastTime);
+            lastTime = ts;
+        }
+        EXPECT_LE(lastTime, 2.0e8);
+        for (int16_t ch = 0; ch < 16; ++ch) {
+            EXPECT_EQ(perChannel[ch], Counter(stats, StoredCountsHi, StoredCountsLo, ch)) << "ch " << ch;
+            EXPECT_EQ(rebuilt[ch], Hist(m, ch)) << "ch " << ch;
+        }
     }
-    EXPECT_LE(lastTime, 2.0e8);
-    for (int16_t ch = 0; ch < 16; ++ch) {
-      EXPECT_EQ(perChannel[ch], Counter(stats, StoredCountsHi, StoredCountsLo, ch)) << "ch " << ch;
-      EXPECT_EQ(rebuilt[ch], Hist(m, ch)) << "ch " << ch;
-    }
-  }
 }
 
-TEST_F(AcquisitionTest, FileContentsDoNotDependOnHowOftenTheRunIsPolled) {
-  const std::string dir = qlib::TempDir();
-  std::vector<std::string> contents;
-  for (double poll : {0.001, 0.013, 0.25}) {
-    QLIB(QuiloSimReset)();
-    QLIB(QuiloSimUseVirtualClock)(1);
-    QLIB(QuiloSimSetSeed)(kSeed);
+TEST_F(AcquisitionTest, FileContentsDoNotDependOnHowOftenTheRunIsPolled)
+{
+    const std::string dir = qlib::TempDir();
+    std::vector<std::string> contents;
+    for (double poll : {0.001, 0.013, 0.25}) {
+        QLIB(QuiloSimReset)();
+        QLIB(QuiloSimUseVirtualClock)(1);
+        QLIB(QuiloSimSetSeed)(kSeed);
+        BootSystem({kSlot14b100});
+        const std::string file = dir + "/poll" + std::to_string(contents.size()) + ".bin";
+        ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+        PollListRun({file}, 1.0, poll);
+        contents.push_back(ReadAll(file));
+    }
+    EXPECT_GT(contents[0].size(), 100000u);
+    EXPECT_EQ(contents[0], contents[1]);
+    EXPECT_EQ(contents[0], contents[2]);
+}
+
+TEST_F(AcquisitionTest, TracesOfCapturedEventsShowTheirPulseAndFilterResponses)
+{
     BootSystem({kSlot14b100});
-    const std::string file = dir + "/poll" + std::to_string(contents.size()) + ".bin";
+    const double csra = ReadChan("CHANNEL_CSRA", 0, 5);
+    ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), 0, 5), 0);
+    const uint32_t length = uint32_t(std::lround(ReadChan("TRACE_LENGTH", 0, 5) / 0.01));
+    const uint32_t pre = uint32_t(std::lround(ReadChan("TRACE_DELAY", 0, 5) / 0.01));
+    ASSERT_EQ(length, 500u);
+    const std::string file = qlib::TempDir() + "/traces.bin";
     ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
-    PollListRun({file}, 1.0, poll);
-    contents.push_back(ReadAll(file));
-  }
-  EXPECT_GT(contents[0].size(), 100000u);
-  EXPECT_EQ(contents[0], contents[1]);
-  EXPECT_EQ(contents[0], contents[2]);
+    PollListRun({file}, 0.2, 0.002);
+    const EventTable t = LoadEvents(file, 0);
+    std::vector<double> fastRatio, slowRatio;
+    for (uint32_t e = 0; e < t.counts[0]; ++e) {
+        const uint32_t* ev = &t.info[68 * size_t(e)];
+        ASSERT_EQ(ev[10], ev[1] == 5 ? length : 0u) << "only channel 5 captures traces";
+        if (ev[1] != 5 || (ev[3] & 3) || fastRatio.size() >= 60)
+            continue;
+        const int16_t n = int16_t(length);
+        const double height = ev[9] / 4.0; // energy / 4 on a 14-bit ADC
+        std::vector<uint16_t> trace(length), rcd(length, 0);
+        ASSERT_EQ(QLIB(Quilo16ReadListModeTrace)(file.c_str(), trace.data(), n, ev[11]), 0) << LogText();
+        // The pulse rises after the pre-trigger samples by the event's height, on the baseline and
+        // the tails of earlier pulses (which still decay: the level just before the rise counts).
+        const double before = std::accumulate(trace.begin() + pre - 6, trace.begin() + pre - 1, 0.0) / 5;
+        const double after = *std::max_element(trace.begin() + pre, trace.end());
+        EXPECT_NEAR(after - before, height, 0.05 * height + 30) << "event " << e;
+
+        std::vector<double> fast(length), cfd(length), slow(length);
+        ASSERT_EQ(
+            QLIB(Quilo16ComputeFastFiltersOffline)(file.c_str(), 0, 5, ev[11], n, rcd.data(), fast.data(), cfd.data()),
+            0);
+        EXPECT_EQ(rcd, trace);
+        // CFD: the delayed, unscaled copy (scale code 0) subtracted: it crosses zero after the rise.
+        const size_t peak = size_t(std::max_element(fast.begin(), fast.end()) - fast.begin());
+        EXPECT_GT(cfd[pre + 2], 0.0);
+        EXPECT_LT(cfd[peak + 15], cfd[pre + 2]);
+        std::fill(rcd.begin(), rcd.end(), 0);
+        ASSERT_EQ(QLIB(Quilo16ComputeSlowFiltersOffline)(file.c_str(), 0, 5, ev[11], n, rcd.data(), slow.data()), 0);
+        EXPECT_EQ(rcd, trace);
+        fastRatio.push_back(fast[peak] / height);
+        slowRatio.push_back(slow.back() / height); // the 4 us energy filter holds the whole pulse
+    }
+    ASSERT_EQ(fastRatio.size(), 60u);
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    // The trigger filter (0.2 us) is as short as the pulses' rise: it reaches most of the height;
+    // the energy filter all of it, with TAU 50 us on pulses of 36..44 us a little less.
+    EXPECT_GT(median(fastRatio), 0.8);
+    EXPECT_LT(median(fastRatio), 0.97);
+    EXPECT_NEAR(median(slowRatio), 0.98, 0.03);
 }
 
-TEST_F(AcquisitionTest, TracesOfCapturedEventsShowTheirPulseAndFilterResponses) {
-  BootSystem({kSlot14b100});
-  const double csra = ReadChan("CHANNEL_CSRA", 0, 5);
-  ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), 0, 5), 0);
-  const uint32_t length = uint32_t(std::lround(ReadChan("TRACE_LENGTH", 0, 5) / 0.01));
-  const uint32_t pre = uint32_t(std::lround(ReadChan("TRACE_DELAY", 0, 5) / 0.01));
-  ASSERT_EQ(length, 500u);
-  const std::string file = qlib::TempDir() + "/traces.bin";
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
-  PollListRun({file}, 0.2, 0.002);
-  const EventTable t = LoadEvents(file, 0);
-  std::vector<double> fastRatio, slowRatio;
-  for (uint32_t e = 0; e < t.counts[0]; ++e) {
-    const uint32_t* ev = &t.info[68 * size_t(e)];
-    ASSERT_EQ(ev[10], ev[1] == 5 ? length : 0u) << "only channel 5 captures traces";
-    if (ev[1] != 5 || (ev[3] & 3) || fastRatio.size() >= 60) continue;
-    const int16_t n = int16_t(length);
-    const double height = ev[9] / 4.0;  // energy / 4 on a 14-bit ADC
-    std::vector<uint16_t> trace(length), rcd(length, 0);
-    ASSERT_EQ(QLIB(Quilo16ReadListModeTrace)(file.c_str(), trace.data(), n, ev[11]), 0) << LogText();
-    // The pulse rises after the pre-trigger samples by the event's height, on the baseline and
-    // the tails of earlier pulses (which still decay: the level just before the rise counts).
-    const double before = std::accumulate(trace.begin() + pre - 6, trace.begin() + pre - 1, 0.0) / 5;
-    const double after = *std::max_element(trace.begin() + pre, trace.end());
-    EXPECT_NEAR(after - before, height, 0.05 * height + 30) << "event " << e;
-
-    std::vector<double> fast(length), cfd(length), slow(length);
-    ASSERT_EQ(QLIB(Quilo16ComputeFastFiltersOffline)(file.c_str(), 0, 5, ev[11], n, rcd.data(), fast.data(), cfd.data()),
-              0);
-    EXPECT_EQ(rcd, trace);
-    // CFD: the delayed, unscaled copy (scale code 0) subtracted: it crosses zero after the rise.
-    const size_t peak = size_t(std::max_element(fast.begin(), fast.end()) - fast.begin());
-    EXPECT_GT(cfd[pre + 2], 0.0);
-    EXPECT_LT(cfd[peak + 15], cfd[pre + 2]);
-    std::fill(rcd.begin(), rcd.end(), 0);
-    ASSERT_EQ(QLIB(Quilo16ComputeSlowFiltersOffline)(file.c_str(), 0, 5, ev[11], n, rcd.data(), slow.data()), 0);
-    EXPECT_EQ(rcd, trace);
-    fastRatio.push_back(fast[peak] / height);
-    slowRatio.push_back(slow.back() / height);  // the 4 us energy filter holds the whole pulse
-  }
-  ASSERT_EQ(fastRatio.size(), 60u);
-  auto median = [](std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  // The trigger filter (0.2 us) is as short as the pulses' rise: it reaches most of the height;
-  // the energy filter all of it, with TAU 50 us on pulses of 36..44 us a little less.
-  EXPECT_GT(median(fastRatio), 0.8);
-  EXPECT_LT(median(fastRatio), 0.97);
-  EXPECT_NEAR(median(slowRatio), 0.98, 0.03);
+TEST_F(AcquisitionTest, FullFifoStopsTakingEventsAndCountsTheLostOnes)
+{
+    BootSystem({kSlot14b100});
+    const std::string file = qlib::TempDir() + "/overflow.bin";
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+    Advance(3.0); // nobody reads the FIFO
+    ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
+    uint32_t words = 0, total = 0;
+    ASSERT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 1), 0) << LogText();
+    total += words;
+    ASSERT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 1), 0);
+    EXPECT_EQ(words, 0u);
+    EXPECT_LE(total, 131072u);
+    EXPECT_GT(total, 131072u - 8u);
+    const auto stats = Stats(0);
+    const EventTable t = LoadEvents(file, 0);
+    EXPECT_EQ(t.counts[0], total / 8);
+    uint64_t stored = 0, lost = 0, histogrammed = 0;
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        stored += Counter(stats, StoredCountsHi, StoredCountsLo, ch);
+        lost += Counter(stats, quilo::acq::kLostHi, quilo::acq::kLostLo, ch);
+        const auto h = Hist(0, ch);
+        histogrammed += std::accumulate(h.begin(), h.end(), uint64_t {0});
+        const double triggers = double(Counter(stats, InputCountsHi, InputCountsLo, ch));
+        const double chLost = double(Counter(stats, quilo::acq::kLostHi, quilo::acq::kLostLo, ch));
+        // The time the FIFO is full (from about 0.35 s on) is dead time: the live time holds only
+        // the time before, and the input rate over it is still the true rate.
+        const double live = QLIB(Quilo16ComputeLiveTime)(stats.data(), 0, ch);
+        EXPECT_GT(live, 0.2) << "ch " << ch;
+        EXPECT_LT(live, 0.5) << "ch " << ch;
+        EXPECT_NEAR(QLIB(Quilo16ComputeInputCountRate)(stats.data(), 0, ch), 3000 * 0.985,
+                    5 * std::sqrt(triggers) / live + 3000 * 0.01)
+            << "ch " << ch;
+        // Every trigger of the run is an input count or lost.
+        EXPECT_NEAR((triggers + chLost) / 3.0, 3000 * 0.985, 3000 * 0.04) << "ch " << ch;
+    }
+    EXPECT_EQ(stored, t.counts[0]);
+    EXPECT_GT(lost, 100000u);
+    // The output rate is that of the events delivered.
+    EXPECT_NEAR(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), 0), double(t.counts[0]), 0.5);
+    EXPECT_LE(histogrammed, stored);
+    // The event numbers of the records run on without gaps until the FIFO was full.
+    EXPECT_EQ(t.info[68 * size_t(t.counts[0] - 1) + 4], t.counts[0] - 1);
 }
 
-TEST_F(AcquisitionTest, FullFifoStopsTakingEventsAndCountsTheLostOnes) {
-  BootSystem({kSlot14b100});
-  const std::string file = qlib::TempDir() + "/overflow.bin";
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
-  Advance(3.0);  // nobody reads the FIFO
-  ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
-  uint32_t words = 0, total = 0;
-  ASSERT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 1), 0) << LogText();
-  total += words;
-  ASSERT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 1), 0);
-  EXPECT_EQ(words, 0u);
-  EXPECT_LE(total, 131072u);
-  EXPECT_GT(total, 131072u - 8u);
-  const auto stats = Stats(0);
-  const EventTable t = LoadEvents(file, 0);
-  EXPECT_EQ(t.counts[0], total / 8);
-  uint64_t stored = 0, lost = 0, histogrammed = 0;
-  for (int16_t ch = 0; ch < 16; ++ch) {
-    stored += Counter(stats, StoredCountsHi, StoredCountsLo, ch);
-    lost += Counter(stats, quilo::acq::kLostHi, quilo::acq::kLostLo, ch);
-    const auto h = Hist(0, ch);
-    histogrammed += std::accumulate(h.begin(), h.end(), uint64_t{0});
-    const double triggers = double(Counter(stats, InputCountsHi, InputCountsLo, ch));
-    const double chLost = double(Counter(stats, quilo::acq::kLostHi, quilo::acq::kLostLo, ch));
-    // The time the FIFO is full (from about 0.35 s on) is dead time: the live time holds only
-    // the time before, and the input rate over it is still the true rate.
-    const double live = QLIB(Quilo16ComputeLiveTime)(stats.data(), 0, ch);
-    EXPECT_GT(live, 0.2) << "ch " << ch;
-    EXPECT_LT(live, 0.5) << "ch " << ch;
-    EXPECT_NEAR(QLIB(Quilo16ComputeInputCountRate)(stats.data(), 0, ch), 3000 * 0.985,
-                5 * std::sqrt(triggers) / live + 3000 * 0.01)
-        << "ch " << ch;
-    // Every trigger of the run is an input count or lost.
-    EXPECT_NEAR((triggers + chLost) / 3.0, 3000 * 0.985, 3000 * 0.04) << "ch " << ch;
-  }
-  EXPECT_EQ(stored, t.counts[0]);
-  EXPECT_GT(lost, 100000u);
-  // The output rate is that of the events delivered.
-  EXPECT_NEAR(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), 0), double(t.counts[0]), 0.5);
-  EXPECT_LE(histogrammed, stored);
-  // The event numbers of the records run on without gaps until the FIFO was full.
-  EXPECT_EQ(t.info[68 * size_t(t.counts[0] - 1) + 4], t.counts[0] - 1);
+TEST_F(AcquisitionTest, NewRunStartsTheFileAnewAndAResumedRunAppends)
+{
+    BootSystem({kSlot14b100});
+    const std::string file = qlib::TempDir() + "/data.bin";
+    ASSERT_EQ(WriteFile(file, "left over from an earlier run, much longer than a list-mode header"), true);
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+    const uint64_t w1 = PollListRun({file}, 0.3, 0.01)[0];
+    EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * w1);
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
+    const uint64_t w2 = PollListRun({file}, 0.3, 0.01)[0];
+    EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * (w1 + w2));
+    const EventTable t = LoadEvents(file, 0);
+    EXPECT_EQ(t.counts[0], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(Stats(0).data(), 0)));
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+    const uint64_t w3 = PollListRun({file}, 0.1, 0.01)[0];
+    EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * w3);
+    // Also when the last run's file is still open (no end-of-run save closed it).
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
+    Advance(0.05);
+    uint32_t words = 0;
+    ASSERT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), 0);
+    ASSERT_GT(words, 0u);
+    ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+    const uint64_t w4 = PollListRun({file}, 0.1, 0.01)[0];
+    EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * w4);
 }
 
-TEST_F(AcquisitionTest, NewRunStartsTheFileAnewAndAResumedRunAppends) {
-  BootSystem({kSlot14b100});
-  const std::string file = qlib::TempDir() + "/data.bin";
-  ASSERT_EQ(WriteFile(file, "left over from an earlier run, much longer than a list-mode header"), true);
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
-  const uint64_t w1 = PollListRun({file}, 0.3, 0.01)[0];
-  EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * w1);
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
-  const uint64_t w2 = PollListRun({file}, 0.3, 0.01)[0];
-  EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * (w1 + w2));
-  const EventTable t = LoadEvents(file, 0);
-  EXPECT_EQ(t.counts[0], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(Stats(0).data(), 0)));
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
-  const uint64_t w3 = PollListRun({file}, 0.1, 0.01)[0];
-  EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * w3);
-  // Also when the last run's file is still open (no end-of-run save closed it).
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
-  Advance(0.05);
-  uint32_t words = 0;
-  ASSERT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), 0);
-  ASSERT_GT(words, 0u);
-  ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
-  const uint64_t w4 = PollListRun({file}, 0.1, 0.01)[0];
-  EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * w4);
+TEST_F(AcquisitionTest, TwoModulesSavingIntoOneFileKeepBothModulesEvents)
+{
+    BootSystem({kSlot14b100, kSlot14b100b});
+    const std::string file = qlib::TempDir() + "/shared.bin";
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(2, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+    PollListRun({file, file}, 0.2, 0.01);
+    const EventTable t = LoadEvents(file, 1);
+    EXPECT_EQ(t.counts[0], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(Stats(0).data(), 0)));
+    EXPECT_EQ(t.counts[1], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(Stats(1).data(), 1)));
+    for (uint32_t e = 0; e < t.counts[1]; ++e)
+        ASSERT_EQ(t.info[68 * size_t(e) + 2], 1u);
 }
 
-TEST_F(AcquisitionTest, TwoModulesSavingIntoOneFileKeepBothModulesEvents) {
-  BootSystem({kSlot14b100, kSlot14b100b});
-  const std::string file = qlib::TempDir() + "/shared.bin";
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(2, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
-  PollListRun({file, file}, 0.2, 0.01);
-  const EventTable t = LoadEvents(file, 1);
-  EXPECT_EQ(t.counts[0], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(Stats(0).data(), 0)));
-  EXPECT_EQ(t.counts[1], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(Stats(1).data(), 1)));
-  for (uint32_t e = 0; e < t.counts[1]; ++e) ASSERT_EQ(t.info[68 * size_t(e) + 2], 1u);
-}
-
-TEST_F(AcquisitionTest, AppendingToAForeignFileIsRefusedAndTheFileKept) {
-  BootSystem({kSlot14b100});
-  const std::string file = qlib::TempDir() + "/foreign.bin";
-  const std::string text = "some other program's file, longer than a header";
-  ASSERT_TRUE(WriteFile(file, text));
-  ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
-  Advance(0.01);
-  uint32_t words = 99;
-  EXPECT_LT(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), 0);
-  EXPECT_NE(LogText().find("not a Quilo-16 list-mode data file"), std::string::npos);
-  EXPECT_EQ(words, 99u);
-  EXPECT_EQ(ReadAll(file), text);
-  // The FIFO kept its data: a save to a good file gets it.
-  const std::string good = qlib::TempDir() + "/good.bin";
-  ASSERT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(good.c_str(), &words, 0, 0), 0);
-  EXPECT_GT(words, 0u);
+TEST_F(AcquisitionTest, AppendingToAForeignFileIsRefusedAndTheFileKept)
+{
+    BootSystem({kSlot14b100});
+    const std::string file = qlib::TempDir() + "/foreign.bin";
+    const std::string text = "some other program's file, longer than a header";
+    ASSERT_TRUE(WriteFile(file, text));
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_RESUME), 0);
+    Advance(0.01);
+    uint32_t words = 99;
+    EXPECT_LT(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), 0);
+    EXPECT_NE(LogText().find("not a Quilo-16 list-mode data file"), std::string::npos);
+    EXPECT_EQ(words, 99u);
+    EXPECT_EQ(ReadAll(file), text);
+    // The FIFO kept its data: a save to a good file gets it.
+    const std::string good = qlib::TempDir() + "/good.bin";
+    ASSERT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(good.c_str(), &words, 0, 0), 0);
+    EXPECT_GT(words, 0u);
 }
 
 // A symbolic link planted under the run's file name: the save refuses to write through it, and
 // the file it points to keeps its bytes.
-TEST_F(AcquisitionTest, AListModeSaveDoesNotWriteThroughASymbolicLink) {
-  BootSystem({kSlot14b100});
-  const std::string victim = qlib::TempDir() + "/someone_elses_file";
-  const std::string file = qlib::TempDir() + "/Data0001_mod00.bin";
-  ASSERT_TRUE(WriteFile(victim, "not to be touched"));
-  std::filesystem::create_symlink(victim, file);
-  for (const int16_t mode : {QUILO16_RUN_NEW, QUILO16_RUN_RESUME}) {
-    SCOPED_TRACE(mode == QUILO16_RUN_NEW ? "new run" : "resumed run");
-    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, mode), 0);
-    Advance(0.01);
-    uint32_t words = 99;
-    EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), QUILO16_E_FILE);
-    EXPECT_NE(LogText().find("is a symbolic link"), std::string::npos) << LogText();
-    EXPECT_EQ(words, 99u);
-    EXPECT_EQ(ReadAll(victim), "not to be touched");
-    EXPECT_TRUE(std::filesystem::is_symlink(file));
-    ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
-  }
+TEST_F(AcquisitionTest, AListModeSaveDoesNotWriteThroughASymbolicLink)
+{
+    BootSystem({kSlot14b100});
+    const std::string victim = qlib::TempDir() + "/someone_elses_file";
+    const std::string file = qlib::TempDir() + "/Data0001_mod00.bin";
+    ASSERT_TRUE(WriteFile(victim, "not to be touched"));
+    std::filesystem::create_symlink(victim, file);
+    for (const int16_t mode : {QUILO16_RUN_NEW, QUILO16_RUN_RESUME}) {
+        SCOPED_TRACE(mode == QUILO16_RUN_NEW ? "new run" : "resumed run");
+        ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, mode), 0);
+        Advance(0.01);
+        uint32_t words = 99;
+        EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), QUILO16_E_FILE);
+        EXPECT_NE(LogText().find("is a symbolic link"), std::string::npos) << LogText();
+        EXPECT_EQ(words, 99u);
+        EXPECT_EQ(ReadAll(victim), "not to be touched");
+        EXPECT_TRUE(std::filesystem::is_symlink(file));
+        ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
+    }
 }
 
 // ---- argument and state checks ----------------------------------------------------------------
 
-TEST_F(AcquisitionTest, RunFunctionsRefuseBadArgumentsAndStatesWithALogEntry) {
-  EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), QUILO16_E_NOT_INITIALIZED);
-  EXPECT_EQ(QLIB(Quilo16EndRun)(1), QUILO16_E_NOT_INITIALIZED);
-  const int16_t slots[] = {kSlot14b100, kSlot14b100b};
-  ASSERT_EQ(QLIB(Quilo16InitSystem)(2, slots, 0), 0);
-  ASSERT_EQ(Boot(0, "RevF14b100m", qlib::DefaultSet()), 0);
-  struct Case {
-    const char* what;
-    std::function<int32_t()> call;
-    int32_t status;
-    const char* log;
-  };
-  uint32_t words = 0;
-  const std::string file = qlib::TempDir() + "/x.bin";
-  const Case cases[] = {
-      {"module 1 not booted", [] { return QLIB(Quilo16StartHistogramRun)(2, 1); }, QUILO16_E_NOT_BOOTED, "module 1 is not booted"},
-      {"count 0", [] { return QLIB(Quilo16StartHistogramRun)(0, 1); }, QUILO16_E_ARGUMENT, "out of range 1..2"},
-      {"count 3", [] { return QLIB(Quilo16StartListModeRun)(3, 0x100, 1); }, QUILO16_E_ARGUMENT, "out of range 1..2"},
-      {"mode 2", [] { return QLIB(Quilo16StartHistogramRun)(1, 2); }, QUILO16_E_ARGUMENT, "mode 2"},
-      {"run type 0", [] { return QLIB(Quilo16StartListModeRun)(1, 0, 1); }, QUILO16_E_ARGUMENT, "run type 0 is not"},
-      {"run type 0x301", [] { return QLIB(Quilo16StartListModeRun)(1, 0x301, 1); }, QUILO16_E_ARGUMENT, "run type 769"},
-      {"status module 2", [] { return QLIB(Quilo16CheckRunStatus)(2); }, QUILO16_E_ARGUMENT, "module number 2"},
-      {"save NULL name", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)(nullptr, &words, 0, 0); }, QUILO16_E_ARGUMENT, "NULL"},
-      {"save empty name", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)("", &words, 0, 0); }, QUILO16_E_FILE, "empty"},
-      {"save NULL count", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), nullptr, 0, 0); }, QUILO16_E_ARGUMENT, "nFIFOWords"},
-      {"save flag 2", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 2); }, QUILO16_E_ARGUMENT, "EndOfRunRead 2"},
-      {"save unbooted", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 1, 0); }, QUILO16_E_NOT_BOOTED, "not booted"},
-      {"save into a folder", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)("/", &words, 0, 0); }, QUILO16_E_FILE, "cannot open"},
-      {"histogram save empty", [] { return QLIB(Quilo16SaveHistogramToFile)("", 0); }, QUILO16_E_FILE, "empty"},
-      {"histogram save no folder", [] { return QLIB(Quilo16SaveHistogramToFile)("/no/such/folder/h.mca", 0); }, QUILO16_E_FILE, ""},
-      {"statistics NULL", [] { return QLIB(Quilo16ReadStatisticsFromModule)(nullptr, 0); }, QUILO16_E_ARGUMENT, "Statistics is a NULL"},
-      {"statistics unbooted", [] { std::vector<uint32_t> s(448); return QLIB(Quilo16ReadStatisticsFromModule)(s.data(), 1); }, QUILO16_E_NOT_BOOTED, ""},
-  };
-  for (const Case& c : cases) {
-    QLIB(QuiloSimJournalClear)();
-    EXPECT_EQ(c.call(), c.status) << c.what;
-    EXPECT_NE(LogText().find(c.log), std::string::npos) << c.what << "\n" << LogText();
-  }
-  ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), 0);
-  EXPECT_EQ(QLIB(Quilo16StartListModeRun)(1, 0x100, 1), QUILO16_E_STATE) << "a run is already active";
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 1) << "the refused start left the run alone";
+TEST_F(AcquisitionTest, RunFunctionsRefuseBadArgumentsAndStatesWithALogEntry)
+{
+    EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), QUILO16_E_NOT_INITIALIZED);
+    EXPECT_EQ(QLIB(Quilo16EndRun)(1), QUILO16_E_NOT_INITIALIZED);
+    const int16_t slots[] = {kSlot14b100, kSlot14b100b};
+    ASSERT_EQ(QLIB(Quilo16InitSystem)(2, slots, 0), 0);
+    ASSERT_EQ(Boot(0, "RevF14b100m", qlib::DefaultSet()), 0);
+    struct Case
+    {
+        const char* what;
+        std::function<int32_t()> call;
+        int32_t status;
+        const char* log;
+    };
+    uint32_t words = 0;
+    const std::string file = qlib::TempDir() + "/x.bin";
+    const Case cases[] = {
+        {"module 1 not booted", [] { return QLIB(Quilo16StartHistogramRun)(2, 1); }, QUILO16_E_NOT_BOOTED,
+         "module 1 is not booted"},
+        {"count 0", [] { return QLIB(Quilo16StartHistogramRun)(0, 1); }, QUILO16_E_ARGUMENT, "out of range 1..2"},
+        {"count 3", [] { return QLIB(Quilo16StartListModeRun)(3, 0x100, 1); }, QUILO16_E_ARGUMENT, "out of range 1..2"},
+        {"mode 2", [] { return QLIB(Quilo16StartHistogramRun)(1, 2); }, QUILO16_E_ARGUMENT, "mode 2"},
+        {"run type 0", [] { return QLIB(Quilo16StartListModeRun)(1, 0, 1); }, QUILO16_E_ARGUMENT, "run type 0 is not"},
+        {"run type 0x301", [] { return QLIB(Quilo16StartListModeRun)(1, 0x301, 1); }, QUILO16_E_ARGUMENT,
+         "run type 769"},
+        {"status module 2", [] { return QLIB(Quilo16CheckRunStatus)(2); }, QUILO16_E_ARGUMENT, "module number 2"},
+        {"save NULL name", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)(nullptr, &words, 0, 0); },
+         QUILO16_E_ARGUMENT, "NULL"},
+        {"save empty name", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)("", &words, 0, 0); }, QUILO16_E_FILE,
+         "empty"},
+        {"save NULL count", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), nullptr, 0, 0); },
+         QUILO16_E_ARGUMENT, "nFIFOWords"},
+        {"save flag 2", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 2); },
+         QUILO16_E_ARGUMENT, "EndOfRunRead 2"},
+        {"save unbooted", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 1, 0); },
+         QUILO16_E_NOT_BOOTED, "not booted"},
+        {"save into a folder", [&] { return QLIB(Quilo16SaveExternalFIFODataToFile)("/", &words, 0, 0); },
+         QUILO16_E_FILE, "cannot open"},
+        {"histogram save empty", [] { return QLIB(Quilo16SaveHistogramToFile)("", 0); }, QUILO16_E_FILE, "empty"},
+        {"histogram save no folder", [] { return QLIB(Quilo16SaveHistogramToFile)("/no/such/folder/h.mca", 0); },
+         QUILO16_E_FILE, ""},
+        {"statistics NULL", [] { return QLIB(Quilo16ReadStatisticsFromModule)(nullptr, 0); }, QUILO16_E_ARGUMENT,
+         "Statistics is a NULL"},
+        {"statistics unbooted",
+         [] {
+             std::vector<uint32_t> s(448);
+             return QLIB(Quilo16ReadStatisticsFromModule)(s.data(), 1);
+         },
+         QUILO16_E_NOT_BOOTED, ""},
+    };
+    for (const Case& c : cases) {
+        QLIB(QuiloSimJournalClear)();
+        EXPECT_EQ(c.call(), c.status) << c.what;
+        EXPECT_NE(LogText().find(c.log), std::string::npos) << c.what << "\n" << LogText();
+    }
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), 0);
+    EXPECT_EQ(QLIB(Quilo16StartListModeRun)(1, 0x100, 1), QUILO16_E_STATE) << "a run is already active";
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 1) << "the refused start left the run alone";
 }
 
-TEST_F(AcquisitionTest, OfflineModulesHaveNoRuns) {
-  BootOffline({1});
-  EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), QUILO16_E_STATE);
-  EXPECT_NE(LogText().find("offline"), std::string::npos);
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 0);
-  EXPECT_EQ(QLIB(Quilo16EndRun)(1), 0);
+TEST_F(AcquisitionTest, OfflineModulesHaveNoRuns)
+{
+    BootOffline({1});
+    EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), QUILO16_E_STATE);
+    EXPECT_NE(LogText().find("offline"), std::string::npos);
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 0);
+    EXPECT_EQ(QLIB(Quilo16EndRun)(1), 0);
 }
 
-TEST_F(AcquisitionTest, StatisticsAndHistogramReadsCheckTheirArguments) {
-  BootSystem({kSlot14b100});
-  std::vector<uint32_t> stats(448, 0), bins(32769, 7);
-  EXPECT_LT(QLIB(Quilo16ComputeRealTime)(nullptr, 0), 0);
-  EXPECT_LT(QLIB(Quilo16ComputeLiveTime)(stats.data(), 0, 16), 0);
-  EXPECT_LT(QLIB(Quilo16ComputeInputCountRate)(stats.data(), 24, 0), 0);
-  EXPECT_LT(QLIB(Quilo16ComputeOutputCountRate)(stats.data(), 0, -1), 0);
-  EXPECT_LT(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), -1), 0);
-  EXPECT_EQ(QLIB(Quilo16ComputeInputCountRate)(stats.data(), 0, 0), 0.0) << "no live time: no rate";
-  EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 0, 0, 0), QUILO16_E_ARGUMENT);
-  EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 32769, 0, 0), QUILO16_E_ARGUMENT);
-  EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 100, 0, 16), QUILO16_E_ARGUMENT);
-  EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(nullptr, 100, 0, 0), QUILO16_E_ARGUMENT);
-  EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 100, 1, 0), QUILO16_E_ARGUMENT);
-  EXPECT_TRUE(std::all_of(bins.begin(), bins.end(), [](uint32_t b) { return b == 7; })) << "nothing written";
-  ASSERT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 100, 0, 0), 0);
-  EXPECT_TRUE(std::all_of(bins.begin(), bins.begin() + 100, [](uint32_t b) { return b == 0; }));
-  EXPECT_TRUE(std::all_of(bins.begin() + 100, bins.end(), [](uint32_t b) { return b == 7; }));
+TEST_F(AcquisitionTest, StatisticsAndHistogramReadsCheckTheirArguments)
+{
+    BootSystem({kSlot14b100});
+    std::vector<uint32_t> stats(448, 0), bins(32769, 7);
+    EXPECT_LT(QLIB(Quilo16ComputeRealTime)(nullptr, 0), 0);
+    EXPECT_LT(QLIB(Quilo16ComputeLiveTime)(stats.data(), 0, 16), 0);
+    EXPECT_LT(QLIB(Quilo16ComputeInputCountRate)(stats.data(), 24, 0), 0);
+    EXPECT_LT(QLIB(Quilo16ComputeOutputCountRate)(stats.data(), 0, -1), 0);
+    EXPECT_LT(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), -1), 0);
+    EXPECT_EQ(QLIB(Quilo16ComputeInputCountRate)(stats.data(), 0, 0), 0.0) << "no live time: no rate";
+    EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 0, 0, 0), QUILO16_E_ARGUMENT);
+    EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 32769, 0, 0), QUILO16_E_ARGUMENT);
+    EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 100, 0, 16), QUILO16_E_ARGUMENT);
+    EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(nullptr, 100, 0, 0), QUILO16_E_ARGUMENT);
+    EXPECT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 100, 1, 0), QUILO16_E_ARGUMENT);
+    EXPECT_TRUE(std::all_of(bins.begin(), bins.end(), [](uint32_t b) { return b == 7; })) << "nothing written";
+    ASSERT_EQ(QLIB(Quilo16ReadHistogramFromModule)(bins.data(), 100, 0, 0), 0);
+    EXPECT_TRUE(std::all_of(bins.begin(), bins.begin() + 100, [](uint32_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(bins.begin() + 100, bins.end(), [](uint32_t b) { return b == 7; }));
 }
 
-TEST_F(AcquisitionTest, InjectedFaultsFailTheRunCalls) {
-  BootSystem({kSlot14b100});
-  for (const char* f : {"Quilo16StartHistogramRun", "Quilo16EndRun", "Quilo16CheckRunStatus",
-                        "Quilo16SaveExternalFIFODataToFile", "Quilo16ReadStatisticsFromModule"}) {
-    ASSERT_EQ(QLIB(QuiloSimInjectFault)(f, -1, -1, nullptr, 1, -42), 0);
-  }
-  uint32_t words = 0;
-  std::vector<uint32_t> stats(448);
-  EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), -42);
-  EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), -42);
-  EXPECT_EQ(QLIB(Quilo16EndRun)(1), -42);
-  EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)("x.bin", &words, 0, 0), -42);
-  EXPECT_EQ(QLIB(Quilo16ReadStatisticsFromModule)(stats.data(), 0), -42);
-  EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), 0) << "one call each";
+TEST_F(AcquisitionTest, InjectedFaultsFailTheRunCalls)
+{
+    BootSystem({kSlot14b100});
+    for (const char* f : {"Quilo16StartHistogramRun", "Quilo16EndRun", "Quilo16CheckRunStatus",
+                          "Quilo16SaveExternalFIFODataToFile", "Quilo16ReadStatisticsFromModule"}) {
+        ASSERT_EQ(QLIB(QuiloSimInjectFault)(f, -1, -1, nullptr, 1, -42), 0);
+    }
+    uint32_t words = 0;
+    std::vector<uint32_t> stats(448);
+    EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), -42);
+    EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), -42);
+    EXPECT_EQ(QLIB(Quilo16EndRun)(1), -42);
+    EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)("x.bin", &words, 0, 0), -42);
+    EXPECT_EQ(QLIB(Quilo16ReadStatisticsFromModule)(stats.data(), 0), -42);
+    EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(1, 1), 0) << "one call each";
 }
 
-}  // namespace
+} // namespace

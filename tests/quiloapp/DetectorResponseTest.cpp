@@ -14,224 +14,250 @@ using namespace acqtest;
 using qlib::LogText;
 
 constexpr double kCsKeV = 661.657;
-constexpr double kKeVPerBin14b = 1.0 / 10.24;  // ExpectedBin14b(1 keV) = 10.24
+constexpr double kKeVPerBin14b = 1.0 / 10.24; // ExpectedBin14b(1 keV) = 10.24
 
 // A photo peak as a physicist reads it off the histogram: the highest bin within 4 % of where
 // the line belongs, the net counts around it above the flat background of its side bands, their
 // centroid (bins) and FWHM (keV, from the standard deviation of a normal line).
-struct Peak {
-  double centroid = -1, fwhmKeV = -1, counts = 0;
+struct Peak
+{
+    double centroid = -1, fwhmKeV = -1, counts = 0;
 };
 
 // Net counts, centroid and standard deviation of [mode - half, mode + half] above `band` a bin
 // (the standard deviation less the bins' own 1/12 bin^2), on a histogram of keVPerBin.
-Peak Moments(const std::vector<uint32_t>& h, long mode, long half, double band, double keVPerBin) {
-  double n = 0, s = 0, ss = 0;
-  for (long b = mode - half; b <= mode + half; ++b) {
-    const double net = double(h[size_t(b)]) - band;
-    n += net;
-    s += net * double(b);
-    ss += net * double(b) * double(b);
-  }
-  Peak p;
-  if (n <= 0) return p;
-  p.counts = n;
-  p.centroid = s / n;
-  p.fwhmKeV = 2.3548 * std::sqrt(std::max(ss / n - p.centroid * p.centroid - 1.0 / 12, 0.0)) * keVPerBin;
-  return p;
+Peak Moments(const std::vector<uint32_t>& h, long mode, long half, double band, double keVPerBin)
+{
+    double n = 0, s = 0, ss = 0;
+    for (long b = mode - half; b <= mode + half; ++b) {
+        const double net = double(h[size_t(b)]) - band;
+        n += net;
+        s += net * double(b);
+        ss += net * double(b) * double(b);
+    }
+    Peak p;
+    if (n <= 0)
+        return p;
+    p.counts = n;
+    p.centroid = s / n;
+    p.fwhmKeV = 2.3548 * std::sqrt(std::max(ss / n - p.centroid * p.centroid - 1.0 / 12, 0.0)) * keVPerBin;
+    return p;
 }
 
 // The line near expectedBin on a histogram of keVPerBin (the windows and side bands span the
 // same keV at every bin width).
-Peak PeakNear(const std::vector<uint32_t>& h, double expectedBin, double keVPerBin = kKeVPerBin14b) {
-  const double scale = kKeVPerBin14b / keVPerBin;  // bins of this histogram per bin of a 14-bit one
-  auto bins = [scale](long at14b) { return std::max(1L, std::lround(double(at14b) * scale)); };
-  const long lo = std::lround(expectedBin * 0.96), hi = std::lround(expectedBin * 1.04);
-  long mode = lo;
-  for (long b = lo; b <= hi; ++b)
-    if (h[size_t(b)] > h[size_t(mode)]) mode = b;
-  const long bandFrom = bins(90), bandTo = bins(130);
-  double band = 0;
-  for (long d = bandFrom; d < bandTo; ++d) band += double(h[size_t(mode - d)]) + double(h[size_t(mode + d)]);
-  band /= 2.0 * double(bandTo - bandFrom);
-  // A wide window first, then one of three standard deviations either side.
-  const Peak wide = Moments(h, mode, bins(60), band, keVPerBin);
-  if (wide.counts <= 0) return wide;
-  const double sd = wide.fwhmKeV / 2.3548 / keVPerBin;
-  return Moments(h, std::lround(wide.centroid), std::clamp(std::lround(3 * sd), bins(12), bins(80)), band, keVPerBin);
+Peak PeakNear(const std::vector<uint32_t>& h, double expectedBin, double keVPerBin = kKeVPerBin14b)
+{
+    const double scale = kKeVPerBin14b / keVPerBin; // bins of this histogram per bin of a 14-bit one
+    auto bins = [scale](long at14b) { return std::max(1L, std::lround(double(at14b) * scale)); };
+    const long lo = std::lround(expectedBin * 0.96), hi = std::lround(expectedBin * 1.04);
+    long mode = lo;
+    for (long b = lo; b <= hi; ++b)
+        if (h[size_t(b)] > h[size_t(mode)])
+            mode = b;
+    const long bandFrom = bins(90), bandTo = bins(130);
+    double band = 0;
+    for (long d = bandFrom; d < bandTo; ++d)
+        band += double(h[size_t(mode - d)]) + double(h[size_t(mode + d)]);
+    band /= 2.0 * double(bandTo - bandFrom);
+    // A wide window first, then one of three standard deviations either side.
+    const Peak wide = Moments(h, mode, bins(60), band, keVPerBin);
+    if (wide.counts <= 0)
+        return wide;
+    const double sd = wide.fwhmKeV / 2.3548 / keVPerBin;
+    return Moments(h, std::lround(wide.centroid), std::clamp(std::lround(3 * sd), bins(12), bins(80)), band, keVPerBin);
 }
 
-class DetectorResponseTest : public AcquisitionTest {
- protected:
-  double DetectorTau(int16_t m, int16_t ch) {
-    double tau = 0;
-    EXPECT_EQ(QLIB(QuiloSimGetDetector)(m, ch, "TAU", &tau), 0);
-    return tau;
-  }
-  // An MCA run of the one module for this long; the Cs line of each channel.
-  std::vector<Peak> RunCsPeaks(double seconds) { return RunCsPeaksOf(1, seconds)[0]; }
-  // The same of modules 0..modules-1, whose histograms have keVPerBin; peaks[module][channel].
-  std::vector<std::vector<Peak>> RunCsPeaksOf(int16_t modules, double seconds, double keVPerBin = kKeVPerBin14b) {
-    EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(modules, QUILO16_RUN_NEW), 0) << LogText();
-    Advance(seconds);
-    QLIB(Quilo16EndRun)(modules);
-    while (QLIB(Quilo16CheckRunStatus)(0) != 0) Advance(0.001);
-    std::vector<std::vector<Peak>> peaks(static_cast<size_t>(modules));
-    for (int16_t m = 0; m < modules; ++m)
-      for (int16_t ch = 0; ch < 16; ++ch) peaks[size_t(m)].push_back(PeakNear(Hist(m, ch), kCsKeV / keVPerBin, keVPerBin));
-    return peaks;
-  }
+class DetectorResponseTest : public AcquisitionTest
+{
+protected:
+    double DetectorTau(int16_t m, int16_t ch)
+    {
+        double tau = 0;
+        EXPECT_EQ(QLIB(QuiloSimGetDetector)(m, ch, "TAU", &tau), 0);
+        return tau;
+    }
+    // An MCA run of the one module for this long; the Cs line of each channel.
+    std::vector<Peak> RunCsPeaks(double seconds) { return RunCsPeaksOf(1, seconds)[0]; }
+    // The same of modules 0..modules-1, whose histograms have keVPerBin; peaks[module][channel].
+    std::vector<std::vector<Peak>> RunCsPeaksOf(int16_t modules, double seconds, double keVPerBin = kKeVPerBin14b)
+    {
+        EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(modules, QUILO16_RUN_NEW), 0) << LogText();
+        Advance(seconds);
+        QLIB(Quilo16EndRun)(modules);
+        while (QLIB(Quilo16CheckRunStatus)(0) != 0)
+            Advance(0.001);
+        std::vector<std::vector<Peak>> peaks(static_cast<size_t>(modules));
+        for (int16_t m = 0; m < modules; ++m)
+            for (int16_t ch = 0; ch < 16; ++ch)
+                peaks[size_t(m)].push_back(PeakNear(Hist(m, ch), kCsKeV / keVPerBin, keVPerBin));
+        return peaks;
+    }
 };
 
 // ---- Decay time of the pole-zero correction ----------------------------------------------------
 
-TEST_F(DetectorResponseTest, LinesAreSharpestWithTauAtTheDetectorsDecayAndBroadenWithTheMismatch) {
-  BootSystem({kSlot14b100});
-  // TAU on each channel a factor off its detector's decay time: the channels of the matched
-  // ones, then the ones too short and too long, each further off than the one before.
-  const double factors[16] = {1.0, 1.0, 1.0, 1.0, 0.98, 0.95, 0.9, 0.8, 0.7, 1.02, 1.05, 1.1, 1.2, 1.3, 1.5, 1.0};
-  const std::vector<int16_t> matched = {0, 1, 2, 3, 15}, shorter = {4, 5, 6, 7, 8}, longer = {9, 10, 11, 12, 13, 14};
-  for (int16_t ch = 0; ch < 16; ++ch) ASSERT_EQ(WriteChan("TAU", DetectorTau(0, ch) * factors[ch], 0, ch), 0);
-  const auto peaks = RunCsPeaks(10.0);
-  const double bin = ExpectedBin14b(kCsKeV);
-  double best = 1e9, worstMatched = 0;
-  for (int16_t ch : matched) {
-    EXPECT_NEAR(peaks[ch].centroid, bin, 0.6) << "ch " << ch;
-    best = std::min(best, peaks[ch].fwhmKeV);
-    worstMatched = std::max(worstMatched, peaks[ch].fwhmKeV);
-  }
-  EXPECT_LT(worstMatched, 1.1 * best) << "matched channels alike";
-  EXPECT_LT(worstMatched, 1.4) << "a Cs line of a germanium detector";
-  // Each step further off broadens the line, and moves it: a TAU too short over-corrects the
-  // tails of the earlier pulses (the line rises), one too long leaves part of them (it falls).
-  for (const auto* side : {&shorter, &longer}) {
-    double width = worstMatched, shift = 0;
-    for (int16_t ch : *side) {
-      const std::string what = "TAU x " + std::to_string(factors[ch]);
-      EXPECT_GT(peaks[ch].fwhmKeV, 0.95 * width) << what;  // allowing for the counts' scatter
-      const double off = (peaks[ch].centroid - bin) * (side == &shorter ? 1 : -1);
-      EXPECT_GT(off, shift + 2) << what;
-      width = peaks[ch].fwhmKeV;
-      shift = off;
-    }
-  }
-  EXPECT_GT(peaks[4].fwhmKeV, 1.1 * worstMatched) << "2 % short";
-  EXPECT_GT(peaks[9].fwhmKeV, 1.1 * worstMatched) << "2 % long";
-  EXPECT_GT(peaks[8].fwhmKeV, 3 * best) << "30 % short";
-  EXPECT_GT(peaks[14].fwhmKeV, 2.5 * best) << "50 % long";
-}
-
-TEST_F(DetectorResponseTest, MismatchBroadensTheLinesMoreAtHigherRates) {
-  std::vector<std::vector<Peak>> runs;
-  for (double rate : {1000.0, 20000.0}) {
+TEST_F(DetectorResponseTest, LinesAreSharpestWithTauAtTheDetectorsDecayAndBroadenWithTheMismatch)
+{
     BootSystem({kSlot14b100});
-    ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "RATE", rate), 0);
-    for (int16_t ch = 0; ch < 16; ++ch) ASSERT_EQ(WriteChan("TAU", DetectorTau(0, ch) * (ch < 8 ? 1.0 : 1.1), 0, ch), 0);
-    runs.push_back(RunCsPeaks(rate > 5000 ? 4.0 : 20.0));
-  }
-  // Every earlier pulse's tail leaves a residue in the energy when TAU is off: the more pulses,
-  // the more residue and the more it scatters. With TAU at the decay the tails leave nothing.
-  const double bin = ExpectedBin14b(kCsKeV);
-  for (int16_t ch = 0; ch < 16; ++ch) {
-    const Peak &low = runs[0][ch], &high = runs[1][ch];
-    if (ch < 8) {
-      EXPECT_LT(high.fwhmKeV, 1.1 * low.fwhmKeV) << "matched, ch " << ch;
-      EXPECT_NEAR(low.centroid, bin, 0.6) << "ch " << ch;
-      EXPECT_NEAR(high.centroid, bin, 0.6) << "ch " << ch;
-    } else {
-      EXPECT_GT(high.fwhmKeV, 3 * low.fwhmKeV) << "10 % long, ch " << ch;
-      EXPECT_GT(std::abs(high.centroid - low.centroid), 5) << "the line moves with the rate, ch " << ch;
+    // TAU on each channel a factor off its detector's decay time: the channels of the matched
+    // ones, then the ones too short and too long, each further off than the one before.
+    const double factors[16] = {1.0, 1.0, 1.0, 1.0, 0.98, 0.95, 0.9, 0.8, 0.7, 1.02, 1.05, 1.1, 1.2, 1.3, 1.5, 1.0};
+    const std::vector<int16_t> matched = {0, 1, 2, 3, 15}, shorter = {4, 5, 6, 7, 8}, longer = {9, 10, 11, 12, 13, 14};
+    for (int16_t ch = 0; ch < 16; ++ch)
+        ASSERT_EQ(WriteChan("TAU", DetectorTau(0, ch) * factors[ch], 0, ch), 0);
+    const auto peaks = RunCsPeaks(10.0);
+    const double bin = ExpectedBin14b(kCsKeV);
+    double best = 1e9, worstMatched = 0;
+    for (int16_t ch : matched) {
+        EXPECT_NEAR(peaks[ch].centroid, bin, 0.6) << "ch " << ch;
+        best = std::min(best, peaks[ch].fwhmKeV);
+        worstMatched = std::max(worstMatched, peaks[ch].fwhmKeV);
     }
-  }
+    EXPECT_LT(worstMatched, 1.1 * best) << "matched channels alike";
+    EXPECT_LT(worstMatched, 1.4) << "a Cs line of a germanium detector";
+    // Each step further off broadens the line, and moves it: a TAU too short over-corrects the
+    // tails of the earlier pulses (the line rises), one too long leaves part of them (it falls).
+    for (const auto* side : {&shorter, &longer}) {
+        double width = worstMatched, shift = 0;
+        for (int16_t ch : *side) {
+            const std::string what = "TAU x " + std::to_string(factors[ch]);
+            EXPECT_GT(peaks[ch].fwhmKeV, 0.95 * width) << what; // allowing for the counts' scatter
+            const double off = (peaks[ch].centroid - bin) * (side == &shorter ? 1 : -1);
+            EXPECT_GT(off, shift + 2) << what;
+            width = peaks[ch].fwhmKeV;
+            shift = off;
+        }
+    }
+    EXPECT_GT(peaks[4].fwhmKeV, 1.1 * worstMatched) << "2 % short";
+    EXPECT_GT(peaks[9].fwhmKeV, 1.1 * worstMatched) << "2 % long";
+    EXPECT_GT(peaks[8].fwhmKeV, 3 * best) << "30 % short";
+    EXPECT_GT(peaks[14].fwhmKeV, 2.5 * best) << "50 % long";
 }
 
-TEST_F(DetectorResponseTest, FoundAndAcceptedDecayTimesSharpenTheLines) {
-  BootSystem({kSlot14b100});
-  const auto before = RunCsPeaks(5.0);  // the default TAU of 50 us on detectors of 36..44 us
-  double tau[16];
-  ASSERT_EQ(QLIB(Quilo16TauFinder)(0, tau), 0) << LogText();
-  for (int16_t ch = 0; ch < 16; ++ch) ASSERT_EQ(WriteChan("TAU", tau[ch], 0, ch), 0);
-  const auto after = RunCsPeaks(5.0);
-  const double bin = ExpectedBin14b(kCsKeV);
-  for (int16_t ch = 0; ch < 16; ++ch) {
-    EXPECT_LT(after[ch].fwhmKeV, 0.5 * before[ch].fwhmKeV) << "ch " << ch;
-    EXPECT_LT(before[ch].centroid, bin - 20) << "a TAU too long lowers the line, ch " << ch;
-    EXPECT_NEAR(after[ch].centroid, bin, 0.6) << "ch " << ch;
-  }
+TEST_F(DetectorResponseTest, MismatchBroadensTheLinesMoreAtHigherRates)
+{
+    std::vector<std::vector<Peak>> runs;
+    for (double rate : {1000.0, 20000.0}) {
+        BootSystem({kSlot14b100});
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "RATE", rate), 0);
+        for (int16_t ch = 0; ch < 16; ++ch)
+            ASSERT_EQ(WriteChan("TAU", DetectorTau(0, ch) * (ch < 8 ? 1.0 : 1.1), 0, ch), 0);
+        runs.push_back(RunCsPeaks(rate > 5000 ? 4.0 : 20.0));
+    }
+    // Every earlier pulse's tail leaves a residue in the energy when TAU is off: the more pulses,
+    // the more residue and the more it scatters. With TAU at the decay the tails leave nothing.
+    const double bin = ExpectedBin14b(kCsKeV);
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        const Peak &low = runs[0][ch], &high = runs[1][ch];
+        if (ch < 8) {
+            EXPECT_LT(high.fwhmKeV, 1.1 * low.fwhmKeV) << "matched, ch " << ch;
+            EXPECT_NEAR(low.centroid, bin, 0.6) << "ch " << ch;
+            EXPECT_NEAR(high.centroid, bin, 0.6) << "ch " << ch;
+        } else {
+            EXPECT_GT(high.fwhmKeV, 3 * low.fwhmKeV) << "10 % long, ch " << ch;
+            EXPECT_GT(std::abs(high.centroid - low.centroid), 5) << "the line moves with the rate, ch " << ch;
+        }
+    }
+}
+
+TEST_F(DetectorResponseTest, FoundAndAcceptedDecayTimesSharpenTheLines)
+{
+    BootSystem({kSlot14b100});
+    const auto before = RunCsPeaks(5.0); // the default TAU of 50 us on detectors of 36..44 us
+    double tau[16];
+    ASSERT_EQ(QLIB(Quilo16TauFinder)(0, tau), 0) << LogText();
+    for (int16_t ch = 0; ch < 16; ++ch)
+        ASSERT_EQ(WriteChan("TAU", tau[ch], 0, ch), 0);
+    const auto after = RunCsPeaks(5.0);
+    const double bin = ExpectedBin14b(kCsKeV);
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        EXPECT_LT(after[ch].fwhmKeV, 0.5 * before[ch].fwhmKeV) << "ch " << ch;
+        EXPECT_LT(before[ch].centroid, bin - 20) << "a TAU too long lowers the line, ch " << ch;
+        EXPECT_NEAR(after[ch].centroid, bin, 0.6) << "ch " << ch;
+    }
 }
 
 // ---- Noise and shaping ----------------------------------------------------------------------
 
-TEST_F(DetectorResponseTest, LinesAreSharpestAtAnEnergyRiseTimeBetweenTheSeriesAndTheParallelNoise) {
-  BootSystem({kSlot14b100});
-  MatchDecayTimes(0);
-  ASSERT_EQ(WriteMod("SLOW_FILTER_RANGE", 4, 0), 0);  // steps of 0.16 us, sums up to 20 us
-  const double rises[16] = {0.32, 0.48, 0.64, 0.96, 1.28, 1.6, 2.4, 3.2, 4.0, 4.8, 6.4, 8.0, 9.6, 12.8, 16.0, 19.2};
-  for (int16_t ch = 0; ch < 16; ++ch) {
-    ASSERT_EQ(WriteChan("ENERGY_FLATTOP", 0.48, 0, ch), 0);
-    ASSERT_EQ(WriteChan("ENERGY_RISETIME", rises[ch], 0, ch), 0);
-    ASSERT_NEAR(ReadChan("ENERGY_RISETIME", 0, ch), rises[ch], 1e-6);
-  }
-  const auto peaks = RunCsPeaks(10.0);
-  int16_t best = 0;
-  for (int16_t ch = 0; ch < 16; ++ch)
-    if (peaks[ch].fwhmKeV < peaks[best].fwhmKeV) best = ch;
-  std::string widths;
-  for (int16_t ch = 0; ch < 16; ++ch) widths += " " + std::to_string(rises[ch]) + ": " + std::to_string(peaks[ch].fwhmKeV);
-  RecordProperty("fwhm_keV_by_rise_us", widths);
-  // Short filters average the series noise over few samples, long ones sum the parallel
-  // noise's steps (and hold more pulses): the best rise time lies between.
-  EXPECT_GE(rises[best], 1.5) << widths;
-  EXPECT_LE(rises[best], 8.0) << widths;
-  for (int16_t ch = 1; ch <= 3; ++ch) EXPECT_GT(peaks[ch - 1].fwhmKeV, peaks[ch].fwhmKeV) << widths;
-  EXPECT_GT(peaks[0].fwhmKeV, 1.3 * peaks[best].fwhmKeV) << widths;
-  EXPECT_GT(peaks[15].fwhmKeV, 1.08 * peaks[best].fwhmKeV) << widths;
+TEST_F(DetectorResponseTest, LinesAreSharpestAtAnEnergyRiseTimeBetweenTheSeriesAndTheParallelNoise)
+{
+    BootSystem({kSlot14b100});
+    MatchDecayTimes(0);
+    ASSERT_EQ(WriteMod("SLOW_FILTER_RANGE", 4, 0), 0); // steps of 0.16 us, sums up to 20 us
+    const double rises[16] = {0.32, 0.48, 0.64, 0.96, 1.28, 1.6, 2.4, 3.2, 4.0, 4.8, 6.4, 8.0, 9.6, 12.8, 16.0, 19.2};
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        ASSERT_EQ(WriteChan("ENERGY_FLATTOP", 0.48, 0, ch), 0);
+        ASSERT_EQ(WriteChan("ENERGY_RISETIME", rises[ch], 0, ch), 0);
+        ASSERT_NEAR(ReadChan("ENERGY_RISETIME", 0, ch), rises[ch], 1e-6);
+    }
+    const auto peaks = RunCsPeaks(10.0);
+    int16_t best = 0;
+    for (int16_t ch = 0; ch < 16; ++ch)
+        if (peaks[ch].fwhmKeV < peaks[best].fwhmKeV)
+            best = ch;
+    std::string widths;
+    for (int16_t ch = 0; ch < 16; ++ch)
+        widths += " " + std::to_string(rises[ch]) + ": " + std::to_string(peaks[ch].fwhmKeV);
+    RecordProperty("fwhm_keV_by_rise_us", widths);
+    // Short filters average the series noise over few samples, long ones sum the parallel
+    // noise's steps (and hold more pulses): the best rise time lies between.
+    EXPECT_GE(rises[best], 1.5) << widths;
+    EXPECT_LE(rises[best], 8.0) << widths;
+    for (int16_t ch = 1; ch <= 3; ++ch)
+        EXPECT_GT(peaks[ch - 1].fwhmKeV, peaks[ch].fwhmKeV) << widths;
+    EXPECT_GT(peaks[0].fwhmKeV, 1.3 * peaks[best].fwhmKeV) << widths;
+    EXPECT_GT(peaks[15].fwhmKeV, 1.08 * peaks[best].fwhmKeV) << widths;
 }
 
 // ---- ADC resolution -----------------------------------------------------------------------------
 
-double MeanFwhm(const std::vector<Peak>& peaks) {
-  double sum = 0;
-  for (const Peak& p : peaks) sum += p.fwhmKeV;
-  return sum / double(peaks.size());
+double MeanFwhm(const std::vector<Peak>& peaks)
+{
+    double sum = 0;
+    for (const Peak& p : peaks)
+        sum += p.fwhmKeV;
+    return sum / double(peaks.size());
 }
 
-TEST_F(DetectorResponseTest, TwelveBitModulesResolveWorseThanSixteenBitOnesWhereTheAdcsNoiseCounts) {
-  // Two modules of one sampling rate, 12 and 16 bits, with a short energy filter (the samples'
-  // noise counts most there). At low gain a step of the 12-bit ADC is 3 keV: its steps and its
-  // noise floor are a large part of the noise; at high gain the front end's noise, the same on
-  // both, outweighs them.
-  const QuiloSimModule crate[] = {{2, 15, 1201, 12, 250}, {3, 15, 1601, 16, 250}};
-  ASSERT_EQ(QLIB(QuiloSimSetCrate)(crate, 2), 0);
-  BootSystem({2, 3});
-  std::string figures;
-  double ratio[2] = {0, 0};
-  for (const bool high : {false, true}) {
-    for (int16_t m = 0; m < 2; ++m) {
-      MatchDecayTimes(m);
-      ASSERT_EQ(WriteMod("SLOW_FILTER_RANGE", 2, m), 0);
-      for (int16_t ch = 0; ch < 16; ++ch) {
-        ASSERT_EQ(WriteChan("ENERGY_RISETIME", 0.512, m, ch), 0);
-        ASSERT_EQ(WriteChan("ENERGY_FLATTOP", 0.512, m, ch), 0);
-        const uint32_t csra = uint32_t(ReadChan("CHANNEL_CSRA", m, ch));
-        ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(high ? csra | (1u << 14) : csra & ~(1u << 14)), m, ch), 0);
-      }
+TEST_F(DetectorResponseTest, TwelveBitModulesResolveWorseThanSixteenBitOnesWhereTheAdcsNoiseCounts)
+{
+    // Two modules of one sampling rate, 12 and 16 bits, with a short energy filter (the samples'
+    // noise counts most there). At low gain a step of the 12-bit ADC is 3 keV: its steps and its
+    // noise floor are a large part of the noise; at high gain the front end's noise, the same on
+    // both, outweighs them.
+    const QuiloSimModule crate[] = {{2, 15, 1201, 12, 250}, {3, 15, 1601, 16, 250}};
+    ASSERT_EQ(QLIB(QuiloSimSetCrate)(crate, 2), 0);
+    BootSystem({2, 3});
+    std::string figures;
+    double ratio[2] = {0, 0};
+    for (const bool high : {false, true}) {
+        for (int16_t m = 0; m < 2; ++m) {
+            MatchDecayTimes(m);
+            ASSERT_EQ(WriteMod("SLOW_FILTER_RANGE", 2, m), 0);
+            for (int16_t ch = 0; ch < 16; ++ch) {
+                ASSERT_EQ(WriteChan("ENERGY_RISETIME", 0.512, m, ch), 0);
+                ASSERT_EQ(WriteChan("ENERGY_FLATTOP", 0.512, m, ch), 0);
+                const uint32_t csra = uint32_t(ReadChan("CHANNEL_CSRA", m, ch));
+                ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(high ? csra | (1u << 14) : csra & ~(1u << 14)), m, ch), 0);
+            }
+        }
+        ASSERT_NEAR(ReadChan("ENERGY_RISETIME", 1, 0), 0.512, 1e-6);
+        // Every variant's histogram spans the ADC's range: keV per bin follows the gain alone.
+        const double keVPerBin = kKeVPerBin14b * (high ? 1.0 : 4.0);
+        const auto peaks = RunCsPeaksOf(2, 10.0, keVPerBin);
+        for (int16_t m = 0; m < 2; ++m)
+            for (int16_t ch = 0; ch < 16; ++ch)
+                EXPECT_NEAR(peaks[size_t(m)][size_t(ch)].centroid * keVPerBin, kCsKeV, 0.005 * kCsKeV)
+                    << "module " << m << " ch " << ch;
+        ratio[high] = MeanFwhm(peaks[0]) / MeanFwhm(peaks[1]);
+        figures += std::string(high ? " high" : " low") + " gain: 12 bits " + std::to_string(MeanFwhm(peaks[0])) +
+            " keV, 16 bits " + std::to_string(MeanFwhm(peaks[1])) + " keV;";
     }
-    ASSERT_NEAR(ReadChan("ENERGY_RISETIME", 1, 0), 0.512, 1e-6);
-    // Every variant's histogram spans the ADC's range: keV per bin follows the gain alone.
-    const double keVPerBin = kKeVPerBin14b * (high ? 1.0 : 4.0);
-    const auto peaks = RunCsPeaksOf(2, 10.0, keVPerBin);
-    for (int16_t m = 0; m < 2; ++m)
-      for (int16_t ch = 0; ch < 16; ++ch)
-        EXPECT_NEAR(peaks[size_t(m)][size_t(ch)].centroid * keVPerBin, kCsKeV, 0.005 * kCsKeV) << "module " << m << " ch " << ch;
-    ratio[high] = MeanFwhm(peaks[0]) / MeanFwhm(peaks[1]);
-    figures += std::string(high ? " high" : " low") + " gain: 12 bits " + std::to_string(MeanFwhm(peaks[0])) +
-               " keV, 16 bits " + std::to_string(MeanFwhm(peaks[1])) + " keV;";
-  }
-  RecordProperty("mean_fwhm_keV", figures);
-  EXPECT_GT(ratio[0], 1.04) << figures;
-  EXPECT_LT(ratio[1], 1.02) << figures;
-  EXPECT_GT(ratio[0], ratio[1] + 0.03) << figures;
+    RecordProperty("mean_fwhm_keV", figures);
+    EXPECT_GT(ratio[0], 1.04) << figures;
+    EXPECT_LT(ratio[1], 1.02) << figures;
+    EXPECT_GT(ratio[0], ratio[1] + 0.03) << figures;
 }
 
-}  // namespace
+} // namespace

@@ -14,408 +14,448 @@ namespace sig = quilo::signal;
 
 namespace {
 
-sig::ChannelSignal DefaultSignal() {
-  sig::ChannelSignal s;  // 14 bits, 100 MHz, 3000 events/s, tau 40 us
-  return s;
+sig::ChannelSignal DefaultSignal()
+{
+    sig::ChannelSignal s; // 14 bits, 100 MHz, 3000 events/s, tau 40 us
+    return s;
 }
 
 // Without noise of any kind, so that a trace shows the pulses alone.
-sig::ChannelSignal QuietSignal() {
-  sig::ChannelSignal s = DefaultSignal();
-  s.noise = s.seriesNoise = s.parallelNoise = 0;
-  return s;
+sig::ChannelSignal QuietSignal()
+{
+    sig::ChannelSignal s = DefaultSignal();
+    s.noise = s.seriesNoise = s.parallelNoise = 0;
+    return s;
 }
 
 using qtest::Mean;
 using qtest::StdDev;
 
-}  // namespace
+} // namespace
 
-TEST(SignalRng, SameSeedSameNumbersAndTheDrawsHaveTheirMoments) {
-  sig::Rng a(42), b(42), c(43);
-  EXPECT_EQ(a.Next(), b.Next());
-  EXPECT_NE(a.Next(), c.Next());
-  std::vector<double> n(200000), e(200000);
-  for (auto& x : n) x = a.Normal();
-  for (auto& x : e) x = a.Exponential(2.5);
-  EXPECT_NEAR(Mean(n), 0.0, 0.01);
-  EXPECT_NEAR(StdDev(n), 1.0, 0.01);
-  // The shape, tails included: P(|x| > 1) = 0.3173, P(|x| > 3) = 0.0027, P(|x| > 3.5) = 0.000465.
-  auto beyond = [&](double k) {
-    return double(std::count_if(n.begin(), n.end(), [k](double x) { return std::abs(x) > k; })) / double(n.size());
-  };
-  EXPECT_NEAR(beyond(1.0), 0.3173, 0.004);
-  EXPECT_NEAR(beyond(3.0), 0.0027, 0.0004);
-  EXPECT_NEAR(beyond(3.5), 0.000465, 0.00015);
-  EXPECT_NEAR(Mean(e), 2.5, 0.03);
-  EXPECT_GE(*std::min_element(e.begin(), e.end()), 0.0);
+TEST(SignalRng, SameSeedSameNumbersAndTheDrawsHaveTheirMoments)
+{
+    sig::Rng a(42), b(42), c(43);
+    EXPECT_EQ(a.Next(), b.Next());
+    EXPECT_NE(a.Next(), c.Next());
+    std::vector<double> n(200000), e(200000);
+    for (auto& x : n)
+        x = a.Normal();
+    for (auto& x : e)
+        x = a.Exponential(2.5);
+    EXPECT_NEAR(Mean(n), 0.0, 0.01);
+    EXPECT_NEAR(StdDev(n), 1.0, 0.01);
+    // The shape, tails included: P(|x| > 1) = 0.3173, P(|x| > 3) = 0.0027, P(|x| > 3.5) = 0.000465.
+    auto beyond = [&](double k) {
+        return double(std::count_if(n.begin(), n.end(), [k](double x) { return std::abs(x) > k; })) / double(n.size());
+    };
+    EXPECT_NEAR(beyond(1.0), 0.3173, 0.004);
+    EXPECT_NEAR(beyond(3.0), 0.0027, 0.0004);
+    EXPECT_NEAR(beyond(3.5), 0.000465, 0.00015);
+    EXPECT_NEAR(Mean(e), 2.5, 0.03);
+    EXPECT_GE(*std::min_element(e.begin(), e.end()), 0.0);
 }
 
-TEST(SignalRng, SeedsDifferPerModuleChannelAndStream) {
-  const uint64_t s = sig::SeedFor(7, 1, 2, sig::kStreamRun);
-  EXPECT_EQ(s, sig::SeedFor(7, 1, 2, sig::kStreamRun));
-  EXPECT_NE(s, sig::SeedFor(7, 2, 1, sig::kStreamRun));
-  EXPECT_NE(s, sig::SeedFor(7, 1, 3, sig::kStreamRun));
-  EXPECT_NE(s, sig::SeedFor(7, 1, 2, sig::kStreamTrace));
-  EXPECT_NE(s, sig::SeedFor(8, 1, 2, sig::kStreamRun));
+TEST(SignalRng, SeedsDifferPerModuleChannelAndStream)
+{
+    const uint64_t s = sig::SeedFor(7, 1, 2, sig::kStreamRun);
+    EXPECT_EQ(s, sig::SeedFor(7, 1, 2, sig::kStreamRun));
+    EXPECT_NE(s, sig::SeedFor(7, 2, 1, sig::kStreamRun));
+    EXPECT_NE(s, sig::SeedFor(7, 1, 3, sig::kStreamRun));
+    EXPECT_NE(s, sig::SeedFor(7, 1, 2, sig::kStreamTrace));
+    EXPECT_NE(s, sig::SeedFor(8, 1, 2, sig::kStreamRun));
 }
 
-TEST(SignalDetector, DefaultsVaryByChannelWithinTheirRanges) {
-  double minTau = 1e9, maxTau = 0;
-  for (int ch = 0; ch < 16; ++ch) {
-    const sig::Detector d = sig::DefaultDetector(99, 3, ch);
-    EXPECT_GE(d.tauUs, 36.0);
-    EXPECT_LE(d.tauUs, 44.0);
-    EXPECT_LE(std::abs(d.dcOffsetMv), 10.0);
-    minTau = std::min(minTau, d.tauUs);
-    maxTau = std::max(maxTau, d.tauUs);
-  }
-  EXPECT_GT(maxTau - minTau, 1.0);
-  EXPECT_EQ(sig::DefaultDetector(99, 3, 5).tauUs, sig::DefaultDetector(99, 3, 5).tauUs);
-}
-
-TEST(SignalEvents, StreamHasPoissonStatisticsAndLineFractions) {
-  sig::ChannelSignal s = DefaultSignal();
-  sig::EventStream stream(5);
-  std::vector<sig::Event> ev;
-  stream.Advance(s, 20.0, ev);  // expect 60000 events
-  EXPECT_NEAR(double(ev.size()), 60000.0, 5 * std::sqrt(60000.0));
-  EXPECT_DOUBLE_EQ(stream.Now(), 20.0);
-  EXPECT_TRUE(std::is_sorted(ev.begin(), ev.end(), [](auto& a, auto& b) { return a.time < b.time; }));
-  // Gaps are exponential: their standard deviation equals their mean.
-  std::vector<double> gaps;
-  for (size_t i = 1; i < ev.size(); ++i) gaps.push_back(ev[i].time - ev[i - 1].time);
-  EXPECT_NEAR(StdDev(gaps) / Mean(gaps), 1.0, 0.02);
-  // Photo peaks: 30 % of the events, shared 2:1:1 by the three lines; the continuum ends at the
-  // Compton edge of the highest line.
-  std::array<int, 3> perLine{};
-  double maxCompton = 0;
-  for (const auto& e : ev) {
-    if (e.Photopeak()) {
-      ++perLine[e.line];
-      EXPECT_EQ(e.energyKeV, s.lines[e.line].energyKeV);
-    } else {
-      maxCompton = std::max(maxCompton, e.energyKeV);
+TEST(SignalDetector, DefaultsVaryByChannelWithinTheirRanges)
+{
+    double minTau = 1e9, maxTau = 0;
+    for (int ch = 0; ch < 16; ++ch) {
+        const sig::Detector d = sig::DefaultDetector(99, 3, ch);
+        EXPECT_GE(d.tauUs, 36.0);
+        EXPECT_LE(d.tauUs, 44.0);
+        EXPECT_LE(std::abs(d.dcOffsetMv), 10.0);
+        minTau = std::min(minTau, d.tauUs);
+        maxTau = std::max(maxTau, d.tauUs);
     }
-  }
-  const double peaks = perLine[0] + perLine[1] + perLine[2];
-  EXPECT_NEAR(peaks / double(ev.size()), 0.3, 0.01);
-  EXPECT_NEAR(perLine[0] / peaks, 0.5, 0.015);
-  EXPECT_NEAR(perLine[1] / peaks, 0.25, 0.015);
-  const double e = 1332.492, alpha = e / 510.999;
-  const double edge = e * 2 * alpha / (1 + 2 * alpha);
-  EXPECT_LE(maxCompton, edge);
-  EXPECT_GT(maxCompton, edge - 10);
+    EXPECT_GT(maxTau - minTau, 1.0);
+    EXPECT_EQ(sig::DefaultDetector(99, 3, 5).tauUs, sig::DefaultDetector(99, 3, 5).tauUs);
 }
 
-TEST(SignalEvents, CuttingTheTimeDifferentlyGivesTheSameEvents) {
-  sig::ChannelSignal s = DefaultSignal();
-  sig::EventStream whole(11), pieces(11);
-  std::vector<sig::Event> a, b;
-  whole.Advance(s, 1.0, a);
-  for (int i = 0; i < 1000; ++i) pieces.Advance(s, 0.001, b);
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a[i].time, b[i].time);
-    EXPECT_EQ(a[i].energyKeV, b[i].energyKeV);
-  }
+TEST(SignalEvents, StreamHasPoissonStatisticsAndLineFractions)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    sig::EventStream stream(5);
+    std::vector<sig::Event> ev;
+    stream.Advance(s, 20.0, ev); // expect 60000 events
+    EXPECT_NEAR(double(ev.size()), 60000.0, 5 * std::sqrt(60000.0));
+    EXPECT_DOUBLE_EQ(stream.Now(), 20.0);
+    EXPECT_TRUE(std::is_sorted(ev.begin(), ev.end(), [](auto& a, auto& b) { return a.time < b.time; }));
+    // Gaps are exponential: their standard deviation equals their mean.
+    std::vector<double> gaps;
+    for (size_t i = 1; i < ev.size(); ++i)
+        gaps.push_back(ev[i].time - ev[i - 1].time);
+    EXPECT_NEAR(StdDev(gaps) / Mean(gaps), 1.0, 0.02);
+    // Photo peaks: 30 % of the events, shared 2:1:1 by the three lines; the continuum ends at the
+    // Compton edge of the highest line.
+    std::array<int, 3> perLine {};
+    double maxCompton = 0;
+    for (const auto& e : ev) {
+        if (e.Photopeak()) {
+            ++perLine[e.line];
+            EXPECT_EQ(e.energyKeV, s.lines[e.line].energyKeV);
+        } else {
+            maxCompton = std::max(maxCompton, e.energyKeV);
+        }
+    }
+    const double peaks = perLine[0] + perLine[1] + perLine[2];
+    EXPECT_NEAR(peaks / double(ev.size()), 0.3, 0.01);
+    EXPECT_NEAR(perLine[0] / peaks, 0.5, 0.015);
+    EXPECT_NEAR(perLine[1] / peaks, 0.25, 0.015);
+    const double e = 1332.492, alpha = e / 510.999;
+    const double edge = e * 2 * alpha / (1 + 2 * alpha);
+    EXPECT_LE(maxCompton, edge);
+    EXPECT_GT(maxCompton, edge - 10);
 }
 
-TEST(SignalEvents, RateZeroGivesNothingAndARateChangeTakesEffect) {
-  sig::ChannelSignal s = DefaultSignal();
-  sig::EventStream stream(3);
-  std::vector<sig::Event> ev;
-  s.rate = 0;
-  stream.Advance(s, 5.0, ev);
-  EXPECT_TRUE(ev.empty());
-  s.rate = 10000;
-  stream.Advance(s, 1.0, ev);
-  EXPECT_NEAR(double(ev.size()), 10000.0, 500.0);
-  EXPECT_GE(ev.front().time, 5.0);
+TEST(SignalEvents, CuttingTheTimeDifferentlyGivesTheSameEvents)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    sig::EventStream whole(11), pieces(11);
+    std::vector<sig::Event> a, b;
+    whole.Advance(s, 1.0, a);
+    for (int i = 0; i < 1000; ++i)
+        pieces.Advance(s, 0.001, b);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].time, b[i].time);
+        EXPECT_EQ(a[i].energyKeV, b[i].energyKeV);
+    }
 }
 
-TEST(SignalTrace, RenderedPulseHasItsHeightDecayAndPolarity) {
-  sig::ChannelSignal s = QuietSignal();
-  s.riseUs = 0;
-  sig::Rng rng(1);
-  std::vector<sig::Event> ev{{-40e-6, 500.0, 0}, {100e-6, 1000.0, 0}};
-  std::vector<uint16_t> t(4096);
-  sig::RenderTrace(s, ev, 0.0, 0.1, rng, t);
-  const double a1 = 500 * s.adcPerKeV, a2 = 1000 * s.adcPerKeV;
-  // Sample 0: the earlier event's tail, one decay time old.
-  EXPECT_NEAR(t[0], s.baseline + a1 * std::exp(-1.0), 0.51);
-  // Sample 1000 (100 us): the second pulse at its full height on the first tail.
-  EXPECT_NEAR(t[1000], s.baseline + a1 * std::exp(-140.0 / 40) + a2, 0.51);
-  EXPECT_NEAR(t[1400], s.baseline + a1 * std::exp(-180.0 / 40) + a2 * std::exp(-1.0), 0.51);
-  EXPECT_NEAR(t[1000], s.baseline + sig::PulseSum(s, ev, 100e-6), 0.51);
-  // With the polarity turned the pulses fall from the baseline.
-  s.sign = -1;
-  sig::RenderTrace(s, ev, 0.0, 0.1, rng, t);
-  EXPECT_NEAR(t[1400], s.baseline - a1 * std::exp(-180.0 / 40) - a2 * std::exp(-1.0), 0.51);
+TEST(SignalEvents, RateZeroGivesNothingAndARateChangeTakesEffect)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    sig::EventStream stream(3);
+    std::vector<sig::Event> ev;
+    s.rate = 0;
+    stream.Advance(s, 5.0, ev);
+    EXPECT_TRUE(ev.empty());
+    s.rate = 10000;
+    stream.Advance(s, 1.0, ev);
+    EXPECT_NEAR(double(ev.size()), 10000.0, 500.0);
+    EXPECT_GE(ev.front().time, 5.0);
 }
 
-TEST(SignalTrace, RiseTimeShapesTheLeadingEdge) {
-  sig::ChannelSignal s = QuietSignal();
-  s.riseUs = 0.5;
-  s.baseline = 0;
-  sig::Rng rng(1);
-  std::vector<sig::Event> ev{{1e-6, 1000.0, 0}};
-  std::vector<uint16_t> t(400);
-  sig::RenderTrace(s, ev, 0.0, 0.01, rng, t);  // 10 ns a sample, the event at sample 100
-  const double top = *std::max_element(t.begin(), t.end());
-  auto firstAbove = [&](double f) {
-    return std::find_if(t.begin(), t.end(), [&](uint16_t v) { return v >= f * top; }) - t.begin();
-  };
-  EXPECT_NEAR(double(firstAbove(0.9) - firstAbove(0.1)), 50.0, 4.0);
-  EXPECT_EQ(t[99], 0);
+TEST(SignalTrace, RenderedPulseHasItsHeightDecayAndPolarity)
+{
+    sig::ChannelSignal s = QuietSignal();
+    s.riseUs = 0;
+    sig::Rng rng(1);
+    std::vector<sig::Event> ev {{-40e-6, 500.0, 0}, {100e-6, 1000.0, 0}};
+    std::vector<uint16_t> t(4096);
+    sig::RenderTrace(s, ev, 0.0, 0.1, rng, t);
+    const double a1 = 500 * s.adcPerKeV, a2 = 1000 * s.adcPerKeV;
+    // Sample 0: the earlier event's tail, one decay time old.
+    EXPECT_NEAR(t[0], s.baseline + a1 * std::exp(-1.0), 0.51);
+    // Sample 1000 (100 us): the second pulse at its full height on the first tail.
+    EXPECT_NEAR(t[1000], s.baseline + a1 * std::exp(-140.0 / 40) + a2, 0.51);
+    EXPECT_NEAR(t[1400], s.baseline + a1 * std::exp(-180.0 / 40) + a2 * std::exp(-1.0), 0.51);
+    EXPECT_NEAR(t[1000], s.baseline + sig::PulseSum(s, ev, 100e-6), 0.51);
+    // With the polarity turned the pulses fall from the baseline.
+    s.sign = -1;
+    sig::RenderTrace(s, ev, 0.0, 0.1, rng, t);
+    EXPECT_NEAR(t[1400], s.baseline - a1 * std::exp(-180.0 / 40) - a2 * std::exp(-1.0), 0.51);
 }
 
-class SignalTraceBits : public ::testing::TestWithParam<int> {};
+TEST(SignalTrace, RiseTimeShapesTheLeadingEdge)
+{
+    sig::ChannelSignal s = QuietSignal();
+    s.riseUs = 0.5;
+    s.baseline = 0;
+    sig::Rng rng(1);
+    std::vector<sig::Event> ev {{1e-6, 1000.0, 0}};
+    std::vector<uint16_t> t(400);
+    sig::RenderTrace(s, ev, 0.0, 0.01, rng, t); // 10 ns a sample, the event at sample 100
+    const double top = *std::max_element(t.begin(), t.end());
+    auto firstAbove = [&](double f) {
+        return std::find_if(t.begin(), t.end(), [&](uint16_t v) { return v >= f * top; }) - t.begin();
+    };
+    EXPECT_NEAR(double(firstAbove(0.9) - firstAbove(0.1)), 50.0, 4.0);
+    EXPECT_EQ(t[99], 0);
+}
 
-TEST_P(SignalTraceBits, CaptureStaysInRangeAndClips) {
-  sig::ChannelSignal s = DefaultSignal();
-  s.adcBits = GetParam();
-  const double range = s.Range();
-  s.adcPerKeV = range / 2000;  // the 1332 keV line at two thirds of the range
-  s.baseline = 0.1 * range;
-  s.noise = range / 8192;
-  sig::Rng rng(9);
-  std::vector<uint16_t> t(sig::kTraceLength);
-  sig::CaptureTrace(s, 0.5, rng, t);
-  EXPECT_LE(*std::max_element(t.begin(), t.end()), s.AdcMax());
-  EXPECT_GT(*std::max_element(t.begin(), t.end()), 0.5 * range);  // pulses are there
-  EXPECT_NEAR(sig::EstimateBaseline(t), s.baseline, 0.002 * range);
-  // A baseline beyond the top of the range holds the trace at the top; one below 0 at 0.
-  s.baseline = 1.2 * range;
-  sig::CaptureTrace(s, 0.5, rng, t);
-  EXPECT_TRUE(std::all_of(t.begin(), t.end(), [&](uint16_t v) { return v == s.AdcMax(); }));
-  s.baseline = -0.5 * range;
-  s.sign = -1;
-  sig::CaptureTrace(s, 0.5, rng, t);
-  EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](uint16_t v) { return v == 0; }));
+class SignalTraceBits : public ::testing::TestWithParam<int>
+{ };
+
+TEST_P(SignalTraceBits, CaptureStaysInRangeAndClips)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    s.adcBits = GetParam();
+    const double range = s.Range();
+    s.adcPerKeV = range / 2000; // the 1332 keV line at two thirds of the range
+    s.baseline = 0.1 * range;
+    s.noise = range / 8192;
+    sig::Rng rng(9);
+    std::vector<uint16_t> t(sig::kTraceLength);
+    sig::CaptureTrace(s, 0.5, rng, t);
+    EXPECT_LE(*std::max_element(t.begin(), t.end()), s.AdcMax());
+    EXPECT_GT(*std::max_element(t.begin(), t.end()), 0.5 * range); // pulses are there
+    EXPECT_NEAR(sig::EstimateBaseline(t), s.baseline, 0.002 * range);
+    // A baseline beyond the top of the range holds the trace at the top; one below 0 at 0.
+    s.baseline = 1.2 * range;
+    sig::CaptureTrace(s, 0.5, rng, t);
+    EXPECT_TRUE(std::all_of(t.begin(), t.end(), [&](uint16_t v) { return v == s.AdcMax(); }));
+    s.baseline = -0.5 * range;
+    s.sign = -1;
+    sig::CaptureTrace(s, 0.5, rng, t);
+    EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](uint16_t v) { return v == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, SignalTraceBits, ::testing::Values(12, 14, 16),
                          [](const auto& info) { return std::to_string(info.param) + "Bits"; });
 
-TEST(SignalTrace, CapturesDifferAndNoiseHasItsSigma) {
-  sig::ChannelSignal s = QuietSignal();
-  s.rate = 0;
-  s.noise = 3.0;
-  sig::Rng rng(4);
-  std::vector<uint16_t> a(sig::kTraceLength), b(sig::kTraceLength);
-  sig::CaptureTrace(s, 0.06, rng, a);
-  sig::CaptureTrace(s, 0.06, rng, b);
-  EXPECT_NE(a, b);
-  std::vector<double> v(a.begin(), a.end());
-  EXPECT_NEAR(Mean(v), s.baseline, 0.15);
-  EXPECT_NEAR(StdDev(v), 3.0, 0.1);
-  EXPECT_NEAR(sig::NoiseOfTrace(a), 3.0, 0.15);
+TEST(SignalTrace, CapturesDifferAndNoiseHasItsSigma)
+{
+    sig::ChannelSignal s = QuietSignal();
+    s.rate = 0;
+    s.noise = 3.0;
+    sig::Rng rng(4);
+    std::vector<uint16_t> a(sig::kTraceLength), b(sig::kTraceLength);
+    sig::CaptureTrace(s, 0.06, rng, a);
+    sig::CaptureTrace(s, 0.06, rng, b);
+    EXPECT_NE(a, b);
+    std::vector<double> v(a.begin(), a.end());
+    EXPECT_NEAR(Mean(v), s.baseline, 0.15);
+    EXPECT_NEAR(StdDev(v), 3.0, 0.1);
+    EXPECT_NEAR(sig::NoiseOfTrace(a), 3.0, 0.15);
 }
 
 // Small traces whose noise and baseline follow by hand. Runs of equal samples leave the
 // differences' median deviation 0, so the noise is taken as 0.5: the densest stretch is 2 steps
 // wide and the mean takes the samples within 1 step of its middle sample.
-TEST(SignalTrace, NoiseAndBaselineOfSmallTracesAreTheirMediansAndDensestStretch) {
-  struct Case {
-    const char* what;
-    std::vector<uint16_t> trace;
-    double noise, baseline;
-  };
-  const double mad = 1.4826 / std::sqrt(2.0);
-  const std::vector<Case> cases = {
-      {"constant", std::vector<uint16_t>(10, 100), 0.0, 100.0},
-      {"a stretch 2 steps up counts, so the lower group is the denser",
-       {20, 20, 20, 22, 22, 30, 30, 30, 30}, 0.0, 20.0},
-      {"equally dense stretches: the lower one", {20, 20, 20, 22, 30, 30, 30, 32}, 0.0, 20.0},
-      {"the stretch's middle sample is 42, the mean takes 41 to 43", {40, 41, 41, 41, 42, 42, 42, 42}, 0.0,
-       291.0 / 7.0},
-      // Wide noise: every sample is in the stretch and in the mean.
-      {"differences of +-3", {0, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0}, 6 * mad, 15.0 / 11.0},
-      {"differences of +-512", {0, 512, 0, 512, 0, 512, 0, 512, 0, 512, 0}, 1024 * mad, 2560.0 / 11.0},
-      {"differences of +-1000", {1000, 0, 1000, 0, 1000, 0, 1000, 0, 1000, 0, 1000}, 2000 * mad, 6000.0 / 11.0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(sig::NoiseOfTrace(c.trace), c.noise) << c.what;
-    EXPECT_DOUBLE_EQ(sig::EstimateBaseline(c.trace), c.baseline) << c.what;
-  }
+TEST(SignalTrace, NoiseAndBaselineOfSmallTracesAreTheirMediansAndDensestStretch)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint16_t> trace;
+        double noise, baseline;
+    };
+    const double mad = 1.4826 / std::sqrt(2.0);
+    const std::vector<Case> cases = {
+        {"constant", std::vector<uint16_t>(10, 100), 0.0, 100.0},
+        {"a stretch 2 steps up counts, so the lower group is the denser",
+         {20, 20, 20, 22, 22, 30, 30, 30, 30},
+         0.0,
+         20.0},
+        {"equally dense stretches: the lower one", {20, 20, 20, 22, 30, 30, 30, 32}, 0.0, 20.0},
+        {"the stretch's middle sample is 42, the mean takes 41 to 43",
+         {40, 41, 41, 41, 42, 42, 42, 42},
+         0.0,
+         291.0 / 7.0},
+        // Wide noise: every sample is in the stretch and in the mean.
+        {"differences of +-3", {0, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0}, 6 * mad, 15.0 / 11.0},
+        {"differences of +-512", {0, 512, 0, 512, 0, 512, 0, 512, 0, 512, 0}, 1024 * mad, 2560.0 / 11.0},
+        {"differences of +-1000", {1000, 0, 1000, 0, 1000, 0, 1000, 0, 1000, 0, 1000}, 2000 * mad, 6000.0 / 11.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(sig::NoiseOfTrace(c.trace), c.noise) << c.what;
+        EXPECT_DOUBLE_EQ(sig::EstimateBaseline(c.trace), c.baseline) << c.what;
+    }
 }
 
-TEST(SignalFilter, LongerFiltersResolveBetterAndShortFlatTopsLoseTheBallistics) {
-  sig::ChannelSignal s = DefaultSignal();
-  const double shortF = sig::ResolutionFwhmKeV(s, {0.1, 0.5}, 1332.5);
-  const double longF = sig::ResolutionFwhmKeV(s, {4.0, 0.5}, 1332.5);
-  EXPECT_GT(shortF, longF);
-  EXPECT_GT(longF, 1.0);   // charge statistics: about 1.5 keV at 1332 keV
-  EXPECT_LT(longF, 2.5);
-  EXPECT_GT(sig::ResolutionFwhmKeV(s, {4.0, 0.05}, 1332.5), longF + 1.0);
-  EXPECT_LT(sig::ResolutionFwhmKeV(s, {4.0, 0.5}, 122.0), longF);
-  // The measured energies scatter with that width.
-  sig::Rng rng(8);
-  std::vector<double> e(20000);
-  for (auto& x : e) x = sig::MeasuredEnergyKeV(s, {4.0, 0.5}, 1332.5, rng);
-  EXPECT_NEAR(Mean(e), 1332.5, 0.05);
-  EXPECT_NEAR(StdDev(e) * 2.3548, longF, 0.05 * longF);
-  EXPECT_DOUBLE_EQ(sig::PileUpWindowUs({4.0, 0.5}), 4.5);
-  EXPECT_DOUBLE_EQ(sig::DeadTimeUs({4.0, 0.5}), 8.5);
+TEST(SignalFilter, LongerFiltersResolveBetterAndShortFlatTopsLoseTheBallistics)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    const double shortF = sig::ResolutionFwhmKeV(s, {0.1, 0.5}, 1332.5);
+    const double longF = sig::ResolutionFwhmKeV(s, {4.0, 0.5}, 1332.5);
+    EXPECT_GT(shortF, longF);
+    EXPECT_GT(longF, 1.0); // charge statistics: about 1.5 keV at 1332 keV
+    EXPECT_LT(longF, 2.5);
+    EXPECT_GT(sig::ResolutionFwhmKeV(s, {4.0, 0.05}, 1332.5), longF + 1.0);
+    EXPECT_LT(sig::ResolutionFwhmKeV(s, {4.0, 0.5}, 122.0), longF);
+    // The measured energies scatter with that width.
+    sig::Rng rng(8);
+    std::vector<double> e(20000);
+    for (auto& x : e)
+        x = sig::MeasuredEnergyKeV(s, {4.0, 0.5}, 1332.5, rng);
+    EXPECT_NEAR(Mean(e), 1332.5, 0.05);
+    EXPECT_NEAR(StdDev(e) * 2.3548, longF, 0.05 * longF);
+    EXPECT_DOUBLE_EQ(sig::PileUpWindowUs({4.0, 0.5}), 4.5);
+    EXPECT_DOUBLE_EQ(sig::DeadTimeUs({4.0, 0.5}), 8.5);
 }
 
-TEST(SignalBaselines, ScatterAsNoiseAndFilterSayAtTheBaselineLevel) {
-  sig::ChannelSignal s = DefaultSignal();
-  sig::EnergyFilter f{4.0, 1.0};
-  sig::Rng rng(12);
-  std::vector<double> v(sig::kBaselineCount), t(sig::kBaselineCount);
-  sig::MeasureBaselines(s, f, s.tauUs, rng, v, t);
-  EXPECT_NEAR(Mean(v), s.baseline, 0.5);
-  // The samples' own noise alone: two sums of 400 samples, the tail removed with q = exp(-5/40).
-  sig::ChannelSignal white = s;
-  white.seriesNoise = white.parallelNoise = 0;
-  std::vector<double> w(sig::kBaselineCount);
-  sig::MeasureBaselines(white, f, s.tauUs, rng, w, t);
-  const double q = std::exp(-5.0 / 40.0);
-  const double expected = s.noise / std::sqrt(400.0) * std::sqrt(1 + q * q) / (1 - q);
-  EXPECT_NEAR(StdDev(w), expected, 0.1 * expected);
-  // With the preamplifier's noise, as the energy filter's model has it.
-  const double model = std::sqrt(sig::EnergyShaper(s, f, s.tauUs).BaselineVariance());
-  EXPECT_NEAR(StdDev(v), model, 0.1 * model);
-  EXPECT_GT(model, 2 * expected);
-  EXPECT_TRUE(std::is_sorted(t.begin(), t.end(), std::less_equal<double>()) &&
-              std::adjacent_find(t.begin(), t.end()) == t.end());
-  EXPECT_GE(t.front(), 0.0);
-  // Time stamps in milliseconds, one measurement a millisecond.
-  EXPECT_NEAR(t.back(), 3639.0, 5.0);
+TEST(SignalBaselines, ScatterAsNoiseAndFilterSayAtTheBaselineLevel)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    sig::EnergyFilter f {4.0, 1.0};
+    sig::Rng rng(12);
+    std::vector<double> v(sig::kBaselineCount), t(sig::kBaselineCount);
+    sig::MeasureBaselines(s, f, s.tauUs, rng, v, t);
+    EXPECT_NEAR(Mean(v), s.baseline, 0.5);
+    // The samples' own noise alone: two sums of 400 samples, the tail removed with q = exp(-5/40).
+    sig::ChannelSignal white = s;
+    white.seriesNoise = white.parallelNoise = 0;
+    std::vector<double> w(sig::kBaselineCount);
+    sig::MeasureBaselines(white, f, s.tauUs, rng, w, t);
+    const double q = std::exp(-5.0 / 40.0);
+    const double expected = s.noise / std::sqrt(400.0) * std::sqrt(1 + q * q) / (1 - q);
+    EXPECT_NEAR(StdDev(w), expected, 0.1 * expected);
+    // With the preamplifier's noise, as the energy filter's model has it.
+    const double model = std::sqrt(sig::EnergyShaper(s, f, s.tauUs).BaselineVariance());
+    EXPECT_NEAR(StdDev(v), model, 0.1 * model);
+    EXPECT_GT(model, 2 * expected);
+    EXPECT_TRUE(std::is_sorted(t.begin(), t.end(), std::less_equal<double>()) &&
+                std::adjacent_find(t.begin(), t.end()) == t.end());
+    EXPECT_GE(t.front(), 0.0);
+    // Time stamps in milliseconds, one measurement a millisecond.
+    EXPECT_NEAR(t.back(), 3639.0, 5.0);
 
-  // A decay-time setting that does not match the pulses leaves their tails in: wider scatter.
-  sig::MeasureBaselines(s, f, 2 * s.tauUs, rng, w, t);
-  EXPECT_GT(StdDev(w), 2 * StdDev(v));
-  // A shorter filter averages fewer samples: wider scatter.
-  sig::MeasureBaselines(s, {1.0, 1.0}, s.tauUs, rng, w, t);
-  EXPECT_GT(StdDev(w), 1.5 * StdDev(v));
+    // A decay-time setting that does not match the pulses leaves their tails in: wider scatter.
+    sig::MeasureBaselines(s, f, 2 * s.tauUs, rng, w, t);
+    EXPECT_GT(StdDev(w), 2 * StdDev(v));
+    // A shorter filter averages fewer samples: wider scatter.
+    sig::MeasureBaselines(s, {1.0, 1.0}, s.tauUs, rng, w, t);
+    EXPECT_GT(StdDev(w), 1.5 * StdDev(v));
 }
 
-TEST(SignalBaselines, HighRatesStillFinish) {
-  sig::ChannelSignal s = DefaultSignal();
-  s.rate = 1e6;
-  sig::Rng rng(1);
-  std::vector<double> v(sig::kBaselineCount), t(sig::kBaselineCount);
-  sig::MeasureBaselines(s, {4.0, 1.0}, s.tauUs, rng, v, t);
-  EXPECT_TRUE(std::all_of(v.begin(), v.end(), [&](double x) { return x >= 0 && x <= s.AdcMax(); }));
-  EXPECT_TRUE(std::adjacent_find(t.begin(), t.end(), std::greater_equal<double>()) == t.end());
+TEST(SignalBaselines, HighRatesStillFinish)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    s.rate = 1e6;
+    sig::Rng rng(1);
+    std::vector<double> v(sig::kBaselineCount), t(sig::kBaselineCount);
+    sig::MeasureBaselines(s, {4.0, 1.0}, s.tauUs, rng, v, t);
+    EXPECT_TRUE(std::all_of(v.begin(), v.end(), [&](double x) { return x >= 0 && x <= s.AdcMax(); }));
+    EXPECT_TRUE(std::adjacent_find(t.begin(), t.end(), std::greater_equal<double>()) == t.end());
 }
 
 // ---- decay-time finder ---------------------------------------------------------------------
 
-struct TauCase {
-  double tauUs;
-  double rate;
-  double noise;
-  int bits;
-  double clockMHz;
-  bool flipped;
+struct TauCase
+{
+    double tauUs;
+    double rate;
+    double noise;
+    int bits;
+    double clockMHz;
+    bool flipped;
 };
 
-void PrintTo(const TauCase& c, std::ostream* os) {
-  *os << "tau " << c.tauUs << " us, " << c.rate << "/s, noise " << c.noise << ", " << c.bits << " bits, "
-      << c.clockMHz << " MHz" << (c.flipped ? ", falling" : "");
+void PrintTo(const TauCase& c, std::ostream* os)
+{
+    *os << "tau " << c.tauUs << " us, " << c.rate << "/s, noise " << c.noise << ", " << c.bits << " bits, "
+        << c.clockMHz << " MHz" << (c.flipped ? ", falling" : "");
 }
 
-class SignalTauFinder : public ::testing::TestWithParam<TauCase> {};
+class SignalTauFinder : public ::testing::TestWithParam<TauCase>
+{ };
 
-TEST_P(SignalTauFinder, FindsTheSimulatedDecayTimeWithinTwoPercent) {
-  const TauCase c = GetParam();
-  sig::ChannelSignal s = DefaultSignal();
-  s.tauUs = c.tauUs;
-  s.rate = c.rate;
-  s.adcBits = c.bits;
-  s.adcPerKeV = s.Range() / 4000.0;
-  s.baseline = 0.1 * s.Range();
-  s.noise = c.noise * s.Range() / 16384.0;
-  s.sampleClockMHz = c.clockMHz;
-  if (c.flipped) {
-    s.sign = -1;
-    s.baseline = 0.9 * s.Range();
-  }
-  for (uint64_t seed : {1u, 2u, 3u}) {
-    sig::Rng rng(seed);
-    const double found = sig::FindDecayTime(s, rng);
-    EXPECT_NEAR(found, c.tauUs, 0.02 * c.tauUs) << "seed " << seed;
-  }
+TEST_P(SignalTauFinder, FindsTheSimulatedDecayTimeWithinTwoPercent)
+{
+    const TauCase c = GetParam();
+    sig::ChannelSignal s = DefaultSignal();
+    s.tauUs = c.tauUs;
+    s.rate = c.rate;
+    s.adcBits = c.bits;
+    s.adcPerKeV = s.Range() / 4000.0;
+    s.baseline = 0.1 * s.Range();
+    s.noise = c.noise * s.Range() / 16384.0;
+    s.sampleClockMHz = c.clockMHz;
+    if (c.flipped) {
+        s.sign = -1;
+        s.baseline = 0.9 * s.Range();
+    }
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        sig::Rng rng(seed);
+        const double found = sig::FindDecayTime(s, rng);
+        EXPECT_NEAR(found, c.tauUs, 0.02 * c.tauUs) << "seed " << seed;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SignalTauFinder,
-    ::testing::Values(TauCase{40, 3000, 2, 14, 100, false}, TauCase{5, 3000, 2, 14, 100, false},
-                      TauCase{1.5, 3000, 2, 12, 500, false}, TauCase{120, 3000, 2, 16, 250, false},
-                      TauCase{400, 3000, 2, 14, 100, false}, TauCase{40, 30000, 2, 14, 100, false},
-                      TauCase{40, 200, 2, 14, 100, false}, TauCase{40, 3000, 20, 14, 100, false},
-                      TauCase{25, 3000, 2, 14, 100, true}),
+INSTANTIATE_TEST_SUITE_P(Cases, SignalTauFinder,
+                         ::testing::Values(TauCase {40, 3000, 2, 14, 100, false}, TauCase {5, 3000, 2, 14, 100, false},
+                                           TauCase {1.5, 3000, 2, 12, 500, false},
+                                           TauCase {120, 3000, 2, 16, 250, false},
+                                           TauCase {400, 3000, 2, 14, 100, false},
+                                           TauCase {40, 30000, 2, 14, 100, false}, TauCase {40, 200, 2, 14, 100, false},
+                                           TauCase {40, 3000, 20, 14, 100, false},
+                                           TauCase {25, 3000, 2, 14, 100, true}),
                          qtest::PrintedName());
 
-TEST(SignalTauFinder, NoPulsesGiveMinusOne) {
-  sig::ChannelSignal s = DefaultSignal();
-  s.rate = 0;
-  sig::Rng rng(1);
-  EXPECT_EQ(sig::FindDecayTime(s, rng), -1.0);
-  s.rate = 3000;
-  s.adcPerKeV = 0;  // a detector without signal
-  EXPECT_EQ(sig::FindDecayTime(s, rng), -1.0);
+TEST(SignalTauFinder, NoPulsesGiveMinusOne)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    s.rate = 0;
+    sig::Rng rng(1);
+    EXPECT_EQ(sig::FindDecayTime(s, rng), -1.0);
+    s.rate = 3000;
+    s.adcPerKeV = 0; // a detector without signal
+    EXPECT_EQ(sig::FindDecayTime(s, rng), -1.0);
 }
 
-TEST(SignalTauFinder, DecaysShorterThanTheTriggerRiseGiveMinusOneLongerOnesAreFound) {
-  // A trigger filter of 0.2 us; pulses rising in 0.2 us. Decays faster than that look like spikes
-  // at coarse intervals, whose noisy tails once fitted hundreds of microseconds.
-  sig::ChannelSignal s = DefaultSignal();
-  for (double tau : {0.01, 0.05, 0.1, 0.15, 0.3, 1.0}) {
-    s.tauUs = tau;
-    for (uint64_t seed = 1; seed <= 5; ++seed) {
-      sig::Rng rng(seed);
-      const double found = sig::FindDecayTime(s, rng, 0.2);
-      if (tau < 0.2)
-        EXPECT_EQ(found, -1.0) << "tau " << tau << " seed " << seed;
-      else
-        EXPECT_NEAR(found, tau, 0.02 * tau) << "tau " << tau << " seed " << seed;
+TEST(SignalTauFinder, DecaysShorterThanTheTriggerRiseGiveMinusOneLongerOnesAreFound)
+{
+    // A trigger filter of 0.2 us; pulses rising in 0.2 us. Decays faster than that look like spikes
+    // at coarse intervals, whose noisy tails once fitted hundreds of microseconds.
+    sig::ChannelSignal s = DefaultSignal();
+    for (double tau : {0.01, 0.05, 0.1, 0.15, 0.3, 1.0}) {
+        s.tauUs = tau;
+        for (uint64_t seed = 1; seed <= 5; ++seed) {
+            sig::Rng rng(seed);
+            const double found = sig::FindDecayTime(s, rng, 0.2);
+            if (tau < 0.2)
+                EXPECT_EQ(found, -1.0) << "tau " << tau << " seed " << seed;
+            else
+                EXPECT_NEAR(found, tau, 0.02 * tau) << "tau " << tau << " seed " << seed;
+        }
     }
-  }
 }
 
-TEST(SignalTauFinder, ClippedPulsesAreLeftOut) {
-  sig::ChannelSignal s = DefaultSignal();
-  s.adcPerKeV = s.Range() / 700;  // the Co-60 lines run over the top of the range
-  sig::Rng rng(2);
-  EXPECT_NEAR(sig::FindDecayTime(s, rng), s.tauUs, 0.02 * s.tauUs);
+TEST(SignalTauFinder, ClippedPulsesAreLeftOut)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    s.adcPerKeV = s.Range() / 700; // the Co-60 lines run over the top of the range
+    sig::Rng rng(2);
+    EXPECT_NEAR(sig::FindDecayTime(s, rng), s.tauUs, 0.02 * s.tauUs);
 }
 
 // ---- FFT -----------------------------------------------------------------------------------
 
-TEST(SignalFFT, CosineGivesHalfItsAmplitudeAtItsTwoBins) {
-  constexpr size_t n = 8192;
-  std::vector<double> d(2 * n);
-  const double b = 1000, a = 300;
-  const int k = 37;
-  for (size_t i = 0; i < n; ++i) d[2 * i] = b + a * std::cos(2 * M_PI * double(k * i) / n);
-  sig::ComplexFFT(d.data(), n);
-  auto amp = [&](size_t j) { return std::hypot(d[2 * j], d[2 * j + 1]) / double(n); };
-  EXPECT_NEAR(amp(0), b, 1e-9);
-  EXPECT_NEAR(amp(k), a / 2, 1e-9);
-  EXPECT_NEAR(amp(n - k), a / 2, 1e-9);
-  double rest = 0;
-  for (size_t j = 1; j < n; ++j)
-    if (j != size_t(k) && j != n - k) rest = std::max(rest, amp(j));
-  EXPECT_LT(rest, 1e-9);
+TEST(SignalFFT, CosineGivesHalfItsAmplitudeAtItsTwoBins)
+{
+    constexpr size_t n = 8192;
+    std::vector<double> d(2 * n);
+    const double b = 1000, a = 300;
+    const int k = 37;
+    for (size_t i = 0; i < n; ++i)
+        d[2 * i] = b + a * std::cos(2 * M_PI * double(k * i) / n);
+    sig::ComplexFFT(d.data(), n);
+    auto amp = [&](size_t j) { return std::hypot(d[2 * j], d[2 * j + 1]) / double(n); };
+    EXPECT_NEAR(amp(0), b, 1e-9);
+    EXPECT_NEAR(amp(k), a / 2, 1e-9);
+    EXPECT_NEAR(amp(n - k), a / 2, 1e-9);
+    double rest = 0;
+    for (size_t j = 1; j < n; ++j)
+        if (j != size_t(k) && j != n - k)
+            rest = std::max(rest, amp(j));
+    EXPECT_LT(rest, 1e-9);
 }
 
-TEST(SignalFFT, MatchesTheDefinitionForOddLengthsAndUnalignedData) {
-  for (size_t n : {1u, 7u, 30u}) {
-    std::vector<double> buf(2 * n + 1), ref(2 * n);
-    double* d = buf.data() + 1;  // 8-byte aligned only
-    sig::Rng rng(n);
-    for (size_t i = 0; i < 2 * n; ++i) d[i] = ref[i] = rng.Normal();
-    sig::ComplexFFT(d, n);
-    sig::ComplexFFT(d, n);  // the cached plan, applied twice: x(-j) * n
-    for (size_t j = 0; j < n; ++j) {
-      const size_t m = (n - j) % n;
-      EXPECT_NEAR(d[2 * j], ref[2 * m] * double(n), 1e-9 * double(n));
-      EXPECT_NEAR(d[2 * j + 1], ref[2 * m + 1] * double(n), 1e-9 * double(n));
+TEST(SignalFFT, MatchesTheDefinitionForOddLengthsAndUnalignedData)
+{
+    for (size_t n : {1u, 7u, 30u}) {
+        std::vector<double> buf(2 * n + 1), ref(2 * n);
+        double* d = buf.data() + 1; // 8-byte aligned only
+        sig::Rng rng(n);
+        for (size_t i = 0; i < 2 * n; ++i)
+            d[i] = ref[i] = rng.Normal();
+        sig::ComplexFFT(d, n);
+        sig::ComplexFFT(d, n); // the cached plan, applied twice: x(-j) * n
+        for (size_t j = 0; j < n; ++j) {
+            const size_t m = (n - j) % n;
+            EXPECT_NEAR(d[2 * j], ref[2 * m] * double(n), 1e-9 * double(n));
+            EXPECT_NEAR(d[2 * j + 1], ref[2 * m + 1] * double(n), 1e-9 * double(n));
+        }
     }
-  }
 }

@@ -58,7 +58,10 @@ void InjectFault(const char* function, int module, int channel, const char* para
 
 void ClearFaults() { QLIB(QuiloSimClearFaults)(); }
 
-std::string FirmwareFile(const char* variant, const char* file) { return FirmwareFolder() + "/" + variant + "/" + file; }
+std::string FirmwareFile(const char* variant, const char* file)
+{
+    return FirmwareFolder() + "/" + variant + "/" + file;
+}
 
 void SetCrate(const std::vector<QuiloSimModule>& modules)
 {
@@ -67,10 +70,7 @@ void SetCrate(const std::vector<QuiloSimModule>& modules)
 
 } // namespace psim
 
-std::vector<QuiloSimModule> CrateTest::Crate() const
-{
-    return {{2, 15, 1602, 14, 100}, {3, 12, 1203, 12, 100}};
-}
+std::vector<QuiloSimModule> CrateTest::Crate() const { return {{2, 15, 1602, 14, 100}, {3, 12, 1203, 12, 100}}; }
 
 bool ProgramStateScope::Start()
 {

@@ -17,7 +17,8 @@
 #include <vector>
 
 namespace psim {
-struct Call {
+struct Call
+{
     std::string name;
     std::string args;
     int32_t status = 0;

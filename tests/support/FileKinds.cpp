@@ -26,11 +26,16 @@ std::size_t StatusBytes(const char* field)
 const char* KindName(FileKind kind)
 {
     switch (kind) {
-    case FileKind::Regular: return "Regular";
-    case FileKind::Folder: return "Folder";
-    case FileKind::NamedPipe: return "NamedPipe";
-    case FileKind::Empty: return "Empty";
-    case FileKind::Huge: return "Huge";
+    case FileKind::Regular:
+        return "Regular";
+    case FileKind::Folder:
+        return "Folder";
+    case FileKind::NamedPipe:
+        return "NamedPipe";
+    case FileKind::Empty:
+        return "Empty";
+    case FileKind::Huge:
+        return "Huge";
     }
     return "";
 }
@@ -38,8 +43,10 @@ const char* KindName(FileKind kind)
 bool MakeFileKind(const std::string& path, FileKind kind, const std::string& regularBytes)
 {
     switch (kind) {
-    case FileKind::Folder: return ::mkdir(path.c_str(), 0755) == 0;
-    case FileKind::NamedPipe: return ::mkfifo(path.c_str(), 0644) == 0;
+    case FileKind::Folder:
+        return ::mkdir(path.c_str(), 0755) == 0;
+    case FileKind::NamedPipe:
+        return ::mkfifo(path.c_str(), 0644) == 0;
     case FileKind::Regular:
     case FileKind::Empty:
     case FileKind::Huge: {

@@ -14,17 +14,14 @@ namespace qlib {
 // Address of an exported function.
 void* Sym(const char* name);
 
-template <class F>
-F Fn(const char* name) {
-  return reinterpret_cast<F>(Sym(name));
-}
+template <class F> F Fn(const char* name) { return reinterpret_cast<F>(Sym(name)); }
 
 // The simulated firmware set beside the library.
 std::string FirmwareFolder();
 // Number of journal entries of a function.
 int Calls(const char* function);
 
-}  // namespace qlib
+} // namespace qlib
 
 // Calls an export of the loaded library by its name: QLIB(Quilo16InitSystem)(1, slots, 0).
 #define QLIB(name) (::qlib::Fn<decltype(&::name)>(#name))

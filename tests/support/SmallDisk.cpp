@@ -55,8 +55,7 @@ void SmallDisk::Fill() const
         return;
     const std::vector<char> block(4096, 'f');
     for (std::size_t size = block.size(); size > 0; size /= 2) {
-        while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
-        }
+        while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) { }
     }
     ::close(fd);
 }

@@ -54,9 +54,7 @@ std::vector<std::string> ErrorBoxTexts()
 
 void InstallMessageBoxCapture()
 {
-    qc::SetMessageBoxPresenter([](const QString& title, const QString& text) {
-        Boxes().push_back({title, text});
-    });
+    qc::SetMessageBoxPresenter([](const QString& title, const QString& text) { Boxes().push_back({title, text}); });
     qc::SetQuestionPresenter([](const QString& title, const QString& text) {
         Questions().push_back({title, text});
         return Answer();

@@ -10,7 +10,8 @@
 
 namespace qtest {
 
-struct CapturedBox {
+struct CapturedBox
+{
     QString title;
     QString text;
 };

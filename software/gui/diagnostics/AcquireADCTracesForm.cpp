@@ -51,8 +51,8 @@ constexpr int TabHeight = 360;
 constexpr int Margin = 120;
 constexpr int ToolsWidth = 1800;
 // Every caption, box and button in 9.75 pt.
-constexpr qc::ControlFont Regular{.points = 9.75};
-constexpr qc::ControlFont Bold{.points = 9.75, .bold = true};
+constexpr qc::ControlFont Regular {.points = 9.75};
+constexpr qc::ControlFont Bold {.points = 9.75, .bold = true};
 
 // The picture of the save image: a small floppy disk.
 QPixmap SavePicture()
@@ -74,7 +74,7 @@ QPixmap SavePicture()
 QString ReadFailureText(int16_t m, int channel)
 {
     return QStringLiteral("Quilo16ReadSglChanADCTrace ") + QStringLiteral(" in module # ") + qc::StrNum(m) +
-           QStringLiteral("  channel # ") + qc::StrNum(channel) + ReturnedUnsuccessfullyCheckLog;
+        QStringLiteral("  channel # ") + qc::StrNum(channel) + ReturnedUnsuccessfullyCheckLog;
 }
 
 // One read of a channel into ADCTraceBuffer, converted into the trace; false after its message.
@@ -241,8 +241,7 @@ void AcquireADCTracesForm::ConnectHandlers()
     connect(GetADCTraces, &QPushButton::clicked, this, &AcquireADCTracesForm::GetADCTraces_Click);
     connect(AdjustOffsets, &QPushButton::clicked, this, &AcquireADCTracesForm::AdjustOffsets_Click);
     connect(FFTADCTracesButton, &QPushButton::clicked, this, &AcquireADCTracesForm::FFTADCTracesButton_Click);
-    connect(SaveADCTraceDataToFile, &qc::ImageButton::Click, this,
-            &AcquireADCTracesForm::SaveADCTraceDataToFile_Click);
+    connect(SaveADCTraceDataToFile, &qc::ImageButton::Click, this, &AcquireADCTracesForm::SaveADCTraceDataToFile_Click);
     connect(CloseADCForm, &QPushButton::clicked, this, &AcquireADCTracesForm::CloseADCForm_Click);
     for (int g = 0; g < 4; ++g)
         connect(SampleIntervalCombos[g], &qc::ComboBox::Click, this, [this, g] { SampleIntervalCombo_Click(g); });
@@ -483,7 +482,7 @@ void AcquireADCTracesForm::SaveADCTraceDataToFile_Click()
     QString why;
     if (!SaveWholeText(path, text, why))
         qc::ErrorBox(QStringLiteral("The ADC trace could not be saved to ") + QDir::toNativeSeparators(path) +
-                         QStringLiteral(": ") + why);
+                     QStringLiteral(": ") + why);
 }
 
 // ---- Close

@@ -84,8 +84,8 @@ public:
     qc::ImageButton* SaveADCTraceDataToFile = nullptr;
     SingleGraphTools* tools = nullptr;
     ChannelGraphs* channels = nullptr;
-    std::array<qc::ComboBox*, 4> SampleIntervalCombos{};
-    std::array<QLabel*, 4> SampleIntervalLabels{};
+    std::array<qc::ComboBox*, 4> SampleIntervalCombos {};
+    std::array<QLabel*, 4> SampleIntervalLabels {};
 
 private:
     void BuildControls();

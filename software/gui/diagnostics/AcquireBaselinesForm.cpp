@@ -32,9 +32,9 @@ const QString XCaption = QStringLiteral("Time (ms)");
 const QString YCaption = QStringLiteral("Baseline Amplitude");
 const QString CountsCaption = QStringLiteral("Counts");
 // Every caption, box and button in 8.25 pt, a label's caption narrowed to fit it.
-constexpr qc::ControlFont Regular{.points = 8.25};
-constexpr qc::ControlFont Bold{.points = 8.25, .bold = true};
-constexpr qc::ControlFont FittedLabel{.points = 8.25, .fitted = true};
+constexpr qc::ControlFont Regular {.points = 8.25};
+constexpr qc::ControlFont Bold {.points = 8.25, .bold = true};
+constexpr qc::ControlFont FittedLabel {.points = 8.25, .fitted = true};
 
 // A number of an edit as a module or channel number; one the library cannot take when it is none.
 int16_t WholeNumber(const qc::NumEdit* edit) { return qc::CInt(edit->Value()).value_or(int16_t(-1)); }
@@ -47,8 +47,7 @@ bool ReadChannel(BaselineArray& buffer, int16_t module, int16_t channel)
                                         channel) >= 0)
         return true;
     qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanBaselines ") + QStringLiteral(" in module # ") + qc::StrNum(module) +
-                     QStringLiteral("  channel # ") + qc::StrNum(channel) +
-                     ReturnedUnsuccessfullyCheckLog);
+                 QStringLiteral("  channel # ") + qc::StrNum(channel) + ReturnedUnsuccessfullyCheckLog);
     return false;
 }
 
@@ -77,8 +76,8 @@ AcquireBaselinesForm::AcquireBaselinesForm()
     BaselinesModNumLabel = qc::AddLabel(this, QStringLiteral("BaselinesModNumLabel"), QStringLiteral("Module Number"),
                                         480, 9360, LabelRight - 480, 375, FittedLabel);
     BaselinesModNumLabel->setFont(qc::FormFont(12, false));
-    const int needed =
-        static_cast<int>(qc::PixelsToTwips(BaselinesModNumLabel->fontMetrics().horizontalAdvance(BaselinesModNumLabel->text()) + 4));
+    const int needed = static_cast<int>(
+        qc::PixelsToTwips(BaselinesModNumLabel->fontMetrics().horizontalAdvance(BaselinesModNumLabel->text()) + 4));
     const int labelLeft = std::max(0, std::min(480, LabelRight - needed));
     qc::PlaceTwips(BaselinesModNumLabel, labelLeft, 9360, LabelRight - labelLeft, 375);
     BaselinesModNumEdit = qc::AddNumEdit(this, "BaselinesModNumEdit", MaxModules - 1, 2280, 9240, 735, 495, Regular);
@@ -205,7 +204,7 @@ void AcquireBaselinesForm::GetBaselines_Click()
     const int16_t module = WholeNumber(BaselinesModNumEdit);
     if (qd::Quilo16AcquireBaselines(module) < 0) {
         qc::ErrorBox(QStringLiteral("Quilo16AcquireBaselines ") + QStringLiteral(" in module # ") + qc::StrNum(module) +
-                         ReturnedUnsuccessfullyCheckLog);
+                     ReturnedUnsuccessfullyCheckLog);
         return;
     }
 
@@ -235,8 +234,8 @@ void AcquireBaselinesForm::GetBaselines_Click()
 
 // ---- Histogram and Close
 
-void AcquireBaselinesForm::ShowHistogram(const std::vector<double>& x, const std::vector<double>& counts,
-                                         double lower, double upper)
+void AcquireBaselinesForm::ShowHistogram(const std::vector<double>& x, const std::vector<double>& counts, double lower,
+                                         double upper)
 {
     histogramShown_ = true;
     histogramLower_ = lower;

@@ -21,8 +21,8 @@ struct AdcTraceBuffers
 {
     using Trace = CheckedArray<int32_t, ADCTraceLength>;
 
-    CheckedArray<int16_t, ADCTraceLength> ADCTraceBuffer{"ADCTraceBuffer"};
-    Trace SglChADCTrace{"SglChADCTrace"};
+    CheckedArray<int16_t, ADCTraceLength> ADCTraceBuffer {"ADCTraceBuffer"};
+    Trace SglChADCTrace {"SglChADCTrace"};
     double SglChXDT = 0;
     VbBool ADCTracesFormLoading;
 
@@ -34,11 +34,11 @@ struct AdcTraceBuffers
     void Reset();
 
 private:
-    std::array<Trace, ChannelsPerModule> channels_{
-        Trace{"ADCTraceCh0"},  Trace{"ADCTraceCh1"},  Trace{"ADCTraceCh2"},  Trace{"ADCTraceCh3"},
-        Trace{"ADCTraceCh4"},  Trace{"ADCTraceCh5"},  Trace{"ADCTraceCh6"},  Trace{"ADCTraceCh7"},
-        Trace{"ADCTraceCh8"},  Trace{"ADCTraceCh9"},  Trace{"ADCTraceCh10"}, Trace{"ADCTraceCh11"},
-        Trace{"ADCTraceCh12"}, Trace{"ADCTraceCh13"}, Trace{"ADCTraceCh14"}, Trace{"ADCTraceCh15"}};
+    std::array<Trace, ChannelsPerModule> channels_ {
+        Trace {"ADCTraceCh0"},  Trace {"ADCTraceCh1"},  Trace {"ADCTraceCh2"},  Trace {"ADCTraceCh3"},
+        Trace {"ADCTraceCh4"},  Trace {"ADCTraceCh5"},  Trace {"ADCTraceCh6"},  Trace {"ADCTraceCh7"},
+        Trace {"ADCTraceCh8"},  Trace {"ADCTraceCh9"},  Trace {"ADCTraceCh10"}, Trace {"ADCTraceCh11"},
+        Trace {"ADCTraceCh12"}, Trace {"ADCTraceCh13"}, Trace {"ADCTraceCh14"}, Trace {"ADCTraceCh15"}};
 };
 
 // The one set of buffers of the program.

@@ -6,17 +6,19 @@ namespace {
 std::array<BaselineArray, ChannelsPerModule> ChannelBuffers()
 {
     static const char* const names[ChannelsPerModule] = {
-        "BaselinesCh0",  "BaselinesCh1",  "BaselinesCh2",  "BaselinesCh3",  "BaselinesCh4",  "BaselinesCh5",
-        "BaselinesCh6",  "BaselinesCh7",  "BaselinesCh8",  "BaselinesCh9",  "BaselinesCh10", "BaselinesCh11",
+        "BaselinesCh0",  "BaselinesCh1",  "BaselinesCh2",  "BaselinesCh3", "BaselinesCh4",  "BaselinesCh5",
+        "BaselinesCh6",  "BaselinesCh7",  "BaselinesCh8",  "BaselinesCh9", "BaselinesCh10", "BaselinesCh11",
         "BaselinesCh12", "BaselinesCh13", "BaselinesCh14", "BaselinesCh15"};
-    return [&]<std::size_t... k>(std::index_sequence<k...>) {
-        return std::array<BaselineArray, ChannelsPerModule>{BaselineArray(names[k])...};
-    }(std::make_index_sequence<ChannelsPerModule>{});
+    return [&]<std::size_t... k>(std::index_sequence<k...>)
+    {
+        return std::array<BaselineArray, ChannelsPerModule> {BaselineArray(names[k])...};
+    }
+    (std::make_index_sequence<ChannelsPerModule> {});
 }
 
 } // namespace
 
-BaselineBuffers::BaselineBuffers() : BaselinesChs(ChannelBuffers()) {}
+BaselineBuffers::BaselineBuffers() : BaselinesChs(ChannelBuffers()) { }
 
 void BaselineBuffers::Reset()
 {

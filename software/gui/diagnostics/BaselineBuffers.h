@@ -26,9 +26,9 @@ struct BaselineBuffers
     // The buffer of channel k (0..15); std::out_of_range (after a report) for other channels.
     BaselineArray& BaselinesCh(int channel);
 
-    BaselineArray SglChBaselines{"SglChBaselines"};
+    BaselineArray SglChBaselines {"SglChBaselines"};
     std::array<BaselineArray, ChannelsPerModule> BaselinesChs; // BaselinesCh0 .. BaselinesCh15
-    BaselineArray BaselineTimeStamps{"BaselineTimeStamps"};
+    BaselineArray BaselineTimeStamps {"BaselineTimeStamps"};
 
     std::optional<double> MinBase;
     std::optional<double> MaxBase;

@@ -23,8 +23,8 @@ namespace {
 
 constexpr int DefaultIntervals = 1024;
 // Every caption, box and button in 8.25 pt, a label's caption narrowed to fit it.
-constexpr qc::ControlFont Regular{.points = 8.25};
-constexpr qc::ControlFont FittedLabel{.points = 8.25, .fitted = true};
+constexpr qc::ControlFont Regular {.points = 8.25};
+constexpr qc::ControlFont FittedLabel {.points = 8.25, .fitted = true};
 
 qc::TextBox* AddBox(QWidget* parent, const char* name, int top)
 {
@@ -38,7 +38,7 @@ qc::TextBox* AddBox(QWidget* parent, const char* name, int top)
 
 QString RoundTripText(double value)
 {
-    std::array<char, 32> text{};
+    std::array<char, 32> text {};
     const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
     return QString::fromLatin1(text.data(), static_cast<int>(result.ptr - text.data()));
 }

@@ -21,12 +21,12 @@
 
 namespace {
 
-const QStringList Series60 = {QStringLiteral("60 ns"),    QStringLiteral("120 ns"),  QStringLiteral("240 ns"),
-                              QStringLiteral("480 ns"),   QStringLiteral("960 ns"),  QStringLiteral("1.92 µs"),
-                              QStringLiteral("3.84 µs"),  QStringLiteral("7.68 µs"), QStringLiteral("15.36 µs")};
-const QStringList Series80 = {QStringLiteral("80 ns"),    QStringLiteral("160 ns"),  QStringLiteral("320 ns"),
-                              QStringLiteral("640 ns"),   QStringLiteral("1.28 µs"), QStringLiteral("2.56 µs"),
-                              QStringLiteral("5.12 µs"),  QStringLiteral("10.24 µs"), QStringLiteral("20.48 µs")};
+const QStringList Series60 = {QStringLiteral("60 ns"),   QStringLiteral("120 ns"),  QStringLiteral("240 ns"),
+                              QStringLiteral("480 ns"),  QStringLiteral("960 ns"),  QStringLiteral("1.92 µs"),
+                              QStringLiteral("3.84 µs"), QStringLiteral("7.68 µs"), QStringLiteral("15.36 µs")};
+const QStringList Series80 = {QStringLiteral("80 ns"),   QStringLiteral("160 ns"),   QStringLiteral("320 ns"),
+                              QStringLiteral("640 ns"),  QStringLiteral("1.28 µs"),  QStringLiteral("2.56 µs"),
+                              QStringLiteral("5.12 µs"), QStringLiteral("10.24 µs"), QStringLiteral("20.48 µs")};
 
 bool KnownModule(int16_t m) { return m >= 0 && m < MaxModules; }
 
@@ -97,14 +97,14 @@ void AcquireADCTracesForm::SampleIntervalCombo_Click(int group)
     for (int channel = 4 * group; channel < 4 * group + 4; ++channel) {
         if (qd::Quilo16WriteSglChanPar("XDT", v, m, static_cast<int16_t>(channel)) < 0) {
             qc::ErrorBox(QStringLiteral("Quilo16WriteSglChanPar failed to set XDT in module # ") + qc::StrNum(m) +
-                             QStringLiteral(" channel # ") + qc::StrNum(channel));
+                         QStringLiteral(" channel # ") + qc::StrNum(channel));
             return;
         }
     }
     double readBack = 0;
     if (qd::Quilo16ReadSglChanPar("XDT", &readBack, m, static_cast<int16_t>(4 * group)) < 0) {
         qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanPar failed to set XDT in module # ") + qc::StrNum(m) +
-                         QLatin1String(suffix[group]));
+                     QLatin1String(suffix[group]));
         return;
     }
     g.XDTValues[group] = readBack;

@@ -17,8 +17,8 @@ inline constexpr int DSPMemImageWords = 65536;
 
 struct DspMemoryImages
 {
-    CheckedArray<int32_t, DSPMemImageWords> DSPMemImage0{"DSPMemImage0"};
-    CheckedArray<int32_t, DSPMemImageWords> DSPMemImage1{"DSPMemImage1"};
+    CheckedArray<int32_t, DSPMemImageWords> DSPMemImage0 {"DSPMemImage0"};
+    CheckedArray<int32_t, DSPMemImageWords> DSPMemImage1 {"DSPMemImage1"};
 
     // Every word 0 (the state at program start; for tests).
     void Reset();

@@ -62,7 +62,10 @@ uint32_t LineAddress(const QString& line)
 
 QString LineName(const QString& line) { return line.size() > 12 ? line.mid(12) : QString(); }
 
-QString ElementLabel(int k) { return QLatin1Char('[') + QString::number(k).rightJustified(2, QLatin1Char('0')) + QLatin1Char(']'); }
+QString ElementLabel(int k)
+{
+    return QLatin1Char('[') + QString::number(k).rightJustified(2, QLatin1Char('0')) + QLatin1Char(']');
+}
 
 bool EndOfList(const std::vector<QString>& lines, size_t i) { return i >= lines.size() || lines[i].isEmpty(); }
 
@@ -78,8 +81,7 @@ std::vector<Variable> ListVariables(const std::vector<QString>& lines, size_t fi
 
 RowNames::RowNames(std::vector<Variable> variables, uint32_t base, uint32_t end)
     : variables_(std::move(variables)), base_(base), end_(end)
-{
-}
+{ }
 
 QString RowNames::Row(int row) const
 {
@@ -158,8 +160,8 @@ std::optional<RowNames> MemoryBlockNames(const std::vector<QString>& lines, int 
     const uint32_t end = block == 0 ? Block1 : Block1End;
     size_t first = 0;
     if (block != 0) {
-        while (first < lines.size()
-               && (lines[first].isEmpty() || LineAddress(lines[first]) < Block1 || LineAddress(lines[first]) >= Block1End))
+        while (first < lines.size() &&
+               (lines[first].isEmpty() || LineAddress(lines[first]) < Block1 || LineAddress(lines[first]) >= Block1End))
             ++first;
     }
     std::vector<Variable> variables = ListVariables(lines, first);

@@ -24,7 +24,7 @@ QString DspNameFileOf(const PerVariant<std::string>& files, int16_t module)
         if (const auto variant = VariantOfModuleKey(g.ModRev[module], g.ModADCMSPS[module], g.ModADCBits[module]))
             path = FileNameText(files[*variant]);
     if (g.OfflineAnalysisMode == 1) {
-        static constexpr std::array<HardwareVariant, NumHardwareVariants> order{
+        static constexpr std::array<HardwareVariant, NumHardwareVariants> order {
             RevF12b250m, RevBCD, RevF14b100m, RevF16b100m, RevF14b250m, RevF16b250m, RevF12b500m, RevF14b500m};
         for (HardwareVariant v : order) {
             const QString candidate = FileNameText(files[v]);
@@ -41,8 +41,8 @@ std::optional<std::vector<QString>> ReadDspNameFile(const PerVariant<std::string
     path = DspNameFileOf(files, module);
     std::optional<std::vector<QString>> lines = dspnames::FileExists(path) ? dspnames::ReadLines(path) : std::nullopt;
     if (!lines)
-        qc::ErrorBox(QStringLiteral("Quilo16 DSP ") + QLatin1String(kind) + QStringLiteral(" File ") + path
-                         + QStringLiteral(" doesn't exist. Please check boot file paths."));
+        qc::ErrorBox(QStringLiteral("Quilo16 DSP ") + QLatin1String(kind) + QStringLiteral(" File ") + path +
+                     QStringLiteral(" doesn't exist. Please check boot file paths."));
     return lines;
 }
 
@@ -66,8 +66,8 @@ int32_t ReadDspWords(CheckedArray<int32_t, 65536>& image, int first, int words, 
 
 QString BufferFailureText(const QString& who, int16_t module, int32_t status)
 {
-    return who + QStringLiteral(": Quilo16IMbufferIO for module # ") + qc::Digits(module)
-           + QStringLiteral(" failed, retval = ") + qc::Digits(status);
+    return who + QStringLiteral(": Quilo16IMbufferIO for module # ") + qc::Digits(module) +
+        QStringLiteral(" failed, retval = ") + qc::Digits(status);
 }
 
 int16_t ShownModuleNumber(const QAbstractSpinBox* edit, double value)

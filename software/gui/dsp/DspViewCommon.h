@@ -30,7 +30,7 @@ std::optional<std::vector<QString>> ReadDspNameFile(const PerVariant<std::string
 // no variant for module 0, so its rows get their names at the first Refresh that finds the file.
 struct DspNamesSource
 {
-    QString path;         // the file last tried
+    QString path; // the file last tried
     bool existed = false; // it could be read
     // True when module 0's name file now is another one, or the one tried has appeared since.
     bool RenameDue(const PerVariant<std::string>& files) const;

@@ -35,7 +35,7 @@ class showDSPMemBlock : public QWidget
 public:
     struct Block
     {
-        int number;            // 0 or 1
+        int number; // 0 or 1
         uint32_t firstAddress; // DSP address of row 1
         int words;
         uint32_t imageAddress; // DSP address of the image's element 0
@@ -57,11 +57,11 @@ public:
     void Close_Click();
 
     qc::ListGrid* DSPMemGrid = nullptr;
-    QLabel* ModNumLabel = nullptr;   // ShowDSPMemBlock<n>ModNumLabel
+    QLabel* ModNumLabel = nullptr; // ShowDSPMemBlock<n>ModNumLabel
     qc::NumEdit* ModNumEdit = nullptr; // showDSPMemBlock<n>ModNumEdit
     QPushButton* ConvertDataType = nullptr;
     QPushButton* RefreshButton = nullptr; // RefreshDSPMemBlock<n>
-    QPushButton* CloseButton = nullptr;   // CloseDSPMemBlock<n>
+    QPushButton* CloseButton = nullptr; // CloseDSPMemBlock<n>
 
 private:
     void BuildControls();

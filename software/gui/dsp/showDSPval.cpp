@@ -42,7 +42,7 @@ int ImageIndex(uint32_t address) { return static_cast<int>(address) - ImageBase;
 
 } // namespace
 
-const std::array<showDSPval::Area, 3> showDSPval::Areas{{
+const std::array<showDSPval::Area, 3> showDSPval::Areas {{
     {0x4A000, 64, 0, {600, 1705, 1310}},
     {0x4A040, 768, 64, {600, 1645, 1310}},
     {0x4A340, 448, 832, {600, 1400, 1400}},
@@ -59,8 +59,8 @@ showDSPval::~showDSPval() { DisconnectFormControls(this); }
 
 void showDSPval::BuildControls()
 {
-    constexpr qc::ControlFont bold{.points = 8.25, .bold = true};
-    constexpr qc::ControlFont regular{.points = 8.25};
+    constexpr qc::ControlFont bold {.points = 8.25, .bold = true};
+    constexpr qc::ControlFont regular {.points = 8.25};
     setFont(qc::FormFont(8.25));
     ModuleParameters = qc::AddLabel(this, "ModuleParameters", QStringLiteral("Module Parameters"), 1100, 120, 1935, 255,
                                     bold, Qt::AlignCenter);
@@ -70,7 +70,7 @@ void showDSPval::BuildControls()
 
     const int gridPlaces[3][2] = {{200, 3950}, {4230, 3900}, {8200, 3735}};
     const char* gridNames[3] = {"MSFlexGrid1", "MSFlexGrid2", "MSFlexGrid3"};
-    std::array<qc::FlexGrid*, 3> grids{};
+    std::array<qc::FlexGrid*, 3> grids {};
     for (int i = 0; i < 3; ++i) {
         grids[static_cast<size_t>(i)] = new qc::FlexGrid(this);
         qc::FlexGrid* grid = grids[static_cast<size_t>(i)];
@@ -102,9 +102,9 @@ void showDSPval::BuildControls()
     for (QPushButton* b : {ConvertDataType, RefreshDSPVal, ApplyDSPParameters, CloseShowDSPVal})
         b->setAutoDefault(false);
 
-    const std::vector<QWidget*> tabOrder{MSFlexGrid1,        MSFlexGrid2,     MSFlexGrid3, RefreshDSPVal,
-                                         CloseShowDSPVal,    txtEdit1,        txtEdit2,    ApplyDSPParameters,
-                                         ConvertDataType,    ShowDSPValModNumEdit};
+    const std::vector<QWidget*> tabOrder {
+        MSFlexGrid1, MSFlexGrid2, MSFlexGrid3,        RefreshDSPVal,   CloseShowDSPVal,
+        txtEdit1,    txtEdit2,    ApplyDSPParameters, ConvertDataType, ShowDSPValModNumEdit};
     for (size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -133,7 +133,7 @@ qc::GridCellEditor* showDSPval::BuildEditor(qc::FlexGrid* grid, bool* busy, bool
 
 qc::FlexGrid* showDSPval::GridOf(int area) const
 {
-    const std::array<qc::FlexGrid*, 3> grids{MSFlexGrid1, MSFlexGrid2, MSFlexGrid3};
+    const std::array<qc::FlexGrid*, 3> grids {MSFlexGrid1, MSFlexGrid2, MSFlexGrid3};
     return grids.at(static_cast<size_t>(area));
 }
 
@@ -194,8 +194,9 @@ void showDSPval::FitColumns(int area)
     }
     // The value column gives up the room it can spare, down to its widest text (past that the
     // grid scrolls sideways rather than cut a word).
-    const int room = static_cast<int>(qc::PixelsToTwips(
-        grid->width() - 2 * grid->frameWidth() - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid)));
+    const int room =
+        static_cast<int>(qc::PixelsToTwips(grid->width() - 2 * grid->frameWidth() -
+                                           grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid)));
     grid->SetColWidth(2, std::max(values, std::min(a.widths[2], room - a.widths[0] - names)));
 }
 
@@ -328,9 +329,9 @@ void showDSPval::ApplyDSPParameters_Click()
         for (int r = 1; r <= a.words; ++r) {
             const std::optional<int32_t> word = DspTextWord(grid->TextMatrix(r, 2), hex);
             if (!word) {
-                qc::ErrorBox(QStringLiteral("ApplyDSPParameters: the value \"") + grid->TextMatrix(r, 2)
-                             + QStringLiteral("\" of Index ") + qc::Digits(a.indexBase + r - 1)
-                             + QStringLiteral(" is not a decimal number from 0 to 4294967295. Nothing was applied"));
+                qc::ErrorBox(QStringLiteral("ApplyDSPParameters: the value \"") + grid->TextMatrix(r, 2) +
+                             QStringLiteral("\" of Index ") + qc::Digits(a.indexBase + r - 1) +
+                             QStringLiteral(" is not a decimal number from 0 to 4294967295. Nothing was applied"));
                 return;
             }
             words.push_back(*word);
@@ -358,22 +359,23 @@ void showDSPval::ApplyDSPParameters_Click()
     std::optional<ReadBackSnapshot> formCaches;
     if (formModule && *formModule != static_cast<double>(m))
         formCaches.emplace(qc::CInt(*formModule).value_or(0));
-    const struct RestoreFormCaches {
+    const struct RestoreFormCaches
+    {
         const std::optional<ReadBackSnapshot>& caches;
         ~RestoreFormCaches()
         {
             if (caches)
                 caches->Restore();
         }
-    } restore{formCaches};
+    } restore {formCaches};
 
     if (qd::Quilo16ControlTaskRun(m, 0, 10000) < 0)
         qc::ErrorBox(QStringLiteral("SetDACs started unsuccessfully"));
     if (qd::Quilo16ControlTaskRun(m, 5, 10000) < 0)
         qc::ErrorBox(QStringLiteral("ProgramVatch started unsuccessfully"));
     if (RetrieveModParFromModule(m) < 0) {
-        qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m)
-                     + QStringLiteral(") returned unsuccessfully. Please check the log file"));
+        qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m) +
+                     QStringLiteral(") returned unsuccessfully. Please check the log file"));
         return;
     }
     if (RetrieveChanParFromModule(m) < 0) {
@@ -413,4 +415,3 @@ void showDSPval::ShowMSFlexGrid1Editor(int16_t& keyAscii) { txtEdit1->Show(keyAs
 void showDSPval::ShowMSFlexGrid2Editor(int16_t& keyAscii) { txtEdit2->Show(keyAscii); }
 
 void showDSPval::Form_Click() { CommitCellEdits(); }
-

@@ -113,7 +113,7 @@ private:
     void ShowAreaValues(int area);
     void ShowCaption();
 
-    std::array<bool, 3> laidOut_{};
+    std::array<bool, 3> laidOut_ {};
     DspNamesSource namesSource_;
     bool refreshed_ = false;
 };

@@ -227,8 +227,7 @@ void SetUpToolLists(const ToolControls& tools)
 
 SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, QRect columnTwips, Options options)
     : SingleGraphTools(page, graph_, ColumnPlacement(columnTwips, options.yScaling))
-{
-}
+{ }
 
 SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, const Placement& place)
     : QObject(page), graph(graph_)
@@ -307,7 +306,8 @@ std::array<ChannelGraphs::GroupPlacement, 4> QuarterPlacement(QRect area)
         x += AutoscaleWidth + GapTwips;
         p.select = QRect(x, top, SelectWidth, ButtonHeightTwips);
         const int graphTop = top + ButtonHeightTwips + GapTwips;
-        p.graph = QRect(left + GapTwips, graphTop, quarterWidth - 2 * GapTwips, top + quarterHeight - graphTop - GapTwips);
+        p.graph =
+            QRect(left + GapTwips, graphTop, quarterWidth - 2 * GapTwips, top + quarterHeight - graphTop - GapTwips);
     }
     return place;
 }
@@ -316,11 +316,9 @@ std::array<ChannelGraphs::GroupPlacement, 4> QuarterPlacement(QRect area)
 
 ChannelGraphs::ChannelGraphs(QWidget* page, QRect areaTwips, Options options)
     : ChannelGraphs(page, QuarterPlacement(areaTwips), std::move(options))
-{
-}
+{ }
 
-ChannelGraphs::ChannelGraphs(QWidget* page, const std::array<GroupPlacement, 4>& place, Options options)
-    : QObject(page)
+ChannelGraphs::ChannelGraphs(QWidget* page, const std::array<GroupPlacement, 4>& place, Options options) : QObject(page)
 {
     constexpr int BoxHeight = 285;
     for (int g = 0; g < 4; ++g) {

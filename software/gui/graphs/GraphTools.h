@@ -196,8 +196,8 @@ public:
     void AutoScale_Click(int group);
     void SelectOrDeselect_Click(int group);
 
-    std::array<qc::Graph*, 4> graphs{};
-    std::array<qc::CheckBox*, 16> boxes{};
-    std::array<QPushButton*, 4> autoScaleButtons{};
-    std::array<QPushButton*, 4> selectButtons{}; // null when the view has none
+    std::array<qc::Graph*, 4> graphs {};
+    std::array<qc::CheckBox*, 16> boxes {};
+    std::array<QPushButton*, 4> autoScaleButtons {};
+    std::array<QPushButton*, 4> selectButtons {}; // null when the view has none
 };

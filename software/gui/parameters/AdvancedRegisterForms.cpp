@@ -24,7 +24,8 @@ constexpr int BoxWidthTwips = 9120;
 constexpr int BoxHeightTwips = 495;
 constexpr int FirstBoxTopTwips = 420;
 
-struct Layout {
+struct Layout
+{
     const char* formName;
     const char* caption;
     const char* frameName;
@@ -35,10 +36,18 @@ struct Layout {
 
 const Layout& LayoutOf(AdvancedRegisterBitsForm::Word word)
 {
-    static const Layout mod{"AdvancedModCSRBBitsForm", "Advanced ModCSRB Bits Setup", "EditModCSRBAdvancedFrame",
-                            "Module Control Register B (Advanced)", 5745, 840};
-    static const Layout chan{"AdvancedChanCSRABitsForm", "Advanced ChanCSRA Bits Setup", "EditChanCSRAFrame",
-                             "Channel Control Register A (Advanced)", 7485, 540};
+    static const Layout mod {"AdvancedModCSRBBitsForm",
+                             "Advanced ModCSRB Bits Setup",
+                             "EditModCSRBAdvancedFrame",
+                             "Module Control Register B (Advanced)",
+                             5745,
+                             840};
+    static const Layout chan {"AdvancedChanCSRABitsForm",
+                              "Advanced ChanCSRA Bits Setup",
+                              "EditChanCSRAFrame",
+                              "Channel Control Register A (Advanced)",
+                              7485,
+                              540};
     return word == AdvancedRegisterBitsForm::Word::ModCSRB ? mod : chan;
 }
 

@@ -15,19 +15,20 @@ namespace qc {
 class CheckBox;
 }
 
-struct RegisterBit {
+struct RegisterBit
+{
     int bit;
-    const char* box;      // objectName of the check box
+    const char* box; // objectName of the check box
     const char* caption;
     const char* noteName; // note label beside the box, or null
     const char* note;
 };
 
 // On the "Control Registers" tab of the parameter form.
-const std::vector<RegisterBit>& ModCSRBTabBits();  // 0, 4, 6, 10, 11
+const std::vector<RegisterBit>& ModCSRBTabBits(); // 0, 4, 6, 10, 11
 const std::vector<RegisterBit>& ChanCSRATabBits(); // 2, 7, 8, 9, 10, 11, 12, 13, 15, 16
 // On the advanced register forms AdvancedModCSRBBitsForm and AdvancedChanCSRABitsForm.
-const std::vector<RegisterBit>& ModCSRBAdvancedBits();  // 7, 8, 12, 13
+const std::vector<RegisterBit>& ModCSRBAdvancedBits(); // 7, 8, 12, 13
 const std::vector<RegisterBit>& ChanCSRAAdvancedBits(); // 0, 1, 3, 4, 6, 17, 18, 19, 20, 21
 
 // Shows a word on the boxes of a set found below root by name: each box is checked when

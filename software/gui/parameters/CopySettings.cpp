@@ -54,9 +54,9 @@ constexpr int ChannelColTwips = 500;
 constexpr int HeaderRowTwips = 550;
 constexpr int ModuleRowTwips = 400;
 // The captions, boxes and buttons in 9.75 pt, a label's caption narrowed to fit it; the frames in 12 pt.
-constexpr qc::ControlFont Regular{.points = 9.75};
-constexpr qc::ControlFont FittedLabel{.points = 9.75, .fitted = true};
-constexpr qc::ControlFont FrameFont{.points = 12};
+constexpr qc::ControlFont Regular {.points = 9.75};
+constexpr qc::ControlFont FittedLabel {.points = 9.75, .fitted = true};
+constexpr qc::ControlFont FrameFont {.points = 12};
 
 // The module count the form works with: NumModules within 0..24.
 int ShownModuleCount() { return std::clamp<int>(G().NumModules, 0, MaxModules); }
@@ -69,8 +69,8 @@ void ChangeItemBit(int bit, bool set)
 {
     int16_t& mask = G().CopyItemMask;
     const auto value = static_cast<uint32_t>(static_cast<uint16_t>(mask));
-    const uint32_t result = set ? qd::APP32_SetBit(static_cast<uint16_t>(bit), value)
-                                : qd::APP32_ClrBit(static_cast<uint16_t>(bit), value);
+    const uint32_t result =
+        set ? qd::APP32_SetBit(static_cast<uint16_t>(bit), value) : qd::APP32_ClrBit(static_cast<uint16_t>(bit), value);
     mask = static_cast<int16_t>(static_cast<uint16_t>(result & 0xFFFFu));
 }
 
@@ -305,7 +305,7 @@ void CopySettings::CopyAndReadBack()
 
     // Only the marks of the modules of the system reach the library.
     const int modules = ShownModuleCount();
-    std::array<int16_t, MaxModules * ChannelsPerModule> destinations{};
+    std::array<int16_t, MaxModules * ChannelsPerModule> destinations {};
     std::copy_n(g.CopyDestinationMask.data(), modules * ChannelsPerModule, destinations.begin());
 
     const int32_t status =
@@ -318,7 +318,7 @@ void CopySettings::CopyAndReadBack()
     for (int d = 0; d < modules; ++d) {
         if (RetrieveModParFromModule(static_cast<int16_t>(d)) < 0) {
             qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(d) +
-                             QStringLiteral(") returned unsuccessfully. Please check the log file"));
+                         QStringLiteral(") returned unsuccessfully. Please check the log file"));
             return;
         }
     }

@@ -64,7 +64,7 @@ public:
     qc::NumEdit* CS_SourceModuleEdit = nullptr;
     qc::NumEdit* CS_SourceChannelEdit = nullptr;
     QGroupBox* CS_CopyItemsFrame = nullptr;
-    std::array<qc::CheckBox*, 12> ItemChecks{};
+    std::array<qc::CheckBox*, 12> ItemChecks {};
     QPushButton* SelectAllCommand = nullptr;
     QPushButton* ClearAllCommand = nullptr;
     QGroupBox* CS_DestinationFrame = nullptr;

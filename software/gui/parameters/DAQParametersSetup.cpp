@@ -38,9 +38,18 @@ constexpr int FormHeightTwips = 10965;
 constexpr int TabsPerRow = 4;
 
 const char* const TabCaptions[] = {
-    "Filter",       "Analog Signal Conditioning", "Histogram Control", "Decay Time",
-    "Pulse Shape Analysis", "Baseline Control",   "Control Registers", "CFD Trigger",
-    "Trigger Stretch Lengths", "FIFO Delays",     "Multiplicity",      "QDC",
+    "Filter",
+    "Analog Signal Conditioning",
+    "Histogram Control",
+    "Decay Time",
+    "Pulse Shape Analysis",
+    "Baseline Control",
+    "Control Registers",
+    "CFD Trigger",
+    "Trigger Stretch Lengths",
+    "FIFO Delays",
+    "Multiplicity",
+    "QDC",
 };
 
 // A command button whose caption wraps onto several lines, as the runtime's buttons do.
@@ -87,18 +96,26 @@ qc::MultiLineTextBox* AddLegend(QWidget* parent, const char* name, const QString
 using W = DAQParametersSetup;
 
 // The form's members of each grid and editor, in the table's order.
-struct GridMembers {
+struct GridMembers
+{
     qc::FlexGrid* W::*grid;
     qc::GridCellEditor* W::*editor;
 };
 const GridMembers Members[ParameterGridCount] = {
-    {&W::EnergyFilterGrid, &W::txtEditEF},         {&W::TriggerFilterGrid, &W::txtEditTF},
-    {&W::AnalogGrid, &W::txtEditASC},              {&W::HistogramGrid, &W::txtEditHC},
-    {&W::DecayTimeGrid, &W::txtEditTau},           {&W::PSAGrid, &W::txtEditPSA},
-    {&W::BaselineGrid, &W::txtEditBaseline},       {&W::CFDTriggerGrid, &W::txtEditCFDTrigger},
-    {&W::TriggerLengthsGrid, &W::txtEditTrigLen},  {&W::FIFODelaysGrid, &W::txtEditFIFODelays},
-    {&W::MultiplicityGrid, &W::txtEditMultiplicity}, {&W::TrigConfigGrid, &W::txtEditTrigConfig},
-    {&W::FTNNEnaGrid, &W::txtEditFTNNEna},         {&W::QDCGrid, &W::txtEditQDC},
+    {&W::EnergyFilterGrid, &W::txtEditEF},
+    {&W::TriggerFilterGrid, &W::txtEditTF},
+    {&W::AnalogGrid, &W::txtEditASC},
+    {&W::HistogramGrid, &W::txtEditHC},
+    {&W::DecayTimeGrid, &W::txtEditTau},
+    {&W::PSAGrid, &W::txtEditPSA},
+    {&W::BaselineGrid, &W::txtEditBaseline},
+    {&W::CFDTriggerGrid, &W::txtEditCFDTrigger},
+    {&W::TriggerLengthsGrid, &W::txtEditTrigLen},
+    {&W::FIFODelaysGrid, &W::txtEditFIFODelays},
+    {&W::MultiplicityGrid, &W::txtEditMultiplicity},
+    {&W::TrigConfigGrid, &W::txtEditTrigConfig},
+    {&W::FTNNEnaGrid, &W::txtEditFTNNEna},
+    {&W::QDCGrid, &W::txtEditQDC},
 };
 
 } // namespace
@@ -141,7 +158,7 @@ DAQParametersSetup::~DAQParametersSetup()
 
 void DAQParametersSetup::BuildFilterTab(QWidget* page)
 {
-    constexpr qc::ControlFont bold{.points = 8.25, .bold = true};
+    constexpr qc::ControlFont bold {.points = 8.25, .bold = true};
     EnergyFilterLabel =
         qc::AddLabel(page, "EnergyFilterLabel", QStringLiteral("Energy Filter"), 1200, 1260, 1935, 255, bold);
     TriggerFilterLabel =
@@ -161,10 +178,11 @@ void DAQParametersSetup::BuildFilterTab(QWidget* page)
 void DAQParametersSetup::BuildDecayTimeTab(QWidget* page)
 {
     FindTauFrame = qc::AddFrame(page, "FindTauFrame", QStringLiteral("Auto Tau_Finder"), 3960, 1140, 5175, 6855);
-    AutoFindTau = AddWrappingButton(FindTauFrame, "AutoFindTau", QStringLiteral("Find Decay Times (Tau) for All 16 Channels"),
-                            2760, 2160, 2175, 855);
-    AcceptTauValue =
-        AddWrappingButton(FindTauFrame, "AcceptTauValue", QStringLiteral("Accept Found Decay Times"), 2760, 3360, 2175, 855);
+    AutoFindTau =
+        AddWrappingButton(FindTauFrame, "AutoFindTau", QStringLiteral("Find Decay Times (Tau) for All 16 Channels"),
+                          2760, 2160, 2175, 855);
+    AcceptTauValue = AddWrappingButton(FindTauFrame, "AcceptTauValue", QStringLiteral("Accept Found Decay Times"), 2760,
+                                       3360, 2175, 855);
     AutoTauFinderText = qc::AddLabel(FindTauFrame, "AutoTauFinderText",
                                      QStringLiteral("Empty rows mean Auto \nTau_Finder did not find decay \ntime for "
                                                     "such channels \nsuccessfully"),
@@ -173,8 +191,8 @@ void DAQParametersSetup::BuildDecayTimeTab(QWidget* page)
 
 void DAQParametersSetup::BuildControlRegistersTab(QWidget* page)
 {
-    constexpr qc::ControlFont frameFont{.points = 12, .bold = true};
-    constexpr qc::ControlFont regular{.points = 8.25};
+    constexpr qc::ControlFont frameFont {.points = 12, .bold = true};
+    constexpr qc::ControlFont regular {.points = 8.25};
     const QFont boxFont = qc::FormFont(8.25, false);
 
     EditModCSRBFrame = qc::AddFrame(page, "EditModCSRBFrame", QStringLiteral("Module Control Register B"), 360, 1100,
@@ -237,7 +255,8 @@ void DAQParametersSetup::BuildLegends()
               << QStringLiteral("n -> averaging every 2^n baselines") << QString() << QStringLiteral("n <= 16");
     Text1 = AddLegend(SSTab1->Page(5), "Text1", averaging, 6000, 2400, 3255, 3255);
 
-    QStringList cfd = {QStringLiteral("Valid CFD Scale values and "), QStringLiteral("corresponding CFD scaling factors:")};
+    QStringList cfd = {QStringLiteral("Valid CFD Scale values and "),
+                       QStringLiteral("corresponding CFD scaling factors:")};
     const char* const factors[] = {"1.0", "0.875", "0.75", "0.625", "0.5", "0.375", "0.25", "0.125"};
     for (int n = 0; n < 8; ++n)
         cfd << QStringLiteral("%1    ->    w = %2").arg(n).arg(QString::fromLatin1(factors[n]));
@@ -311,7 +330,8 @@ void DAQParametersSetup::Form_Click() { CommitAllCellEdits(); }
 
 void DAQParametersSetup::CloseDAQParSetupCommand_Click()
 {
-    if (IsFormLoaded(QStringLiteral("AdvancedModCSRBBitsForm")) || IsFormLoaded(QStringLiteral("AdvancedChanCSRABitsForm"))) {
+    if (IsFormLoaded(QStringLiteral("AdvancedModCSRBBitsForm")) ||
+        IsFormLoaded(QStringLiteral("AdvancedChanCSRABitsForm"))) {
         qc::MsgBox(QStringLiteral("Please close the Advanced ChanCSRA Bits Setup form and the Advanced ModCSRB Bits "
                                   "Setup form first"),
                    QStringLiteral("Info"));
@@ -335,8 +355,8 @@ void DAQParametersSetup::Register()
     ViewServices& views = Views();
     views.UpdateChanParCtrlsOnDAQForm = &::UpdateChanParCtrlsOnDAQForm;
     views.UpdateModParCtrlsOnDAQForm = &::UpdateModParCtrlsOnDAQForm;
-    views.parameterFormModule =
-        ModuleSelectorOf<DAQParametersSetup, &DAQParametersSetup::OpenForm, &DAQParametersSetup::DAQParSetupModNumEdit>();
+    views.parameterFormModule = ModuleSelectorOf<DAQParametersSetup, &DAQParametersSetup::OpenForm,
+                                                 &DAQParametersSetup::DAQParSetupModNumEdit>();
 }
 
 void RegisterParameterForms()

@@ -54,8 +54,7 @@ void DAQParametersSetup::CommitGridCell(GridId id)
             return;
         try {
             pg.ShowCache(row, col, ShownModule());
-        } catch (...) {
-        }
+        } catch (...) { }
     }
 }
 
@@ -87,8 +86,8 @@ bool DAQParametersSetup::SwitchChanCSRABit(int16_t module, int16_t channel, int 
     if (!word)
         throw std::range_error("ChanCSRA is no 32-bit word");
     const auto b = static_cast<uint16_t>(bit);
-    const uint32_t changed = on ? qd::APP32_SetBit(b, static_cast<uint32_t>(*word))
-                                : qd::APP32_ClrBit(b, static_cast<uint32_t>(*word));
+    const uint32_t changed =
+        on ? qd::APP32_SetBit(b, static_cast<uint32_t>(*word)) : qd::APP32_ClrBit(b, static_cast<uint32_t>(*word));
     (g.*mirror)[channel] = on;
     g.ChanCSRA[channel] = static_cast<double>(static_cast<int32_t>(changed));
     if (qd::Quilo16WriteSglChanPar("CHANNEL_CSRA", g.ChanCSRA[channel], module, channel) < 0) {

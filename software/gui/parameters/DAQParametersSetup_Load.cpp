@@ -20,7 +20,8 @@
 namespace {
 
 // Sets a flag for the lifetime of the scope.
-class FlagScope {
+class FlagScope
+{
 public:
     explicit FlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
     ~FlagScope() { flag_ = saved_; }
@@ -61,8 +62,8 @@ void DAQParametersSetup::Form_Load()
         FastFilterRangeEdit->hide();
         FastFilterRangeLabel->hide();
 
-        for (GridId id : {GridId::EnergyFilter, GridId::TriggerFilter, GridId::Analog, GridId::Histogram,
-                          GridId::DecayTime})
+        for (GridId id :
+             {GridId::EnergyFilter, GridId::TriggerFilter, GridId::Analog, GridId::Histogram, GridId::DecayTime})
             Grid(id).Layout(m);
         autoTau_->Layout(m);
         AcceptTauValue->setEnabled(false);

@@ -44,7 +44,8 @@ void SetOperationStatus(const QString& text)
 
 // The edit greyed (inactive-border colour) and disabled while its handler runs; restored on every
 // way out.
-class BusyEditScope {
+class BusyEditScope
+{
 public:
     explicit BusyEditScope(qc::NumEdit* edit) : edit_(edit)
     {
@@ -78,8 +79,8 @@ bool WriteFilterRange(const char* parameter, PerModule<int32_t> Quilo16_Globals:
     const auto range = qc::CLng(value);
     (g.*cache)[m] = range ? *range : 0;
     if (qd::Quilo16WriteSglModPar(parameter, (g.*cache)[m], m) < 0) {
-        qc::ErrorBox(QStringLiteral("Quilo16WriteSglModPar failed to set ") + QLatin1String(parameter)
-                         + QStringLiteral(" in module # ") + qc::StrNum(m));
+        qc::ErrorBox(QStringLiteral("Quilo16WriteSglModPar failed to set ") + QLatin1String(parameter) +
+                     QStringLiteral(" in module # ") + qc::StrNum(m));
         return false;
     }
     if (RetrieveChanParFromModule(m) < 0) {
@@ -103,8 +104,8 @@ void DAQParametersSetup::ModCSRBBox_Click(int bit, qc::CheckBox* box)
         const auto b = static_cast<uint16_t>(bit);
         g.ModCSRB[m] = static_cast<int32_t>(box->Value() ? qd::APP32_SetBit(b, word) : qd::APP32_ClrBit(b, word));
         if (qd::Quilo16WriteSglModPar("MODULE_CSRB", g.ModCSRB[m], m) < 0)
-            qc::ErrorBox(QStringLiteral("Quilo16WriteSglModPar failed to set MODULE_CSRB in module # ")
-                         + qc::StrNum(m));
+            qc::ErrorBox(QStringLiteral("Quilo16WriteSglModPar failed to set MODULE_CSRB in module # ") +
+                         qc::StrNum(m));
     } catch (const std::exception&) {
         // A module outside the caches: reported by the cache, nothing written.
     }
@@ -121,13 +122,12 @@ void DAQParametersSetup::ChanCSRABox_Click(int bit, qc::CheckBox* box)
             return; // no 32-bit word to change; the showing paths report it
         const auto b = static_cast<uint16_t>(bit);
         const auto w = static_cast<uint32_t>(*word);
-        g.ChanCSRA[c] = static_cast<double>(
-            static_cast<int32_t>(box->Value() ? qd::APP32_SetBit(b, w) : qd::APP32_ClrBit(b, w)));
+        g.ChanCSRA[c] =
+            static_cast<double>(static_cast<int32_t>(box->Value() ? qd::APP32_SetBit(b, w) : qd::APP32_ClrBit(b, w)));
         if (qd::Quilo16WriteSglChanPar("CHANNEL_CSRA", g.ChanCSRA[c], m, c) < 0)
-            qc::ErrorBox(QStringLiteral("Quilo16WriteSglChanPar failed to set CHANNEL_CSRA in module # ")
-                         + qc::StrNum(m) + QStringLiteral(" channel # ") + qc::StrNum(c));
-    } catch (const std::exception&) {
-    }
+            qc::ErrorBox(QStringLiteral("Quilo16WriteSglChanPar failed to set CHANNEL_CSRA in module # ") +
+                         qc::StrNum(m) + QStringLiteral(" channel # ") + qc::StrNum(c));
+    } catch (const std::exception&) { }
 }
 
 void DAQParametersSetup::CHANCSRAChanNumEdit_ValueChanged(double)
@@ -184,8 +184,7 @@ void DAQParametersSetup::SlowFilterRangeEdit_ValueChanged(double value)
     BusyEditScope busy(SlowFilterRangeEdit);
     try {
         WriteFilterRange("SLOW_FILTER_RANGE", &Quilo16_Globals::SlowFilterRangeValues, ShownModule(), value);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) { }
 }
 
 void DAQParametersSetup::FastFilterRangeEdit_ValueChanged(double value)
@@ -196,8 +195,7 @@ void DAQParametersSetup::FastFilterRangeEdit_ValueChanged(double value)
         const int16_t m = ShownModule();
         if (WriteFilterRange("FAST_FILTER_RANGE", &Quilo16_Globals::FastFilterRangeValues, m, value))
             UpdateFastFilterTimeUnit(m);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) { }
 }
 
 // ---- Module selector
@@ -215,8 +213,8 @@ void DAQParametersSetup::DAQParSetupModNumEdit_ValueChanged(double)
         // selector goes back to it: the form never writes one module's words into another.
         const ReadBackSnapshot before(m);
         if (RetrieveModParFromModule(m) < 0) {
-            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m)
-                             + QStringLiteral(") returned unsuccessfully. Please check the log file"));
+            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m) +
+                         QStringLiteral(") returned unsuccessfully. Please check the log file"));
             before.Restore();
             RestoreSelector(DAQParSetupModNumEdit, previous);
             return;
@@ -260,7 +258,7 @@ void DAQParametersSetup::AutoFindTau_Click()
         const int16_t m = ShownModule();
         // The search fills a scratch table: a failed search leaves the values found before, which
         // the grid still shows and Accept may still write.
-        std::array<double, ChannelsPerModule> found{};
+        std::array<double, ChannelsPerModule> found {};
         if (qd::Quilo16TauFinder(m, found.data()) < 0) {
             qc::ErrorBox(QStringLiteral("(Quilo16TauFinder) failed to find Tau value. Please check the log file"));
             return;
@@ -269,15 +267,15 @@ void DAQParametersSetup::AutoFindTau_Click()
             RedrawOffScope redraw(AutoTauFinderGrid);
             for (int k = 0; k < ChannelsPerModule; ++k) {
                 g.FoundTauValues[k] = found[static_cast<size_t>(k)];
-                autoTau_->Show(k + 1, 1, found[static_cast<size_t>(k)] != -1
-                                             ? qc::Format(found[static_cast<size_t>(k)], QStringLiteral("0.000"))
-                                             : QString());
+                autoTau_->Show(k + 1, 1,
+                               found[static_cast<size_t>(k)] != -1
+                                   ? qc::Format(found[static_cast<size_t>(k)], QStringLiteral("0.000"))
+                                   : QString());
             }
         }
         searchedModule_ = m;
         AcceptTauValue->setEnabled(true);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) { }
 }
 
 void DAQParametersSetup::AcceptTauValue_Click()
@@ -304,23 +302,22 @@ void DAQParametersSetup::AcceptTauValue_Click()
             DecayTimeGrid->SetCol(1);
             g.TauValues[k] = g.FoundTauValues[k];
             if (qd::Quilo16WriteSglChanPar("TAU", g.TauValues[k], m, c) < 0) {
-                qc::ErrorBox(QStringLiteral("Quilo16WriteSglChanPar failed to set TAU in module # ") + qc::StrNum(m)
-                                 + QStringLiteral(" channel # ") + qc::StrNum(c));
+                qc::ErrorBox(QStringLiteral("Quilo16WriteSglChanPar failed to set TAU in module # ") + qc::StrNum(m) +
+                             QStringLiteral(" channel # ") + qc::StrNum(c));
                 return;
             }
             if (qd::Quilo16ReadSglChanPar("TAU", &g.TauValues[k], m, c) < 0) {
-                qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanPar failed to read TAU from module # ") + qc::StrNum(m)
-                                 + QStringLiteral(" channel # ") + qc::StrNum(c));
+                qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanPar failed to read TAU from module # ") + qc::StrNum(m) +
+                             QStringLiteral(" channel # ") + qc::StrNum(c));
                 return;
             }
             decay.ShowCache(k + 1, 1, m);
             if (qd::Quilo16ReadSglChanPar("BLCUT", &g.BLcutValues[k], m, c) < 0) {
-                qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanPar failed to read BLCUT from module # ") + qc::StrNum(m)
-                                 + QStringLiteral(" channel # ") + qc::StrNum(c));
+                qc::ErrorBox(QStringLiteral("Quilo16ReadSglChanPar failed to read BLCUT from module # ") +
+                             qc::StrNum(m) + QStringLiteral(" channel # ") + qc::StrNum(c));
                 return;
             }
             baseline.ShowCache(k + 1, 1, m);
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) { }
 }

@@ -7,7 +7,7 @@
 class EnableOnExit
 {
 public:
-    explicit EnableOnExit(QWidget* control) : control_(control) {}
+    explicit EnableOnExit(QWidget* control) : control_(control) { }
     ~EnableOnExit()
     {
         if (control_)

@@ -28,18 +28,18 @@ using Mod = PerModule<int32_t> Quilo16_Globals::*;
 ColumnDesc ChanColumn(const char* header, int width, const char* parameter, Chan cache, CellFormat format,
                       std::vector<ColumnRef> readBacks = {})
 {
-    return {header, width, width, parameter, CacheRef{cache, nullptr}, format, std::move(readBacks)};
+    return {header, width, width, parameter, CacheRef {cache, nullptr}, format, std::move(readBacks)};
 }
 
 ColumnDesc ModColumn(const char* header, int width, int widthMany, const char* parameter, Mod cache)
 {
-    return {header, width, widthMany, parameter, CacheRef{nullptr, cache}, CellFormat::HexWord, {}};
+    return {header, width, widthMany, parameter, CacheRef {nullptr, cache}, CellFormat::HexWord, {}};
 }
 
 // A column shown from the caches by its format alone and not edited as text.
 ColumnDesc ShownColumn(const char* header, int width, CellFormat format, std::vector<ColumnRef> readBacks = {})
 {
-    return {header, width, width, nullptr, CacheRef{}, format, std::move(readBacks)};
+    return {header, width, width, nullptr, CacheRef {}, format, std::move(readBacks)};
 }
 
 using qc::EditorGuard;
@@ -48,80 +48,261 @@ using G_ = Quilo16_Globals;
 
 std::array<GridDesc, ParameterGridCount> BuildTable()
 {
-    const ColumnRef baselineCut{GridId::Baseline, 1};
+    const ColumnRef baselineCut {GridId::Baseline, 1};
     const auto F3 = CellFormat::Fixed3;
     const auto Plain = CellFormat::Plain;
     const auto Hex = CellFormat::Hex;
     const char* chanNo = "Chan #";
     const char* modNo = "Module #";
     return {{
-        {GridId::EnergyFilter, "EnergyFilterGrid", "txtEditEF", 0, 360, 1620, 3435, 6120, &G_::EnergyFilterGridBusy,
-         RowKind::Channel, EditorGuard::BusyFlag, keys::Decimal, keys::Decimal, chanNo, 635,
+        {GridId::EnergyFilter,
+         "EnergyFilterGrid",
+         "txtEditEF",
+         0,
+         360,
+         1620,
+         3435,
+         6120,
+         &G_::EnergyFilterGridBusy,
+         RowKind::Channel,
+         EditorGuard::BusyFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("Rise Time [\u00b5s]", 1350, "ENERGY_RISETIME", &G_::EnergyRiseTimeValues, F3,
                      {{GridId::EnergyFilter, 2}, baselineCut}),
           ChanColumn("Flat Top [\u00b5s]", 1350, "ENERGY_FLATTOP", &G_::EnergyFlatTopValues, F3,
                      {{GridId::EnergyFilter, 1}, baselineCut})}},
-        {GridId::TriggerFilter, "TriggerFilterGrid", "txtEditTF", 0, 4320, 1620, 5090, 6120, &G_::TriggerFilterGridBusy,
-         RowKind::Channel, EditorGuard::BusyFlag, keys::Decimal, keys::Decimal, chanNo, 635,
+        {GridId::TriggerFilter,
+         "TriggerFilterGrid",
+         "txtEditTF",
+         0,
+         4320,
+         1620,
+         5090,
+         6120,
+         &G_::TriggerFilterGridBusy,
+         RowKind::Channel,
+         EditorGuard::BusyFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("Rise Time [\u00b5s]", 1350, "TRIGGER_RISETIME", &G_::TriggerRiseTimeValues, F3,
                      {{GridId::TriggerFilter, 2}, {GridId::TriggerFilter, 3}}),
           ChanColumn("Flat Top [\u00b5s]", 1350, "TRIGGER_FLATTOP", &G_::TriggerFlatTopValues, F3,
                      {{GridId::TriggerFilter, 1}}),
           ChanColumn("Threshold [ADC units]", 1650, "TRIGGER_THRESHOLD", &G_::TriggerThresholdValues, F3)}},
-        {GridId::Analog, "AnalogGrid", "txtEditASC", 1, 360, 1620, 5085, 6120, &G_::AnalogGridBusy, RowKind::Channel,
-         EditorGuard::BusyFlag, keys::Decimal, keys::SignedDecimal, chanNo, 635,
+        {GridId::Analog,
+         "AnalogGrid",
+         "txtEditASC",
+         1,
+         360,
+         1620,
+         5085,
+         6120,
+         &G_::AnalogGridBusy,
+         RowKind::Channel,
+         EditorGuard::BusyFlag,
+         keys::Decimal,
+         keys::SignedDecimal,
+         chanNo,
+         635,
          {ShownColumn("Gain [V/V]", 1350, CellFormat::GainText, {baselineCut}),
           ChanColumn("Offset [V]", 1350, "VOFFSET", &G_::VOffsetValues, F3),
           ShownColumn("Polarity", 1650, CellFormat::PolarityText)}},
-        {GridId::Histogram, "HistogramGrid", "txtEditHC", 2, 360, 1620, 3435, 6120, &G_::HistogramGridBusy,
-         RowKind::Channel, EditorGuard::BusyFlag, keys::Decimal, keys::Decimal, chanNo, 635,
+        {GridId::Histogram,
+         "HistogramGrid",
+         "txtEditHC",
+         2,
+         360,
+         1620,
+         3435,
+         6120,
+         &G_::HistogramGridBusy,
+         RowKind::Channel,
+         EditorGuard::BusyFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("Emin", 1350, "EMIN", &G_::EMinValues, Plain),
           ChanColumn("Binning Factor", 1350, "BINFACTOR", &G_::BinFactorValues, Plain)}},
-        {GridId::DecayTime, "DecayTimeGrid", "txtEditTau", 3, 360, 1620, 2085, 6120, &G_::DecayTimeGridBusy,
-         RowKind::Channel, EditorGuard::BusyFlag, keys::Decimal, keys::Decimal, chanNo, 635,
+        {GridId::DecayTime,
+         "DecayTimeGrid",
+         "txtEditTau",
+         3,
+         360,
+         1620,
+         2085,
+         6120,
+         &G_::DecayTimeGridBusy,
+         RowKind::Channel,
+         EditorGuard::BusyFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("Decay Time [\u00b5s]", 1350, "TAU", &G_::TauValues, F3, {baselineCut})}},
-        {GridId::PSA, "PSAGrid", "txtEditPSA", 4, 360, 1620, 3435, 6120, &G_::PSAGridBusy, RowKind::Channel,
-         EditorGuard::BusyFlag, keys::Decimal, keys::Decimal, chanNo, 635,
+        {GridId::PSA,
+         "PSAGrid",
+         "txtEditPSA",
+         4,
+         360,
+         1620,
+         3435,
+         6120,
+         &G_::PSAGridBusy,
+         RowKind::Channel,
+         EditorGuard::BusyFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("Trace Length [\u00b5s]", 1350, "TRACE_LENGTH", &G_::TraceLengthValues, F3),
           ChanColumn("Trace Delay [\u00b5s]", 1350, "TRACE_DELAY", &G_::TraceDelayValues, F3)}},
-        {GridId::Baseline, "BaselineGrid", "txtEditBaseline", 5, 360, 1620, 5190, 6120, &G_::BaselineGridBusy,
-         RowKind::Channel, EditorGuard::BusyFlag, keys::Decimal, keys::Decimal, chanNo, 635,
+        {GridId::Baseline,
+         "BaselineGrid",
+         "txtEditBaseline",
+         5,
+         360,
+         1620,
+         5190,
+         6120,
+         &G_::BaselineGridBusy,
+         RowKind::Channel,
+         EditorGuard::BusyFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("Baseline Cut", 1350, "BLCUT", &G_::BLcutValues, Plain),
           ChanColumn("Baseline Percent [%]", 1600, "BASELINE_PERCENT", &G_::BaselinePercentValues, Plain),
           ChanColumn("Baseline Average", 1500, "BASELINE_AVERAGE", &G_::BaselineAverageValues, Plain)}},
-        {GridId::CFDTrigger, "CFDTriggerGrid", "txtEditCFDTrigger", 7, 360, 1620, 4790, 6120, &G_::CFDTriggerGridBusy,
-         RowKind::Channel, EditorGuard::BusyFlag, keys::Decimal, keys::Decimal, chanNo, 635,
+        {GridId::CFDTrigger,
+         "CFDTriggerGrid",
+         "txtEditCFDTrigger",
+         7,
+         360,
+         1620,
+         4790,
+         6120,
+         &G_::CFDTriggerGridBusy,
+         RowKind::Channel,
+         EditorGuard::BusyFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("CFD Delay [\u00b5s]", 1350, "CFDDelay", &G_::CFDDelayValues, F3),
           ChanColumn("CFD Scale", 1350, "CFDScale", &G_::CFDScaleValues, Plain),
           ChanColumn("CFD Threshold", 1350, "CFDThresh", &G_::CFDThreshValues, Plain)}},
-        {GridId::TriggerLengths, "TriggerLengthsGrid", "txtEditTrigLen", 8, 240, 1800, 9135, 6120,
-         &G_::TriggerLengthsGridBusy, RowKind::Channel, EditorGuard::ClickOutsideFlag, keys::Decimal, keys::Decimal,
-         chanNo, 635,
+        {GridId::TriggerLengths,
+         "TriggerLengthsGrid",
+         "txtEditTrigLen",
+         8,
+         240,
+         1800,
+         9135,
+         6120,
+         &G_::TriggerLengthsGridBusy,
+         RowKind::Channel,
+         EditorGuard::ClickOutsideFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("External Trigger Stretch [\u00b5s]", 2100, "ExtTrigStretch", &G_::ExtTrigStretchValues, F3),
           ChanColumn("Channel Trigger Stretch [\u00b5s]", 2100, "ChanTrigStretch", &G_::ChanTrigStretchValues, F3),
           ChanColumn("Veto Stretch [\u00b5s]", 1400, "VetoStretch", &G_::VetoStretchValues, F3),
           ChanColumn("Fast Trigger Backplane Length [\u00b5s]", 2800, "FASTTRIGBACKLEN", &G_::FastTrigBackLenValues,
                      F3)}},
-        {GridId::FIFODelays, "FIFODelaysGrid", "txtEditFIFODelays", 9, 360, 1800, 5340, 6120, &G_::FIFODelaysGridBusy,
-         RowKind::Channel, EditorGuard::ClickOutsideFlag, keys::Decimal, keys::Decimal, chanNo, 635,
+        {GridId::FIFODelays,
+         "FIFODelaysGrid",
+         "txtEditFIFODelays",
+         9,
+         360,
+         1800,
+         5340,
+         6120,
+         &G_::FIFODelaysGridBusy,
+         RowKind::Channel,
+         EditorGuard::ClickOutsideFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("External Delay Length [\u00b5s]", 2000, "ExternDelayLen", &G_::ExternDelayLenValues, F3),
           ChanColumn("Fast Trigger Backplane Delay [\u00b5s]", 2600, "FtrigoutDelay", &G_::FtrigoutDelayValues, F3)}},
-        {GridId::Multiplicity, "MultiplicityGrid", "txtEditMultiplicity", 10, 150, 1320, 4130, 6120,
-         &G_::MultiplicityGridBusy, RowKind::Channel, EditorGuard::ClickOutsideFlag, keys::Hex, keys::Hex, chanNo, 665,
+        {GridId::Multiplicity,
+         "MultiplicityGrid",
+         "txtEditMultiplicity",
+         10,
+         150,
+         1320,
+         4130,
+         6120,
+         &G_::MultiplicityGridBusy,
+         RowKind::Channel,
+         EditorGuard::ClickOutsideFlag,
+         keys::Hex,
+         keys::Hex,
+         chanNo,
+         665,
          {ChanColumn("Multiplicity Mask Low", 1675, "MultiplicityMaskL", &G_::MultiplicityMaskLValues, Hex),
           ChanColumn("Multiplicity Mask High", 1680, "MultiplicityMaskH", &G_::MultiplicityMaskHValues, Hex)}},
-        {GridId::TrigConfig, "TrigConfigGrid", "txtEditTrigConfig", 10, 4400, 1320, 5050, 3365, &G_::TrigConfigGridBusy,
-         RowKind::Module, EditorGuard::ClickOutsideFlag, keys::Hex, keys::Hex, modNo, 800,
+        {GridId::TrigConfig,
+         "TrigConfigGrid",
+         "txtEditTrigConfig",
+         10,
+         4400,
+         1320,
+         5050,
+         3365,
+         &G_::TrigConfigGridBusy,
+         RowKind::Module,
+         EditorGuard::ClickOutsideFlag,
+         keys::Hex,
+         keys::Hex,
+         modNo,
+         800,
          {ModColumn("TrigConfig0", 1040, 975, "TrigConfig0", &G_::TrigConfig0Values),
           ModColumn("TrigConfig1", 1040, 975, "TrigConfig1", &G_::TrigConfig1Values),
           ModColumn("TrigConfig2", 1040, 975, "TrigConfig2", &G_::TrigConfig2Values),
           ModColumn("TrigConfig3", 1045, 980, "TrigConfig3", &G_::TrigConfig3Values)}},
-        {GridId::FTNNEna, "FTNNEnaGrid", "txtEditFTNNEna", 10, 4400, 4820, 5050, 3350, &G_::FTNNEnaGridBusy,
-         RowKind::Module, EditorGuard::ClickOutsideFlag, keys::Hex, keys::Hex, modNo, 800,
+        {GridId::FTNNEna,
+         "FTNNEnaGrid",
+         "txtEditFTNNEna",
+         10,
+         4400,
+         4820,
+         5050,
+         3350,
+         &G_::FTNNEnaGridBusy,
+         RowKind::Module,
+         EditorGuard::ClickOutsideFlag,
+         keys::Hex,
+         keys::Hex,
+         modNo,
+         800,
          {ModColumn("Fast trigger nearest neighbor enable", 4150, 4150, "FastTrigBackplaneEna",
                     &G_::FastTrigBackplaneEnaValues)}},
-        {GridId::QDC, "QDCGrid", "txtEditQDC", 11, 60, 1800, 9500, 6120, &G_::QDCGridBusy, RowKind::Channel,
-         EditorGuard::ClickOutsideFlag, keys::Decimal, keys::Decimal, chanNo, 635,
+        {GridId::QDC,
+         "QDCGrid",
+         "txtEditQDC",
+         11,
+         60,
+         1800,
+         9500,
+         6120,
+         &G_::QDCGridBusy,
+         RowKind::Channel,
+         EditorGuard::ClickOutsideFlag,
+         keys::Decimal,
+         keys::Decimal,
+         chanNo,
+         635,
          {ChanColumn("QDCLen0 [\u00b5s]", 1095, "QDCLen0", &G_::QDCLen0Values, F3),
           ChanColumn("QDCLen1 [\u00b5s]", 1095, "QDCLen1", &G_::QDCLen1Values, F3),
           ChanColumn("QDCLen2 [\u00b5s]", 1095, "QDCLen2", &G_::QDCLen2Values, F3),
@@ -156,9 +337,22 @@ const GridDesc& DescOf(GridId id)
 const GridDesc& AutoTauFinderGridDesc()
 {
     // Placed in the frame FindTauFrame; no editor, no busy flag, its column filled by the search.
-    static const GridDesc desc{GridId::DecayTime, "AutoTauFinderGrid", nullptr, 3, 240, 480, 2085, 6120, nullptr,
-                               RowKind::Channel, EditorGuard::BusyFlag, {}, {}, "Chan #", 635,
-                               {ShownColumn("Tau [\u00b5s]", 1350, CellFormat::None)}};
+    static const GridDesc desc {GridId::DecayTime,
+                                "AutoTauFinderGrid",
+                                nullptr,
+                                3,
+                                240,
+                                480,
+                                2085,
+                                6120,
+                                nullptr,
+                                RowKind::Channel,
+                                EditorGuard::BusyFlag,
+                                {},
+                                {},
+                                "Chan #",
+                                635,
+                                {ShownColumn("Tau [\u00b5s]", 1350, CellFormat::None)}};
     return desc;
 }
 
@@ -201,16 +395,22 @@ QString CellTextOf(const ColumnDesc& column, int index, int module)
 {
     const Quilo16_Globals& g = G();
     switch (column.format) {
-    case CellFormat::None: return {};
-    case CellFormat::Fixed3: return qc::Format(column.cache.Get(index), QStringLiteral("0.000"));
-    case CellFormat::Plain: return qc::CStrNum(column.cache.Get(index));
-    case CellFormat::Hex: return Text(UnsignedToHexString(column.cache.Get(index)));
+    case CellFormat::None:
+        return {};
+    case CellFormat::Fixed3:
+        return qc::Format(column.cache.Get(index), QStringLiteral("0.000"));
+    case CellFormat::Plain:
+        return qc::CStrNum(column.cache.Get(index));
+    case CellFormat::Hex:
+        return Text(UnsignedToHexString(column.cache.Get(index)));
     case CellFormat::HexWord: {
         const double word = column.cache.Get(index);
         return Text(UnsignedToHexString(word < 0 ? word + TwoTo32 : word));
     }
-    case CellFormat::GainText: return GainText(g.ChanGainBit[index], g.ModRev[module]);
-    case CellFormat::PolarityText: return PolarityText(g.ChanPolarityPositive[index]);
+    case CellFormat::GainText:
+        return GainText(g.ChanGainBit[index], g.ModRev[module]);
+    case CellFormat::PolarityText:
+        return PolarityText(g.ChanPolarityPositive[index]);
     }
     return {};
 }
@@ -222,7 +422,7 @@ double CellValueOf(const ColumnDesc& column, const QString& text)
     case CellFormat::Plain: {
         double value = 0;
         if (!qc::TryParseDouble(text, value))
-            throw CellTextError{};
+            throw CellTextError {};
         return value;
     }
     case CellFormat::Hex:
@@ -233,7 +433,8 @@ double CellValueOf(const ColumnDesc& column, const QString& text)
             return u - TwoTo32;
         return u;
     }
-    default: throw CellTextError{};
+    default:
+        throw CellTextError {};
     }
 }
 
@@ -259,9 +460,9 @@ namespace {
 QString FailureText(const char* function, const char* verb, const char* preposition, const char* parameter,
                     RowKind rows, int module, int channel)
 {
-    QString text = QString::fromLatin1(function) + QStringLiteral(" failed to ") + QLatin1String(verb) + QLatin1Char(' ')
-                   + QString::fromLatin1(parameter) + QLatin1Char(' ') + QLatin1String(preposition)
-                   + QStringLiteral(" module # ") + qc::StrNum(module);
+    QString text = QString::fromLatin1(function) + QStringLiteral(" failed to ") + QLatin1String(verb) +
+        QLatin1Char(' ') + QString::fromLatin1(parameter) + QLatin1Char(' ') + QLatin1String(preposition) +
+        QStringLiteral(" module # ") + qc::StrNum(module);
     if (rows == RowKind::Channel)
         text += QStringLiteral(" channel # ") + qc::StrNum(channel);
     return text;
@@ -459,7 +660,8 @@ std::optional<QString>& ParameterGrid::ShownEntry(int row, int col)
         shownCols_ = grid_->Cols();
     }
     if (row < 0 || col < 0 || row >= grid_->Rows() || col >= shownCols_)
-        throw std::out_of_range(std::string(desc_->name) + ": no cell " + std::to_string(row) + ", " + std::to_string(col));
+        throw std::out_of_range(std::string(desc_->name) + ": no cell " + std::to_string(row) + ", " +
+                                std::to_string(col));
     return shown_[static_cast<size_t>(row * shownCols_ + col)];
 }
 

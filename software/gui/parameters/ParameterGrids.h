@@ -48,17 +48,18 @@ inline constexpr int ParameterGridCount = 14;
 enum class RowKind { Channel, Module };
 
 enum class CellFormat {
-    None,         // left empty (the decay-time finder's results before a search)
-    Fixed3,       // Format "0.000"
-    Plain,        // the general number form
-    Hex,          // eight hexadecimal digits of an unsigned word held as a Double
-    HexWord,      // eight hexadecimal digits of a signed 32-bit module word
-    GainText,     // AnalogGrid: gain from ChanGainBit and the module's revision
+    None, // left empty (the decay-time finder's results before a search)
+    Fixed3, // Format "0.000"
+    Plain, // the general number form
+    Hex, // eight hexadecimal digits of an unsigned word held as a Double
+    HexWord, // eight hexadecimal digits of a signed 32-bit module word
+    GainText, // AnalogGrid: gain from ChanGainBit and the module's revision
     PolarityText, // AnalogGrid: "(+) Positive" / "(-) Negative" from ChanPolarityPositive
 };
 
 // A cache array of the program-wide state: a channel array (Double) or a module array (Long).
-struct CacheRef {
+struct CacheRef
+{
     PerChannel<double> Quilo16_Globals::*chan = nullptr;
     PerModule<int32_t> Quilo16_Globals::*mod = nullptr;
 
@@ -68,15 +69,17 @@ struct CacheRef {
 };
 
 // A cell of another (or the same) grid, by grid and column; the row is the edited row.
-struct ColumnRef {
+struct ColumnRef
+{
     GridId grid;
     int col;
 };
 
-struct ColumnDesc {
+struct ColumnDesc
+{
     const char* header;
-    int width;          // twips
-    int widthMany;      // twips when the system has more than 8 modules (per-module grids), else = width
+    int width; // twips
+    int widthMany; // twips when the system has more than 8 modules (per-module grids), else = width
     const char* parameter; // name passed to the library; null for columns that are not edited as text
     CacheRef cache;
     CellFormat format;
@@ -84,17 +87,18 @@ struct ColumnDesc {
     std::vector<ColumnRef> readBacks;
 };
 
-struct GridDesc {
+struct GridDesc
+{
     GridId id;
     const char* name;
-    const char* editor;  // null: the grid is read-only
-    int tab;             // page of SSTab1
+    const char* editor; // null: the grid is read-only
+    int tab; // page of SSTab1
     int left, top, width, height; // twips, relative to the tab control
     VbBool Quilo16_Globals::*busy;
     RowKind rows;
     qc::EditorGuard guard;
-    QString seedKeys;    // keys that open the editor with themselves
-    QString editorKeys;  // keys the editor admits (besides Backspace)
+    QString seedKeys; // keys that open the editor with themselves
+    QString editorKeys; // keys the editor admits (besides Backspace)
     const char* numberHeader;
     int numberWidth;
     std::vector<ColumnDesc> columns; // columns 1, 2, ... (column 0 is the number column)
@@ -119,7 +123,8 @@ inline const QString NegativePolarityText = QStringLiteral("(-) Negative");
 
 // The value of an edited cell text in the column's format. Hexadecimal text always gives a value
 // (0 for empty or unreadable text); decimal text that is no number throws CellTextError.
-struct CellTextError {};
+struct CellTextError
+{ };
 double CellValueOf(const ColumnDesc& column, const QString& text);
 
 // ---- Library access of one column
@@ -134,7 +139,8 @@ QString ReadFailureText(const char* parameter, RowKind rows, int module, int cha
 
 // ---- One grid on the form
 
-class ParameterGrid {
+class ParameterGrid
+{
 public:
     // Builds the grid (and its editor, for an editable grid) on the page. commit: the form's
     // commit of every open editor; apply: the grid's write of its current cell.
@@ -178,7 +184,8 @@ public:
     void DiscardEditor();
 
     // Sets the busy flag (and the program-wide one) for the lifetime of the scope.
-    class BusyScope {
+    class BusyScope
+    {
     public:
         explicit BusyScope(ParameterGrid& grid);
         ~BusyScope();
@@ -210,7 +217,8 @@ private:
 };
 
 // Switches a grid's redraw off for the lifetime of the scope.
-class RedrawOffScope {
+class RedrawOffScope
+{
 public:
     explicit RedrawOffScope(qc::FlexGrid* grid);
     ~RedrawOffScope();

@@ -95,7 +95,8 @@ ListModeFileStamp ListModeFileStamp::Of(const std::string& path)
 {
     ListModeFileStamp stamp;
     stamp.path = path;
-    struct stat st {};
+    struct stat st
+    { };
     if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
         stamp.exists = true;
         stamp.size = static_cast<int64_t>(st.st_size);

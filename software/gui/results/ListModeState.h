@@ -53,8 +53,7 @@ public:
     // Words given one by one (tests build tables so).
     void assign(std::size_t n, int32_t word);
     template <class It>
-        requires(!std::is_integral_v<It>)
-    void assign(It first, It last)
+    requires(!std::is_integral_v<It>) void assign(It first, It last)
     {
         Resize(static_cast<std::size_t>(last - first));
         std::size_t i = 0;
@@ -136,12 +135,12 @@ ListModeViewState& LM();
 // The words of an event record that the view uses.
 struct ListModeEvent
 {
-    int16_t channel = 0;     // word 1
-    uint32_t timeLow = 0;    // word 7
-    int32_t timeHigh = 0;    // word 8
-    int32_t energy = 0;      // word 9
+    int16_t channel = 0; // word 1
+    uint32_t timeLow = 0; // word 7
+    int32_t timeHigh = 0; // word 8
+    int32_t energy = 0; // word 9
     int32_t traceLength = 0; // word 10
-    uint32_t location = 0;   // word 11
+    uint32_t location = 0; // word 11
     int32_t sampleIntervalPs = 0; // word 15: the interval the module sampled the trace with
 
     // high x 2^32 + the low word read as unsigned.

@@ -18,7 +18,7 @@ inline constexpr int McaBins = 32768;
 // One histogram: 32768 signed bins, indexes checked.
 struct McaHistogram : CheckedArray<int32_t, McaBins>
 {
-    explicit McaHistogram(const char* name = "MCAHistogramCh") : CheckedArray(name) {}
+    explicit McaHistogram(const char* name = "MCAHistogramCh") : CheckedArray(name) { }
 };
 
 struct McaHistograms
@@ -26,9 +26,9 @@ struct McaHistograms
     // Every bin back to 0 and the region emptied (tests).
     void Reset();
 
-    McaHistogram SglChMCAHistogram{"SglChMCAHistogram"};
+    McaHistogram SglChMCAHistogram {"SglChMCAHistogram"};
     // Channel 0..15 (an index outside is reported and throws std::out_of_range).
-    CheckedArray<McaHistogram, ChannelsPerModule> MCAHistogramCh{"MCAHistogramCh"};
+    CheckedArray<McaHistogram, ChannelsPerModule> MCAHistogramCh {"MCAHistogramCh"};
 
     std::vector<int32_t> ROIHistogram;
 };

@@ -10,8 +10,8 @@ constexpr double FwhmPerSigma = 2.355;
 
 } // namespace
 
-int16_t FitGaussianPeak(std::span<const double> counts, int32_t first, int32_t last, double& centroid,
-                        double& fwhm, int32_t lowerBound)
+int16_t FitGaussianPeak(std::span<const double> counts, int32_t first, int32_t last, double& centroid, double& fwhm,
+                        int32_t lowerBound)
 {
     centroid = 0;
     fwhm = 0;

@@ -12,10 +12,10 @@
 
 enum PeakFitStatus : int16_t {
     PeakFitMade = 0,
-    PeakFitSingleBin = 1,       // first bin equals last bin
-    PeakFitTooFewBins = 2,      // fewer than 3 bins usable
-    PeakFitSingular = 3,        // the normal equations have no solution
-    PeakFitNoPeakShape = 4,     // the fitted slope is 0 or negative
+    PeakFitSingleBin = 1, // first bin equals last bin
+    PeakFitTooFewBins = 2, // fewer than 3 bins usable
+    PeakFitSingular = 3, // the normal equations have no solution
+    PeakFitNoPeakShape = 4, // the fitted slope is 0 or negative
 };
 
 // Fits the bins first .. last of counts, whose indexes run from lowerBound (element 0 of the span)
@@ -23,5 +23,5 @@ enum PeakFitStatus : int16_t {
 // (status 0). A first bin at the lower bound is fitted from the next bin, a last bin at the upper
 // bound up to the one before (their outer neighbours do not exist); bins beyond the bounds are
 // never read. Nothing but the two outputs changes.
-int16_t FitGaussianPeak(std::span<const double> counts, int32_t first, int32_t last, double& centroid,
-                        double& fwhm, int32_t lowerBound = 0);
+int16_t FitGaussianPeak(std::span<const double> counts, int32_t first, int32_t last, double& centroid, double& fwhm,
+                        int32_t lowerBound = 0);

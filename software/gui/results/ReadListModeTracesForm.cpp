@@ -42,8 +42,8 @@ constexpr int TabRowTwips = 360;
 constexpr int PageTop = 540; // first line below the tab row, relative to the tab control
 constexpr int SideLeft = 11160, SideWidth = 3480;
 // Every caption, box and button in 8.25 pt.
-constexpr qc::ControlFont Regular{.points = 8.25};
-constexpr qc::ControlFont Bold{.points = 8.25, .bold = true};
+constexpr qc::ControlFont Regular {.points = 8.25};
+constexpr qc::ControlFont Bold {.points = 8.25, .bold = true};
 
 qc::TextBox* AddTextBox(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
@@ -54,8 +54,7 @@ qc::TextBox* AddTextBox(QWidget* parent, const char* name, int left, int top, in
 }
 
 // A legend box above a filter graph: centred text on the plot's colour.
-qc::TextBox* AddLegend(QWidget* parent, const char* name, const QString& text, const QColor& colour, int left,
-                       int top)
+qc::TextBox* AddLegend(QWidget* parent, const char* name, const QString& text, const QColor& colour, int left, int top)
 {
     qc::TextBox* box = AddTextBox(parent, name, left, top, 1200, 300);
     box->SetText(text);
@@ -66,8 +65,8 @@ qc::TextBox* AddLegend(QWidget* parent, const char* name, const QString& text, c
     return box;
 }
 
-qc::Graph* AddGraph(QWidget* parent, const char* name, int plots, const QString& yCaption, int left, int top,
-                    int width, int height)
+qc::Graph* AddGraph(QWidget* parent, const char* name, int plots, const QString& yCaption, int left, int top, int width,
+                    int height)
 {
     auto* graph = qc::Named(new qc::Graph(parent, plots, 2), name);
     qc::PlaceTwips(graph, left, top, width, height);
@@ -89,7 +88,6 @@ QFont GridFont()
         font.setPointSizeF(font.pointSizeF() - 0.25);
     return font;
 }
-
 
 // A title line above the plot area of a graph.
 void SetGraphTitle(qc::Graph* graph, const QString& title)
@@ -144,8 +142,8 @@ void ReadListModeTracesForm::BuildControls()
     channelOptions.xCaption = TimeCaption;
     channelOptions.yCaption = AdcUnits;
     channelOptions.selectButtons = false;
-    channelGraphs = std::make_unique<ChannelGraphs>(sixteen, QRect(120, PageTop, TabWidth - 240, TabHeight - PageTop - 120),
-                                                    channelOptions);
+    channelGraphs = std::make_unique<ChannelGraphs>(
+        sixteen, QRect(120, PageTop, TabWidth - 240, TabHeight - PageTop - 120), channelOptions);
 
     BuildFilterPage(filters);
     BuildSideAndFileControls();
@@ -157,7 +155,8 @@ void ReadListModeTracesForm::BuildSingleChannelPage(QWidget* page)
                                    TabHeight - PageTop - 120);
     SingleGraphTools::Options options;
     options.yScaling = false;
-    singleTools = std::make_unique<SingleGraphTools>(page, ListModeTracesGraph, QRect(8700, PageTop, 2040, 5700), options);
+    singleTools =
+        std::make_unique<SingleGraphTools>(page, ListModeTracesGraph, QRect(8700, PageTop, 2040, 5700), options);
 
     qc::AddLabel(page, "ChannelNumberLabel", QStringLiteral("Channel Number"), 8700, 4200, 2040, 300, Regular);
     SglChListModeTracesChanNumEdit =
@@ -171,9 +170,10 @@ void ReadListModeTracesForm::BuildFilterPage(QWidget* page)
     const int fastTop = PageTop;
     const int slowTop = fastTop + 480 + graphHeight;
 
-    fastLegends = {AddLegend(page, "TextFFTrace", QStringLiteral("Trace"), QColor(0, 192, 0), 120, fastTop + 60),
-                   AddLegend(page, "TextFFFilter", QStringLiteral("Fast Filter"), QColor(255, 0, 0), 1380, fastTop + 60),
-                   AddLegend(page, "TextFFCFD", QStringLiteral("CFD"), QColor(255, 255, 0), 2640, fastTop + 60)};
+    fastLegends = {
+        AddLegend(page, "TextFFTrace", QStringLiteral("Trace"), QColor(0, 192, 0), 120, fastTop + 60),
+        AddLegend(page, "TextFFFilter", QStringLiteral("Fast Filter"), QColor(255, 0, 0), 1380, fastTop + 60),
+        AddLegend(page, "TextFFCFD", QStringLiteral("CFD"), QColor(255, 255, 0), 2640, fastTop + 60)};
     qc::AddLabel(page, "EventChanNumberLabel", QStringLiteral("Event channel number"), 4200, fastTop + 90, 1900, 300,
                  Regular);
     EventChanNumberText = AddTextBox(page, "EventChanNumberText", 6120, fastTop + 45, 720, 330);
@@ -184,8 +184,9 @@ void ReadListModeTracesForm::BuildFilterPage(QWidget* page)
         AddGraph(page, "LMTraceFastFilterGraph", 3, AdcUnits, 120, fastTop + 480, width, graphHeight);
     SetGraphTitle(LMTraceFastFilterGraph, QStringLiteral("Fast Filter Responses"));
 
-    slowLegends = {AddLegend(page, "TextSFTrace", QStringLiteral("Trace"), QColor(0, 192, 0), 120, slowTop + 60),
-                   AddLegend(page, "TextSFFilter", QStringLiteral("Slow Filter"), QColor(255, 0, 0), 1380, slowTop + 60)};
+    slowLegends = {
+        AddLegend(page, "TextSFTrace", QStringLiteral("Trace"), QColor(0, 192, 0), 120, slowTop + 60),
+        AddLegend(page, "TextSFFilter", QStringLiteral("Slow Filter"), QColor(255, 0, 0), 1380, slowTop + 60)};
     LMTraceSlowFilterAutoScale = qc::AddButton(page, "LMTraceSlowFilterAutoScale", QStringLiteral("Autoscale"),
                                                width - 1320, slowTop + 30, 1440, 390, Regular);
     LMTraceSlowFilterGraph =
@@ -362,7 +363,7 @@ QString ReadListModeTracesForm::TimeAxisCaption() { return QStringLiteral("Trace
 
 std::vector<qc::Graph*> ReadListModeTracesForm::AllGraphs() const
 {
-    std::vector<qc::Graph*> graphs{ListModeTracesGraph, LMTraceFastFilterGraph, LMTraceSlowFilterGraph};
+    std::vector<qc::Graph*> graphs {ListModeTracesGraph, LMTraceFastFilterGraph, LMTraceSlowFilterGraph};
     graphs.insert(graphs.end(), channelGraphs->graphs.begin(), channelGraphs->graphs.end());
     return graphs;
 }
@@ -383,6 +384,6 @@ void ReadListModeTracesForm::ShowLoadedStatus()
         ShowStatus(QString());
         return;
     }
-    ShowStatus(qc::Digits(lm.TableFileEvents) + QStringLiteral(" events of module 0 read from ")
-               + FileNameText(lm.TableFile.path));
+    ShowStatus(qc::Digits(lm.TableFileEvents) + QStringLiteral(" events of module 0 read from ") +
+               FileNameText(lm.TableFile.path));
 }

@@ -90,8 +90,8 @@ public:
     QPushButton* LMTraceFastFilterAutoScale = nullptr;
     QPushButton* LMTraceSlowFilterAutoScale = nullptr;
     qc::TextBox* EventChanNumberText = nullptr;
-    std::array<qc::TextBox*, 3> fastLegends{}; // TextFFTrace, TextFFFilter, TextFFCFD
-    std::array<qc::TextBox*, 2> slowLegends{}; // TextSFTrace, TextSFFilter
+    std::array<qc::TextBox*, 3> fastLegends {}; // TextFFTrace, TextFFFilter, TextFFCFD
+    std::array<qc::TextBox*, 2> slowLegends {}; // TextSFTrace, TextSFFilter
 
     qc::FlexGrid* ListModeEventsEnergyGrid = nullptr;
     qc::CheckBox* ComputeFilterResponsesCheckBox = nullptr;

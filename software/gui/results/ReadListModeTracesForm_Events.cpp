@@ -29,7 +29,7 @@ namespace {
 
 constexpr int16_t Module0 = 0;
 
-template <class T> void ResizeCleared(std::vector<T>& buffer, size_t size) { buffer.assign(size, T{}); }
+template <class T> void ResizeCleared(std::vector<T>& buffer, size_t size) { buffer.assign(size, T {}); }
 
 // A trace buffer sized to the samples read, holding them as unsigned 16-bit values.
 void ConvertSamples(const std::vector<int16_t>& raw, std::vector<int32_t>& buffer)
@@ -67,7 +67,7 @@ public:
     void Commit() const { std::copy(counts_.begin(), counts_.end(), G().ModuleEventCounts.begin()); }
 
 private:
-    std::array<int32_t, MaxModules> counts_{};
+    std::array<int32_t, MaxModules> counts_ {};
 };
 
 // While a load runs (the window takes no input meanwhile): the view's status line and the main
@@ -101,8 +101,7 @@ private:
 void ShowEventFailure(const char* function, int channel)
 {
     qc::ErrorBox(QString::fromLatin1(function) + QStringLiteral(" in module # ") + qc::StrNum(Module0) +
-                     QStringLiteral("  channel # ") + qc::StrNum(channel) +
-                     ReturnedUnsuccessfullyCheckLog);
+                 QStringLiteral("  channel # ") + qc::StrNum(channel) + ReturnedUnsuccessfullyCheckLog);
 }
 
 } // namespace
@@ -135,8 +134,9 @@ void ReadListModeTracesForm::LoadListModeFile(const QString& fileName)
     // The library writes 68 words for every event it counted: a count the table cannot index is
     // refused before anything changes.
     if (n < 0 || n > MaxListModeTableEvents) {
-        LoadFailed(stamp, QStringLiteral("(LoadListModeFile) the event table of") + qc::StrNum(n)
-                              + QStringLiteral(" events of module 0 cannot be held"));
+        LoadFailed(stamp,
+                   QStringLiteral("(LoadListModeFile) the event table of") + qc::StrNum(n) +
+                       QStringLiteral(" events of module 0 cannot be held"));
         return;
     }
     // From here the old table is gone (the new one need not fit in memory beside it): a failure
@@ -144,12 +144,13 @@ void ReadListModeTracesForm::LoadListModeFile(const QString& fileName)
     lm.ForgetTable();
     if (!lm.SizeEventTable(n)) {
         ShowNothingLoaded();
-        LoadFailed(stamp, QStringLiteral("(LoadListModeFile) the event table of") + qc::StrNum(n)
-                              + QStringLiteral(" events of module 0 cannot be held"));
+        LoadFailed(stamp,
+                   QStringLiteral("(LoadListModeFile) the event table of") + qc::StrNum(n) +
+                       QStringLiteral(" events of module 0 cannot be held"));
         return;
     }
-    if (qd::Quilo16GetEventsInfo(file.c_str(), reinterpret_cast<uint32_t*>(lm.ListModeEventsInfo.data()), Module0)
-        < 0) {
+    if (qd::Quilo16GetEventsInfo(file.c_str(), reinterpret_cast<uint32_t*>(lm.ListModeEventsInfo.data()), Module0) <
+        0) {
         lm.ForgetTable();
         ShowNothingLoaded();
         LoadFailed(stamp, QStringLiteral("Quilo16GetEventsInfo failed. Please check the log file"));
@@ -203,23 +204,24 @@ void ReadListModeTracesForm::ShowListModeEvent(int32_t eventNumber)
     ListModeViewState& lm = LM();
     const int32_t count = g.ModuleEventCounts[0];
     ListModeEvent event;
-    if (eventNumber >= count || !lm.HoldsTableFor(count) || !ReadListModeEvent(lm.ListModeEventsInfo, eventNumber, event))
+    if (eventNumber >= count || !lm.HoldsTableFor(count) ||
+        !ReadListModeEvent(lm.ListModeEventsInfo, eventNumber, event))
         return;
 
     // Traces come from the file the table was read from, as it was then.
     const QString fileName = FileNameText(lm.TableFile.path);
     if (ListModeFileStamp::Of(lm.TableFile.path) != lm.TableFile) {
-        ShowStatus(QStringLiteral("The list mode data file ") + fileName
-                   + QStringLiteral(" has changed since its events were read: please press \"Read from file\""));
+        ShowStatus(QStringLiteral("The list mode data file ") + fileName +
+                   QStringLiteral(" has changed since its events were read: please press \"Read from file\""));
         return;
     }
     const int channel = event.ValidChannel();
     if (channel < 0 || event.traceLength < 0) {
         ClearEvent();
-        ShowStatus(QStringLiteral("Event ") + qc::Digits(eventNumber) + QStringLiteral(" is not shown: its record has ")
-                   + (channel < 0 ? QStringLiteral("channel ") + qc::Digits(event.channel)
-                                        + QStringLiteral(", outside 0 to 15")
-                                  : QStringLiteral("a trace length of ") + qc::Digits(event.traceLength)));
+        ShowStatus(
+            QStringLiteral("Event ") + qc::Digits(eventNumber) + QStringLiteral(" is not shown: its record has ") +
+            (channel < 0 ? QStringLiteral("channel ") + qc::Digits(event.channel) + QStringLiteral(", outside 0 to 15")
+                         : QStringLiteral("a trace length of ") + qc::Digits(event.traceLength)));
         return;
     }
 
@@ -227,7 +229,7 @@ void ReadListModeTracesForm::ShowListModeEvent(int32_t eventNumber)
     const double u = SampleStep(event, xCaption);
     SetTimeCaption(xCaption);
     const int16_t length = event.SamplesToRead();
-    std::array<int16_t, 16> lengths{};
+    std::array<int16_t, 16> lengths {};
     lengths[channel] = length;
 
     // Single-channel graph.
@@ -271,13 +273,13 @@ void ReadListModeTracesForm::ShowListModeEvent(int32_t eventNumber)
     // What the operator should know about what is drawn.
     QString note;
     if (event.traceLength > MaxListModeTraceLength)
-        note = QStringLiteral("Event ") + qc::Digits(eventNumber) + QStringLiteral(": its trace of ")
-               + qc::Digits(event.traceLength) + QStringLiteral(" samples is shown up to sample 32767");
+        note = QStringLiteral("Event ") + qc::Digits(eventNumber) + QStringLiteral(": its trace of ") +
+            qc::Digits(event.traceLength) + QStringLiteral(" samples is shown up to sample 32767");
     if (ListModeDataFile->Text() != fileName) {
         if (!note.isEmpty())
             note += QStringLiteral(". ");
-        note += QStringLiteral("The events shown are those of ") + fileName
-                + QStringLiteral(": to show the file named in the box, please press \"Read from file\"");
+        note += QStringLiteral("The events shown are those of ") + fileName +
+            QStringLiteral(": to show the file named in the box, please press \"Read from file\"");
     }
     if (note.isEmpty())
         ShowLoadedStatus();

@@ -37,8 +37,8 @@ constexpr int TabTwips = 375;
 constexpr int EditHeightTwips = 345;
 constexpr int ButtonHeightTwips = 420;
 // Every caption, box and button in 8.25 pt, a label's caption narrowed to fit it.
-constexpr qc::ControlFont Regular{.points = 8.25};
-constexpr qc::ControlFont FittedLabel{.points = 8.25, .fitted = true};
+constexpr qc::ControlFont Regular {.points = 8.25};
+constexpr qc::ControlFont FittedLabel {.points = 8.25, .fitted = true};
 constexpr double LastBin = McaBins - 1;
 
 // The box of a failed histogram read.
@@ -92,9 +92,9 @@ void ReadMCAHistogramsForm::BuildControls()
     BuildSingleChannelPage(SSTab1->AddTab(QStringLiteral("MCA histogram - single channel")));
 
     QWidget* channels = SSTab1->AddTab(QStringLiteral("MCA histogram - 16 channels"));
-    channelGraphs = new ChannelGraphs(channels, QRect(60, TabTwips + 60, 11160, 8580),
-                                      {QStringLiteral("MCAHistogramsChs"), QStringLiteral("Histogram Bin Number"),
-                                       QStringLiteral("Counts"), false});
+    channelGraphs = new ChannelGraphs(
+        channels, QRect(60, TabTwips + 60, 11160, 8580),
+        {QStringLiteral("MCAHistogramsChs"), QStringLiteral("Histogram Bin Number"), QStringLiteral("Counts"), false});
     channelGraphs->xRangeAfterAutoscale = [this](int group) {
         channelGraphs->graphs.at(static_cast<size_t>(group))->Axes(1).SetMinMax(0, LastBin);
     };

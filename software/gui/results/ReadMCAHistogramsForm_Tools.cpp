@@ -263,8 +263,7 @@ void ReadMCAHistogramsForm::MCAHistogramGraph_CursorChange(int cursorIndex, doub
 
 // ---- Peak fit
 
-void ReadMCAHistogramsForm::MCAHistogramGraph_PlotAreaMouseUp(int /*button*/, int /*shift*/, double /*x*/,
-                                                              double /*y*/)
+void ReadMCAHistogramsForm::MCAHistogramGraph_PlotAreaMouseUp(int /*button*/, int /*shift*/, double /*x*/, double /*y*/)
 {
     if (ZoomCombo->ListIndex() != ModeROI)
         return;

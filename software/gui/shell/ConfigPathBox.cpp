@@ -44,7 +44,7 @@ void PathBox::Browse()
 {
     const QString initialPath = FileNameText(spec_.variable());
     const QString chosen = spec_.kind == BrowseKind::Folder ? BrowseForFolder(owner_, spec_.prompt, initialPath)
-                                                           : BrowseForFile(owner_, spec_.prompt, initialPath);
+                                                            : BrowseForFile(owner_, spec_.prompt, initialPath);
     if (chosen.isEmpty())
         return;
     // A folder always gets its separator, so that file names can be put after it.

@@ -27,7 +27,7 @@ enum class BrowseKind { File, Folder };
 
 struct PathBoxSpec
 {
-    QString boxName;   // objectName of the box
+    QString boxName; // objectName of the box
     QString imageName; // objectName of its browse image
     BrowseKind kind = BrowseKind::File;
     QString prompt; // the text above the browse dialog's tree

@@ -23,17 +23,17 @@ inline constexpr int NumHardwareVariants = 8;
 struct HardwareVariantInfo
 {
     HardwareVariant variant;
-    const char* name;           // suffix of the dialog controls: "CommFPGAfile_" + name
-    int16_t revision;           // 15 for the revision-F variants; 0 for RevBCD (revisions 11, 12, 13)
-    int16_t adcMSPS;            // 0 for RevBCD: any rate
-    int16_t adcBits;            // 0 for RevBCD: any resolution
-    int16_t sampleClockMHz;     // ModSampleClockMHz of such a module
-    int16_t minXDT;             // ModMinXDT: smallest trace sample interval, units of 10 ns
-    const char* dialogLabel;    // "Rev-F-14bit-100MSPS"; frames add " FPGA Firmware Files" / " DSP Code Files"
+    const char* name; // suffix of the dialog controls: "CommFPGAfile_" + name
+    int16_t revision; // 15 for the revision-F variants; 0 for RevBCD (revisions 11, 12, 13)
+    int16_t adcMSPS; // 0 for RevBCD: any rate
+    int16_t adcBits; // 0 for RevBCD: any resolution
+    int16_t sampleClockMHz; // ModSampleClockMHz of such a module
+    int16_t minXDT; // ModMinXDT: smallest trace sample interval, units of 10 ns
+    const char* dialogLabel; // "Rev-F-14bit-100MSPS"; frames add " FPGA Firmware Files" / " DSP Code Files"
     const char* settingsMarker; // marker line of the settings file ("Bit" where the dialogs write "bit")
 };
 
-inline constexpr std::array<HardwareVariantInfo, NumHardwareVariants> HardwareVariantTable{{
+inline constexpr std::array<HardwareVariantInfo, NumHardwareVariants> HardwareVariantTable {{
     {RevBCD, "RevBCD", 0, 0, 0, 100, 6, "Rev-B/C/D", "*** Rev-B/C/D ***"},
     {RevF14b100m, "RevF14b100m", 15, 100, 14, 100, 6, "Rev-F-14bit-100MSPS", "*** Rev-F-14Bit-100MSPS ***"},
     {RevF16b100m, "RevF16b100m", 15, 100, 16, 100, 6, "Rev-F-16bit-100MSPS", "*** Rev-F-16Bit-100MSPS ***"},

@@ -156,8 +156,8 @@ int16_t RetrieveChanParFromModule(int16_t m)
     for (int c = 0; c < ChannelsPerModule; ++c) {
         for (const ChanParRead& read : ChanParReads) {
             if (qd::Quilo16ReadSglChanPar(read.name, &(g.*read.cache)[c], m, static_cast<int16_t>(c)) < 0) {
-                qc::ErrorBox(QStringLiteral("(RetrieveChanParFromModule) failed to read ") + QLatin1String(read.name)
-                             + QStringLiteral(". Please check the log file"));
+                qc::ErrorBox(QStringLiteral("(RetrieveChanParFromModule) failed to read ") + QLatin1String(read.name) +
+                             QStringLiteral(". Please check the log file"));
                 return read.code;
             }
         }
@@ -171,22 +171,22 @@ int16_t RetrieveChanParFromModule(int16_t m)
 
 QString RetrieveChanParFailureText(int16_t m)
 {
-    return QStringLiteral("RetrieveChanParFromModule (Module # ") + qc::StrNum(m)
-           + QStringLiteral(" ) returned unsuccessfully. Please check the log file");
+    return QStringLiteral("RetrieveChanParFromModule (Module # ") + qc::StrNum(m) +
+        QStringLiteral(" ) returned unsuccessfully. Please check the log file");
 }
 
 int16_t RetrieveModParFromModule(int16_t m)
 {
     Quilo16_Globals& g = G();
     if (m < 0 || m >= MaxModules) {
-        qc::ErrorBox(QStringLiteral("(RetrieveModParFromModule) module number ") + qc::Digits(m)
-                     + QStringLiteral(" lies outside 0 to 23"));
+        qc::ErrorBox(QStringLiteral("(RetrieveModParFromModule) module number ") + qc::Digits(m) +
+                     QStringLiteral(" lies outside 0 to 23"));
         return -1;
     }
     for (const ModParRead& read : ModParReads) {
         if (qd::Quilo16ReadSglModPar(read.name, &(g.*read.cache)[m], m) < 0) {
-            qc::ErrorBox(QStringLiteral("(RetrieveModParFromModule) failed to read ") + QLatin1String(read.name)
-                         + QStringLiteral(". Please check the log file"));
+            qc::ErrorBox(QStringLiteral("(RetrieveModParFromModule) failed to read ") + QLatin1String(read.name) +
+                         QStringLiteral(". Please check the log file"));
             return read.code;
         }
     }

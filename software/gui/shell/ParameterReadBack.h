@@ -59,9 +59,9 @@ public:
 private:
     int16_t module_;
     std::vector<PerChannel<double>> chan_;
-    PerChannel<int16_t> polarity_{"ChanPolarityPositive"};
-    PerChannel<int16_t> gain_{"ChanGainBit"};
-    CheckedArray<double, 4> xdt_{"XDTValues"};
+    PerChannel<int16_t> polarity_ {"ChanPolarityPositive"};
+    PerChannel<int16_t> gain_ {"ChanGainBit"};
+    CheckedArray<double, 4> xdt_ {"XDTValues"};
     std::vector<int32_t> mod_;
     double timeUnit_ = 0;
 };
@@ -75,7 +75,7 @@ int16_t UpdateModParCtrlsOnMainForm(int16_t m);
 // The texts of the two read failures of RetrieveXDTFromModule, which name its caller.
 struct XDTReadFailureTexts
 {
-    QString read;   // the first read of a group's interval fails
+    QString read; // the first read of a group's interval fails
     QString reread; // the read after a repair fails
 };
 

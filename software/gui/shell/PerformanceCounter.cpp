@@ -43,7 +43,7 @@ void SetPerformanceCounterForTesting(std::function<int64_t()> counter, int64_t f
 {
     CounterSource& s = Source();
     if (!counter || frequency < 1) {
-        s = CounterSource{};
+        s = CounterSource {};
         return;
     }
     s.counter = std::move(counter);

@@ -104,8 +104,7 @@ QGroupBox* Frame(QWidget* parent, const char* name, const char* caption)
 void FitGridWidth(qc::FlexGrid* grid, int columnsTwips, int rowsTwips)
 {
     const int frame = 2 * grid->frameWidth() + 1;
-    grid->setFixedSize(Px(columnsTwips) + grid->verticalScrollBar()->sizeHint().width() + frame,
-                       Px(rowsTwips) + frame);
+    grid->setFixedSize(Px(columnsTwips) + grid->verticalScrollBar()->sizeHint().width() + frame, Px(rowsTwips) + frame);
 }
 
 QAction* Item(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {})
@@ -434,11 +433,13 @@ void Quilo16MDIForm::BuildResultsTab(QWidget* page)
 
     SSTab2 = new qc::TabControl(page, 3);
     SSTab2->setObjectName(QStringLiteral("SSTab2"));
-    const struct {
+    const struct
+    {
         const char* caption;
         const char* name;
         qc::FlexGrid** grid;
-    } tabs[] = {{"Live Time", "LiveTimeGrid", &LiveTimeGrid}, {"ICR", "ICRGrid", &ICRGrid}, {"OCR", "OCRGrid", &OCRGrid}};
+    } tabs[] = {
+        {"Live Time", "LiveTimeGrid", &LiveTimeGrid}, {"ICR", "ICRGrid", &ICRGrid}, {"OCR", "OCRGrid", &OCRGrid}};
     for (const auto& tab : tabs) {
         QWidget* tabPage = SSTab2->AddTab(QString::fromLatin1(tab.caption));
         auto* tabLayout = new QVBoxLayout(tabPage);
@@ -470,7 +471,8 @@ void Quilo16MDIForm::BuildStatusStrip()
     auto* strip = new QHBoxLayout(Picture2);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(0);
-    const struct {
+    const struct
+    {
         const char* name;
         int widthTwips;
         qc::StatusBar** bar;

@@ -44,11 +44,16 @@ constexpr HardwareVariant OfflineVarFileOrder[] = {RevF12b250m, RevBCD,      Rev
 const char* RevisionLetter(int16_t revision)
 {
     switch (revision) {
-    case 11: return "B";
-    case 12: return "C";
-    case 13: return "D";
-    case 15: return "F";
-    default: return "X";
+    case 11:
+        return "B";
+    case 12:
+        return "C";
+    case 13:
+        return "D";
+    case 15:
+        return "F";
+    default:
+        return "X";
     }
 }
 
@@ -115,10 +120,10 @@ bool EveryModuleHasVariant()
     for (int m = 0; m < g.NumModules; ++m) {
         if (VariantOfModule(m))
             continue;
-        qc::ErrorBox(QStringLiteral("Quilo16ReadModuleInfo ") + ModuleTag(m) + QStringLiteral(" reported revision ")
-                     + qc::Digits(g.ModRev[m]) + QStringLiteral(", ") + qc::Digits(g.ModADCMSPS[m])
-                     + QStringLiteral(" MSPS, ") + qc::Digits(g.ModADCBits[m])
-                     + QStringLiteral(" bits, which match no hardware variant. The module cannot be booted"));
+        qc::ErrorBox(QStringLiteral("Quilo16ReadModuleInfo ") + ModuleTag(m) + QStringLiteral(" reported revision ") +
+                     qc::Digits(g.ModRev[m]) + QStringLiteral(", ") + qc::Digits(g.ModADCMSPS[m]) +
+                     QStringLiteral(" MSPS, ") + qc::Digits(g.ModADCBits[m]) +
+                     QStringLiteral(" bits, which match no hardware variant. The module cannot be booted"));
         return false;
     }
     return true;
@@ -141,7 +146,7 @@ bool IsFile(const std::string& path)
 BootFiles FilesOfVariant(HardwareVariant v)
 {
     const Quilo16_Globals& g = G();
-    BootFiles files{g.CommFPGAFiles[v], g.SPFPGAFiles[v], g.DSPCodeFiles[v], g.DSPVarFiles[v]};
+    BootFiles files {g.CommFPGAFiles[v], g.SPFPGAFiles[v], g.DSPCodeFiles[v], g.DSPVarFiles[v]};
     if (g.OfflineAnalysisMode == 1) {
         for (HardwareVariant candidate : OfflineVarFileOrder) {
             if (IsFile(g.DSPVarFiles[candidate])) {
@@ -173,8 +178,8 @@ bool BootEveryModule(Quilo16MDIForm& form)
         for (int i = 0; i < g.NumModules; ++i) {
             const int16_t variant = g.PXISlotMap[i];
             if (variant < 1 || variant > 7) {
-                qc::ErrorBox(QStringLiteral("Wrong module offline variant set in PXI Slot # for module ")
-                             + qc::StrNum(i));
+                qc::ErrorBox(QStringLiteral("Wrong module offline variant set in PXI Slot # for module ") +
+                             qc::StrNum(i));
                 return false;
             }
             qd::Quilo16SetOfflineVariant(static_cast<int16_t>(i), variant);
@@ -183,8 +188,7 @@ bool BootEveryModule(Quilo16MDIForm& form)
 
     for (int i = 0; i < g.NumModules; ++i) {
         if (qd::Quilo16ReadModuleInfo(static_cast<int16_t>(i), &g.ModRev[i], &g.ModSerNum[i], &g.ModADCBits[i],
-                                      &g.ModADCMSPS[i])
-            < 0) {
+                                      &g.ModADCMSPS[i]) < 0) {
             qc::ErrorBox(QStringLiteral("Quilo16ReadModuleInfo ") + ModuleTag(i) + ReturnedUnsuccessfullyCheckLog);
             return false;
         }
@@ -198,8 +202,8 @@ bool BootEveryModule(Quilo16MDIForm& form)
     for (int i = 0; i < g.NumModules; ++i) {
         const BootFiles files = FilesOfVariant(*VariantOfModule(i));
         if (qd::Quilo16BootModule(files.commFPGA.c_str(), files.spFPGA.c_str(), TriggerFPGAFile, files.dspCode.c_str(),
-                                  g.DSPParFile.c_str(), files.dspVar.c_str(), static_cast<int16_t>(i), BootPattern)
-            < 0) {
+                                  g.DSPParFile.c_str(), files.dspVar.c_str(), static_cast<int16_t>(i),
+                                  BootPattern) < 0) {
             qc::ErrorBox(QStringLiteral("Quilo16BootModule") + ReturnedUnsuccessfullyCheckLog);
             return false;
         }
@@ -223,8 +227,8 @@ bool ReadBackParameters(int16_t& readModule)
     readModule = parameterFormOpen ? ModuleOf(Views().parameterFormModule) : 0;
     if (RetrieveChanParFromModule(readModule) < 0) {
         qc::ErrorBox((parameterFormOpen ? QStringLiteral("RetrieveChanParFromModule ") + ModuleTag(readModule)
-                                        : QStringLiteral("RetrieveChanParFromModule (Module # 0)"))
-                     + ReturnedUnsuccessfullyCheckLog);
+                                        : QStringLiteral("RetrieveChanParFromModule (Module # 0)")) +
+                     ReturnedUnsuccessfullyCheckLog);
         return false;
     }
     return true;
@@ -249,7 +253,7 @@ void RefreshOpenViews(int16_t readModule)
         // XDTValues hold the intervals of the module just read; the lists write what they select to
         // the module the view shows, so a view on another module first reads that module's own.
         if (shown != readModule) {
-            const XDTReadFailureTexts texts{
+            const XDTReadFailureTexts texts {
                 QStringLiteral("(BootQuilo16Modules_Click) failed to read XDT. Please check the log file"),
                 QStringLiteral("Quilo16ReadSglChanPar failed to set XDT in module # ") + qc::StrNum(shown)};
             if (RetrieveXDTFromModule(shown, texts) < 0)

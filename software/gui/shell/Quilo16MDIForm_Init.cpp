@@ -15,7 +15,6 @@
 #include <TextBox.h>
 #include <VbText.h>
 
-
 namespace {
 constexpr int RowHeightTwips = 300;
 }

@@ -66,8 +66,8 @@ bool WriteModule0(const char* name, int32_t value)
 {
     if (qd::Quilo16WriteSglModPar(name, value, 0) >= 0)
         return true;
-    qc::ErrorBox(QStringLiteral("(Quilo16WriteSglModPar) failed to write %1.").arg(QString::fromLatin1(name))
-                 + PleaseCheckLog);
+    qc::ErrorBox(QStringLiteral("(Quilo16WriteSglModPar) failed to write %1.").arg(QString::fromLatin1(name)) +
+                 PleaseCheckLog);
     return false;
 }
 
@@ -218,7 +218,10 @@ void Quilo16MDIForm::OutFileBaseNameText_KeyPress(int& keyAscii)
         G().OutputFileBaseName = FileNameBytes(OutFileBaseNameText->Text());
 }
 
-void Quilo16MDIForm::OutFileBaseNameText_LostFocus() { G().OutputFileBaseName = FileNameBytes(OutFileBaseNameText->Text()); }
+void Quilo16MDIForm::OutFileBaseNameText_LostFocus()
+{
+    G().OutputFileBaseName = FileNameBytes(OutFileBaseNameText->Text());
+}
 
 // ---- Start
 
@@ -269,14 +272,14 @@ void Quilo16MDIForm::StartRun_Click()
     const int16_t mode = resume ? QUILO16_RUN_RESUME : QUILO16_RUN_NEW;
     const int16_t modules = static_cast<int16_t>(NumModulesInRange());
     const bool mca = IsMcaRun();
-    const int32_t status = mca ? qd::Quilo16StartHistogramRun(modules, mode)
-                               : qd::Quilo16StartListModeRun(modules, g.RunType, mode);
+    const int32_t status =
+        mca ? qd::Quilo16StartHistogramRun(modules, mode) : qd::Quilo16StartListModeRun(modules, g.RunType, mode);
     if (status < 0) {
         qc::ErrorBox(
             QStringLiteral("%1 (%2) failed.")
                 .arg(mca ? QStringLiteral("Quilo16StartHistogramRun") : QStringLiteral("Quilo16StartListModeRun"),
-                     resume ? QStringLiteral("RESUME_RUN") : QStringLiteral("NEW_RUN"))
-            + PleaseCheckLog);
+                     resume ? QStringLiteral("RESUME_RUN") : QStringLiteral("NEW_RUN")) +
+            PleaseCheckLog);
         return;
     }
 
@@ -470,7 +473,8 @@ void Quilo16MDIForm::UpdateRunStatisticsOnMainForm(int16_t m)
     }
     ProcessedEventsTextBox->SetText(qc::StrNum(qd::Quilo16ComputeProcessedEvents(words, m)));
     RealTimeTextBox->SetText(qc::Format(qd::Quilo16ComputeRealTime(words, m), QStringLiteral("0.000")));
-    const struct {
+    const struct
+    {
         qc::FlexGrid* grid;
         decltype(&qd::Quilo16ComputeLiveTime) compute;
     } columns[] = {{LiveTimeGrid, &qd::Quilo16ComputeLiveTime},
@@ -491,8 +495,8 @@ void Quilo16MDIForm::StatisticsModNumEdit_ValueChanged(double value)
 void Quilo16MDIForm::LoadLogFile_Click()
 {
     Quilo16MsgLogFile::Register();
-    if (auto* form = qobject_cast<Quilo16MsgLogFile*>(
-            qc::LaunchChildForm(QStringLiteral("Quilo16MsgLogFile"), 10980, 11310)))
+    if (auto* form =
+            qobject_cast<Quilo16MsgLogFile*>(qc::LaunchChildForm(QStringLiteral("Quilo16MsgLogFile"), 10980, 11310)))
         form->ShowLogText();
 }
 

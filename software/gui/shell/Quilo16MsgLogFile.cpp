@@ -41,10 +41,7 @@ Quilo16MsgLogFile::Quilo16MsgLogFile()
     resize(qc::TwipsToPixels(11310), qc::TwipsToPixels(10980));
 }
 
-void Quilo16MsgLogFile::ShowLogText()
-{
-    Quilo16MsgTextBox->SetText(QString::fromStdString(qd::Quilo16ReadMSGFile()));
-}
+void Quilo16MsgLogFile::ShowLogText() { Quilo16MsgTextBox->SetText(QString::fromStdString(qd::Quilo16ReadMSGFile())); }
 
 void Quilo16MsgLogFile::RefreshMsgText_Click() { ShowLogText(); }
 

@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kLibraryFile = "libQuiloAppDLL.so";
 
-struct LibraryState {
+struct LibraryState
+{
     std::string pathOverride; // set by the test seam only
     void* handle = nullptr;
     bool openTried = false;
@@ -77,9 +78,9 @@ void* Lookup(const char* name)
     dlerror(); // clear an older message
     if (void* symbol = dlsym(lib, name))
         return symbol;
-    qc::ErrorBox(QStringLiteral("The function %1 was not found in the instrument library %2: %3")
-                     .arg(QString::fromLatin1(name), QString::fromLocal8Bit(qd::LibraryPath().c_str()),
-                          Local(dlerror())));
+    qc::ErrorBox(
+        QStringLiteral("The function %1 was not found in the instrument library %2: %3")
+            .arg(QString::fromLatin1(name), QString::fromLocal8Bit(qd::LibraryPath().c_str()), Local(dlerror())));
     return nullptr;
 }
 
@@ -101,7 +102,8 @@ template <class Tag> typename Tag::Fn Bound()
 }
 
 template <class Fn> struct Signature;
-template <class R, class... A> struct Signature<R (*)(A...)> {
+template <class R, class... A> struct Signature<R (*)(A...)>
+{
     using Result = R;
     // The result of a call that could not be made: a negative status, or 0 for a Double result.
     static R Failed(A...)
@@ -137,18 +139,19 @@ static_assert(std::numeric_limits<float>::is_iec559, "the value fallbacks need I
 
 // One wrapper: qd::Name with the contract's own signature (the qualified definition must match
 // the declaration in Quilo16_Declarations.h, which takes its type from QuiloAppDLL.h).
-#define QD_BIND_WITH(Name, Fallback, Params, Args)                                                          \
-    namespace {                                                                                            \
-    struct Name##Tag {                                                                                     \
-        using Fn = decltype(&::Name);                                                                      \
-        static constexpr const char* name = #Name;                                                         \
-    };                                                                                                     \
-    }                                                                                                      \
-    Signature<decltype(&::Name)>::Result qd::Name Params                                                   \
-    {                                                                                                      \
-        if (const auto fn = Bound<Name##Tag>())                                                            \
-            return fn Args;                                                                                \
-        return Fallback Args;                                                                              \
+#define QD_BIND_WITH(Name, Fallback, Params, Args)                                                                     \
+    namespace {                                                                                                        \
+    struct Name##Tag                                                                                                   \
+    {                                                                                                                  \
+        using Fn = decltype(&::Name);                                                                                  \
+        static constexpr const char* name = #Name;                                                                     \
+    };                                                                                                                 \
+    }                                                                                                                  \
+    Signature<decltype(&::Name)>::Result qd::Name Params                                                               \
+    {                                                                                                                  \
+        if (const auto fn = Bound<Name##Tag>())                                                                        \
+            return fn Args;                                                                                            \
+        return Fallback Args;                                                                                          \
     }
 #define QD_BIND(Name, Params, Args) QD_BIND_WITH(Name, Signature<decltype(&::Name)>::Failed, Params, Args)
 
@@ -194,7 +197,7 @@ QD_BIND(Quilo16SaveExternalFIFODataToFile,
 QD_BIND(Quilo16SaveHistogramToFile, (const char* FileName, int16_t ModNum), (FileName, ModNum))
 
 // ---- Statistics
-QD_BIND(Quilo16ReadStatisticsFromModule, (uint32_t* Statistics, int16_t ModNum), (Statistics, ModNum))
+QD_BIND(Quilo16ReadStatisticsFromModule, (uint32_t * Statistics, int16_t ModNum), (Statistics, ModNum))
 QD_BIND(Quilo16ComputeProcessedEvents, (const uint32_t* Statistics, int16_t ModNum), (Statistics, ModNum))
 QD_BIND(Quilo16ComputeRealTime, (const uint32_t* Statistics, int16_t ModNum), (Statistics, ModNum))
 QD_BIND(Quilo16ComputeLiveTime, (const uint32_t* Statistics, int16_t ModNum, int16_t ChanNum),
@@ -206,7 +209,7 @@ QD_BIND(Quilo16ComputeOutputCountRate, (const uint32_t* Statistics, int16_t ModN
 
 // ---- Traces
 QD_BIND(Quilo16AcquireADCTrace, (int16_t ModNum), (ModNum))
-QD_BIND(Quilo16ReadSglChanADCTrace, (uint16_t* Trace_Buffer, uint32_t Trace_Length, int16_t ModNum, int16_t ChanNum),
+QD_BIND(Quilo16ReadSglChanADCTrace, (uint16_t * Trace_Buffer, uint32_t Trace_Length, int16_t ModNum, int16_t ChanNum),
         (Trace_Buffer, Trace_Length, ModNum, ChanNum))
 QD_BIND(Quilo16AcquireBaselines, (int16_t ModNum), (ModNum))
 QD_BIND(Quilo16ReadSglChanBaselines,
@@ -215,7 +218,7 @@ QD_BIND(Quilo16ReadSglChanBaselines,
 QD_BIND(Quilo16complexFFT, (double* data, uint32_t length), (data, length))
 
 // ---- Results
-QD_BIND(Quilo16ReadHistogramFromModule, (uint32_t* Histogram, uint32_t NumWords, int16_t ModNum, int16_t ChanNum),
+QD_BIND(Quilo16ReadHistogramFromModule, (uint32_t * Histogram, uint32_t NumWords, int16_t ModNum, int16_t ChanNum),
         (Histogram, NumWords, ModNum, ChanNum))
 QD_BIND(Quilo16ReadHistogramFromFile,
         (const char* FileName, uint32_t* Histogram, uint32_t NumWords, int16_t ModNum, int16_t ChanNum),
@@ -223,8 +226,7 @@ QD_BIND(Quilo16ReadHistogramFromFile,
 QD_BIND(Quilo16GetModuleEvents, (const char* FileName, uint32_t* ModuleEvents), (FileName, ModuleEvents))
 QD_BIND(Quilo16GetEventsInfo, (const char* FileName, uint32_t* EventInformation, int16_t ModuleNumber),
         (FileName, EventInformation, ModuleNumber))
-QD_BIND(Quilo16ReadListModeTrace,
-        (const char* FileName, uint16_t* Trace_Data, int16_t NumWords, uint32_t FileLocation),
+QD_BIND(Quilo16ReadListModeTrace, (const char* FileName, uint16_t* Trace_Data, int16_t NumWords, uint32_t FileLocation),
         (FileName, Trace_Data, NumWords, FileLocation))
 QD_BIND(Quilo16ComputeFastFiltersOffline,
         (const char* FileName, int16_t ModuleNumber, int16_t ChannelNumber, uint32_t FileLocation,
@@ -236,7 +238,7 @@ QD_BIND(Quilo16ComputeSlowFiltersOffline,
         (FileName, ModuleNumber, ChannelNumber, FileLocation, RcdTraceLength, RcdTrace, slowfilter))
 
 // ---- DSP memory
-QD_BIND(Quilo16IMbufferIO, (uint32_t* Buffer, uint32_t NumWords, uint32_t Address, int16_t Direction, int16_t ModNum),
+QD_BIND(Quilo16IMbufferIO, (uint32_t * Buffer, uint32_t NumWords, uint32_t Address, int16_t Direction, int16_t ModNum),
         (Buffer, NumWords, Address, Direction, ModNum))
 QD_BIND(Quilo16ControlTaskRun, (int16_t ModNum, uint32_t ControlTask, uint32_t Max_Poll),
         (ModNum, ControlTask, Max_Poll))

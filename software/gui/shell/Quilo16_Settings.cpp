@@ -30,7 +30,7 @@ constexpr qint64 MaxSettingsFileBytes = 1 << 20;
 class LineReader
 {
 public:
-    explicit LineReader(const std::string& text) : text_(text) {}
+    explicit LineReader(const std::string& text) : text_(text) { }
 
     // The next line without its LF or CR LF; false at the end of the text.
     bool Next(std::string& line)
@@ -91,8 +91,7 @@ std::optional<int16_t> ToModuleCount(const std::string& line)
 
 // ---- Value readers: each consumes one line; false when the file has ended.
 
-template <class T, class Convert>
-bool ReadNumber(LineReader& in, T& target, Convert convert)
+template <class T, class Convert> bool ReadNumber(LineReader& in, T& target, Convert convert)
 {
     std::string line;
     if (!in.Next(line))
@@ -105,8 +104,7 @@ bool ReadNumber(LineReader& in, T& target, Convert convert)
 bool ReadText(LineReader& in, std::string& target) { return in.Next(target); }
 
 // "1" (read as an integer) is true, any other number false; no number keeps the flag.
-template <class Flag>
-bool ReadFlag(LineReader& in, Flag& target, Flag onValue, Flag offValue)
+template <class Flag> bool ReadFlag(LineReader& in, Flag& target, Flag onValue, Flag offValue)
 {
     std::string line;
     if (!in.Next(line))
@@ -128,8 +126,7 @@ struct Section
 };
 
 // One block per variant: marker, then pathCount paths of the variant.
-template <std::size_t PathCount>
-using VariantPaths = std::array<PerVariant<std::string> Globals::*, PathCount>;
+template <std::size_t PathCount> using VariantPaths = std::array<PerVariant<std::string> Globals::*, PathCount>;
 
 template <std::size_t PathCount>
 void WriteVariantBlocks(LineWriter& out, const Globals& g, const VariantPaths<PathCount>& paths)
@@ -161,15 +158,16 @@ bool ReadVariantBlocks(LineReader& in, Globals& g, const VariantPaths<PathCount>
     return true;
 }
 
-const VariantPaths<2> FPGAPaths{&Globals::CommFPGAFiles, &Globals::SPFPGAFiles};
-const VariantPaths<3> DSPPaths{&Globals::DSPCodeFiles, &Globals::DSPVarFiles, &Globals::DSPListFiles};
+const VariantPaths<2> FPGAPaths {&Globals::CommFPGAFiles, &Globals::SPFPGAFiles};
+const VariantPaths<3> DSPPaths {&Globals::DSPCodeFiles, &Globals::DSPVarFiles, &Globals::DSPListFiles};
 
 // The module count as written: in 1..24 like every count the reader takes, so that a state saved
 // before the count was ever set (0 modules) reads back as it is written.
 int SavedModuleCount(const Globals& g) { return std::clamp<int>(g.NumModules, 1, MaxModules); }
 
 const Section Sections[] = {
-    {"[Number of Quilo-16 modules]", [](LineWriter& out, const Globals& g) { out.Line(IntegerText(SavedModuleCount(g))); },
+    {"[Number of Quilo-16 modules]",
+     [](LineWriter& out, const Globals& g) { out.Line(IntegerText(SavedModuleCount(g))); },
      [](LineReader& in, Globals& g) { return ReadNumber(in, g.NumModules, ToModuleCount); }},
     {"[Module PXI slot number]",
      [](LineWriter& out, const Globals& g) {
@@ -240,8 +238,8 @@ std::string SettingsFilePath()
     QString configFolder = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configFolder.isEmpty() || QDir::isRelativePath(configFolder))
         configFolder = QDir::homePath() + QStringLiteral("/.config");
-    return FileNameBytes(QDir::cleanPath(configFolder + "/" + VersionRecord::CompanyName + "/"
-                                         + VersionRecord::ProductName + "/" + SettingsFileName));
+    return FileNameBytes(QDir::cleanPath(configFolder + "/" + VersionRecord::CompanyName + "/" +
+                                         VersionRecord::ProductName + "/" + SettingsFileName));
 }
 
 std::string StartupSettingsFilePath()
@@ -298,8 +296,8 @@ bool SaveDeskSettingsToFile(const std::string& path)
 {
     const QString target = FileNameText(path);
     const std::string text = DeskSettingsText(G());
-    const bool written = QDir().mkpath(QFileInfo(target).absolutePath())
-                         && qc::SaveWholeFile(target, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    const bool written = QDir().mkpath(QFileInfo(target).absolutePath()) &&
+        qc::SaveWholeFile(target, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
     if (!written)
         ShowSettingsFileError(target, " could not be written.");
     return written;

@@ -41,8 +41,8 @@ std::optional<QString> BaseNameProblem(const std::string& baseName)
 bool BaseNameKeyPasses(int keyAscii)
 {
     return (keyAscii >= 'A' && keyAscii <= 'Z') || (keyAscii >= 'a' && keyAscii <= 'z') ||
-           (keyAscii >= '0' && keyAscii <= '9') || keyAscii == '-' || keyAscii == '.' || keyAscii == '_' ||
-           keyAscii == ' ' || keyAscii == 8 || keyAscii == 13;
+        (keyAscii >= '0' && keyAscii <= '9') || keyAscii == '-' || keyAscii == '.' || keyAscii == '_' ||
+        keyAscii == ' ' || keyAscii == 8 || keyAscii == 13;
 }
 
 std::string RunFileName(const std::string& folder, const std::string& baseName, int32_t runNumber,
@@ -72,8 +72,8 @@ std::optional<std::string> FirstExistingRunFile(const RunFiles& files)
 {
     const auto exists = [](const std::string& name) {
         std::error_code error;
-        return std::filesystem::symlink_status(std::filesystem::path(name), error).type()
-               != std::filesystem::file_type::not_found;
+        return std::filesystem::symlink_status(std::filesystem::path(name), error).type() !=
+            std::filesystem::file_type::not_found;
     };
     std::vector<const std::string*> order;
     if (!files.mca)

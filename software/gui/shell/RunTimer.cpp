@@ -33,9 +33,10 @@ void RunTimer::Tick()
     if (inTick_)
         return;
     inTick_ = true;
-    struct Clear {
+    struct Clear
+    {
         bool& flag;
         ~Clear() { flag = false; }
-    } clear{inTick_};
+    } clear {inTick_};
     emit Timer();
 }

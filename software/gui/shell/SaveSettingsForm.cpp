@@ -26,7 +26,8 @@ void SetBoxBackground(qc::TextBox* box, bool windowBackground)
 {
     QPalette palette = box->palette();
     const QPalette standard = box->style()->standardPalette();
-    palette.setColor(QPalette::Base, windowBackground ? standard.color(QPalette::Base) : standard.color(QPalette::Button));
+    palette.setColor(QPalette::Base,
+                     windowBackground ? standard.color(QPalette::Base) : standard.color(QPalette::Button));
     box->setPalette(palette);
 }
 
@@ -37,7 +38,7 @@ SaveSettingsForm::SaveSettingsForm()
     setObjectName(QStringLiteral("SaveSettingsForm"));
     setWindowTitle(QStringLiteral("Save Settings"));
     setFont(qc::FormFont(8.25, false));
-    constexpr qc::ControlFont bold{.points = 8.25, .bold = true};
+    constexpr qc::ControlFont bold {.points = 8.25, .bold = true};
 
     DeskGUISettingsLabel = qc::AddLabel(this, "DeskGUISettingsLabel", QStringLiteral("Desk_GUI Environment Settings"),
                                         120, 120, 6480, 255, bold);

@@ -18,8 +18,8 @@ class QPushButton;
 
 struct VariantFileRow
 {
-    const char* label;       // "Comm. FPGA"
-    const char* boxPrefix;   // "CommFPGAfile_"
+    const char* label; // "Comm. FPGA"
+    const char* boxPrefix; // "CommFPGAfile_"
     const char* imagePrefix; // "OpenComFPGAfile_"
     const char* prompt;
     PerVariant<std::string> Quilo16_Globals::*variable;
@@ -30,9 +30,9 @@ struct VariantFilesLayout
 {
     const char* formName;
     const char* caption;
-    const char* frameSuffix;        // "_FPGAFirmwareFiles"
+    const char* frameSuffix; // "_FPGAFirmwareFiles"
     const char* frameCaptionSuffix; // " FPGA Firmware Files"
-    int frameHeight;                // twips
+    int frameHeight; // twips
     std::vector<VariantFileRow> rows;
     const char* closeName;
     int closeTwips[4]; // left, top, width, height

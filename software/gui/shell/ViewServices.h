@@ -42,10 +42,10 @@ struct ViewServices
     // Refills every grid and the channel control-register boxes of the parameter form (and of the
     // advanced channel-register form when it is open) from the channel caches. Boxes whose value
     // changes write CHANNEL_CSRA back to the module the form shows. 0, or -1 after its own message.
-    int16_t (*UpdateChanParCtrlsOnDAQForm)() = [] { return int16_t{0}; };
+    int16_t (*UpdateChanParCtrlsOnDAQForm)() = [] { return int16_t {0}; };
     // Shows the cached SLOW_FILTER_RANGE of the module and sets the module control-register boxes
     // from the cached MODULE_CSRB of the module the form shows. Always 0.
-    int16_t (*UpdateModParCtrlsOnDAQForm)(int16_t module) = [](int16_t) { return int16_t{0}; };
+    int16_t (*UpdateModParCtrlsOnDAQForm)(int16_t module) = [](int16_t) { return int16_t {0}; };
     // DAQParSetupModNumEdit.
     ModuleSelectorService parameterFormModule;
 

@@ -26,8 +26,8 @@ dlgConfigFilesDataPaths::dlgConfigFilesDataPaths()
     setObjectName(QStringLiteral("dlgConfigFilesDataPaths"));
     setWindowTitle(QStringLiteral("Configuration Files & Output Data Paths"));
     setFont(qc::FormFont(8.25, false));
-    constexpr qc::ControlFont bigBold{.points = 9.75, .bold = true};
-    constexpr qc::ControlFont pathLabel{.points = 8.25, .fitted = true};
+    constexpr qc::ControlFont bigBold {.points = 9.75, .bold = true};
+    constexpr qc::ControlFont pathLabel {.points = 8.25, .fitted = true};
 
     Command_SetFPGAFirmwareFiles =
         qc::AddButton(this, "Command_SetFPGAFirmwareFiles", QStringLiteral("Select FPGA Firmware Files"), 2280, 480,
@@ -38,28 +38,26 @@ dlgConfigFilesDataPaths::dlgConfigFilesDataPaths()
     QLabel* parLabel = qc::AddLabel(this, "DSPParFileLabel", QStringLiteral("DSP Parameters File"), 120, 2880, 1335,
                                     735, bigBold, Qt::AlignHCenter | Qt::AlignTop);
     parLabel->setWordWrap(true);
-    DSPParfile = new PathBox(this, this,
-                             {QStringLiteral("DSPParfile"), QStringLiteral("OpenDSPParFile"), BrowseKind::File,
-                              QStringLiteral("Select the DSP parameters file"),
-                              []() -> std::string& { return G().DSPParFile; }},
-                             {1560, 3120, 5775, 285}, {7440, 3120});
+    DSPParfile =
+        new PathBox(this, this,
+                    {QStringLiteral("DSPParfile"), QStringLiteral("OpenDSPParFile"), BrowseKind::File,
+                     QStringLiteral("Select the DSP parameters file"), []() -> std::string& { return G().DSPParFile; }},
+                    {1560, 3120, 5775, 285}, {7440, 3120});
 
     QGroupBox* frame = qc::AddFrame(this, "OutputDataFiles", QStringLiteral("Output Data Paths"), 120, 4080, 7695, 1215,
                                     {.points = 8.25, .bold = true});
     qc::AddLabel(frame, "ListModeDataLabel", QStringLiteral("List mode data"), 240, 360, 1080, 255, pathLabel);
-    ListModeDataFilePath = new PathBox(this, frame,
-                                       {QStringLiteral("ListModeDataFilePath"),
-                                        QStringLiteral("OpenListModeDataFilePath"), BrowseKind::Folder,
-                                        QStringLiteral("Select the list mode data file path"),
-                                        []() -> std::string& { return G().ListModeDataPath; }},
-                                       {1320, 360, 5895, 285}, {7320, 360});
+    ListModeDataFilePath = new PathBox(
+        this, frame,
+        {QStringLiteral("ListModeDataFilePath"), QStringLiteral("OpenListModeDataFilePath"), BrowseKind::Folder,
+         QStringLiteral("Select the list mode data file path"), []() -> std::string& { return G().ListModeDataPath; }},
+        {1320, 360, 5895, 285}, {7320, 360});
     qc::AddLabel(frame, "HistogramDataLabel", QStringLiteral("Histogram data"), 240, 720, 1080, 255, pathLabel);
-    HistogramDataFilePath = new PathBox(this, frame,
-                                        {QStringLiteral("HistogramDataFilePath"),
-                                         QStringLiteral("OpenHistogramDataFilePath"), BrowseKind::Folder,
-                                         QStringLiteral("Select the histogram data file path"),
-                                         []() -> std::string& { return G().HistogramDataPath; }},
-                                        {1320, 720, 5895, 285}, {7320, 720});
+    HistogramDataFilePath = new PathBox(
+        this, frame,
+        {QStringLiteral("HistogramDataFilePath"), QStringLiteral("OpenHistogramDataFilePath"), BrowseKind::Folder,
+         QStringLiteral("Select the histogram data file path"), []() -> std::string& { return G().HistogramDataPath; }},
+        {1320, 720, 5895, 285}, {7320, 720});
 
     ReturnfromdlgFilesPaths = qc::AddButton(this, "ReturnfromdlgFilesPaths", QStringLiteral("Close"), 3360, 5640, 1335,
                                             615, {.points = 8.25});
@@ -86,7 +84,8 @@ void dlgConfigFilesDataPaths::Form_Load()
 
 void dlgConfigFilesDataPaths::Command_SetFPGAFirmwareFiles_Click()
 {
-    qc::LaunchChildForm(QStringLiteral("dlgFPGAFirmwareFiles"), VariantDialogHeight, VariantDialogWidth, {.dialog = true});
+    qc::LaunchChildForm(QStringLiteral("dlgFPGAFirmwareFiles"), VariantDialogHeight, VariantDialogWidth,
+                        {.dialog = true});
 }
 
 void dlgConfigFilesDataPaths::Command_SetDSPCodeFiles_Click()

@@ -4,17 +4,17 @@ namespace {
 
 const VariantFilesLayout& Layout()
 {
-    static const VariantFilesLayout layout{
+    static const VariantFilesLayout layout {
         "dlgDSPCodeFiles",
         "Select DSP Code Files",
         "_DSPCodeFiles",
         " DSP Code Files",
         1250,
         {
-            {"DSP code", "DSPcodefile_", "OpenDSPcodefile_", "Select the DSP code file",
-             &Quilo16_Globals::DSPCodeFiles, 360, 360, 360},
-            {"DSP var file", "DSPvarfile_", "OpenDSPvarfile_", "Select the DSP var file",
-             &Quilo16_Globals::DSPVarFiles, 620, 630, 620},
+            {"DSP code", "DSPcodefile_", "OpenDSPcodefile_", "Select the DSP code file", &Quilo16_Globals::DSPCodeFiles,
+             360, 360, 360},
+            {"DSP var file", "DSPvarfile_", "OpenDSPvarfile_", "Select the DSP var file", &Quilo16_Globals::DSPVarFiles,
+             620, 630, 620},
             {"DSP list file", "DSPlistfile_", "OpenDSPlistfile_", "Select the DSP list file",
              &Quilo16_Globals::DSPListFiles, 880, 900, 880},
         },
@@ -28,6 +28,6 @@ const VariantFilesLayout& Layout()
 
 } // namespace
 
-dlgDSPCodeFiles::dlgDSPCodeFiles() : VariantFilesDialog(Layout()) {}
+dlgDSPCodeFiles::dlgDSPCodeFiles() : VariantFilesDialog(Layout()) { }
 
 void dlgDSPCodeFiles::Register() { RegisterDialogForm<dlgDSPCodeFiles>(QStringLiteral("dlgDSPCodeFiles")); }

@@ -4,7 +4,7 @@ namespace {
 
 const VariantFilesLayout& Layout()
 {
-    static const VariantFilesLayout layout{
+    static const VariantFilesLayout layout {
         "dlgFPGAFirmwareFiles",
         "Select FPGA Firmware Files",
         "_FPGAFirmwareFiles",
@@ -26,6 +26,9 @@ const VariantFilesLayout& Layout()
 
 } // namespace
 
-dlgFPGAFirmwareFiles::dlgFPGAFirmwareFiles() : VariantFilesDialog(Layout()) {}
+dlgFPGAFirmwareFiles::dlgFPGAFirmwareFiles() : VariantFilesDialog(Layout()) { }
 
-void dlgFPGAFirmwareFiles::Register() { RegisterDialogForm<dlgFPGAFirmwareFiles>(QStringLiteral("dlgFPGAFirmwareFiles")); }
+void dlgFPGAFirmwareFiles::Register()
+{
+    RegisterDialogForm<dlgFPGAFirmwareFiles>(QStringLiteral("dlgFPGAFirmwareFiles"));
+}

@@ -17,12 +17,13 @@ extern "C" {
 #endif
 
 /* One module of a crate set-up. */
-typedef struct QuiloSimModule {
-  int16_t slot;    /* PXI slot 2..25 */
-  int16_t rev;     /* revision code: 11, 12, 13, 15 (others are accepted and match no variant) */
-  int32_t serial;
-  int16_t bits;    /* ADC bits */
-  int16_t msps;    /* ADC rate */
+typedef struct QuiloSimModule
+{
+    int16_t slot; /* PXI slot 2..25 */
+    int16_t rev; /* revision code: 11, 12, 13, 15 (others are accepted and match no variant) */
+    int32_t serial;
+    int16_t bits; /* ADC bits */
+    int16_t msps; /* ADC rate */
 } QuiloSimModule;
 
 /* Back to the state at load: default crate, no system, empty message log, journal and faults,
@@ -31,7 +32,7 @@ QUILOAPP_API int32_t QuiloSimReset(void);
 
 /* Replaces the crate's hardware by count modules (0..24, distinct slots 2..25); releases any
  * system. */
-QUILOAPP_API int32_t QuiloSimSetCrate(const QuiloSimModule *modules, int32_t count);
+QUILOAPP_API int32_t QuiloSimSetCrate(const QuiloSimModule* modules, int32_t count);
 
 /* The next calls calls of function (a Quilo16... or other exported name) fail with status
  * (negative; 0 gives QUILO16_E_INJECTED) without doing anything. module, channel: -1 for any;
@@ -39,8 +40,8 @@ QUILOAPP_API int32_t QuiloSimSetCrate(const QuiloSimModule *modules, int32_t cou
  * first matching one is used. status QUILOSIM_FAULT_THROW makes the call throw std::bad_alloc
  * inside the library instead (it then fails with QUILO16_E_INTERNAL). */
 #define QUILOSIM_FAULT_THROW (-1000)
-QUILOAPP_API int32_t QuiloSimInjectFault(const char *function, int16_t module, int16_t channel,
-                                         const char *parameter, int32_t calls, int32_t status);
+QUILOAPP_API int32_t QuiloSimInjectFault(const char* function, int16_t module, int16_t channel, const char* parameter,
+                                         int32_t calls, int32_t status);
 QUILOAPP_API int32_t QuiloSimClearFaults(void);
 
 /* The journal: every Quilo16 call (the value functions APP32_* and *IEEE* excepted) with its
@@ -49,25 +50,25 @@ QUILOAPP_API int32_t QuiloSimJournalCount(void);
 /* Copies entry index (0 = oldest): its function name into name (nameSize bytes incl. NUL), its
  * arguments as text into args ("\"TAU\", ptr, 0, 3"), its status into *status. NULL buffers are
  * skipped. Texts are cut to fit. */
-QUILOAPP_API int32_t QuiloSimJournalEntry(int32_t index, char *name, int32_t nameSize, char *args, int32_t argsSize,
-                                          int32_t *status);
+QUILOAPP_API int32_t QuiloSimJournalEntry(int32_t index, char* name, int32_t nameSize, char* args, int32_t argsSize,
+                                          int32_t* status);
 /* Number of journal entries of function (all entries when function is NULL). */
-QUILOAPP_API int32_t QuiloSimJournalCountOf(const char *function);
+QUILOAPP_API int32_t QuiloSimJournalCountOf(const char* function);
 QUILOAPP_API int32_t QuiloSimJournalClear(void);
 /* on = 0 stops recording (for benchmarks), 1 records again. */
 QUILOAPP_API int32_t QuiloSimJournalEnable(int32_t on);
 
 /* Raw DSP words of module module of the current system (any state, booted or not). */
 QUILOAPP_API int32_t QuiloSimPokeWord(int16_t module, uint32_t address, uint32_t value);
-QUILOAPP_API int32_t QuiloSimPeekWord(int16_t module, uint32_t address, uint32_t *value);
+QUILOAPP_API int32_t QuiloSimPeekWord(int16_t module, uint32_t address, uint32_t* value);
 /* The raw word behind channel parameter parameter (for example "XDT" 0: an invalid interval)
  * of one channel, written as it is: no limit, no dependent word, not applied. */
-QUILOAPP_API int32_t QuiloSimSeedChanWord(int16_t module, int16_t channel, const char *parameter, uint32_t value);
+QUILOAPP_API int32_t QuiloSimSeedChanWord(int16_t module, int16_t channel, const char* parameter, uint32_t value);
 /* The same for a module parameter. */
-QUILOAPP_API int32_t QuiloSimSeedModWord(int16_t module, const char *parameter, uint32_t value);
+QUILOAPP_API int32_t QuiloSimSeedModWord(int16_t module, const char* parameter, uint32_t value);
 /* Address of the word behind a channel parameter (channel 0..15) or module parameter (channel
  * -1); 0 for an unknown name. */
-QUILOAPP_API uint32_t QuiloSimParameterAddress(const char *parameter, int16_t channel);
+QUILOAPP_API uint32_t QuiloSimParameterAddress(const char* parameter, int16_t channel);
 
 /* Clock. on = 1: the library's clock stops at 0 s and moves only by QuiloSimSetClock /
  * QuiloSimAdvanceClock; on = 0: the wall clock again. */
@@ -81,7 +82,7 @@ QUILOAPP_API int32_t QuiloSimSetSeed(uint64_t seed);
 
 /* Folder of the firmware set generated beside the library ("<folder of the .so>/firmware"),
  * copied into buffer (size bytes incl. NUL). Returns the length, negative when it does not fit. */
-QUILOAPP_API int32_t QuiloSimFirmwareFolder(char *buffer, int32_t size);
+QUILOAPP_API int32_t QuiloSimFirmwareFolder(char* buffer, int32_t size);
 
 /* The simulated detector on a channel of module `module` of the current system (channel 0..15,
  * or -1 for all 16 channels of the module). Properties (case-sensitive):
@@ -96,8 +97,8 @@ QUILOAPP_API int32_t QuiloSimFirmwareFolder(char *buffer, int32_t size);
  * (fixed by the seed), rise 0.2 us, 0.25 mV/keV, positive, continuum 0.7, lines 661.657 keV
  * (intensity 1), 1173.228 and 1332.492 keV (0.5 each). The settings last until the system is
  * set up again (Quilo16InitSystem) or QuiloSimReset. */
-QUILOAPP_API int32_t QuiloSimSetDetector(int16_t module, int16_t channel, const char *property, double value);
-QUILOAPP_API int32_t QuiloSimGetDetector(int16_t module, int16_t channel, const char *property, double *value);
+QUILOAPP_API int32_t QuiloSimSetDetector(int16_t module, int16_t channel, const char* property, double value);
+QUILOAPP_API int32_t QuiloSimGetDetector(int16_t module, int16_t channel, const char* property, double* value);
 
 #ifdef __cplusplus
 }

@@ -16,419 +16,465 @@ namespace {
 
 constexpr double kUs = 1e-6;
 constexpr double kTicksPerSecond = kSystemClockMHz * 1e6;
-constexpr double kTailTaus = 12.0;  // tails older than this no longer show in a trace
-constexpr double kSliceS = 0.01;    // runs advance in slices of this much run time at most
-constexpr double kForgetTaus = 40.0;  // a tail older than this many decay times is gone
+constexpr double kTailTaus = 12.0; // tails older than this no longer show in a trace
+constexpr double kSliceS = 0.01; // runs advance in slices of this much run time at most
+constexpr double kForgetTaus = 40.0; // a tail older than this many decay times is gone
 constexpr uint32_t kCsraGood = 1u << 2, kCsraHistogram = 1u << 7, kCsraTrace = 1u << 8;
 
 uint32_t AppliedWord(const Module& mod, uint32_t address) { return mod.AppliedArea()[address - kModArea]; }
 
-void Put64(Module& mod, uint32_t hi, uint32_t lo, uint64_t v, int ch = 0) {
-  mod.ResultWord(hi + ch) = uint32_t(v >> 32);
-  mod.ResultWord(lo + ch) = uint32_t(v & 0xFFFFFFFFu);
+void Put64(Module& mod, uint32_t hi, uint32_t lo, uint64_t v, int ch = 0)
+{
+    mod.ResultWord(hi + ch) = uint32_t(v >> 32);
+    mod.ResultWord(lo + ch) = uint32_t(v & 0xFFFFFFFFu);
 }
 
 uint64_t Ticks(double seconds) { return seconds > 0 ? uint64_t(std::llround(seconds * kTicksPerSecond)) : 0u; }
 
 // A seed for one purpose of one channel in the run with this serial number.
-uint64_t RunSeed(const Module& mod, int ch, uint32_t stream, uint64_t serial) {
-  return signal::SeedFor(Crate::Get().Seed() ^ (serial * 0x9E3779B97F4A7C15ull), mod.Index(), ch, stream);
+uint64_t RunSeed(const Module& mod, int ch, uint32_t stream, uint64_t serial)
+{
+    return signal::SeedFor(Crate::Get().Seed() ^ (serial * 0x9E3779B97F4A7C15ull), mod.Index(), ch, stream);
 }
 
-}  // namespace
+} // namespace
 
 ModuleRun& RunOf(Module& mod) { return mod.Ext<ModuleRun>(); }
 
-double PresetSeconds(const Module& mod0) {
-  const float f = std::bit_cast<float>(mod0.ModWord(modw::PresetTimeBits));
-  return std::isfinite(f) && f > 0 ? double(f) : 0.0;
+double PresetSeconds(const Module& mod0)
+{
+    const float f = std::bit_cast<float>(mod0.ModWord(modw::PresetTimeBits));
+    return std::isfinite(f) && f > 0 ? double(f) : 0.0;
 }
 
 ModuleRun::~ModuleRun() { CloseFile(true); }
 
-void ModuleRun::CloseFile(bool sync) {
-  if (fd < 0) return;
-  if (sync) ::fdatasync(fd);
-  ::close(fd);
-  fd = -1;
-  fdPath.clear();
+void ModuleRun::CloseFile(bool sync)
+{
+    if (fd < 0)
+        return;
+    if (sync)
+        ::fdatasync(fd);
+    ::close(fd);
+    fd = -1;
+    fdPath.clear();
 }
 
-void ModuleRun::Setup(Module& mod) {
-  const double trigStep = TriggerStepUs(mod);
-  fastRange_ = uint8_t(AppliedWord(mod, kModArea + modw::TriggerDecim));
-  adcMsps_ = uint16_t(std::lround(mod.SampleClockMHz()));
-  for (int ch = 0; ch < kChannels; ++ch) {
-    ChannelSetup& s = setup_[ch];
-    s.signal = signal::SignalOf(mod, ch);
-    s.filter = signal::EnergyFilterOf(mod, ch);
-    const uint32_t csra = uint32_t(AppliedChanPar(mod, ChanPar::CHANNEL_CSRA, ch));
-    s.good = csra & kCsraGood;
-    s.histogram = csra & kCsraHistogram;
-    s.trace = (csra & kCsraTrace) && kind_ == RunKind::ListMode;
-    s.threshold = AppliedChanPar(mod, ChanPar::TRIGGER_THRESHOLD, ch);
-    const double rise = std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), trigStep);
-    const double flat = AppliedChanPar(mod, ChanPar::TRIGGER_FLATTOP, ch);
-    const double tau = std::max(s.signal.tauUs, 1e-3);
-    // The trigger filter fires on rising pulses only: pulses that the polarity setting leaves
-    // falling drive it negative and never reach the threshold.
-    s.triggerGain = s.signal.sign > 0 ? tau / rise * -std::expm1(-rise / tau) : 0.0;
-    s.resolveS = (rise + flat) * kUs;
-    s.pileUpS = signal::PileUpWindowUs(s.filter) * kUs;
-    s.deadS = signal::DeadTimeUs(s.filter) * kUs;
-    s.shaper = signal::EnergyShaper(s.signal, s.filter, AppliedChanPar(mod, ChanPar::TAU, ch));
-    // The gap begins half a trigger rise time before the trigger, so that the rise of a pulse
-    // well above the threshold lies in it (when the flat top is long enough).
-    s.leadS = 0.5 * rise * kUs;
-    s.sampleS = (s.shaper.FlatUs() + s.shaper.RiseUs()) * kUs;
-    // Older pulses reach the earlier sum with their decay part only (the rise has died away).
-    const double riseConstantUs = s.signal.riseUs / std::log(9.0);
-    s.recentS = s.leadS + (s.shaper.RiseUs() + 12 * riseConstantUs) * kUs;
-    s.ownPulse = s.shaper.Pulse(s.leadS / kUs);
-    s.decayS = std::max(s.signal.tauUs, 1e-3) * kUs;
-    s.forgetS = kForgetTaus * s.decayS;
-    // With TAU at the pulses' decay their tails leave nothing in the energy or the baseline.
-    s.tails = std::abs(s.shaper.Tail()) > 1e-12 || std::abs(s.shaper.BaselineTail()) > 1e-12;
-    const int average = int(AppliedChanPar(mod, ChanPar::BASELINE_AVERAGE, ch));
-    s.baselineWeight = std::ldexp(1.0, -std::clamp(average, 0, 16));
-    s.baselineVar = s.shaper.Level() * s.shaper.Level() * s.shaper.BaselineVariance() * s.baselineWeight;
-    const uint32_t fastRange = AppliedWord(mod, kModArea + modw::TriggerDecim);
-    s.traceDtUs = std::ldexp(1.0, int(fastRange)) / mod.SampleClockMHz();
-    s.traceLength = s.trace ? AppliedWord(mod, Module::ChanAddress(ChanVar::TraceSamples, ch)) : 0u;
-    s.traceLength = std::min<uint32_t>(s.traceLength, 0xFFFFu);
-    s.preTrigger = std::min(AppliedWord(mod, Module::ChanAddress(ChanVar::TracePreTrig, ch)), s.traceLength);
-    const double postTraceS = (double(s.traceLength) - double(s.preTrigger)) * s.traceDtUs * kUs;
-    s.finishS = std::max({s.deadS, s.pileUpS, postTraceS}) + 1e-9;
-    s.emin = uint32_t(AppliedChanPar(mod, ChanPar::EMIN, ch));
-    s.binShift = std::clamp(uint32_t(AppliedChanPar(mod, ChanPar::BINFACTOR, ch)), 1u, 6u);
-    s.energyPerAdc = std::ldexp(1.0, 16 - s.signal.adcBits);
-  }
-}
-
-void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial) {
-  if (!resume || !seeded_) {
-    seeded_ = true;
-    ClearBins();
+void ModuleRun::Setup(Module& mod)
+{
+    const double trigStep = TriggerStepUs(mod);
+    fastRange_ = uint8_t(AppliedWord(mod, kModArea + modw::TriggerDecim));
+    adcMsps_ = uint16_t(std::lround(mod.SampleClockMHz()));
     for (int ch = 0; ch < kChannels; ++ch) {
-      ChannelRun& c = channels_[ch];
-      c = ChannelRun{};
-      c.histogram = bins_.Span().subspan(size_t(ch) * kBins, kBins);
-      c.stream = signal::EventStream(RunSeed(mod, ch, signal::kStreamRun, serial), 0.0);
-      c.energyRng = signal::Rng(RunSeed(mod, ch, signal::kStreamEnergy, serial));
-      c.traceRng = signal::Rng(RunSeed(mod, ch, kStreamListTrace, serial));
+        ChannelSetup& s = setup_[ch];
+        s.signal = signal::SignalOf(mod, ch);
+        s.filter = signal::EnergyFilterOf(mod, ch);
+        const uint32_t csra = uint32_t(AppliedChanPar(mod, ChanPar::CHANNEL_CSRA, ch));
+        s.good = csra & kCsraGood;
+        s.histogram = csra & kCsraHistogram;
+        s.trace = (csra & kCsraTrace) && kind_ == RunKind::ListMode;
+        s.threshold = AppliedChanPar(mod, ChanPar::TRIGGER_THRESHOLD, ch);
+        const double rise = std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), trigStep);
+        const double flat = AppliedChanPar(mod, ChanPar::TRIGGER_FLATTOP, ch);
+        const double tau = std::max(s.signal.tauUs, 1e-3);
+        // The trigger filter fires on rising pulses only: pulses that the polarity setting leaves
+        // falling drive it negative and never reach the threshold.
+        s.triggerGain = s.signal.sign > 0 ? tau / rise * -std::expm1(-rise / tau) : 0.0;
+        s.resolveS = (rise + flat) * kUs;
+        s.pileUpS = signal::PileUpWindowUs(s.filter) * kUs;
+        s.deadS = signal::DeadTimeUs(s.filter) * kUs;
+        s.shaper = signal::EnergyShaper(s.signal, s.filter, AppliedChanPar(mod, ChanPar::TAU, ch));
+        // The gap begins half a trigger rise time before the trigger, so that the rise of a pulse
+        // well above the threshold lies in it (when the flat top is long enough).
+        s.leadS = 0.5 * rise * kUs;
+        s.sampleS = (s.shaper.FlatUs() + s.shaper.RiseUs()) * kUs;
+        // Older pulses reach the earlier sum with their decay part only (the rise has died away).
+        const double riseConstantUs = s.signal.riseUs / std::log(9.0);
+        s.recentS = s.leadS + (s.shaper.RiseUs() + 12 * riseConstantUs) * kUs;
+        s.ownPulse = s.shaper.Pulse(s.leadS / kUs);
+        s.decayS = std::max(s.signal.tauUs, 1e-3) * kUs;
+        s.forgetS = kForgetTaus * s.decayS;
+        // With TAU at the pulses' decay their tails leave nothing in the energy or the baseline.
+        s.tails = std::abs(s.shaper.Tail()) > 1e-12 || std::abs(s.shaper.BaselineTail()) > 1e-12;
+        const int average = int(AppliedChanPar(mod, ChanPar::BASELINE_AVERAGE, ch));
+        s.baselineWeight = std::ldexp(1.0, -std::clamp(average, 0, 16));
+        s.baselineVar = s.shaper.Level() * s.shaper.Level() * s.shaper.BaselineVariance() * s.baselineWeight;
+        const uint32_t fastRange = AppliedWord(mod, kModArea + modw::TriggerDecim);
+        s.traceDtUs = std::ldexp(1.0, int(fastRange)) / mod.SampleClockMHz();
+        s.traceLength = s.trace ? AppliedWord(mod, Module::ChanAddress(ChanVar::TraceSamples, ch)) : 0u;
+        s.traceLength = std::min<uint32_t>(s.traceLength, 0xFFFFu);
+        s.preTrigger = std::min(AppliedWord(mod, Module::ChanAddress(ChanVar::TracePreTrig, ch)), s.traceLength);
+        const double postTraceS = (double(s.traceLength) - double(s.preTrigger)) * s.traceDtUs * kUs;
+        s.finishS = std::max({s.deadS, s.pileUpS, postTraceS}) + 1e-9;
+        s.emin = uint32_t(AppliedChanPar(mod, ChanPar::EMIN, ch));
+        s.binShift = std::clamp(uint32_t(AppliedChanPar(mod, ChanPar::BINFACTOR, ch)), 1u, 6u);
+        s.energyPerAdc = std::ldexp(1.0, 16 - s.signal.adcBits);
     }
-    fifo_.clear();
-    fullSince_ = -1;
-    fullS_ = 0;
-    runTime_ = 0;
-    eventNumber_ = 0;
-  }
-  kind_ = kind;
-  state_ = State::Running;
-  endingPolls_ = 0;
-  segmentNow_ = Crate::Get().Now();
-  segmentRunTime_ = runTime_;
-  presetS_ = presetS;
-  fifo_.reserve(lm::kFifoWords);
-  Setup(mod);
-  mod.ModWord(modw::RunKind) = kind == RunKind::Mca ? QUILO16_RUN_MCA : QUILO16_RUN_LIST_MODE;
-  mod.ModWord(modw::ResumeFlag) = resume ? 1u : 0u;
-  WriteResults(mod);
+}
+
+void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial)
+{
+    if (!resume || !seeded_) {
+        seeded_ = true;
+        ClearBins();
+        for (int ch = 0; ch < kChannels; ++ch) {
+            ChannelRun& c = channels_[ch];
+            c = ChannelRun {};
+            c.histogram = bins_.Span().subspan(size_t(ch) * kBins, kBins);
+            c.stream = signal::EventStream(RunSeed(mod, ch, signal::kStreamRun, serial), 0.0);
+            c.energyRng = signal::Rng(RunSeed(mod, ch, signal::kStreamEnergy, serial));
+            c.traceRng = signal::Rng(RunSeed(mod, ch, kStreamListTrace, serial));
+        }
+        fifo_.clear();
+        fullSince_ = -1;
+        fullS_ = 0;
+        runTime_ = 0;
+        eventNumber_ = 0;
+    }
+    kind_ = kind;
+    state_ = State::Running;
+    endingPolls_ = 0;
+    segmentNow_ = Crate::Get().Now();
+    segmentRunTime_ = runTime_;
+    presetS_ = presetS;
+    fifo_.reserve(lm::kFifoWords);
+    Setup(mod);
+    mod.ModWord(modw::RunKind) = kind == RunKind::Mca ? QUILO16_RUN_MCA : QUILO16_RUN_LIST_MODE;
+    mod.ModWord(modw::ResumeFlag) = resume ? 1u : 0u;
+    WriteResults(mod);
 }
 
 // The histograms of a new run, all zero. The module's block (2 MB) is made at its first run, in
 // one huge page where the kernel gives one and brought into memory at once (a page fault for
 // every 4 KB of it would cost more than the start's other work); later runs clear it in place.
-void ModuleRun::ClearBins() {
-  if (bins_.size() == 0) {
-    bins_ = ZeroPages<uint32_t>::InHugePages(size_t(kChannels) * kBins);
-  } else {
-    bins_.ZeroInPlace();
-  }
+void ModuleRun::ClearBins()
+{
+    if (bins_.size() == 0) {
+        bins_ = ZeroPages<uint32_t>::InHugePages(size_t(kChannels) * kBins);
+    } else {
+        bins_.ZeroInPlace();
+    }
 }
 
-std::span<const uint32_t> ModuleRun::Histogram(int ch) const {
-  static const std::array<uint32_t, kBins> kNoCounts{};
-  if (bins_.size() == 0) return kNoCounts;
-  return bins_.Span().subspan(size_t(ch) * kBins, kBins);
+std::span<const uint32_t> ModuleRun::Histogram(int ch) const
+{
+    static const std::array<uint32_t, kBins> kNoCounts {};
+    if (bins_.size() == 0)
+        return kNoCounts;
+    return bins_.Span().subspan(size_t(ch) * kBins, kBins);
 }
 
-void ModuleRun::Update(Module& mod) {
-  if (state_ != State::Running) return;
-  if (!mod.Booted()) {  // released or switched off: the run is gone
+void ModuleRun::Update(Module& mod)
+{
+    if (state_ != State::Running)
+        return;
+    if (!mod.Booted()) { // released or switched off: the run is gone
+        AdvanceTo(mod, runTime_, true);
+        state_ = State::Idle;
+        WriteResults(mod);
+        return;
+    }
+    double target = segmentRunTime_ + std::max(0.0, Crate::Get().Now() - segmentNow_);
+    const bool presetReached = presetS_ > 0 && target >= segmentRunTime_ + presetS_;
+    if (presetReached)
+        target = segmentRunTime_ + presetS_;
+    // In slices, so that a long stretch does not hold all its events at once (the result does
+    // not depend on the slicing).
+    while (runTime_ + kSliceS < target)
+        AdvanceTo(mod, runTime_ + kSliceS, false);
+    AdvanceTo(mod, std::max(target, runTime_), presetReached);
+    if (presetReached)
+        state_ = State::Idle;
+    WriteResults(mod);
+}
+
+void ModuleRun::End(Module& mod)
+{
+    Update(mod);
+    if (state_ != State::Running)
+        return;
     AdvanceTo(mod, runTime_, true);
-    state_ = State::Idle;
+    state_ = State::Ending;
+    endingPolls_ = kEndingPolls;
     WriteResults(mod);
-    return;
-  }
-  double target = segmentRunTime_ + std::max(0.0, Crate::Get().Now() - segmentNow_);
-  const bool presetReached = presetS_ > 0 && target >= segmentRunTime_ + presetS_;
-  if (presetReached) target = segmentRunTime_ + presetS_;
-  // In slices, so that a long stretch does not hold all its events at once (the result does
-  // not depend on the slicing).
-  while (runTime_ + kSliceS < target) AdvanceTo(mod, runTime_ + kSliceS, false);
-  AdvanceTo(mod, std::max(target, runTime_), presetReached);
-  if (presetReached) state_ = State::Idle;
-  WriteResults(mod);
 }
 
-void ModuleRun::End(Module& mod) {
-  Update(mod);
-  if (state_ != State::Running) return;
-  AdvanceTo(mod, runTime_, true);
-  state_ = State::Ending;
-  endingPolls_ = kEndingPolls;
-  WriteResults(mod);
-}
-
-int32_t ModuleRun::PollStatus(Module& mod) {
-  Update(mod);
-  if (state_ == State::Ending) {
-    if (endingPolls_-- > 0) return 1;
-    state_ = State::Idle;
-    WriteResults(mod);
-  }
-  return state_ == State::Running ? 1 : 0;
+int32_t ModuleRun::PollStatus(Module& mod)
+{
+    Update(mod);
+    if (state_ == State::Ending) {
+        if (endingPolls_-- > 0)
+            return 1;
+        state_ = State::Idle;
+        WriteResults(mod);
+    }
+    return state_ == State::Running ? 1 : 0;
 }
 
 // Draws the events up to runTime, turns them into triggers and finishes every trigger whose
 // processing is complete by then (all of them when the run ends), in the order of the times at
 // which they are complete.
-void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final) {
-  std::vector<Done>& done = done_;
-  std::vector<signal::Event>& fresh = fresh_;
-  done.clear();
-  for (int ch = 0; ch < kChannels; ++ch) {
+void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
+{
+    std::vector<Done>& done = done_;
+    std::vector<signal::Event>& fresh = fresh_;
+    done.clear();
+    for (int ch = 0; ch < kChannels; ++ch) {
+        ChannelRun& c = channels_[ch];
+        const ChannelSetup& s = setup_[ch];
+        if (!s.good)
+            continue;
+        fresh.clear();
+        c.stream.Advance(s.signal, runTime - c.stream.Now(), fresh);
+        for (const signal::Event& e : fresh) {
+            if (s.trace)
+                c.history.push_back(e);
+            const double height = signal::Amplitude(s.signal, e.energyKeV);
+            // Every pulse, triggering or not, adds to the energy filter of the triggers whose
+            // output is still to be taken.
+            if (e.time < c.openUntil)
+                for (Pending& p : c.pending)
+                    if (!p.pileUp && e.time < p.gapStart + s.sampleS)
+                        p.filtered += height * s.shaper.Pulse((e.time - p.gapStart) / kUs);
+            while (c.recentCount > 0 &&
+                   (c.recentCount == ChannelRun::kRecent || c.recent[c.recentFirst].time < e.time - s.recentS)) {
+                const RecentPulse& r = c.recent[c.recentFirst];
+                c.recentFirst = (c.recentFirst + 1) % ChannelRun::kRecent;
+                --c.recentCount;
+                if (!s.tails)
+                    continue;
+                const double age = r.time - c.tailTime;
+                // A tail older than kForgetTaus decay times is below any ADC's resolution.
+                c.tailSum =
+                    (age < s.forgetS ? c.tailSum * std::exp(-age / s.decayS) : 0.0) + r.height * s.shaper.DecayPart();
+                c.tailTime = r.time;
+            }
+            c.recent[(c.recentFirst + c.recentCount++) % ChannelRun::kRecent] = RecentPulse {e.time, height};
+            if (height * s.triggerGain < s.threshold)
+                continue;
+            if (fullSince_ >= 0) { // dead while the FIFO is full
+                ++c.lost;
+                continue;
+            }
+            if (e.time < c.busyUntil && !c.pending.empty()) {
+                Pending& cur = c.pending.back();
+                if (e.time - cur.time <= s.resolveS)
+                    cur.keV += e.energyKeV;
+                else
+                    cur.pileUp = true;
+                c.lastTrigger = e.time;
+                continue;
+            }
+            c.pending.push_back(Pending {e.time, e.energyKeV, e.time - c.lastTrigger <= s.pileUpS});
+            if (!c.pending.back().pileUp) {
+                OpenEnergy(c, s, c.pending.back());
+                c.openUntil = c.pending.back().gapStart + s.sampleS;
+            }
+            ++c.input;
+            c.busyUntil = e.time + s.deadS;
+            c.lastTrigger = e.time;
+        }
+        // A trigger is complete once the run has passed its finishing time; the following trigger
+        // can still mark it as piled up until then.
+        while (!c.pending.empty() && (final || c.pending.front().time + s.finishS <= runTime)) {
+            done.push_back(Done {c.pending.front().time + s.finishS, ch, c.pending.front()});
+            c.pending.pop_front();
+        }
+        if (final) {
+            // The DSP finishes its work when the run stops: the dead time beyond the end belongs to
+            // no run time, and a resumed run starts on an idle channel (its first event triggers).
+            c.busyUntil = std::min(c.busyUntil, runTime);
+            c.lastTrigger = -1e300;
+        }
+    }
+    runTime_ = runTime;
+    // Energies first (each channel's in the order of its triggers), fetching the histogram bins
+    // they fall into, then the records and counts.
+    for (Done& d : done)
+        Measure(d.ch, d.p);
+    if (kind_ != RunKind::ListMode) { // histograms need no order
+        for (const Done& d : done)
+            Finish(mod, d.ch, d.p, std::min(d.at, runTime));
+    } else { // the FIFO's order, sorting small keys
+        order_.clear();
+        for (uint32_t i = 0; i < done.size(); ++i)
+            order_.push_back(DoneKey {done[i].at, uint32_t(done[i].ch), i});
+        std::sort(order_.begin(), order_.end(),
+                  [](const DoneKey& a, const DoneKey& b) { return a.at != b.at ? a.at < b.at : a.ch < b.ch; });
+        for (const DoneKey& k : order_)
+            Finish(mod, int(k.ch), done[k.index].p, std::min(k.at, runTime));
+    }
+    for (int ch = 0; ch < kChannels; ++ch) { // keep only the events whose tails still matter
+        ChannelRun& c = channels_[ch];
+        if (c.history.empty())
+            continue;
+        const ChannelSetup& s = setup_[ch];
+        const double keep = runTime - s.finishS - (s.preTrigger * s.traceDtUs + kTailTaus * s.signal.tauUs) * kUs;
+        auto first = std::lower_bound(c.history.begin(), c.history.end(), keep,
+                                      [](const signal::Event& e, double t) { return e.time < t; });
+        if (first - c.history.begin() > 1024 || first == c.history.end())
+            c.history.erase(c.history.begin(), first);
+    }
+}
+
+void ModuleRun::OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p)
+{
+    p.gapStart = p.time - s.leadS;
+    // The trigger's own pulse is the latest.
+    double out = c.recent[(c.recentFirst + c.recentCount - 1) % ChannelRun::kRecent].height * s.ownPulse;
+    for (uint32_t i = 0; i + 1 < c.recentCount; ++i) {
+        const RecentPulse& r = c.recent[(c.recentFirst + i) % ChannelRun::kRecent];
+        out += r.height * s.shaper.Pulse((r.time - p.gapStart) / kUs);
+    }
+    if (!s.tails) {
+        p.filtered = out;
+        return;
+    }
+    const double age = p.gapStart - s.shaper.RiseUs() * kUs - c.tailTime;
+    const double tail = age < s.forgetS ? c.tailSum * std::exp(-age / s.decayS) : 0.0;
+    // The DSP takes away its running baseline, which the tails move when TAU is off the decay,
+    // and measures a new one before the pulse.
+    p.filtered = out + tail * s.shaper.Tail() - s.shaper.Level() * c.baselineOffset;
+    c.baselineOffset += (tail * s.shaper.BaselineTail() - c.baselineOffset) * s.baselineWeight;
+}
+
+void ModuleRun::Measure(int ch, Pending& p)
+{
+    if (p.pileUp)
+        return;
     ChannelRun& c = channels_[ch];
     const ChannelSetup& s = setup_[ch];
-    if (!s.good) continue;
-    fresh.clear();
-    c.stream.Advance(s.signal, runTime - c.stream.Now(), fresh);
-    for (const signal::Event& e : fresh) {
-      if (s.trace) c.history.push_back(e);
-      const double height = signal::Amplitude(s.signal, e.energyKeV);
-      // Every pulse, triggering or not, adds to the energy filter of the triggers whose
-      // output is still to be taken.
-      if (e.time < c.openUntil)
-        for (Pending& p : c.pending)
-          if (!p.pileUp && e.time < p.gapStart + s.sampleS)
-            p.filtered += height * s.shaper.Pulse((e.time - p.gapStart) / kUs);
-      while (c.recentCount > 0 &&
-             (c.recentCount == ChannelRun::kRecent || c.recent[c.recentFirst].time < e.time - s.recentS)) {
-        const RecentPulse& r = c.recent[c.recentFirst];
-        c.recentFirst = (c.recentFirst + 1) % ChannelRun::kRecent;
-        --c.recentCount;
-        if (!s.tails) continue;
-        const double age = r.time - c.tailTime;
-        // A tail older than kForgetTaus decay times is below any ADC's resolution.
-        c.tailSum = (age < s.forgetS ? c.tailSum * std::exp(-age / s.decayS) : 0.0) + r.height * s.shaper.DecayPart();
-        c.tailTime = r.time;
-      }
-      c.recent[(c.recentFirst + c.recentCount++) % ChannelRun::kRecent] = RecentPulse{e.time, height};
-      if (height * s.triggerGain < s.threshold) continue;
-      if (fullSince_ >= 0) {  // dead while the FIFO is full
+    const double height = signal::Amplitude(s.signal, p.keV);
+    const double measured = p.filtered + std::sqrt(s.shaper.Variance(height) + s.baselineVar) * c.energyRng.Normal();
+    const double energy = std::max(0.0, std::round(measured * s.energyPerAdc));
+    // Out of range: a pulse that leaves the ADC range, and any pulse on a baseline that the ADC
+    // clips (the filter sees the rail, not the pulse's start).
+    const double base = s.signal.baseline, top = base + s.signal.sign * height;
+    p.overflow = energy > 65535.0 || top > s.signal.AdcMax() || top < 0 || base < 0 || base > s.signal.AdcMax();
+    p.energy = p.overflow ? uint16_t(65535) : uint16_t(energy);
+    if (s.histogram && p.energy >= s.emin)
+        __builtin_prefetch(&c.histogram[(p.energy - s.emin) >> s.binShift], 1);
+}
+
+void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at)
+{
+    ChannelRun& c = channels_[ch];
+    const ChannelSetup& s = setup_[ch];
+    if (p.dead || (fullSince_ >= 0 && p.time >= fullSince_)) { // it came while the FIFO was full
+        --c.input;
         ++c.lost;
-        continue;
-      }
-      if (e.time < c.busyUntil && !c.pending.empty()) {
-        Pending& cur = c.pending.back();
-        if (e.time - cur.time <= s.resolveS)
-          cur.keV += e.energyKeV;
-        else
-          cur.pileUp = true;
-        c.lastTrigger = e.time;
-        continue;
-      }
-      c.pending.push_back(Pending{e.time, e.energyKeV, e.time - c.lastTrigger <= s.pileUpS});
-      if (!c.pending.back().pileUp) {
-        OpenEnergy(c, s, c.pending.back());
-        c.openUntil = c.pending.back().gapStart + s.sampleS;
-      }
-      ++c.input;
-      c.busyUntil = e.time + s.deadS;
-      c.lastTrigger = e.time;
+        return;
     }
-    // A trigger is complete once the run has passed its finishing time; the following trigger
-    // can still mark it as piled up until then.
-    while (!c.pending.empty() && (final || c.pending.front().time + s.finishS <= runTime)) {
-      done.push_back(Done{c.pending.front().time + s.finishS, ch, c.pending.front()});
-      c.pending.pop_front();
+    // Its dead time, up to the end of the run and to the moment the FIFO filled up (from then on
+    // the whole module is dead).
+    double deadEnd = std::min(p.time + s.deadS, runTime_);
+    if (fullSince_ >= 0)
+        deadEnd = std::min(deadEnd, fullSince_);
+    c.deadS += std::max(0.0, deadEnd - p.time);
+    if (p.pileUp) {
+        ++c.pileUp;
+        return;
     }
-    if (final) {
-      // The DSP finishes its work when the run stops: the dead time beyond the end belongs to
-      // no run time, and a resumed run starts on an idle channel (its first event triggers).
-      c.busyUntil = std::min(c.busyUntil, runTime);
-      c.lastTrigger = -1e300;
+    const uint32_t number = eventNumber_++;
+    const bool overflow = p.overflow;
+    uint16_t flags = overflow ? lm::kFlagEnergyOverflow : 0;
+    const uint16_t word = p.energy;
+
+    if (kind_ == RunKind::ListMode) {
+        lm::Record r;
+        r.traceLength = uint16_t(s.traceLength);
+        if (fullSince_ >= 0 || fifo_.size() + r.Words() > lm::kFifoWords) {
+            if (fullSince_ < 0)
+                fullSince_ = at;
+            ++c.lost;
+            return;
+        }
+        r.channel = uint8_t(ch);
+        r.module = uint8_t(mod.Index());
+        r.fastRange = fastRange_;
+        r.adcBits = uint8_t(s.signal.adcBits);
+        r.adcMsps = adcMsps_;
+        const double ticks = p.time * kTicksPerSecond;
+        r.timestamp = uint64_t(ticks) & 0xFFFFFFFFFFFFull;
+        r.cfdFraction = uint16_t(std::min(65535.0, (ticks - std::floor(ticks)) * 65536.0));
+        r.energy = word;
+        r.eventNumber = number;
+        r.preTrigger = uint16_t(s.preTrigger);
+        trace_.resize(r.traceLength);
+        if (r.traceLength) {
+            const double t0 = p.time - s.preTrigger * s.traceDtUs * kUs;
+            // Only the events whose tails still reach into the trace.
+            const double from = t0 - kTailTaus * s.signal.tauUs * kUs;
+            auto first = std::lower_bound(c.history.begin(), c.history.end(), from,
+                                          [](const signal::Event& e, double t) { return e.time < t; });
+            if (signal::RenderTrace(s.signal, std::span(first, c.history.end()), t0, s.traceDtUs, c.traceRng, trace_))
+                flags |= lm::kFlagTraceClipped;
+        }
+        r.flags = flags;
+        lm::AppendRecord(fifo_, r, trace_);
     }
-  }
-  runTime_ = runTime;
-  // Energies first (each channel's in the order of its triggers), fetching the histogram bins
-  // they fall into, then the records and counts.
-  for (Done& d : done) Measure(d.ch, d.p);
-  if (kind_ != RunKind::ListMode) {  // histograms need no order
-    for (const Done& d : done) Finish(mod, d.ch, d.p, std::min(d.at, runTime));
-  } else {  // the FIFO's order, sorting small keys
-    order_.clear();
-    for (uint32_t i = 0; i < done.size(); ++i) order_.push_back(DoneKey{done[i].at, uint32_t(done[i].ch), i});
-    std::sort(order_.begin(), order_.end(),
-              [](const DoneKey& a, const DoneKey& b) { return a.at != b.at ? a.at < b.at : a.ch < b.ch; });
-    for (const DoneKey& k : order_) Finish(mod, int(k.ch), done[k.index].p, std::min(k.at, runTime));
-  }
-  for (int ch = 0; ch < kChannels; ++ch) {  // keep only the events whose tails still matter
-    ChannelRun& c = channels_[ch];
-    if (c.history.empty()) continue;
-    const ChannelSetup& s = setup_[ch];
-    const double keep = runTime - s.finishS - (s.preTrigger * s.traceDtUs + kTailTaus * s.signal.tauUs) * kUs;
-    auto first = std::lower_bound(c.history.begin(), c.history.end(), keep,
-                                  [](const signal::Event& e, double t) { return e.time < t; });
-    if (first - c.history.begin() > 1024 || first == c.history.end()) c.history.erase(c.history.begin(), first);
-  }
-}
-
-void ModuleRun::OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p) {
-  p.gapStart = p.time - s.leadS;
-  // The trigger's own pulse is the latest.
-  double out = c.recent[(c.recentFirst + c.recentCount - 1) % ChannelRun::kRecent].height * s.ownPulse;
-  for (uint32_t i = 0; i + 1 < c.recentCount; ++i) {
-    const RecentPulse& r = c.recent[(c.recentFirst + i) % ChannelRun::kRecent];
-    out += r.height * s.shaper.Pulse((r.time - p.gapStart) / kUs);
-  }
-  if (!s.tails) {
-    p.filtered = out;
-    return;
-  }
-  const double age = p.gapStart - s.shaper.RiseUs() * kUs - c.tailTime;
-  const double tail = age < s.forgetS ? c.tailSum * std::exp(-age / s.decayS) : 0.0;
-  // The DSP takes away its running baseline, which the tails move when TAU is off the decay,
-  // and measures a new one before the pulse.
-  p.filtered = out + tail * s.shaper.Tail() - s.shaper.Level() * c.baselineOffset;
-  c.baselineOffset += (tail * s.shaper.BaselineTail() - c.baselineOffset) * s.baselineWeight;
-}
-
-void ModuleRun::Measure(int ch, Pending& p) {
-  if (p.pileUp) return;
-  ChannelRun& c = channels_[ch];
-  const ChannelSetup& s = setup_[ch];
-  const double height = signal::Amplitude(s.signal, p.keV);
-  const double measured = p.filtered + std::sqrt(s.shaper.Variance(height) + s.baselineVar) * c.energyRng.Normal();
-  const double energy = std::max(0.0, std::round(measured * s.energyPerAdc));
-  // Out of range: a pulse that leaves the ADC range, and any pulse on a baseline that the ADC
-  // clips (the filter sees the rail, not the pulse's start).
-  const double base = s.signal.baseline, top = base + s.signal.sign * height;
-  p.overflow = energy > 65535.0 || top > s.signal.AdcMax() || top < 0 || base < 0 || base > s.signal.AdcMax();
-  p.energy = p.overflow ? uint16_t(65535) : uint16_t(energy);
-  if (s.histogram && p.energy >= s.emin) __builtin_prefetch(&c.histogram[(p.energy - s.emin) >> s.binShift], 1);
-}
-
-void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at) {
-  ChannelRun& c = channels_[ch];
-  const ChannelSetup& s = setup_[ch];
-  if (p.dead || (fullSince_ >= 0 && p.time >= fullSince_)) {  // it came while the FIFO was full
-    --c.input;
-    ++c.lost;
-    return;
-  }
-  // Its dead time, up to the end of the run and to the moment the FIFO filled up (from then on
-  // the whole module is dead).
-  double deadEnd = std::min(p.time + s.deadS, runTime_);
-  if (fullSince_ >= 0) deadEnd = std::min(deadEnd, fullSince_);
-  c.deadS += std::max(0.0, deadEnd - p.time);
-  if (p.pileUp) {
-    ++c.pileUp;
-    return;
-  }
-  const uint32_t number = eventNumber_++;
-  const bool overflow = p.overflow;
-  uint16_t flags = overflow ? lm::kFlagEnergyOverflow : 0;
-  const uint16_t word = p.energy;
-
-  if (kind_ == RunKind::ListMode) {
-    lm::Record r;
-    r.traceLength = uint16_t(s.traceLength);
-    if (fullSince_ >= 0 || fifo_.size() + r.Words() > lm::kFifoWords) {
-      if (fullSince_ < 0) fullSince_ = at;
-      ++c.lost;
-      return;
+    ++c.stored;
+    if (overflow) {
+        ++c.overflow;
+        return;
     }
-    r.channel = uint8_t(ch);
-    r.module = uint8_t(mod.Index());
-    r.fastRange = fastRange_;
-    r.adcBits = uint8_t(s.signal.adcBits);
-    r.adcMsps = adcMsps_;
-    const double ticks = p.time * kTicksPerSecond;
-    r.timestamp = uint64_t(ticks) & 0xFFFFFFFFFFFFull;
-    r.cfdFraction = uint16_t(std::min(65535.0, (ticks - std::floor(ticks)) * 65536.0));
-    r.energy = word;
-    r.eventNumber = number;
-    r.preTrigger = uint16_t(s.preTrigger);
-    trace_.resize(r.traceLength);
-    if (r.traceLength) {
-      const double t0 = p.time - s.preTrigger * s.traceDtUs * kUs;
-      // Only the events whose tails still reach into the trace.
-      const double from = t0 - kTailTaus * s.signal.tauUs * kUs;
-      auto first = std::lower_bound(c.history.begin(), c.history.end(), from,
-                                    [](const signal::Event& e, double t) { return e.time < t; });
-      if (signal::RenderTrace(s.signal, std::span(first, c.history.end()), t0, s.traceDtUs, c.traceRng, trace_))
-        flags |= lm::kFlagTraceClipped;
+    if (!s.histogram)
+        return;
+    if (word < s.emin) {
+        ++c.underflow;
+        return;
     }
-    r.flags = flags;
-    lm::AppendRecord(fifo_, r, trace_);
-  }
-  ++c.stored;
-  if (overflow) {
-    ++c.overflow;
-    return;
-  }
-  if (!s.histogram) return;
-  if (word < s.emin) {
-    ++c.underflow;
-    return;
-  }
-  ++c.inRange;
-  ++c.histogram[std::min<uint32_t>((word - s.emin) >> s.binShift, kBins - 1)];
+    ++c.inRange;
+    ++c.histogram[std::min<uint32_t>((word - s.emin) >> s.binShift, kBins - 1)];
 }
 
-void ModuleRun::FifoRead() {
-  fifo_.clear();
-  if (fullSince_ < 0) return;
-  fullS_ += runTime_ - fullSince_;
-  for (ChannelRun& c : channels_)
-    for (Pending& p : c.pending)
-      if (p.time >= fullSince_) p.dead = true;
-  fullSince_ = -1;
+void ModuleRun::FifoRead()
+{
+    fifo_.clear();
+    if (fullSince_ < 0)
+        return;
+    fullS_ += runTime_ - fullSince_;
+    for (ChannelRun& c : channels_)
+        for (Pending& p : c.pending)
+            if (p.time >= fullSince_)
+                p.dead = true;
+    fullSince_ = -1;
 }
 
-double ModuleRun::LiveTimeS(int ch) const {
-  const ChannelRun& c = channels_[ch];
-  const double fullNow = fullSince_ >= 0 ? runTime_ - fullSince_ : 0.0;
-  const double limit = fullSince_ >= 0 ? fullSince_ : runTime_;
-  double busy = 0;  // dead time so far of the triggers still in work
-  for (const Pending& p : c.pending)
-    if (!p.dead && p.time < limit) busy += std::min(p.time + setup_[ch].deadS, limit) - p.time;
-  return std::max(0.0, runTime_ - c.deadS - busy - fullS_ - fullNow);
-}
-
-void ModuleRun::WriteResults(Module& mod) const {
-  uint64_t events = 0;
-  for (int ch = 0; ch < kChannels; ++ch) {
+double ModuleRun::LiveTimeS(int ch) const
+{
     const ChannelRun& c = channels_[ch];
-    events += c.stored;
-    Put64(mod, resw::LiveTimeHi, resw::LiveTimeLo, Ticks(LiveTimeS(ch)), ch);
-    Put64(mod, resw::InputCountsHi, resw::InputCountsLo, c.input, ch);
-    Put64(mod, resw::StoredCountsHi, resw::StoredCountsLo, c.stored, ch);
-    Put64(mod, resw::PileupHi, resw::PileupLo, c.pileUp, ch);
-    Put64(mod, resw::OverflowHi, resw::OverflowLo, c.overflow, ch);
-    Put64(mod, resw::UnderflowHi, resw::UnderflowLo, c.underflow, ch);
-    Put64(mod, resw::InRangeHi, resw::InRangeLo, c.inRange, ch);
-    Put64(mod, kLostHi, kLostLo, c.lost, ch);
-  }
-  Put64(mod, resw::RealTimeHi, resw::RealTimeLo, Ticks(runTime_));
-  Put64(mod, resw::RunTimeHi, resw::RunTimeLo, Ticks(runTime_ - segmentRunTime_));
-  Put64(mod, resw::EventsHi, resw::EventsLo, events);
-  mod.ResultWord(resw::RunActive) = state_ == State::Idle ? 0u : 1u;
-  mod.ResultWord(resw::FifoWords) = uint32_t(fifo_.size());
-  mod.ResultWord(resw::SyncDone) = 1;
-  mod.ResultWord(resw::EventHeaderLen) = lm::kHeaderWords;
+    const double fullNow = fullSince_ >= 0 ? runTime_ - fullSince_ : 0.0;
+    const double limit = fullSince_ >= 0 ? fullSince_ : runTime_;
+    double busy = 0; // dead time so far of the triggers still in work
+    for (const Pending& p : c.pending)
+        if (!p.dead && p.time < limit)
+            busy += std::min(p.time + setup_[ch].deadS, limit) - p.time;
+    return std::max(0.0, runTime_ - c.deadS - busy - fullS_ - fullNow);
 }
 
-}  // namespace quilo::acq
+void ModuleRun::WriteResults(Module& mod) const
+{
+    uint64_t events = 0;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const ChannelRun& c = channels_[ch];
+        events += c.stored;
+        Put64(mod, resw::LiveTimeHi, resw::LiveTimeLo, Ticks(LiveTimeS(ch)), ch);
+        Put64(mod, resw::InputCountsHi, resw::InputCountsLo, c.input, ch);
+        Put64(mod, resw::StoredCountsHi, resw::StoredCountsLo, c.stored, ch);
+        Put64(mod, resw::PileupHi, resw::PileupLo, c.pileUp, ch);
+        Put64(mod, resw::OverflowHi, resw::OverflowLo, c.overflow, ch);
+        Put64(mod, resw::UnderflowHi, resw::UnderflowLo, c.underflow, ch);
+        Put64(mod, resw::InRangeHi, resw::InRangeLo, c.inRange, ch);
+        Put64(mod, kLostHi, kLostLo, c.lost, ch);
+    }
+    Put64(mod, resw::RealTimeHi, resw::RealTimeLo, Ticks(runTime_));
+    Put64(mod, resw::RunTimeHi, resw::RunTimeLo, Ticks(runTime_ - segmentRunTime_));
+    Put64(mod, resw::EventsHi, resw::EventsLo, events);
+    mod.ResultWord(resw::RunActive) = state_ == State::Idle ? 0u : 1u;
+    mod.ResultWord(resw::FifoWords) = uint32_t(fifo_.size());
+    mod.ResultWord(resw::SyncDone) = 1;
+    mod.ResultWord(resw::EventHeaderLen) = lm::kHeaderWords;
+}
+
+} // namespace quilo::acq

@@ -70,143 +70,150 @@ inline constexpr uint32_t kStreamListTrace = 8;
 enum class RunKind { None, Mca, ListMode };
 
 // A channel's settings as the run took them at its start.
-struct ChannelSetup {
-  signal::ChannelSignal signal;
-  signal::EnergyFilter filter;
-  signal::EnergyShaper shaper;  // the energy filter with the channel's TAU
-  double leadS = 0;      // the energy filter's gap begins this long before the trigger
-  double sampleS = 0;    // and its output is taken this long after the gap begins
-  double recentS = 0;    // pulses younger than this are followed one by one, older ones as a tail
-  double ownPulse = 0;   // the energy filter's output for the trigger's own pulse of height 1
-  double decayS = 1;     // decay time of the pulses
-  double forgetS = 1;    // tails older than this are left out
-  bool tails = true;     // TAU is off the pulses' decay: their tails matter
-  double baselineWeight = 1;  // of each new baseline measurement in the running average
-  double baselineVar = 0;     // variance of the output from the running average's noise
-  bool good = true, histogram = true, trace = false;
-  double threshold = 0;      // ADC units of pulse height
-  double triggerGain = 1;    // trigger filter response to a pulse of height 1
-  double resolveS = 0;       // trigger filter length: closer events are not resolved
-  double pileUpS = 0, deadS = 0, finishS = 0;
-  uint32_t traceLength = 0, preTrigger = 0;
-  double traceDtUs = 0.01;
-  uint32_t emin = 0, binShift = 1;
-  double energyPerAdc = 4;   // energy units per ADC step of pulse height
+struct ChannelSetup
+{
+    signal::ChannelSignal signal;
+    signal::EnergyFilter filter;
+    signal::EnergyShaper shaper; // the energy filter with the channel's TAU
+    double leadS = 0; // the energy filter's gap begins this long before the trigger
+    double sampleS = 0; // and its output is taken this long after the gap begins
+    double recentS = 0; // pulses younger than this are followed one by one, older ones as a tail
+    double ownPulse = 0; // the energy filter's output for the trigger's own pulse of height 1
+    double decayS = 1; // decay time of the pulses
+    double forgetS = 1; // tails older than this are left out
+    bool tails = true; // TAU is off the pulses' decay: their tails matter
+    double baselineWeight = 1; // of each new baseline measurement in the running average
+    double baselineVar = 0; // variance of the output from the running average's noise
+    bool good = true, histogram = true, trace = false;
+    double threshold = 0; // ADC units of pulse height
+    double triggerGain = 1; // trigger filter response to a pulse of height 1
+    double resolveS = 0; // trigger filter length: closer events are not resolved
+    double pileUpS = 0, deadS = 0, finishS = 0;
+    uint32_t traceLength = 0, preTrigger = 0;
+    double traceDtUs = 0.01;
+    uint32_t emin = 0, binShift = 1;
+    double energyPerAdc = 4; // energy units per ADC step of pulse height
 };
 
 // A trigger the DSP is still working on.
-struct Pending {
-  double time;     // seconds of run time
-  double keV;      // deposited energy, including unresolved followers
-  bool pileUp;
-  bool dead = false;      // triggered while the external FIFO was full
-  bool overflow = false;  // set when the energy is measured
-  uint16_t energy = 0;
-  double gapStart = 0;  // run time at which the energy filter's gap begins
-  double filtered = 0;  // energy filter output so far (ADC steps), baseline taken away
+struct Pending
+{
+    double time; // seconds of run time
+    double keV; // deposited energy, including unresolved followers
+    bool pileUp;
+    bool dead = false; // triggered while the external FIFO was full
+    bool overflow = false; // set when the energy is measured
+    uint16_t energy = 0;
+    double gapStart = 0; // run time at which the energy filter's gap begins
+    double filtered = 0; // energy filter output so far (ADC steps), baseline taken away
 };
 
 // A pulse of the channel, height in ADC steps.
-struct RecentPulse {
-  double time, height;
+struct RecentPulse
+{
+    double time, height;
 };
 
-struct ChannelRun {
-  signal::EventStream stream{0, 0.0};
-  signal::Rng energyRng{0}, traceRng{0};
-  std::vector<signal::Event> history;  // recent events, for the tails in traces
-  std::deque<Pending> pending;
-  // The signal the energy filter sees: the recent pulses (a ring of recentCount from
-  // recentFirst on, kept in place so that a poll of many channels reads no memory elsewhere; at
-  // rates that fill it, the oldest goes to the tail early), and the decay parts of all older
-  // ones, tailSum at run time tailTime; the DSP's running baseline, relative to the true one.
-  static constexpr uint32_t kRecent = 16;
-  std::array<RecentPulse, kRecent> recent{};
-  uint32_t recentFirst = 0, recentCount = 0;
-  double tailSum = 0, tailTime = 0, baselineOffset = 0;
-  double openUntil = -1e300;  // the last energy filter still open takes pulses until then
-  double busyUntil = -1e300, lastTrigger = -1e300;
-  double deadS = 0;  // dead time of the finished triggers within the run
-  uint64_t input = 0, stored = 0, pileUp = 0, overflow = 0, underflow = 0, inRange = 0, lost = 0;
-  std::span<uint32_t> histogram;  // the channel's kBins bins in the module's block
+struct ChannelRun
+{
+    signal::EventStream stream {0, 0.0};
+    signal::Rng energyRng {0}, traceRng {0};
+    std::vector<signal::Event> history; // recent events, for the tails in traces
+    std::deque<Pending> pending;
+    // The signal the energy filter sees: the recent pulses (a ring of recentCount from
+    // recentFirst on, kept in place so that a poll of many channels reads no memory elsewhere; at
+    // rates that fill it, the oldest goes to the tail early), and the decay parts of all older
+    // ones, tailSum at run time tailTime; the DSP's running baseline, relative to the true one.
+    static constexpr uint32_t kRecent = 16;
+    std::array<RecentPulse, kRecent> recent {};
+    uint32_t recentFirst = 0, recentCount = 0;
+    double tailSum = 0, tailTime = 0, baselineOffset = 0;
+    double openUntil = -1e300; // the last energy filter still open takes pulses until then
+    double busyUntil = -1e300, lastTrigger = -1e300;
+    double deadS = 0; // dead time of the finished triggers within the run
+    uint64_t input = 0, stored = 0, pileUp = 0, overflow = 0, underflow = 0, inRange = 0, lost = 0;
+    std::span<uint32_t> histogram; // the channel's kBins bins in the module's block
 };
 
 // The run state of a module (Module::Ext<ModuleRun>()).
-class ModuleRun {
- public:
-  ModuleRun() = default;
-  ~ModuleRun();
-  ModuleRun(const ModuleRun&) = delete;
-  ModuleRun& operator=(const ModuleRun&) = delete;
+class ModuleRun
+{
+public:
+    ModuleRun() = default;
+    ~ModuleRun();
+    ModuleRun(const ModuleRun&) = delete;
+    ModuleRun& operator=(const ModuleRun&) = delete;
 
-  bool Running() const { return state_ == State::Running; }
-  bool Idle() const { return state_ == State::Idle; }
-  RunKind Kind() const { return kind_; }
-  // Starts (resume false) or resumes a run; presetS <= 0: no preset time.
-  void Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial);
-  // Brings the run up to Crate::Now(); ends it at its preset time.
-  void Update(Module& mod);
-  // Ends an active run now.
-  void End(Module& mod);
-  // 1 while running or finishing, else 0; each call while finishing uses up one poll.
-  int32_t PollStatus(Module& mod);
+    bool Running() const { return state_ == State::Running; }
+    bool Idle() const { return state_ == State::Idle; }
+    RunKind Kind() const { return kind_; }
+    // Starts (resume false) or resumes a run; presetS <= 0: no preset time.
+    void Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial);
+    // Brings the run up to Crate::Now(); ends it at its preset time.
+    void Update(Module& mod);
+    // Ends an active run now.
+    void End(Module& mod);
+    // 1 while running or finishing, else 0; each call while finishing uses up one poll.
+    int32_t PollStatus(Module& mod);
 
-  // kBins bins; all zero before the module's first run.
-  std::span<const uint32_t> Histogram(int ch) const;
-  double RealTimeS() const { return runTime_; }
-  const std::vector<uint32_t>& Fifo() const { return fifo_; }
-  // The program has read the FIFO: it is empty and takes events again.
-  void FifoRead();
-  void WriteResults(Module& mod) const;
+    // kBins bins; all zero before the module's first run.
+    std::span<const uint32_t> Histogram(int ch) const;
+    double RealTimeS() const { return runTime_; }
+    const std::vector<uint32_t>& Fifo() const { return fifo_; }
+    // The program has read the FIFO: it is empty and takes events again.
+    void FifoRead();
+    void WriteResults(Module& mod) const;
 
-  // The list-mode file the FIFO is saved to (kept open between saves of a run).
-  int fd = -1;
-  std::string fdPath;
-  bool truncatePending = false;  // the first save of a new list-mode run starts the file anew
-  void CloseFile(bool sync);
+    // The list-mode file the FIFO is saved to (kept open between saves of a run).
+    int fd = -1;
+    std::string fdPath;
+    bool truncatePending = false; // the first save of a new list-mode run starts the file anew
+    void CloseFile(bool sync);
 
- private:
-  enum class State { Idle, Running, Ending };
-  void Setup(Module& mod);
-  void ClearBins();
-  void AdvanceTo(Module& mod, double runTime, bool final);
-  // The energy filter's output for a new trigger from the pulses so far, and the DSP's baseline.
-  void OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p);
-  void Measure(int ch, Pending& p);
-  void Finish(Module& mod, int ch, const Pending& p, double at);
-  double LiveTimeS(int ch) const;
+private:
+    enum class State { Idle, Running, Ending };
+    void Setup(Module& mod);
+    void ClearBins();
+    void AdvanceTo(Module& mod, double runTime, bool final);
+    // The energy filter's output for a new trigger from the pulses so far, and the DSP's baseline.
+    void OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p);
+    void Measure(int ch, Pending& p);
+    void Finish(Module& mod, int ch, const Pending& p, double at);
+    double LiveTimeS(int ch) const;
 
-  struct Done {  // a finished trigger
-    double at;    // when the DSP has finished it
-    int ch;
-    Pending p;
-  };
-  struct DoneKey {
-    double at;
-    uint32_t ch, index;  // index into done_
-  };
-  std::vector<Done> done_;               // scratch lists of AdvanceTo
-  std::vector<DoneKey> order_;
-  std::vector<signal::Event> fresh_;
-  uint8_t fastRange_ = 0;                // of the records
-  uint16_t adcMsps_ = 0;
-  State state_ = State::Idle;
-  bool seeded_ = false;  // the event streams of a first run are drawn
-  RunKind kind_ = RunKind::None;
-  int endingPolls_ = 0;
-  double segmentNow_ = 0;      // Crate::Now() at the start of this segment
-  double segmentRunTime_ = 0;  // run time at the start of this segment
-  double runTime_ = 0;         // run time reached (seconds)
-  double presetS_ = 0;
-  uint32_t eventNumber_ = 0;
-  double fullSince_ = -1;  // run time at which the external FIFO filled up; < 0: not full
-  double fullS_ = 0;       // run time of the earlier full stretches
-  std::array<ChannelSetup, kChannels> setup_;
-  std::array<ChannelRun, kChannels> channels_;
-  // The histograms of all channels, kBins each, one block kept across runs (made at the first).
-  ZeroPages<uint32_t> bins_;
-  std::vector<uint32_t> fifo_;
-  std::vector<uint16_t> trace_;  // scratch buffer of one record's trace
+    struct Done
+    { // a finished trigger
+        double at; // when the DSP has finished it
+        int ch;
+        Pending p;
+    };
+    struct DoneKey
+    {
+        double at;
+        uint32_t ch, index; // index into done_
+    };
+    std::vector<Done> done_; // scratch lists of AdvanceTo
+    std::vector<DoneKey> order_;
+    std::vector<signal::Event> fresh_;
+    uint8_t fastRange_ = 0; // of the records
+    uint16_t adcMsps_ = 0;
+    State state_ = State::Idle;
+    bool seeded_ = false; // the event streams of a first run are drawn
+    RunKind kind_ = RunKind::None;
+    int endingPolls_ = 0;
+    double segmentNow_ = 0; // Crate::Now() at the start of this segment
+    double segmentRunTime_ = 0; // run time at the start of this segment
+    double runTime_ = 0; // run time reached (seconds)
+    double presetS_ = 0;
+    uint32_t eventNumber_ = 0;
+    double fullSince_ = -1; // run time at which the external FIFO filled up; < 0: not full
+    double fullS_ = 0; // run time of the earlier full stretches
+    std::array<ChannelSetup, kChannels> setup_;
+    std::array<ChannelRun, kChannels> channels_;
+    // The histograms of all channels, kBins each, one block kept across runs (made at the first).
+    ZeroPages<uint32_t> bins_;
+    std::vector<uint32_t> fifo_;
+    std::vector<uint16_t> trace_; // scratch buffer of one record's trace
 };
 
 ModuleRun& RunOf(Module& mod);
@@ -214,4 +221,4 @@ ModuleRun& RunOf(Module& mod);
 // The preset time in seconds that module 0's HOST_RT_PRESET gives (0 = none).
 double PresetSeconds(const Module& mod0);
 
-}  // namespace quilo::acq
+} // namespace quilo::acq

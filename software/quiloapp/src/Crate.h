@@ -84,21 +84,21 @@ inline constexpr int kMaxModules = 24;
 inline constexpr int kFirstSlot = 2;
 inline constexpr int kLastSlot = 25;
 
-inline constexpr uint32_t kDspFirst = 0x40000;  // first word of DSP data memory
-inline constexpr uint32_t kDspEnd = 0x60000;    // one past the last word
+inline constexpr uint32_t kDspFirst = 0x40000; // first word of DSP data memory
+inline constexpr uint32_t kDspEnd = 0x60000; // one past the last word
 inline constexpr uint32_t kDspWords = kDspEnd - kDspFirst;
-inline constexpr uint32_t kBlock0First = 0x49180;  // memory block 0: 0x49180 .. 0x4FFFF
-inline constexpr uint32_t kBlock1First = 0x50000;  // memory block 1: 0x50000 .. 0x5FFFF
-inline constexpr uint32_t kModArea = 0x4A000;      // module parameters, 64 words
+inline constexpr uint32_t kBlock0First = 0x49180; // memory block 0: 0x49180 .. 0x4FFFF
+inline constexpr uint32_t kBlock1First = 0x50000; // memory block 1: 0x50000 .. 0x5FFFF
+inline constexpr uint32_t kModArea = 0x4A000; // module parameters, 64 words
 inline constexpr uint32_t kModAreaWords = 64;
-inline constexpr uint32_t kChanArea = 0x4A040;     // channel parameters, 48 variables x 16 channels
+inline constexpr uint32_t kChanArea = 0x4A040; // channel parameters, 48 variables x 16 channels
 inline constexpr uint32_t kChanAreaWords = 768;
-inline constexpr uint32_t kResultArea = 0x4A340;   // run statistics, 448 words
+inline constexpr uint32_t kResultArea = 0x4A340; // run statistics, 448 words
 inline constexpr uint32_t kResultAreaWords = 448;
-inline constexpr uint32_t kParAreaWords = kModAreaWords + kChanAreaWords + kResultAreaWords;  // 1280
-inline constexpr uint32_t kTraceBuffer = 0x50000;  // ADC traces: 16 channels x 4096 words, 2 samples a word
+inline constexpr uint32_t kParAreaWords = kModAreaWords + kChanAreaWords + kResultAreaWords; // 1280
+inline constexpr uint32_t kTraceBuffer = 0x50000; // ADC traces: 16 channels x 4096 words, 2 samples a word
 inline constexpr uint32_t kTraceWordsPerChannel = 4096;
-inline constexpr uint32_t kListBuffer = 0x4A500;   // list-mode output buffer, 8192 words
+inline constexpr uint32_t kListBuffer = 0x4A500; // list-mode output buffer, 8192 words
 inline constexpr uint32_t kListBufferWords = 8192;
 inline constexpr uint32_t kBaselineRing = 0x4D500; // baseline ring, 8192 words
 inline constexpr uint32_t kBaselineRingWords = 8192;
@@ -106,82 +106,82 @@ inline constexpr uint32_t kBaselineRingWords = 8192;
 // Word offsets in the module area (address = kModArea + offset).
 namespace modw {
 enum : uint32_t {
-  ModIndex = 0,      // module number in the system (identity)
-  CtrlRegA = 1,      // MODULE_CSRA
-  CtrlRegB = 2,      // MODULE_CSRB
-  ListFormat = 3,
-  RunKind = 4,       // run type of the current run
-  HostTask = 5,      // last control task run
-  EventsPerBuffer = 6,  // MAX_EVENTS
-  CoincMask = 7,
-  CoincWindow = 8,
-  StartWait = 9,     // SYNCH_WAIT
-  ClockSync = 10,    // IN_SYNCH
-  ResumeFlag = 11,
-  EnergyDecim = 12,  // SLOW_FILTER_RANGE
-  TriggerDecim = 13, // FAST_FILTER_RANGE
-  HostChannel = 14,
-  HostWord = 15,
-  HostArgs = 16,     // 16 words
-  NeighbourTrigEna = 32,  // FastTrigBackplaneEna
-  CrateNumber = 33,  // identity
-  SlotNumber = 34,   // identity
-  BoardId = 35,      // identity: serial number
-  TriggerConfig = 36,  // 4 words: TrigConfig0..3
-  PresetTimeBits = 40, // HOST_RT_PRESET
-  InitDone = 41,
-  VariantCode = 42,  // identity: hardware variant index
-  AdcBits = 43,      // identity
-  AdcRate = 44,      // identity
-  SpareMod = 45,     // 19 words
+    ModIndex = 0, // module number in the system (identity)
+    CtrlRegA = 1, // MODULE_CSRA
+    CtrlRegB = 2, // MODULE_CSRB
+    ListFormat = 3,
+    RunKind = 4, // run type of the current run
+    HostTask = 5, // last control task run
+    EventsPerBuffer = 6, // MAX_EVENTS
+    CoincMask = 7,
+    CoincWindow = 8,
+    StartWait = 9, // SYNCH_WAIT
+    ClockSync = 10, // IN_SYNCH
+    ResumeFlag = 11,
+    EnergyDecim = 12, // SLOW_FILTER_RANGE
+    TriggerDecim = 13, // FAST_FILTER_RANGE
+    HostChannel = 14,
+    HostWord = 15,
+    HostArgs = 16, // 16 words
+    NeighbourTrigEna = 32, // FastTrigBackplaneEna
+    CrateNumber = 33, // identity
+    SlotNumber = 34, // identity
+    BoardId = 35, // identity: serial number
+    TriggerConfig = 36, // 4 words: TrigConfig0..3
+    PresetTimeBits = 40, // HOST_RT_PRESET
+    InitDone = 41,
+    VariantCode = 42, // identity: hardware variant index
+    AdcBits = 43, // identity
+    AdcRate = 44, // identity
+    SpareMod = 45, // 19 words
 };
-}  // namespace modw
+} // namespace modw
 
 // Channel variables: 16 consecutive words each (address = kChanArea + 16 * variable + channel).
 enum class ChanVar : uint32_t {
-  CtrlA = 0,           // CHANNEL_CSRA
-  CtrlB,               // CHANNEL_CSRB
-  OffsetDac,           // VOFFSET as DAC steps
-  EnergyRise,          // ENERGY_RISETIME, energy filter cycles
-  EnergyGap,           // ENERGY_FLATTOP, energy filter cycles
-  TrigRise,            // TRIGGER_RISETIME, trigger filter cycles
-  TrigGap,             // TRIGGER_FLATTOP, trigger filter cycles
-  PeakSampleAt,        // derived: where the energy filter is sampled
-  PeakSeparation,      // derived: pile-up inspection window
-  CfdThreshold,        // CFDThresh
-  TrigThreshold,       // TRIGGER_THRESHOLD in 1/16 ADC units
-  ThresholdWidth,      // derived
-  PileupWindow,        // derived
-  TriggerAlign,        // derived: trigger delay in filter cycles
-  ResetHoldoff,
-  ChanTrigStretchLen,  // ChanTrigStretch, filter cycles
-  TraceSamples,        // TRACE_LENGTH in trace samples
-  TraceXdt,            // XDT in ADC clock cycles
-  TrigOutWidth,        // derived
-  EnergyFloor,         // EMIN
-  BinShift,            // BINFACTOR
-  MultMaskLow,         // MultiplicityMaskL
-  PsaStart,            // derived
-  PsaLength,           // derived
-  IntegratorMode,
-  BaselineCut,         // BLCUT
-  BaselinePct,         // BASELINE_PERCENT
-  FastOutDelay,        // FtrigoutDelay, filter cycles
-  BaselineAvgExp,      // BASELINE_AVERAGE
-  DecayTime,           // TAU, float bits in microseconds
-  MultMaskHigh,        // MultiplicityMaskH
-  BackplaneTrigLen,    // FASTTRIGBACKLEN, filter cycles
-  CfdDelayLen,         // CFDDelay, filter cycles
-  CfdScaleCode,        // CFDScale
-  ExtDelayLen,         // ExternDelayLen, filter cycles
-  ExtTrigStretchLen,   // ExtTrigStretch, filter cycles
-  VetoStretchLen,      // VetoStretch, filter cycles
-  QdcLen0,             // QDCLen0 .. QDCLen7 (8 variables), filter cycles
-  QdcLen7 = QdcLen0 + 7,
-  TracePreTrig,        // TRACE_DELAY in trace samples
-  DigitalGain,
-  SpareChan,
-  Count                // 48
+    CtrlA = 0, // CHANNEL_CSRA
+    CtrlB, // CHANNEL_CSRB
+    OffsetDac, // VOFFSET as DAC steps
+    EnergyRise, // ENERGY_RISETIME, energy filter cycles
+    EnergyGap, // ENERGY_FLATTOP, energy filter cycles
+    TrigRise, // TRIGGER_RISETIME, trigger filter cycles
+    TrigGap, // TRIGGER_FLATTOP, trigger filter cycles
+    PeakSampleAt, // derived: where the energy filter is sampled
+    PeakSeparation, // derived: pile-up inspection window
+    CfdThreshold, // CFDThresh
+    TrigThreshold, // TRIGGER_THRESHOLD in 1/16 ADC units
+    ThresholdWidth, // derived
+    PileupWindow, // derived
+    TriggerAlign, // derived: trigger delay in filter cycles
+    ResetHoldoff,
+    ChanTrigStretchLen, // ChanTrigStretch, filter cycles
+    TraceSamples, // TRACE_LENGTH in trace samples
+    TraceXdt, // XDT in ADC clock cycles
+    TrigOutWidth, // derived
+    EnergyFloor, // EMIN
+    BinShift, // BINFACTOR
+    MultMaskLow, // MultiplicityMaskL
+    PsaStart, // derived
+    PsaLength, // derived
+    IntegratorMode,
+    BaselineCut, // BLCUT
+    BaselinePct, // BASELINE_PERCENT
+    FastOutDelay, // FtrigoutDelay, filter cycles
+    BaselineAvgExp, // BASELINE_AVERAGE
+    DecayTime, // TAU, float bits in microseconds
+    MultMaskHigh, // MultiplicityMaskH
+    BackplaneTrigLen, // FASTTRIGBACKLEN, filter cycles
+    CfdDelayLen, // CFDDelay, filter cycles
+    CfdScaleCode, // CFDScale
+    ExtDelayLen, // ExternDelayLen, filter cycles
+    ExtTrigStretchLen, // ExtTrigStretch, filter cycles
+    VetoStretchLen, // VetoStretch, filter cycles
+    QdcLen0, // QDCLen0 .. QDCLen7 (8 variables), filter cycles
+    QdcLen7 = QdcLen0 + 7,
+    TracePreTrig, // TRACE_DELAY in trace samples
+    DigitalGain,
+    SpareChan,
+    Count // 48
 };
 static_assert(static_cast<uint32_t>(ChanVar::Count) * kChannels == kChanAreaWords);
 
@@ -190,45 +190,58 @@ static_assert(static_cast<uint32_t>(ChanVar::Count) * kChannels == kChanAreaWord
 inline constexpr double kSystemClockMHz = 100.0;
 namespace resw {
 enum : uint32_t {
-  RealTimeHi = 0, RealTimeLo = 1,   // time since the run started
-  RunTimeHi = 2, RunTimeLo = 3,     // time the module was acquiring
-  EventsHi = 4, EventsLo = 5,       // events processed
-  DspError = 6,
-  SyncDone = 7,
-  BufferHeaderLen = 8,
-  EventHeaderLen = 9,
-  ChannelHeaderLen = 10,
-  OutputBufAddr = 11,
-  OutputBufLen = 12,
-  FifoWords = 13,
-  HardwareRev = 14,
-  FpgaVariant = 15,
-  DspRelease = 16,
-  DspBuild = 17,
-  RunActive = 18,
-  SpareResult = 19,                 // 45 words
-  // Per-channel arrays of 16 words from offset 64:
-  LiveTimeHi = 64, LiveTimeLo = 80,
-  InputCountsHi = 96, InputCountsLo = 112,   // triggers seen (input count rate)
-  StoredCountsHi = 128, StoredCountsLo = 144, // events kept (output count rate)
-  PileupHi = 160, PileupLo = 176,
-  OverflowHi = 192, OverflowLo = 208,
-  UnderflowHi = 224, UnderflowLo = 240,
-  InRangeHi = 256, InRangeLo = 272,
-  BaselineMean = 288,               // float bits, ADC units
-  BaselineNoise = 304,              // float bits, ADC units
-  MeasuredTau = 320,                // float bits, microseconds
-  GateCountsHi = 336, GateCountsLo = 352,
-  VetoCountsHi = 368, VetoCountsLo = 384,
-  SpareChanResult = 400,            // 3 x 16 words
+    RealTimeHi = 0,
+    RealTimeLo = 1, // time since the run started
+    RunTimeHi = 2,
+    RunTimeLo = 3, // time the module was acquiring
+    EventsHi = 4,
+    EventsLo = 5, // events processed
+    DspError = 6,
+    SyncDone = 7,
+    BufferHeaderLen = 8,
+    EventHeaderLen = 9,
+    ChannelHeaderLen = 10,
+    OutputBufAddr = 11,
+    OutputBufLen = 12,
+    FifoWords = 13,
+    HardwareRev = 14,
+    FpgaVariant = 15,
+    DspRelease = 16,
+    DspBuild = 17,
+    RunActive = 18,
+    SpareResult = 19, // 45 words
+    // Per-channel arrays of 16 words from offset 64:
+    LiveTimeHi = 64,
+    LiveTimeLo = 80,
+    InputCountsHi = 96,
+    InputCountsLo = 112, // triggers seen (input count rate)
+    StoredCountsHi = 128,
+    StoredCountsLo = 144, // events kept (output count rate)
+    PileupHi = 160,
+    PileupLo = 176,
+    OverflowHi = 192,
+    OverflowLo = 208,
+    UnderflowHi = 224,
+    UnderflowLo = 240,
+    InRangeHi = 256,
+    InRangeLo = 272,
+    BaselineMean = 288, // float bits, ADC units
+    BaselineNoise = 304, // float bits, ADC units
+    MeasuredTau = 320, // float bits, microseconds
+    GateCountsHi = 336,
+    GateCountsLo = 352,
+    VetoCountsHi = 368,
+    VetoCountsLo = 384,
+    SpareChanResult = 400, // 3 x 16 words
 };
-}  // namespace resw
+} // namespace resw
 
 // One named DSP variable of the DSP variable / list files.
-struct DspVariable {
-  const char* name;
-  uint32_t address;
-  uint32_t words;
+struct DspVariable
+{
+    const char* name;
+    uint32_t address;
+    uint32_t words;
 };
 // The parameter area 0x4A000 .. 0x4A4FF in address order (the DSP variable file).
 std::span<const DspVariable> ParameterVariables();
@@ -240,17 +253,18 @@ uint32_t MapSignature();
 // ------------------------------------------------------------------------------------------------
 // Hardware variants
 // ------------------------------------------------------------------------------------------------
-struct Variant {
-  int index;
-  const char* name;       // "RevBCD", "RevF14b100m", ...
-  int16_t msps;           // 0 = any (RevBCD)
-  int16_t bits;           // 0 = any (RevBCD)
-  double sampleClockMHz;  // ADC clock
-  double filterClockMHz;  // clock of the FPGA filters (two or five samples a cycle above 100 MSPS)
-  int minXdt10ns;         // smallest ADC trace interval in units of 10 ns
+struct Variant
+{
+    int index;
+    const char* name; // "RevBCD", "RevF14b100m", ...
+    int16_t msps; // 0 = any (RevBCD)
+    int16_t bits; // 0 = any (RevBCD)
+    double sampleClockMHz; // ADC clock
+    double filterClockMHz; // clock of the FPGA filters (two or five samples a cycle above 100 MSPS)
+    int minXdt10ns; // smallest ADC trace interval in units of 10 ns
 };
 inline constexpr int kVariants = 8;
-const Variant& VariantAt(int index);  // index 0..7
+const Variant& VariantAt(int index); // index 0..7
 // The variant of a module key, or -1 when it matches none.
 int FindVariant(int16_t rev, int16_t msps, int16_t bits);
 // Index of a variant name, or -1.
@@ -259,146 +273,153 @@ int FindVariantByName(std::string_view name);
 // ------------------------------------------------------------------------------------------------
 // Modules and the crate
 // ------------------------------------------------------------------------------------------------
-struct ModuleInfo {
-  int16_t rev = 0;
-  int32_t serial = 0;
-  int16_t adcBits = 0;
-  int16_t adcMsps = 0;
+struct ModuleInfo
+{
+    int16_t rev = 0;
+    int32_t serial = 0;
+    int16_t adcBits = 0;
+    int16_t adcMsps = 0;
 };
 
-class Module {
- public:
-  Module(int index, int slot, const ModuleInfo& info, bool offline, uint64_t seed);
+class Module
+{
+public:
+    Module(int index, int slot, const ModuleInfo& info, bool offline, uint64_t seed);
 
-  int Index() const { return index_; }
-  int Slot() const { return slot_; }
-  bool Offline() const { return offline_; }
-  const ModuleInfo& Info() const { return info_; }
-  int VariantIndex() const { return variant_; }  // -1 = none
-  bool HasVariant() const { return variant_ >= 0; }
-  const Variant& Var() const;  // only when HasVariant()
-  bool Booted() const { return booted_; }
+    int Index() const { return index_; }
+    int Slot() const { return slot_; }
+    bool Offline() const { return offline_; }
+    const ModuleInfo& Info() const { return info_; }
+    int VariantIndex() const { return variant_; } // -1 = none
+    bool HasVariant() const { return variant_ >= 0; }
+    const Variant& Var() const; // only when HasVariant()
+    bool Booted() const { return booted_; }
 
-  double SampleClockMHz() const;  // ADC clock; 100 when the module has no variant
-  double FilterClockMHz() const;
-  int AdcBits() const;            // from the module information (12, 14 or 16)
-  double AdcMax() const;          // 2^bits - 1
-  int MinXdtCycles() const;       // smallest XDT in ADC clock cycles
+    double SampleClockMHz() const; // ADC clock; 100 when the module has no variant
+    double FilterClockMHz() const;
+    int AdcBits() const; // from the module information (12, 14 or 16)
+    double AdcMax() const; // 2^bits - 1
+    int MinXdtCycles() const; // smallest XDT in ADC clock cycles
 
-  // DSP data memory. Addresses must lie in kDspFirst .. kDspEnd - 1.
-  uint32_t& Word(uint32_t address) {
-    pristine_ = false;
-    return mem_[address - kDspFirst];
-  }
-  uint32_t Word(uint32_t address) const { return mem_[address - kDspFirst]; }
-  uint32_t& ModWord(uint32_t offset) { return Word(kModArea + offset); }
-  uint32_t ModWord(uint32_t offset) const { return Word(kModArea + offset); }
-  uint32_t& ChanWord(ChanVar var, int ch) { return Word(ChanAddress(var, ch)); }
-  uint32_t ChanWord(ChanVar var, int ch) const { return Word(ChanAddress(var, ch)); }
-  uint32_t& ResultWord(uint32_t offset) { return Word(kResultArea + offset); }
-  uint32_t ResultWord(uint32_t offset) const { return Word(kResultArea + offset); }
-  static uint32_t ChanAddress(ChanVar var, int ch) { return kChanArea + 16u * static_cast<uint32_t>(var) + ch; }
-  std::span<uint32_t> Memory() {
-    pristine_ = false;
-    return mem_.Span();
-  }
-  std::span<const uint32_t> Memory() const { return mem_.Span(); }
-  std::span<uint32_t> ParameterArea() { return {&Word(kModArea), kParAreaWords}; }
+    // DSP data memory. Addresses must lie in kDspFirst .. kDspEnd - 1.
+    uint32_t& Word(uint32_t address)
+    {
+        pristine_ = false;
+        return mem_[address - kDspFirst];
+    }
+    uint32_t Word(uint32_t address) const { return mem_[address - kDspFirst]; }
+    uint32_t& ModWord(uint32_t offset) { return Word(kModArea + offset); }
+    uint32_t ModWord(uint32_t offset) const { return Word(kModArea + offset); }
+    uint32_t& ChanWord(ChanVar var, int ch) { return Word(ChanAddress(var, ch)); }
+    uint32_t ChanWord(ChanVar var, int ch) const { return Word(ChanAddress(var, ch)); }
+    uint32_t& ResultWord(uint32_t offset) { return Word(kResultArea + offset); }
+    uint32_t ResultWord(uint32_t offset) const { return Word(kResultArea + offset); }
+    static uint32_t ChanAddress(ChanVar var, int ch) { return kChanArea + 16u * static_cast<uint32_t>(var) + ch; }
+    std::span<uint32_t> Memory()
+    {
+        pristine_ = false;
+        return mem_.Span();
+    }
+    std::span<const uint32_t> Memory() const { return mem_.Span(); }
+    std::span<uint32_t> ParameterArea() { return {&Word(kModArea), kParAreaWords}; }
 
-  // What the signal processing uses now (see ApplyFilters / ApplyOffsetDacs).
-  const std::vector<uint32_t>& AppliedArea() const { return applied_; }  // module + channel areas
+    // What the signal processing uses now (see ApplyFilters / ApplyOffsetDacs).
+    const std::vector<uint32_t>& AppliedArea() const { return applied_; } // module + channel areas
 
-  std::mt19937_64& Rng() { return rng_; }
-  void Reseed(uint64_t seed);
+    std::mt19937_64& Rng() { return rng_; }
+    void Reseed(uint64_t seed);
 
-  // Per-module state of other parts, created on first use (T must be default-constructible).
-  template <class T>
-  T& Ext() {
-    auto& slot = ext_[std::type_index(typeid(T))];
-    if (!slot) slot = std::make_shared<T>();
-    return *static_cast<T*>(slot.get());
-  }
-  // The state of that kind when some part has created it, else nullptr (creates nothing).
-  template <class T>
-  T* FindExt() {
-    auto it = ext_.find(std::type_index(typeid(T)));
-    return it == ext_.end() ? nullptr : static_cast<T*>(it->second.get());
-  }
+    // Per-module state of other parts, created on first use (T must be default-constructible).
+    template <class T> T& Ext()
+    {
+        auto& slot = ext_[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+    // The state of that kind when some part has created it, else nullptr (creates nothing).
+    template <class T> T* FindExt()
+    {
+        auto it = ext_.find(std::type_index(typeid(T)));
+        return it == ext_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
 
-  // Used by the system functions.
-  void SetVariant(int variant);
-  void SetBooted(bool booted) { booted_ = booted; }
-  void ClearMemory();         // all words 0, then the identity words
-  void WriteIdentity();       // module number, slot, serial, variant, ADC words
-  void ApplyFilters();        // copies the module and channel areas into the applied state
-  void ApplyOffsetDacs();     // copies only the offset DAC words
+    // Used by the system functions.
+    void SetVariant(int variant);
+    void SetBooted(bool booted) { booted_ = booted; }
+    void ClearMemory(); // all words 0, then the identity words
+    void WriteIdentity(); // module number, slot, serial, variant, ADC words
+    void ApplyFilters(); // copies the module and channel areas into the applied state
+    void ApplyOffsetDacs(); // copies only the offset DAC words
 
- private:
-  int index_;
-  int slot_;
-  ModuleInfo info_;
-  bool offline_;
-  int variant_ = -1;
-  bool booted_ = false;
-  ZeroPages<uint32_t> mem_;  // only the pages a module uses are ever touched
-  bool pristine_ = true;     // no word but the identity words was reached for writing since set-up
-  std::vector<uint32_t> applied_;
-  std::mt19937_64 rng_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> ext_;
+private:
+    int index_;
+    int slot_;
+    ModuleInfo info_;
+    bool offline_;
+    int variant_ = -1;
+    bool booted_ = false;
+    ZeroPages<uint32_t> mem_; // only the pages a module uses are ever touched
+    bool pristine_ = true; // no word but the identity words was reached for writing since set-up
+    std::vector<uint32_t> applied_;
+    std::mt19937_64 rng_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> ext_;
 };
 
 // A module in a slot of the simulated crate.
-struct SlotModule {
-  int16_t slot;
-  ModuleInfo info;
+struct SlotModule
+{
+    int16_t slot;
+    ModuleInfo info;
 };
 
-class Crate {
- public:
-  static Crate& Get();
-  std::recursive_mutex& Mutex() { return mutex_; }
+class Crate
+{
+public:
+    static Crate& Get();
+    std::recursive_mutex& Mutex() { return mutex_; }
 
-  // The modules in the slots. Default: the built-in crate, or the file named in QUILO16_SIM_CRATE.
-  const std::vector<SlotModule>& Hardware() const { return hardware_; }
-  void SetHardware(std::vector<SlotModule> modules);
-  static std::vector<SlotModule> DefaultHardware();
+    // The modules in the slots. Default: the built-in crate, or the file named in QUILO16_SIM_CRATE.
+    const std::vector<SlotModule>& Hardware() const { return hardware_; }
+    void SetHardware(std::vector<SlotModule> modules);
+    static std::vector<SlotModule> DefaultHardware();
 
-  // The system of Quilo16InitSystem.
-  bool Initialized() const { return initialized_; }
-  bool Offline() const { return offline_; }
-  int NumModules() const { return static_cast<int>(modules_.size()); }
-  Module* Find(int m);  // nullptr when m is out of range or the system is not initialised
-  // Builds the system; false with *why on bad input (nothing changes then).
-  bool Init(int numModules, const int16_t* slots, bool offline, std::string* why);
-  void Release();  // no system
+    // The system of Quilo16InitSystem.
+    bool Initialized() const { return initialized_; }
+    bool Offline() const { return offline_; }
+    int NumModules() const { return static_cast<int>(modules_.size()); }
+    Module* Find(int m); // nullptr when m is out of range or the system is not initialised
+    // Builds the system; false with *why on bad input (nothing changes then).
+    bool Init(int numModules, const int16_t* slots, bool offline, std::string* why);
+    void Release(); // no system
 
-  // Clock in seconds (wall clock since load, or the virtual clock).
-  double Now() const;
-  void UseVirtualClock(bool on);
-  bool VirtualClock() const { return virtualClock_; }
-  void SetClock(double seconds);
-  void AdvanceClock(double seconds);
+    // Clock in seconds (wall clock since load, or the virtual clock).
+    double Now() const;
+    void UseVirtualClock(bool on);
+    bool VirtualClock() const { return virtualClock_; }
+    void SetClock(double seconds);
+    void AdvanceClock(double seconds);
 
-  uint64_t Seed() const { return seed_; }
-  void SetSeed(uint64_t seed);  // also reseeds every module
-  uint64_t ModuleSeed(int index) const;
+    uint64_t Seed() const { return seed_; }
+    void SetSeed(uint64_t seed); // also reseeds every module
+    uint64_t ModuleSeed(int index) const;
 
-  // Back to the state at load: default hardware, no system, real clock, default seed, empty log,
-  // journal and faults; the reset hooks run.
-  void ResetAll();
-  void AddResetHook(std::function<void()> hook);
+    // Back to the state at load: default hardware, no system, real clock, default seed, empty log,
+    // journal and faults; the reset hooks run.
+    void ResetAll();
+    void AddResetHook(std::function<void()> hook);
 
- private:
-  Crate();
-  std::recursive_mutex mutex_;
-  std::vector<SlotModule> hardware_;
-  std::vector<std::unique_ptr<Module>> modules_;
-  bool initialized_ = false;
-  bool offline_ = false;
-  bool virtualClock_ = false;
-  double virtualNow_ = 0.0;
-  uint64_t seed_;
-  std::vector<std::function<void()>> resetHooks_;
+private:
+    Crate();
+    std::recursive_mutex mutex_;
+    std::vector<SlotModule> hardware_;
+    std::vector<std::unique_ptr<Module>> modules_;
+    bool initialized_ = false;
+    bool offline_ = false;
+    bool virtualClock_ = false;
+    double virtualNow_ = 0.0;
+    uint64_t seed_;
+    std::vector<std::function<void()>> resetHooks_;
 };
 
 // Parses a crate file: one module a line "slot revision serial bits msps", '#' starts a comment.
@@ -409,28 +430,69 @@ bool ParseCrateFile(std::string_view text, std::vector<SlotModule>* out, std::st
 // Parameters (Parameters.cpp)
 // ------------------------------------------------------------------------------------------------
 enum class ChanPar : int {
-  TRIGGER_RISETIME, TRIGGER_FLATTOP, TRIGGER_THRESHOLD, ENERGY_RISETIME, ENERGY_FLATTOP, TAU,
-  TRACE_LENGTH, TRACE_DELAY, VOFFSET, BASELINE_PERCENT, BLCUT, BASELINE_AVERAGE, EMIN, BINFACTOR,
-  CHANNEL_CSRA, CHANNEL_CSRB, CFDDelay, CFDScale, CFDThresh, ExtTrigStretch, ChanTrigStretch,
-  VetoStretch, FASTTRIGBACKLEN, ExternDelayLen, FtrigoutDelay, MultiplicityMaskL, MultiplicityMaskH,
-  QDCLen0, QDCLen1, QDCLen2, QDCLen3, QDCLen4, QDCLen5, QDCLen6, QDCLen7,
-  XDT,
-  Count
+    TRIGGER_RISETIME,
+    TRIGGER_FLATTOP,
+    TRIGGER_THRESHOLD,
+    ENERGY_RISETIME,
+    ENERGY_FLATTOP,
+    TAU,
+    TRACE_LENGTH,
+    TRACE_DELAY,
+    VOFFSET,
+    BASELINE_PERCENT,
+    BLCUT,
+    BASELINE_AVERAGE,
+    EMIN,
+    BINFACTOR,
+    CHANNEL_CSRA,
+    CHANNEL_CSRB,
+    CFDDelay,
+    CFDScale,
+    CFDThresh,
+    ExtTrigStretch,
+    ChanTrigStretch,
+    VetoStretch,
+    FASTTRIGBACKLEN,
+    ExternDelayLen,
+    FtrigoutDelay,
+    MultiplicityMaskL,
+    MultiplicityMaskH,
+    QDCLen0,
+    QDCLen1,
+    QDCLen2,
+    QDCLen3,
+    QDCLen4,
+    QDCLen5,
+    QDCLen6,
+    QDCLen7,
+    XDT,
+    Count
 };
 enum class ModPar : int {
-  MODULE_CSRA, MODULE_CSRB, MAX_EVENTS, SYNCH_WAIT, IN_SYNCH, HOST_RT_PRESET, SLOW_FILTER_RANGE,
-  FAST_FILTER_RANGE, TrigConfig0, TrigConfig1, TrigConfig2, TrigConfig3, FastTrigBackplaneEna,
-  Count
+    MODULE_CSRA,
+    MODULE_CSRB,
+    MAX_EVENTS,
+    SYNCH_WAIT,
+    IN_SYNCH,
+    HOST_RT_PRESET,
+    SLOW_FILTER_RANGE,
+    FAST_FILTER_RANGE,
+    TrigConfig0,
+    TrigConfig1,
+    TrigConfig2,
+    TrigConfig3,
+    FastTrigBackplaneEna,
+    Count
 };
-inline constexpr int kChanParCount = static_cast<int>(ChanPar::Count);  // 36 (35 + XDT)
-inline constexpr int kModParCount = static_cast<int>(ModPar::Count);    // 13
+inline constexpr int kChanParCount = static_cast<int>(ChanPar::Count); // 36 (35 + XDT)
+inline constexpr int kModParCount = static_cast<int>(ModPar::Count); // 13
 
 const char* Name(ChanPar p);
 const char* Name(ModPar p);
-std::optional<ChanPar> FindChanPar(std::string_view name);  // case-sensitive
+std::optional<ChanPar> FindChanPar(std::string_view name); // case-sensitive
 std::optional<ModPar> FindModPar(std::string_view name);
-ChanVar WordOf(ChanPar p);     // the channel variable that holds the parameter
-uint32_t ModWordOf(ModPar p);  // offset in the module area of the word that holds it
+ChanVar WordOf(ChanPar p); // the channel variable that holds the parameter
+uint32_t ModWordOf(ModPar p); // offset in the module area of the word that holds it
 
 // Physical value of a channel parameter from the module's words (or from the applied state).
 double ReadChanPar(const Module& mod, ChanPar p, int ch);
@@ -457,32 +519,32 @@ void CopyAllParameters(const Module& src, Module& dst);
 void UpdateBaselineCut(Module& mod, int ch);
 
 // Time steps in microseconds.
-double EnergyStepUs(const Module& mod);   // 2^SLOW_FILTER_RANGE / filter clock
-double TriggerStepUs(const Module& mod);  // 2^FAST_FILTER_RANGE / filter clock
-double TraceStepUs(const Module& mod);    // 2^FAST_FILTER_RANGE / ADC clock (list-mode traces)
+double EnergyStepUs(const Module& mod); // 2^SLOW_FILTER_RANGE / filter clock
+double TriggerStepUs(const Module& mod); // 2^FAST_FILTER_RANGE / filter clock
+double TraceStepUs(const Module& mod); // 2^FAST_FILTER_RANGE / ADC clock (list-mode traces)
 
 // ------------------------------------------------------------------------------------------------
 // Analog model of a channel
 // ------------------------------------------------------------------------------------------------
-inline constexpr double kAdcRangeVolts = 2.0;      // ADC input range, peak to peak
-inline constexpr double kOffsetDacVolts = 1.5;     // offset DAC spans -1.5 .. +1.5 V
+inline constexpr double kAdcRangeVolts = 2.0; // ADC input range, peak to peak
+inline constexpr double kOffsetDacVolts = 1.5; // offset DAC spans -1.5 .. +1.5 V
 inline constexpr double kInputNoiseVolts = 1.0e-4; // input-referred noise, volts rms at 100 MSPS
                                                    // (its band follows the sampling rate)
 
-double AnalogGain(const Module& mod, int ch);       // V/V: 2.5 / 0.625 (rev F), 4.0 / 0.9 (others)
-bool AnalogPositive(const Module& mod, int ch);     // bit 5 of CHANNEL_CSRA (applied)
-double AnalogOffsetVolts(const Module& mod, int ch);  // applied offset DAC in volts
+double AnalogGain(const Module& mod, int ch); // V/V: 2.5 / 0.625 (rev F), 4.0 / 0.9 (others)
+bool AnalogPositive(const Module& mod, int ch); // bit 5 of CHANNEL_CSRA (applied)
+double AnalogOffsetVolts(const Module& mod, int ch); // applied offset DAC in volts
 // Baseline position in ADC units for an offset in volts (may lie outside the ADC range).
 double AnalogBaselineAdc(const Module& mod, double offsetVolts);
 // Offset in volts that puts the baseline at adc (not limited).
 double AnalogOffsetForBaseline(const Module& mod, double adc);
-double AnalogNoiseAdc(const Module& mod, int ch);   // noise rms in ADC units
+double AnalogNoiseAdc(const Module& mod, int ch); // noise rms in ADC units
 // The ADC's own noise floor (thermal noise and clock jitter of the converter) in ADC steps rms,
 // apart from its steps: from the converter's signal-to-noise ratio for a full-scale sine, 71.5,
 // 75 and 78.5 dB at 12, 14 and 16 bits and 100 MSPS, 3 dB less for each doubling of the sampling
 // rate (the same noise density over a wider band).
 double AdcNoiseFloor(int bits, double sampleClockMHz);
-double AnalogCountsPerVolt(const Module& mod);      // ADC counts per volt at the ADC input
+double AnalogCountsPerVolt(const Module& mod); // ADC counts per volt at the ADC input
 
 // ------------------------------------------------------------------------------------------------
 // Message log (MessageLog.cpp)
@@ -497,20 +559,22 @@ void LogClear();
 // ------------------------------------------------------------------------------------------------
 // Journal, fault injection and the call guard (Guard.cpp)
 // ------------------------------------------------------------------------------------------------
-struct JournalEntry {
-  std::string function;
-  std::string args;
-  int32_t status = 0;
+struct JournalEntry
+{
+    std::string function;
+    std::string args;
+    int32_t status = 0;
 };
 inline constexpr size_t kJournalMax = 100000;
 
-struct Fault {
-  std::string function;
-  int module = -1;   // -1 = any
-  int channel = -1;  // -1 = any
-  std::string parameter;  // empty = any
-  int calls = 1;          // how many matching calls fail
-  int32_t status = QUILO16_E_INJECTED;
+struct Fault
+{
+    std::string function;
+    int module = -1; // -1 = any
+    int channel = -1; // -1 = any
+    std::string parameter; // empty = any
+    int calls = 1; // how many matching calls fail
+    int32_t status = QUILO16_E_INJECTED;
 };
 
 void AddFault(Fault f);
@@ -521,10 +585,11 @@ std::vector<JournalEntry> JournalSnapshot();
 size_t JournalSize();
 
 // What fault injection can match in a call.
-struct Key {
-  int module = -1;
-  int channel = -1;
-  const char* parameter = nullptr;
+struct Key
+{
+    int module = -1;
+    int channel = -1;
+    const char* parameter = nullptr;
 };
 
 // Argument text of the journal and the log: texts quoted, numbers in decimal, pointers as
@@ -533,56 +598,62 @@ std::string FormatArg(const char* s);
 std::string FormatArg(char* s);
 std::string FormatArg(double v);
 std::string FormatArg(float v);
-template <class T>
-std::string FormatArg(const T& v) {
-  if constexpr (std::is_pointer_v<T>) {
-    return v ? "ptr" : "NULL";
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return v ? "1" : "0";
-  } else {
-    return std::to_string(v);
-  }
+template <class T> std::string FormatArg(const T& v)
+{
+    if constexpr (std::is_pointer_v<T>) {
+        return v ? "ptr" : "NULL";
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return v ? "1" : "0";
+    } else {
+        return std::to_string(v);
+    }
 }
-template <class... A>
-std::string FormatArgs(const A&... a) {
-  std::string s;
-  ((s += (s.empty() ? "" : ", ") + FormatArg(a)), ...);
-  return s;
+template <class... A> std::string FormatArgs(const A&... a)
+{
+    std::string s;
+    ((s += (s.empty() ? "" : ", ") + FormatArg(a)), ...);
+    return s;
 }
 
-class Guard {
- public:
-  template <class... A>
-  Guard(const char* function, Key key, const A&... args) : Guard(function, key, FormatArgs(args...), 0) {}
-  ~Guard();
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
+class Guard
+{
+public:
+    template <class... A>
+    Guard(const char* function, Key key, const A&... args) : Guard(function, key, FormatArgs(args...), 0)
+    { }
+    ~Guard();
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
 
-  // Non-zero (the injected status) when an injected fault matches this call; it is logged.
-  int32_t Injected() const { return injected_; }
-  int32_t Status() const { return status_; }
-  const std::string& Args() const { return args_; }
-  const char* Function() const { return function_; }
+    // Non-zero (the injected status) when an injected fault matches this call; it is logged.
+    int32_t Injected() const { return injected_; }
+    int32_t Status() const { return status_; }
+    const std::string& Args() const { return args_; }
+    const char* Function() const { return function_; }
 
-  int32_t Return(int32_t status) { status_ = status; return status; }
-  // Logs "function(args): reason" and returns status.
-  int32_t Fail(int32_t status, std::string_view reason);
+    int32_t Return(int32_t status)
+    {
+        status_ = status;
+        return status;
+    }
+    // Logs "function(args): reason" and returns status.
+    int32_t Fail(int32_t status, std::string_view reason);
 
-  // Module checks; each logs its failure and sets Status(), returning nullptr.
-  Module* InSystem(int m);         // system initialised, m in range
-  Module* Booted(int m);           // and booted
-  Module* BootedOrOffline(int m);  // booted, or an offline module
-  bool Channel(int ch);            // 0..15
-  bool Pointer(const void* p, const char* what);
+    // Module checks; each logs its failure and sets Status(), returning nullptr.
+    Module* InSystem(int m); // system initialised, m in range
+    Module* Booted(int m); // and booted
+    Module* BootedOrOffline(int m); // booted, or an offline module
+    bool Channel(int ch); // 0..15
+    bool Pointer(const void* p, const char* what);
 
- private:
-  Guard(const char* function, Key key, std::string args, int);
-  std::unique_lock<std::recursive_mutex> lock_;
-  const char* function_;
-  std::string args_;
-  int32_t injected_ = 0;
-  int32_t status_ = 0;
-  int uncaught_;  // exceptions in flight when the call began: more at the end = the call threw
+private:
+    Guard(const char* function, Key key, std::string args, int);
+    std::unique_lock<std::recursive_mutex> lock_;
+    const char* function_;
+    std::string args_;
+    int32_t injected_ = 0;
+    int32_t status_ = 0;
+    int uncaught_; // exceptions in flight when the call began: more at the end = the call threw
 };
 
 // Resets faults, journal and log (part of Crate::ResetAll).
@@ -594,4 +665,4 @@ void ResetGuardState();
 // returns what its callers take for a failure.
 int32_t Caught(const char* function) noexcept;
 
-}  // namespace quilo
+} // namespace quilo

@@ -26,10 +26,9 @@ void AcquireBaselines(Module& mod);
 bool ReadBaselines(Module& mod, int ch, std::span<double> values, std::span<double> timesMs);
 
 // Moves every channel's baseline to BASELINE_PERCENT of its ADC range: measures the baseline
-// in a long captured trace (one sample a microsecond), corrects the offset DAC by the difference and repeats until it lies
-// within kOffsetTolerance of the range. Returns false with *why naming the channels whose
-// target the offset DAC cannot reach (their offset stays at the nearest end of its range);
-// the other channels are adjusted all the same.
+// in a long captured trace (one sample a microsecond), corrects the offset DAC by the difference and repeats until it
+// lies within kOffsetTolerance of the range. Returns false with *why naming the channels whose target the offset DAC
+// cannot reach (their offset stays at the nearest end of its range); the other channels are adjusted all the same.
 inline constexpr double kOffsetTolerance = 0.002;
 bool AdjustOffsets(Module& mod, std::string* why);
 
@@ -37,4 +36,4 @@ bool AdjustOffsets(Module& mod, std::string* why);
 // also kept in the result words MeasuredTau.
 void FindDecayTimes(Module& mod, std::span<double, kChannels> tauUs);
 
-}  // namespace quilo::diag
+} // namespace quilo::diag

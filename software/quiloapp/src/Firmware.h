@@ -27,24 +27,26 @@ namespace quilo::fw {
 enum class Kind { CommFpga, SpFpga, DspCode, DspVar, DspList };
 inline constexpr Kind kAllKinds[] = {Kind::CommFpga, Kind::SpFpga, Kind::DspCode, Kind::DspVar, Kind::DspList};
 
-const char* Tag(Kind kind);       // "comm-fpga", ...
-const char* FileName(Kind kind);  // "quilo16_comm.bin", ... (in the variant's folder)
+const char* Tag(Kind kind); // "comm-fpga", ...
+const char* FileName(Kind kind); // "quilo16_comm.bin", ... (in the variant's folder)
 inline constexpr const char* kDefaultParameterFile = "default.set";
 
 // Contents of a generated file of a variant.
 std::string FileText(Kind kind, int variant);
 
 // One line of a DSP name file.
-struct NameEntry {
-  uint32_t address;
-  std::string name;
+struct NameEntry
+{
+    uint32_t address;
+    std::string name;
 };
-struct NameFile {
-  std::vector<NameEntry> entries;
-  bool hasTrailer = false;
-  std::string kind;    // tag of the trailer
-  int variant = -1;    // variant of the trailer
-  uint32_t signature = 0;
+struct NameFile
+{
+    std::vector<NameEntry> entries;
+    bool hasTrailer = false;
+    std::string kind; // tag of the trailer
+    int variant = -1; // variant of the trailer
+    uint32_t signature = 0;
 };
 // Parses a DSP variable or list file; false with *why (naming the line) when it breaks the layout.
 bool ParseNameFile(std::string_view text, NameFile* out, std::string* why);
@@ -71,4 +73,4 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 // The same for a file of several parts, written one after the other from where they lie.
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts, std::string* why);
 
-}  // namespace quilo::fw
+} // namespace quilo::fw

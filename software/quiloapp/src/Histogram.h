@@ -18,16 +18,17 @@ inline constexpr uint32_t kVersion = 1;
 inline constexpr uint32_t kHeaderBytes = 128;
 inline constexpr uint32_t kChannels = 16;
 inline constexpr uint32_t kBins = 32768;
-inline constexpr size_t kChannelCrcAt = 40;  // the 16 channels' CRCs, of their bins
-inline constexpr size_t kHeaderCrcAt = 124;  // the header's CRC, of its bytes 0..123
+inline constexpr size_t kChannelCrcAt = 40; // the 16 channels' CRCs, of their bins
+inline constexpr size_t kHeaderCrcAt = 124; // the header's CRC, of its bytes 0..123
 
-struct Header {
-  uint32_t module = 0;        // module of the system that saved the file
-  uint32_t channels = kChannels;
-  uint32_t bins = kBins;      // per channel
-  uint64_t realTimeTicks = 0; // run real time at the save, 100 MHz ticks
-  std::array<uint32_t, kChannels> crc{};
-  uint64_t FileBytes() const { return kHeaderBytes + uint64_t(channels) * bins * 4u; }
+struct Header
+{
+    uint32_t module = 0; // module of the system that saved the file
+    uint32_t channels = kChannels;
+    uint32_t bins = kBins; // per channel
+    uint64_t realTimeTicks = 0; // run real time at the save, 100 MHz ticks
+    std::array<uint32_t, kChannels> crc {};
+    uint64_t FileBytes() const { return kHeaderBytes + uint64_t(channels) * bins * 4u; }
 };
 
 // The bins of the 16 channels of a file, kBins each.
@@ -48,4 +49,4 @@ bool TakeChannel(const Header& h, uint32_t channel, std::span<const uint8_t> byt
 // Both steps on a file on disk, reading only the header and the channel's bins.
 bool ReadChannel(const char* path, uint32_t channel, std::span<uint32_t> out, std::string* why);
 
-}  // namespace quilo::mca
+} // namespace quilo::mca

@@ -23,39 +23,40 @@ namespace quilo::lm {
 // ---- file layout ------------------------------------------------------------------------------
 inline constexpr char kFileMagic[8] = {'Q', 'U', 'I', 'L', 'O', 'L', 'M', 'D'};
 inline constexpr uint32_t kFileVersion = 1;
-inline constexpr uint32_t kFileHeaderBytes = 16;  // magic, version, header size
+inline constexpr uint32_t kFileHeaderBytes = 16; // magic, version, header size
 inline constexpr uint32_t kRecordMarker = 0xE7A5C3B1u;
 inline constexpr uint32_t kHeaderWords = 8;
 inline constexpr uint32_t kHeaderBytes = kHeaderWords * 4;
-inline constexpr uint32_t kFifoWords = 131072;  // external FIFO of a module, 32-bit words
-inline constexpr int kFileModules = 24;         // modules a file can count events for
+inline constexpr uint32_t kFifoWords = 131072; // external FIFO of a module, 32-bit words
+inline constexpr int kFileModules = 24; // modules a file can count events for
 inline constexpr uint32_t kEventInfoWords = 68;
-inline constexpr uint32_t kNoLocation = 0xFFFFFFFFu;  // event number beyond 32 bits
+inline constexpr uint32_t kNoLocation = 0xFFFFFFFFu; // event number beyond 32 bits
 
 // Flags of a record (bits 16..31 of header word 4).
 enum : uint16_t {
-  kFlagEnergyOverflow = 0x0001,  // the pulse left the ADC range or the energy exceeded 16 bits
-  kFlagTraceClipped = 0x0002,    // the trace touches the ADC's lowest or highest code
+    kFlagEnergyOverflow = 0x0001, // the pulse left the ADC range or the energy exceeded 16 bits
+    kFlagTraceClipped = 0x0002, // the trace touches the ADC's lowest or highest code
 };
 
 // One record header, decoded.
-struct Record {
-  uint8_t channel = 0;      // 0..15
-  uint8_t module = 0;       // module of the system that recorded it, 0..31
-  uint8_t fastRange = 0;    // FAST_FILTER_RANGE: trace sample = 2^fastRange ADC clock cycles
-  uint8_t adcBits = 14;     // 8..23
-  uint16_t traceLength = 0; // samples
-  uint64_t timestamp = 0;   // 48 bits, ticks of the 100 MHz system clock since the run started
-  uint16_t cfdFraction = 0; // fraction of a tick, 1/65536 units
-  uint16_t energy = 0;
-  uint16_t flags = 0;
-  uint32_t eventNumber = 0; // count of accepted events of the module's run before this one
-  uint16_t adcMsps = 100;
-  uint16_t preTrigger = 0;  // samples of the trace before the trigger
+struct Record
+{
+    uint8_t channel = 0; // 0..15
+    uint8_t module = 0; // module of the system that recorded it, 0..31
+    uint8_t fastRange = 0; // FAST_FILTER_RANGE: trace sample = 2^fastRange ADC clock cycles
+    uint8_t adcBits = 14; // 8..23
+    uint16_t traceLength = 0; // samples
+    uint64_t timestamp = 0; // 48 bits, ticks of the 100 MHz system clock since the run started
+    uint16_t cfdFraction = 0; // fraction of a tick, 1/65536 units
+    uint16_t energy = 0;
+    uint16_t flags = 0;
+    uint32_t eventNumber = 0; // count of accepted events of the module's run before this one
+    uint16_t adcMsps = 100;
+    uint16_t preTrigger = 0; // samples of the trace before the trigger
 
-  uint32_t Words() const { return kHeaderWords + (traceLength + 1u) / 2u; }
-  uint64_t Bytes() const { return uint64_t(Words()) * 4u; }
-  double SampleIntervalUs() const;  // 2^fastRange / ADC clock
+    uint32_t Words() const { return kHeaderWords + (traceLength + 1u) / 2u; }
+    uint64_t Bytes() const { return uint64_t(Words()) * 4u; }
+    double SampleIntervalUs() const; // 2^fastRange / ADC clock
 };
 
 // Header words of a record, and the record appended to a word buffer (trace samples two to a
@@ -76,12 +77,13 @@ void CopyTrace(const uint8_t* payload, std::span<uint16_t> out);
 // ---- scanning ---------------------------------------------------------------------------------
 
 // What a scan met besides valid records.
-struct Damage {
-  uint64_t skippedBytes = 0;       // bytes passed over while resynchronising
-  uint64_t firstSkipAt = 0;        // offset of the first damaged stretch (when skippedBytes > 0)
-  bool truncated = false;          // the data end inside a record (or inside a header)
-  uint64_t truncatedAt = 0;        // offset of that record
-  std::string Text() const;        // for the message log; empty when nothing happened
+struct Damage
+{
+    uint64_t skippedBytes = 0; // bytes passed over while resynchronising
+    uint64_t firstSkipAt = 0; // offset of the first damaged stretch (when skippedBytes > 0)
+    bool truncated = false; // the data end inside a record (or inside a header)
+    uint64_t truncatedAt = 0; // offset of that record
+    std::string Text() const; // for the message log; empty when nothing happened
 };
 
 // Calls fn(record, offset, payload) for each valid record in data[from, data.size()) and returns
@@ -94,28 +96,30 @@ uint64_t Scan(std::span<const uint8_t> data, uint64_t from, Damage& damage, Fn&&
 
 // Where the bytes of a file come from: a window of up to n bytes at an offset (shorter only at
 // the end of the file), valid until the next Read.
-class Source {
- public:
-  virtual ~Source() = default;
-  virtual uint64_t Size() const = 0;
-  virtual std::span<const uint8_t> Read(uint64_t at, size_t n) = 0;
+class Source
+{
+public:
+    virtual ~Source() = default;
+    virtual uint64_t Size() const = 0;
+    virtual std::span<const uint8_t> Read(uint64_t at, size_t n) = 0;
 };
 
 // Bytes in memory; windows of at most `window` bytes (to exercise the windowed scan).
-class MemorySource : public Source {
- public:
-  explicit MemorySource(std::span<const uint8_t> bytes, size_t window = SIZE_MAX) : bytes_(bytes), window_(window) {}
-  uint64_t Size() const override { return bytes_.size(); }
-  std::span<const uint8_t> Read(uint64_t at, size_t n) override;
+class MemorySource : public Source
+{
+public:
+    explicit MemorySource(std::span<const uint8_t> bytes, size_t window = SIZE_MAX) : bytes_(bytes), window_(window) { }
+    uint64_t Size() const override { return bytes_.size(); }
+    std::span<const uint8_t> Read(uint64_t at, size_t n) override;
 
- private:
-  std::span<const uint8_t> bytes_;
-  size_t window_;
+private:
+    std::span<const uint8_t> bytes_;
+    size_t window_;
 };
 
 inline constexpr size_t kMaxRecordBytes = kHeaderBytes + 32768u * 4u;
-inline constexpr size_t kScanWindow = 4u << 20;    // large sequential reads of a whole-file scan
-inline constexpr size_t kSeekWindow = 256u << 10;  // reads of the few records behind a checkpoint
+inline constexpr size_t kScanWindow = 4u << 20; // large sequential reads of a whole-file scan
+inline constexpr size_t kSeekWindow = 256u << 10; // reads of the few records behind a checkpoint
 
 // Scan over [from, end) of a source in windows of `window` bytes (at least kMaxRecordBytes): the
 // same records, damage and result as Scan over the whole bytes.
@@ -127,52 +131,55 @@ uint64_t FindMarker(std::span<const uint8_t> data, uint64_t from);
 
 // ---- index of a file --------------------------------------------------------------------------
 
-inline constexpr uint32_t kCheckpointEvery = 64;  // records between two remembered offsets
-inline constexpr size_t kKeptRecordsMax = 2000000;  // headers an index keeps (about 100 MB)
+inline constexpr uint32_t kCheckpointEvery = 64; // records between two remembered offsets
+inline constexpr size_t kKeptRecordsMax = 2000000; // headers an index keeps (about 100 MB)
 
-struct KeptRecord {
-  Record record;
-  uint64_t offset;
+struct KeptRecord
+{
+    Record record;
+    uint64_t offset;
 };
 
 // The kept headers: one anonymous mapping (huge pages where the system offers them), reserved
 // for the records a file can hold and grown in place, so keeping them costs few page faults.
-class KeptRecords {
- public:
-  KeptRecords() = default;
-  ~KeptRecords() { Release(); }
-  KeptRecords(KeptRecords&& o) noexcept { *this = std::move(o); }
-  KeptRecords& operator=(KeptRecords&& o) noexcept;
-  KeptRecords(const KeptRecords&) = delete;
-  KeptRecords& operator=(const KeptRecords&) = delete;
-  bool Reserve(size_t records);  // false when no memory could be had
-  bool Push(const KeptRecord& k);  // false when the reserve is full
-  size_t size() const { return size_; }
-  const KeptRecord& operator[](size_t i) const { return data_[i]; }
-  void Release();
+class KeptRecords
+{
+public:
+    KeptRecords() = default;
+    ~KeptRecords() { Release(); }
+    KeptRecords(KeptRecords&& o) noexcept { *this = std::move(o); }
+    KeptRecords& operator=(KeptRecords&& o) noexcept;
+    KeptRecords(const KeptRecords&) = delete;
+    KeptRecords& operator=(const KeptRecords&) = delete;
+    bool Reserve(size_t records); // false when no memory could be had
+    bool Push(const KeptRecord& k); // false when the reserve is full
+    size_t size() const { return size_; }
+    const KeptRecord& operator[](size_t i) const { return data_[i]; }
+    void Release();
 
- private:
-  KeptRecord* data_ = nullptr;
-  size_t size_ = 0, capacity_ = 0;
+private:
+    KeptRecord* data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
 };
 
 // What one pass over a file learns. Modules are numbered in the order in which they first
 // appear in the file: a file that one module wrote (every run file) holds it as its module 0.
-struct Index {
-  uint64_t scannedTo = kFileHeaderBytes;  // resume offset for a file that has grown
-  uint64_t records = 0;                   // valid records of all modules
-  std::array<uint32_t, kFileModules> counts{};
-  std::array<int8_t, 32> fileModule;      // recorded module number -> file module, -1 none
-  int modules = 0;
-  uint64_t foreignModuleRecords = 0;      // records of a 25th or later module (not counted)
-  std::vector<uint64_t> checkpoints;      // offset of record k * kCheckpointEvery
-  uint64_t lastRecordAt = 0;              // offset of the last valid record (records > 0)
-  Damage damage;
-  // Every record's header while the file has at most kKeptRecordsMax records (and the index is
-  // the one last used), so that the event table needs no second pass over the file.
-  bool keepsRecords = true;
-  KeptRecords kept;
-  Index() { fileModule.fill(-1); }
+struct Index
+{
+    uint64_t scannedTo = kFileHeaderBytes; // resume offset for a file that has grown
+    uint64_t records = 0; // valid records of all modules
+    std::array<uint32_t, kFileModules> counts {};
+    std::array<int8_t, 32> fileModule; // recorded module number -> file module, -1 none
+    int modules = 0;
+    uint64_t foreignModuleRecords = 0; // records of a 25th or later module (not counted)
+    std::vector<uint64_t> checkpoints; // offset of record k * kCheckpointEvery
+    uint64_t lastRecordAt = 0; // offset of the last valid record (records > 0)
+    Damage damage;
+    // Every record's header while the file has at most kKeptRecordsMax records (and the index is
+    // the one last used), so that the event table needs no second pass over the file.
+    bool keepsRecords = true;
+    KeptRecords kept;
+    Index() { fileModule.fill(-1); }
 };
 
 // Extends an index over the bytes of a file from idx.scannedTo on (a new index: from the first
@@ -195,26 +202,27 @@ void FillEventInfo(const Record& r, int fileModule, uint64_t ordinal, uint64_t o
 // A file on disk, read with large sequential reads (pread) into one buffer that the library's
 // calls share (they are serialised by the crate lock). Opening fails with *why for a missing,
 // unreadable, empty or non-regular file.
-class FileSource : public Source {
- public:
-  FileSource() = default;
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  bool Open(const char* path, std::string* why);
-  uint64_t Size() const override { return size_; }
-  std::span<const uint8_t> Read(uint64_t at, size_t n) override;
-  uint64_t Device() const { return dev_; }
-  uint64_t Inode() const { return ino_; }
-  int64_t MtimeNs() const { return mtimeNs_; }
-  bool Failed() const { return failed_; }  // a read error cut a window short
+class FileSource : public Source
+{
+public:
+    FileSource() = default;
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    bool Open(const char* path, std::string* why);
+    uint64_t Size() const override { return size_; }
+    std::span<const uint8_t> Read(uint64_t at, size_t n) override;
+    uint64_t Device() const { return dev_; }
+    uint64_t Inode() const { return ino_; }
+    int64_t MtimeNs() const { return mtimeNs_; }
+    bool Failed() const { return failed_; } // a read error cut a window short
 
- private:
-  int fd_ = -1;
-  uint64_t size_ = 0;
-  uint64_t dev_ = 0, ino_ = 0;
-  int64_t mtimeNs_ = 0;
-  bool failed_ = false;
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    uint64_t dev_ = 0, ino_ = 0;
+    int64_t mtimeNs_ = 0;
+    bool failed_ = false;
 };
 
 // The index of an open file, from a small cache keyed by the file's device and inode (so every
@@ -238,12 +246,13 @@ void ClearCaches();
 // ---- offline filters --------------------------------------------------------------------------
 
 // Filter settings in microseconds (CFD scale as its 0..7 code), as a channel holds them.
-struct FilterSettings {
-  double triggerRiseUs = 0.2, triggerFlatUs = 0.1;
-  double cfdDelayUs = 0.08;
-  int cfdScale = 0;
-  double energyRiseUs = 4.0, energyFlatUs = 0.8;
-  double tauUs = 50.0;
+struct FilterSettings
+{
+    double triggerRiseUs = 0.2, triggerFlatUs = 0.1;
+    double cfdDelayUs = 0.08;
+    int cfdScale = 0;
+    double energyRiseUs = 4.0, energyFlatUs = 0.8;
+    double tauUs = 50.0;
 };
 
 // Trigger-filter response (ADC units: the height of a step) and the CFD response
@@ -258,65 +267,72 @@ void SlowFilter(std::span<const uint16_t> trace, double dtUs, int preTrigger, co
 
 // ---- template implementation ------------------------------------------------------------------
 
-template <class Fn>
-uint64_t Scan(std::span<const uint8_t> data, uint64_t from, Damage& damage, Fn&& fn, uint64_t base) {
-  const uint64_t size = data.size();
-  uint64_t pos = from - base;
-  while (pos + kHeaderBytes <= size) {
-    Record r;
-    if (DecodeHeader(data.data() + pos, &r)) {
-      const uint64_t bytes = r.Bytes();
-      if (bytes > size - pos) {
+template <class Fn> uint64_t Scan(std::span<const uint8_t> data, uint64_t from, Damage& damage, Fn&& fn, uint64_t base)
+{
+    const uint64_t size = data.size();
+    uint64_t pos = from - base;
+    while (pos + kHeaderBytes <= size) {
+        Record r;
+        if (DecodeHeader(data.data() + pos, &r)) {
+            const uint64_t bytes = r.Bytes();
+            if (bytes > size - pos) {
+                damage.truncated = true;
+                damage.truncatedAt = base + pos;
+                return base + pos;
+            }
+            if (!fn(static_cast<const Record&>(r), base + pos, data.data() + pos + kHeaderBytes))
+                return base + pos + bytes;
+            pos += bytes;
+            continue;
+        }
+        const uint64_t next = FindMarker(data, pos + 1);
+        if (damage.skippedBytes == 0)
+            damage.firstSkipAt = base + pos;
+        damage.skippedBytes += next - pos;
+        pos = next;
+    }
+    if (pos < size) {
         damage.truncated = true;
         damage.truncatedAt = base + pos;
-        return base + pos;
-      }
-      if (!fn(static_cast<const Record&>(r), base + pos, data.data() + pos + kHeaderBytes)) return base + pos + bytes;
-      pos += bytes;
-      continue;
     }
-    const uint64_t next = FindMarker(data, pos + 1);
-    if (damage.skippedBytes == 0) damage.firstSkipAt = base + pos;
-    damage.skippedBytes += next - pos;
-    pos = next;
-  }
-  if (pos < size) {
-    damage.truncated = true;
-    damage.truncatedAt = base + pos;
-  }
-  return base + pos;
+    return base + pos;
 }
 
 template <class Fn>
-uint64_t ScanSource(Source& src, uint64_t from, uint64_t end, Damage& damage, Fn&& fn, size_t window) {
-  window = std::max(window, kMaxRecordBytes);
-  end = std::min(end, src.Size());
-  uint64_t pos = from;
-  bool stopped = false;
-  while (pos < end) {
-    const std::span<const uint8_t> data = src.Read(pos, size_t(std::min<uint64_t>(window, end - pos)));
-    if (data.empty()) break;
-    const bool last = pos + data.size() >= end;
-    Damage part;
-    const uint64_t next = Scan(data, pos, part,
-                               [&](const Record& r, uint64_t offset, const uint8_t* payload) {
-                                 stopped = !fn(r, offset, payload);
-                                 return !stopped;
-                               },
-                               pos);
-    if (part.skippedBytes) {
-      if (damage.skippedBytes == 0) damage.firstSkipAt = part.firstSkipAt;
-      damage.skippedBytes += part.skippedBytes;
+uint64_t ScanSource(Source& src, uint64_t from, uint64_t end, Damage& damage, Fn&& fn, size_t window)
+{
+    window = std::max(window, kMaxRecordBytes);
+    end = std::min(end, src.Size());
+    uint64_t pos = from;
+    bool stopped = false;
+    while (pos < end) {
+        const std::span<const uint8_t> data = src.Read(pos, size_t(std::min<uint64_t>(window, end - pos)));
+        if (data.empty())
+            break;
+        const bool last = pos + data.size() >= end;
+        Damage part;
+        const uint64_t next = Scan(
+            data, pos, part,
+            [&](const Record& r, uint64_t offset, const uint8_t* payload) {
+                stopped = !fn(r, offset, payload);
+                return !stopped;
+            },
+            pos);
+        if (part.skippedBytes) {
+            if (damage.skippedBytes == 0)
+                damage.firstSkipAt = part.firstSkipAt;
+            damage.skippedBytes += part.skippedBytes;
+        }
+        if (stopped)
+            return next;
+        if (part.truncated && (last || next == pos)) { // cut by the end of the data, not of the window
+            damage.truncated = true;
+            damage.truncatedAt = part.truncatedAt;
+            return next;
+        }
+        pos = next;
     }
-    if (stopped) return next;
-    if (part.truncated && (last || next == pos)) {  // cut by the end of the data, not of the window
-      damage.truncated = true;
-      damage.truncatedAt = part.truncatedAt;
-      return next;
-    }
-    pos = next;
-  }
-  return pos;
+    return pos;
 }
 
-}  // namespace quilo::lm
+} // namespace quilo::lm

@@ -24,18 +24,20 @@ inline constexpr uint32_t kSetVersion = 1;
 inline constexpr uint32_t kSetHeaderBytes = 32;
 inline constexpr uint32_t kSetRecordBytes = 16 + kParAreaWords * 4;
 inline constexpr uint32_t kSetNoVariant = 0xFFFFFFFFu;
-inline constexpr size_t kSetCrcAt = 24;  // the CRC of the whole file with this word as 0
+inline constexpr size_t kSetCrcAt = 24; // the CRC of the whole file with this word as 0
 
-struct SetRecord {
-  uint32_t variant = kSetNoVariant;
-  uint32_t serial = 0;
-  uint32_t slot = 0;
-  bool holdsParameters = false;
-  std::vector<uint32_t> words = std::vector<uint32_t>(kParAreaWords, 0u);
+struct SetRecord
+{
+    uint32_t variant = kSetNoVariant;
+    uint32_t serial = 0;
+    uint32_t slot = 0;
+    bool holdsParameters = false;
+    std::vector<uint32_t> words = std::vector<uint32_t>(kParAreaWords, 0u);
 };
 
-struct SetFile {
-  std::vector<SetRecord> records;
+struct SetFile
+{
+    std::vector<SetRecord> records;
 };
 
 uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc = 0);
@@ -56,4 +58,4 @@ SetRecord RecordOf(const Module& mod);
 // own variant, else through physical units. Identity words and the result area stay.
 void ApplyRecord(const SetRecord& record, Module& mod);
 
-}  // namespace quilo
+} // namespace quilo

@@ -12,24 +12,25 @@ namespace quilo::signal {
 
 namespace {
 
-uint64_t SplitMix(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
+uint64_t SplitMix(uint64_t& state)
+{
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
 
 constexpr double kElectronMassKeV = 510.999;
-constexpr double kFano = 0.1;           // Fano factor of the detector material
-constexpr double kPairKeV = 2.96e-3;    // energy per charge-carrier pair
-constexpr double kBallisticDeficit = 0.002;  // relative spread when the flat top misses the rise
+constexpr double kFano = 0.1; // Fano factor of the detector material
+constexpr double kPairKeV = 2.96e-3; // energy per charge-carrier pair
+constexpr double kBallisticDeficit = 0.002; // relative spread when the flat top misses the rise
 constexpr double kFwhmPerSigma = 2.3548200450309493;
-constexpr double kTailHistoryTaus = 12.0;  // tails older than this are below the ADC's step
+constexpr double kTailHistoryTaus = 12.0; // tails older than this are below the ADC's step
 constexpr double kUsPerSecond = 1e6;
 // Time constant of the preamplifier's bandwidth (about 16 MHz), which limits its series noise.
 // The pulses rise more slowly: their rise is the charge collection in the detector.
 constexpr double kPreampPoleUs = 0.01;
-constexpr double kBaselineIntervalUs = 1000.0;  // the DSP starts a baseline measurement each ms
+constexpr double kBaselineIntervalUs = 1000.0; // the DSP starts a baseline measurement each ms
 
 // Rise constant of the leading edge (10-90 % rise time / ln 9).
 double RiseConstant(const ChannelSignal& s) { return s.riseUs > 0 ? s.riseUs / std::log(9.0) : 0.0; }
@@ -37,71 +38,81 @@ double DecayConstant(const ChannelSignal& s) { return std::max(s.tauUs, 1e-3); }
 
 // The pulse of height 1: k (exp(-t / tau) - exp(-t / tr)). A rise constant equal to the decay
 // constant is moved off it by a hair (the shape then is t / tau exp(-t / tau), to 1e-12).
-struct Shape {
-  double tau, tr, k;
+struct Shape
+{
+    double tau, tr, k;
 };
-Shape ShapeOf(const ChannelSignal& s) {
-  const double tau = DecayConstant(s);
-  double tr = RiseConstant(s);
-  if (tr > 0 && std::abs(tau - tr) < 1e-4 * tau) tr = tau * (1 - 1e-4);
-  return {tau, tr, tr > 0 ? tau / (tau - tr) : 1.0};
+Shape ShapeOf(const ChannelSignal& s)
+{
+    const double tau = DecayConstant(s);
+    double tr = RiseConstant(s);
+    if (tr > 0 && std::abs(tau - tr) < 1e-4 * tau)
+        tr = tau * (1 - 1e-4);
+    return {tau, tr, tr > 0 ? tau / (tau - tr) : 1.0};
 }
 
 // Integral over [a, b] (microseconds after the event, 0 <= a <= b) of one pulse of height 1.
-double PulseIntegral(const Shape& p, double a, double b) {
-  double v = p.tau * (std::exp(-a / p.tau) - std::exp(-b / p.tau));
-  if (p.tr > 0) v -= p.tr * (std::exp(-a / p.tr) - std::exp(-b / p.tr));
-  return p.k * v;
+double PulseIntegral(const Shape& p, double a, double b)
+{
+    double v = p.tau * (std::exp(-a / p.tau) - std::exp(-b / p.tau));
+    if (p.tr > 0)
+        v -= p.tr * (std::exp(-a / p.tr) - std::exp(-b / p.tr));
+    return p.k * v;
 }
 
 // A baseline measurement, (later sum - q x earlier sum) / (L (1 - q)) with sums of L us
 // separated by G, answering a step of 1 that begins u us after the earlier sum begins and
 // decays with tau (a charge step of the parallel noise).
-double BaselineStepResponse(double tau, double L, double G, double q, double u) {
-  auto integral = [tau, u](double a, double b) {
-    a = std::max(a, u);
-    return b > a ? tau * (std::exp(-(a - u) / tau) - std::exp(-(b - u) / tau)) : 0.0;
-  };
-  return (integral(L + G, 2 * L + G) - q * integral(0, L)) / (L * (1 - q));
+double BaselineStepResponse(double tau, double L, double G, double q, double u)
+{
+    auto integral = [tau, u](double a, double b) {
+        a = std::max(a, u);
+        return b > a ? tau * (std::exp(-(a - u) / tau) - std::exp(-(b - u) / tau)) : 0.0;
+    };
+    return (integral(L + G, 2 * L + G) - q * integral(0, L)) / (L * (1 - q));
 }
 
 // Variance of a baseline measurement from the parallel noise's steps (variance p2 per us):
 // those within its sums, and with `before` those before them.
-double BaselineParallelVariance(double p2, double tau, double L, double G, double q, bool before) {
-  if (!(p2 > 0)) return 0;
-  constexpr int kSteps = 64;  // per stretch: the earlier sum, the gap, the later sum
-  double sum = 0;
-  for (const auto& [from, length] : {std::pair{0.0, L}, std::pair{L, G}, std::pair{L + G, L}}) {
-    const double h = length / kSteps;
-    for (int i = 0; i < kSteps; ++i) {
-      const double f = BaselineStepResponse(tau, L, G, q, from + (i + 0.5) * h);
-      sum += f * f * h;
+double BaselineParallelVariance(double p2, double tau, double L, double G, double q, bool before)
+{
+    if (!(p2 > 0))
+        return 0;
+    constexpr int kSteps = 64; // per stretch: the earlier sum, the gap, the later sum
+    double sum = 0;
+    for (const auto& [from, length] : {std::pair {0.0, L}, std::pair {L, G}, std::pair {L + G, L}}) {
+        const double h = length / kSteps;
+        for (int i = 0; i < kSteps; ++i) {
+            const double f = BaselineStepResponse(tau, L, G, q, from + (i + 0.5) * h);
+            sum += f * f * h;
+        }
     }
-  }
-  if (before) {
-    const double f0 = BaselineStepResponse(tau, L, G, q, 0);
-    sum += f0 * f0 * tau / 2;
-  }
-  return p2 * sum;
+    if (before) {
+        const double f0 = BaselineStepResponse(tau, L, G, q, 0);
+        sum += f0 * f0 * tau / 2;
+    }
+    return p2 * sum;
 }
 
 // Compton electron energy for a line, from the Klein-Nishina spectrum by rejection.
-double ComptonEnergy(double lineKeV, Rng& rng) {
-  const double alpha = lineKeV / kElectronMassKeV;
-  const double sMax = 2 * alpha / (1 + 2 * alpha);
-  auto shape = [alpha](double s) {
-    const double r = s / (1 - s);
-    return 2 + r * r / (alpha * alpha) + r * (s - 2 / alpha);
-  };
-  // The spectrum falls from 2 at zero energy and rises to its maximum at the edge.
-  const double bound = std::max(2.0, shape(sMax)) * 1.0001;
-  for (;;) {
-    const double s = sMax * rng.Uniform();
-    if (rng.Uniform() * bound <= shape(s)) return s * lineKeV;
-  }
+double ComptonEnergy(double lineKeV, Rng& rng)
+{
+    const double alpha = lineKeV / kElectronMassKeV;
+    const double sMax = 2 * alpha / (1 + 2 * alpha);
+    auto shape = [alpha](double s) {
+        const double r = s / (1 - s);
+        return 2 + r * r / (alpha * alpha) + r * (s - 2 / alpha);
+    };
+    // The spectrum falls from 2 at zero energy and rises to its maximum at the edge.
+    const double bound = std::max(2.0, shape(sMax)) * 1.0001;
+    for (;;) {
+        const double s = sMax * rng.Uniform();
+        if (rng.Uniform() * bound <= shape(s))
+            return s * lineKeV;
+    }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -110,359 +121,405 @@ double Rng::Uniform() { return double(Next() >> 11) * 0x1.0p-53; }
 namespace {
 
 // Tables of the ziggurat method for the normal distribution (Marsaglia and Tsang, 128 layers).
-struct Ziggurat {
-  static constexpr double kR = 3.442619855899;  // start of the tail
-  uint32_t k[128];
-  double w[128], f[128];
-  Ziggurat() {
-    constexpr double m = 2147483648.0, v = 9.91256303526217e-3;
-    double d = kR, t = kR;
-    const double q = v / std::exp(-0.5 * d * d);
-    k[0] = uint32_t(d / q * m);
-    k[1] = 0;
-    w[0] = q / m;
-    w[127] = d / m;
-    f[0] = 1.0;
-    f[127] = std::exp(-0.5 * d * d);
-    for (int i = 126; i >= 1; --i) {
-      d = std::sqrt(-2 * std::log(v / d + std::exp(-0.5 * d * d)));
-      k[i + 1] = uint32_t(d / t * m);
-      t = d;
-      f[i] = std::exp(-0.5 * d * d);
-      w[i] = d / m;
+struct Ziggurat
+{
+    static constexpr double kR = 3.442619855899; // start of the tail
+    uint32_t k[128];
+    double w[128], f[128];
+    Ziggurat()
+    {
+        constexpr double m = 2147483648.0, v = 9.91256303526217e-3;
+        double d = kR, t = kR;
+        const double q = v / std::exp(-0.5 * d * d);
+        k[0] = uint32_t(d / q * m);
+        k[1] = 0;
+        w[0] = q / m;
+        w[127] = d / m;
+        f[0] = 1.0;
+        f[127] = std::exp(-0.5 * d * d);
+        for (int i = 126; i >= 1; --i) {
+            d = std::sqrt(-2 * std::log(v / d + std::exp(-0.5 * d * d)));
+            k[i + 1] = uint32_t(d / t * m);
+            t = d;
+            f[i] = std::exp(-0.5 * d * d);
+            w[i] = d / m;
+        }
     }
-  }
 };
 
-const Ziggurat& ZigguratTables() {
-  static const Ziggurat z;
-  return z;
+const Ziggurat& ZigguratTables()
+{
+    static const Ziggurat z;
+    return z;
 }
 
-}  // namespace
+} // namespace
 
-double Rng::Normal() {
-  const Ziggurat& z = ZigguratTables();
-  for (;;) {
-    const uint64_t bits = Next();
-    const int32_t h = int32_t(uint32_t(bits >> 32));  // value, from the upper half
-    const int i = int(bits & 127);                     // layer, from independent bits
-    const double x = h * z.w[i];
-    if (uint32_t(std::abs(int64_t(h))) < z.k[i]) return x;  // inside the layer's rectangle
-    if (i == 0) {
-      // The tail beyond kR.
-      double a, b;
-      do {
-        a = -std::log1p(-Uniform()) / Ziggurat::kR;
-        b = -std::log1p(-Uniform());
-      } while (b + b < a * a);
-      return h > 0 ? Ziggurat::kR + a : -Ziggurat::kR - a;
+double Rng::Normal()
+{
+    const Ziggurat& z = ZigguratTables();
+    for (;;) {
+        const uint64_t bits = Next();
+        const int32_t h = int32_t(uint32_t(bits >> 32)); // value, from the upper half
+        const int i = int(bits & 127); // layer, from independent bits
+        const double x = h * z.w[i];
+        if (uint32_t(std::abs(int64_t(h))) < z.k[i])
+            return x; // inside the layer's rectangle
+        if (i == 0) {
+            // The tail beyond kR.
+            double a, b;
+            do {
+                a = -std::log1p(-Uniform()) / Ziggurat::kR;
+                b = -std::log1p(-Uniform());
+            } while (b + b < a * a);
+            return h > 0 ? Ziggurat::kR + a : -Ziggurat::kR - a;
+        }
+        if (z.f[i] + Uniform() * (z.f[i - 1] - z.f[i]) < std::exp(-0.5 * x * x))
+            return x;
     }
-    if (z.f[i] + Uniform() * (z.f[i - 1] - z.f[i]) < std::exp(-0.5 * x * x)) return x;
-  }
 }
 
 double Rng::Exponential(double mean) { return -mean * std::log1p(-Uniform()); }
 
-uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream, uint64_t count) {
-  uint64_t state = crateSeed;
-  uint64_t h = SplitMix(state);
-  for (uint64_t part : {uint64_t(uint32_t(module)), uint64_t(uint32_t(channel)), uint64_t(stream), count}) {
-    state = h ^ (part * 0xD6E8FEB86659FD93ull);
-    h = SplitMix(state);
-  }
-  return h;
+uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream, uint64_t count)
+{
+    uint64_t state = crateSeed;
+    uint64_t h = SplitMix(state);
+    for (uint64_t part : {uint64_t(uint32_t(module)), uint64_t(uint32_t(channel)), uint64_t(stream), count}) {
+        state = h ^ (part * 0xD6E8FEB86659FD93ull);
+        h = SplitMix(state);
+    }
+    return h;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<GammaLine> Detector::DefaultLines() {
-  // A 137Cs and 60Co calibration source.
-  return {{661.657, 1.0}, {1173.228, 0.5}, {1332.492, 0.5}};
+std::vector<GammaLine> Detector::DefaultLines()
+{
+    // A 137Cs and 60Co calibration source.
+    return {{661.657, 1.0}, {1173.228, 0.5}, {1332.492, 0.5}};
 }
 
-Detector DefaultDetector(uint64_t crateSeed, int module, int channel) {
-  Rng rng(SeedFor(crateSeed, module, channel, kStreamDetector));
-  Detector d;
-  d.tauUs = 36.0 + 8.0 * rng.Uniform();
-  d.dcOffsetMv = 10.0 * (2 * rng.Uniform() - 1);
-  return d;
+Detector DefaultDetector(uint64_t crateSeed, int module, int channel)
+{
+    Rng rng(SeedFor(crateSeed, module, channel, kStreamDetector));
+    Detector d;
+    d.tauUs = 36.0 + 8.0 * rng.Uniform();
+    d.dcOffsetMv = 10.0 * (2 * rng.Uniform() - 1);
+    return d;
 }
 
 // ---------------------------------------------------------------------------------------------
 
 bool Event::Photopeak() const { return line >= 0; }
 
-double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line) {
-  double total = 0;
-  for (const auto& l : signal.lines) total += std::max(l.intensity, 0.0);
-  line = -1;
-  if (total <= 0) return 0.0;
-  double pick = rng.Uniform() * total;
-  size_t k = 0;
-  for (; k + 1 < signal.lines.size(); ++k) {
-    pick -= std::max(signal.lines[k].intensity, 0.0);
-    if (pick < 0) break;
-  }
-  const double e = signal.lines[k].energyKeV;
-  if (rng.Uniform() < signal.continuum) return ComptonEnergy(e, rng);
-  line = int16_t(k);
-  return e;
+double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line)
+{
+    double total = 0;
+    for (const auto& l : signal.lines)
+        total += std::max(l.intensity, 0.0);
+    line = -1;
+    if (total <= 0)
+        return 0.0;
+    double pick = rng.Uniform() * total;
+    size_t k = 0;
+    for (; k + 1 < signal.lines.size(); ++k) {
+        pick -= std::max(signal.lines[k].intensity, 0.0);
+        if (pick < 0)
+            break;
+    }
+    const double e = signal.lines[k].energyKeV;
+    if (rng.Uniform() < signal.continuum)
+        return ComptonEnergy(e, rng);
+    line = int16_t(k);
+    return e;
 }
 
-EventStream::EventStream(uint64_t seed, double start) : rng_(seed), now_(start) {}
+EventStream::EventStream(uint64_t seed, double start) : rng_(seed), now_(start) { }
 
-void EventStream::DrawNext(const ChannelSignal& signal, double from) {
-  next_.time = from + rng_.Exponential(1.0 / signal.rate);
-  next_.energyKeV = DrawEnergy(signal, rng_, next_.line);
-  pending_ = true;
-  pendingRate_ = signal.rate;
+void EventStream::DrawNext(const ChannelSignal& signal, double from)
+{
+    next_.time = from + rng_.Exponential(1.0 / signal.rate);
+    next_.energyKeV = DrawEnergy(signal, rng_, next_.line);
+    pending_ = true;
+    pendingRate_ = signal.rate;
 }
 
-void EventStream::Skip(double seconds) {
-  if (seconds <= 0) return;
-  now_ += seconds;
-  pending_ = false;  // the stream has no memory: the next event is drawn from the new time
+void EventStream::Skip(double seconds)
+{
+    if (seconds <= 0)
+        return;
+    now_ += seconds;
+    pending_ = false; // the stream has no memory: the next event is drawn from the new time
 }
 
-void EventStream::Advance(const ChannelSignal& signal, double seconds, std::vector<Event>& out) {
-  const double end = now_ + std::max(seconds, 0.0);
-  if (!(signal.rate > 0)) {
-    pending_ = false;
+void EventStream::Advance(const ChannelSignal& signal, double seconds, std::vector<Event>& out)
+{
+    const double end = now_ + std::max(seconds, 0.0);
+    if (!(signal.rate > 0)) {
+        pending_ = false;
+        now_ = end;
+        return;
+    }
+    if (!pending_ || pendingRate_ != signal.rate)
+        DrawNext(signal, now_);
+    while (next_.time < end) {
+        out.push_back(next_);
+        DrawNext(signal, next_.time);
+    }
     now_ = end;
-    return;
-  }
-  if (!pending_ || pendingRate_ != signal.rate) DrawNext(signal, now_);
-  while (next_.time < end) {
-    out.push_back(next_);
-    DrawNext(signal, next_.time);
-  }
-  now_ = end;
 }
 
 // ---------------------------------------------------------------------------------------------
 
 double Amplitude(const ChannelSignal& signal, double energyKeV) { return energyKeV * signal.adcPerKeV; }
 
-double PulseSum(const ChannelSignal& signal, std::span<const Event> events, double t) {
-  const auto [tau, tr, k] = ShapeOf(signal);
-  double v = 0;
-  for (const auto& e : events) {
-    if (e.time > t) break;
-    const double age = (t - e.time) * kUsPerSecond;
-    double p = std::exp(-age / tau);
-    if (tr > 0) p -= std::exp(-age / tr);
-    v += Amplitude(signal, e.energyKeV) * k * p;
-  }
-  return signal.sign * v;
+double PulseSum(const ChannelSignal& signal, std::span<const Event> events, double t)
+{
+    const auto [tau, tr, k] = ShapeOf(signal);
+    double v = 0;
+    for (const auto& e : events) {
+        if (e.time > t)
+            break;
+        const double age = (t - e.time) * kUsPerSecond;
+        double p = std::exp(-age / tau);
+        if (tr > 0)
+            p -= std::exp(-age / tr);
+        v += Amplitude(signal, e.energyKeV) * k * p;
+    }
+    return signal.sign * v;
 }
 
-SampleNoise SampleNoiseOf(const ChannelSignal& signal, double dtUs) {
-  SampleNoise n;
-  const double dt = std::max(dtUs, 1e-9);
-  n.white = std::max(signal.noise, 0.0);
-  // The series noise's density (ADC steps squared x us: the variance of its 1 us average)
-  // through the preamplifier's bandwidth, one pole: variance density / (2 x time constant).
-  const double pole = std::max(kPreampPoleUs, 0.5 * dt);
-  n.series = std::max(signal.seriesNoise, 0.0) / std::sqrt(2 * pole);
-  n.seriesRho = std::exp(-dt / pole);
-  // Steps whose sum over 1 us has the variance parallelNoise^2, each decaying with tau.
-  const double tau = DecayConstant(signal);
-  n.parallel = std::max(signal.parallelNoise, 0.0) * std::sqrt(tau / 2);
-  n.parallelRho = std::exp(-dt / tau);
-  return n;
+SampleNoise SampleNoiseOf(const ChannelSignal& signal, double dtUs)
+{
+    SampleNoise n;
+    const double dt = std::max(dtUs, 1e-9);
+    n.white = std::max(signal.noise, 0.0);
+    // The series noise's density (ADC steps squared x us: the variance of its 1 us average)
+    // through the preamplifier's bandwidth, one pole: variance density / (2 x time constant).
+    const double pole = std::max(kPreampPoleUs, 0.5 * dt);
+    n.series = std::max(signal.seriesNoise, 0.0) / std::sqrt(2 * pole);
+    n.seriesRho = std::exp(-dt / pole);
+    // Steps whose sum over 1 us has the variance parallelNoise^2, each decaying with tau.
+    const double tau = DecayConstant(signal);
+    n.parallel = std::max(signal.parallelNoise, 0.0) * std::sqrt(tau / 2);
+    n.parallelRho = std::exp(-dt / tau);
+    return n;
 }
 
-FastNormals::FastNormals(uint64_t seed) {
-  for (uint64_t& w : s_) w = SplitMix(seed);
+FastNormals::FastNormals(uint64_t seed)
+{
+    for (uint64_t& w : s_)
+        w = SplitMix(seed);
 }
 
 namespace {
 
 // The standard normal distribution's quantile (inverse distribution function), 0 < p < 1: a
 // rational approximation (relative error about 1e-9) refined by one Halley step.
-double NormalQuantile(double p) {
-  static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
-                                 1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
-  static constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
-                                 6.680131188771972e+01,  -1.328068155288572e+01};
-  static constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
-                                 -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
-  static constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
-                                 3.754408661907416e+00};
-  constexpr double kLow = 0.02425;
-  double x;
-  if (p < kLow || p > 1 - kLow) {
-    const double q = std::sqrt(-2 * std::log(p < kLow ? p : 1 - p));
-    x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
-        ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
-    if (p > 1 - kLow) x = -x;
-  } else {
-    const double q = p - 0.5, r = q * q;
-    x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
-        (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
-  }
-  const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
-  const double u = e * std::sqrt(2 * std::numbers::pi) * std::exp(0.5 * x * x);
-  return x - u / (1 + 0.5 * x * u);
+double NormalQuantile(double p)
+{
+    static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
+                                   1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
+    static constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                                   6.680131188771972e+01, -1.328068155288572e+01};
+    static constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                                   -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
+    static constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                                   3.754408661907416e+00};
+    constexpr double kLow = 0.02425;
+    double x;
+    if (p < kLow || p > 1 - kLow) {
+        const double q = std::sqrt(-2 * std::log(p < kLow ? p : 1 - p));
+        x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+        if (p > 1 - kLow)
+            x = -x;
+    } else {
+        const double q = p - 0.5, r = q * q;
+        x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+    }
+    const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
+    const double u = e * std::sqrt(2 * std::numbers::pi) * std::exp(0.5 * x * x);
+    return x - u / (1 + 0.5 * x * u);
 }
 
 // The first of n samples at t0 + i x secondsPerSample at or after time t (seconds); n if none.
-size_t FirstSampleAfter(double t, double t0, double secondsPerSample, size_t n) {
-  const double at = (t - t0) / secondsPerSample;
-  if (!(at > 0)) return 0;
-  if (at >= double(n)) return n;
-  size_t i = size_t(std::ceil(at));
-  while (i > 0 && t0 + double(i - 1) * secondsPerSample >= t) --i;
-  while (i < n && t0 + double(i) * secondsPerSample < t) ++i;
-  return i;
+size_t FirstSampleAfter(double t, double t0, double secondsPerSample, size_t n)
+{
+    const double at = (t - t0) / secondsPerSample;
+    if (!(at > 0))
+        return 0;
+    if (at >= double(n))
+        return n;
+    size_t i = size_t(std::ceil(at));
+    while (i > 0 && t0 + double(i - 1) * secondsPerSample >= t)
+        --i;
+    while (i < n && t0 + double(i) * secondsPerSample < t)
+        ++i;
+    return i;
 }
 
-std::vector<float> NormalPairTable() {
-  constexpr int kSize = FastNormals::kTableSize;
-  std::vector<double> q(kSize);
-  for (int k = 0; k < kSize / 2; ++k) {  // symmetric: the mean is exactly 0
-    q[size_t(k)] = NormalQuantile((k + 0.5) / kSize);
-    q[size_t(kSize - 1 - k)] = -q[size_t(k)];
-  }
-  double squares = 0;
-  for (double v : q) squares += v * v;
-  // Variance 1/2 each, so that a sum of two has variance 1.
-  const double scale = 1 / std::sqrt(2 * squares / kSize);
-  std::vector<float> t(kSize);
-  for (int k = 0; k < kSize; ++k) t[size_t(k)] = float(q[size_t(k)] * scale);
-  return t;
+std::vector<float> NormalPairTable()
+{
+    constexpr int kSize = FastNormals::kTableSize;
+    std::vector<double> q(kSize);
+    for (int k = 0; k < kSize / 2; ++k) { // symmetric: the mean is exactly 0
+        q[size_t(k)] = NormalQuantile((k + 0.5) / kSize);
+        q[size_t(kSize - 1 - k)] = -q[size_t(k)];
+    }
+    double squares = 0;
+    for (double v : q)
+        squares += v * v;
+    // Variance 1/2 each, so that a sum of two has variance 1.
+    const double scale = 1 / std::sqrt(2 * squares / kSize);
+    std::vector<float> t(kSize);
+    for (int k = 0; k < kSize; ++k)
+        t[size_t(k)] = float(q[size_t(k)] * scale);
+    return t;
 }
 
 const std::vector<float> kNormalPairTable = NormalPairTable();
 
-}  // namespace
+} // namespace
 
 const float* const FastNormals::table_ = kNormalPairTable.data();
 
-bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0,
-                 double dtUs, Rng& noise, std::span<uint16_t> out) {
-  const Shape shape = ShapeOf(signal);
-  const double tau = shape.tau, tr = shape.tr, k = shape.k;
-  const double qd = std::exp(-dtUs / tau);
-  const double qr = tr > 0 ? std::exp(-dtUs / tr) : 0.0;
-  const double horizon = 3 * kTailHistoryTaus * std::max(tau, tr);
-  const double top = signal.AdcMax();
-  const double secondsPerSample = dtUs / kUsPerSecond;
-  const size_t n = out.size();
+bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0, double dtUs, Rng& noise,
+                 std::span<uint16_t> out)
+{
+    const Shape shape = ShapeOf(signal);
+    const double tau = shape.tau, tr = shape.tr, k = shape.k;
+    const double qd = std::exp(-dtUs / tau);
+    const double qr = tr > 0 ? std::exp(-dtUs / tr) : 0.0;
+    const double horizon = 3 * kTailHistoryTaus * std::max(tau, tr);
+    const double top = signal.AdcMax();
+    const double secondsPerSample = dtUs / kUsPerSecond;
+    const size_t n = out.size();
 
-  // The white and the series noise together are one ARMA(1, 1) process of a single sequence of
-  // normal numbers e: z[i] = rho z[i - 1] + s (e[i] + theta e[i - 1]), which has their variance
-  // and correlations (z[i] - rho z[i - 1] is a moving average of one step). The parallel noise
-  // is a second, slow AR(1) process.
-  const SampleNoise sn = SampleNoiseOf(signal, dtUs);
-  const double rho = sn.seriesRho, w2 = sn.white * sn.white, y2 = sn.series * sn.series;
-  const double varU = y2 * (1 - rho * rho) + w2 * (1 + rho * rho), covU = -rho * w2;
-  const double c = varU > 0 ? covU / varU : 0.0;
-  const double theta = std::abs(c) > 1e-15 ? (1 - std::sqrt(1 - 4 * c * c)) / (2 * c) : 0.0;
-  const double sigmaE = std::sqrt(varU / (1 + theta * theta));
-  const double rhoP = sn.parallelRho, stepP = sn.parallel * std::sqrt(1 - rhoP * rhoP);
+    // The white and the series noise together are one ARMA(1, 1) process of a single sequence of
+    // normal numbers e: z[i] = rho z[i - 1] + s (e[i] + theta e[i - 1]), which has their variance
+    // and correlations (z[i] - rho z[i - 1] is a moving average of one step). The parallel noise
+    // is a second, slow AR(1) process.
+    const SampleNoise sn = SampleNoiseOf(signal, dtUs);
+    const double rho = sn.seriesRho, w2 = sn.white * sn.white, y2 = sn.series * sn.series;
+    const double varU = y2 * (1 - rho * rho) + w2 * (1 + rho * rho), covU = -rho * w2;
+    const double c = varU > 0 ? covU / varU : 0.0;
+    const double theta = std::abs(c) > 1e-15 ? (1 - std::sqrt(1 - 4 * c * c)) / (2 * c) : 0.0;
+    const double sigmaE = std::sqrt(varU / (1 + theta * theta));
+    const double rhoP = sn.parallelRho, stepP = sn.parallel * std::sqrt(1 - rhoP * rhoP);
 
-  FastNormals normals(noise.Next());
-  constexpr size_t kChunk = 128;  // samples per block of drawn numbers (two a sample)
-  alignas(64) float g[2 * kChunk];
-  normals.Next4(g);
-  // A stationary start: (z, e) of the sample before the first with their joint distribution.
-  double ePrev = sigmaE * g[0];
-  double z = ePrev + std::sqrt(std::max(w2 + y2 - sigmaE * sigmaE, 0.0)) * g[1];
-  double x = sn.parallel * g[2];
+    FastNormals normals(noise.Next());
+    constexpr size_t kChunk = 128; // samples per block of drawn numbers (two a sample)
+    alignas(64) float g[2 * kChunk];
+    normals.Next4(g);
+    // A stationary start: (z, e) of the sample before the first with their joint distribution.
+    double ePrev = sigmaE * g[0];
+    double z = ePrev + std::sqrt(std::max(w2 + y2 - sigmaE * sigmaE, 0.0)) * g[1];
+    double x = sn.parallel * g[2];
 
-  // Powers 1..4 of the recursions' factors (and 0..4 of the pulses').
-  double rhoPow[4], rhoPPow[4], qdPow[5], qrPow[5];
-  for (int m = 0; m < 4; ++m) {
-    rhoPow[m] = std::pow(rho, m + 1);
-    rhoPPow[m] = std::pow(rhoP, m + 1);
-  }
-  for (int m = 0; m <= 4; ++m) {
-    qdPow[m] = std::pow(qd, m);
-    qrPow[m] = std::pow(qr, m);
-  }
-
-  double decay = 0, rise = 0;  // the two exponential components of all pulses so far
-  size_t next = 0;
-  while (next < events.size() && (t0 - events[next].time) * kUsPerSecond > horizon) ++next;
-  size_t nextAt = next < events.size() ? FirstSampleAfter(events[next].time, t0, secondsPerSample, n) : n;
-  const double base = signal.baseline + 0.5, sign = signal.sign;
-  int lo = int(top), hi = 0;
-  for (size_t i0 = 0; i0 < n; i0 += kChunk) {
-    const size_t count = std::min(kChunk, n - i0);
-    for (size_t j = 0; j < 2 * count; j += 4) normals.Next4(g + j);
-    for (size_t j = 0; j < count;) {
-      for (; nextAt <= i0 + j; ++next) {  // the pulses that begin by this sample
-        nextAt = next + 1 < events.size() ? FirstSampleAfter(events[next + 1].time, t0, secondsPerSample, n) : n;
-        const double age = (t0 + double(i0 + j) * secondsPerSample - events[next].time) * kUsPerSecond;
-        const double a = Amplitude(signal, events[next].energyKeV) * k;
-        decay += a * std::exp(-age / tau);
-        if (tr > 0) rise += a * std::exp(-age / tr);
-      }
-      const size_t stop = std::min(count, nextAt - i0);
-      // Four samples a step: the recursions carry from one step to the next through their
-      // fourth powers, so that the four samples of a step are computed side by side.
-      for (; j + 4 <= stop; j += 4) {
-        double zs[4], xs[4];
-        double zw = 0, xw = 0;  // the step's own part of each recursion so far
-        for (int m = 0; m < 4; ++m) {
-          const double e = sigmaE * g[2 * (j + m)];
-          zw = rho * zw + e + theta * ePrev;
-          ePrev = e;
-          xw = rhoP * xw + stepP * g[2 * (j + m) + 1];
-          zs[m] = rhoPow[m] * z + zw;
-          xs[m] = rhoPPow[m] * x + xw;
-        }
-        z = zs[3];
-        x = xs[3];
-        for (int m = 0; m < 4; ++m) {
-          // Rounded to the nearest step: v + 0.5 held within the range, then cut to an integer.
-          const double v = base + sign * (decay * qdPow[m] - rise * qrPow[m]) + zs[m] + xs[m];
-          const int r = int(std::clamp(v, 0.0, top));
-          out[i0 + j + size_t(m)] = uint16_t(r);
-          lo = std::min(lo, r);
-          hi = std::max(hi, r);
-        }
-        decay *= qdPow[4];
-        rise *= qrPow[4];
-      }
-      for (; j < stop; ++j) {
-        const double e = sigmaE * g[2 * j];
-        z = rho * z + e + theta * ePrev;
-        ePrev = e;
-        x = rhoP * x + stepP * g[2 * j + 1];
-        const int r = int(std::clamp(base + sign * (decay - rise) + z + x, 0.0, top));
-        out[i0 + j] = uint16_t(r);
-        lo = std::min(lo, r);
-        hi = std::max(hi, r);
-        decay *= qd;
-        rise *= qr;
-      }
+    // Powers 1..4 of the recursions' factors (and 0..4 of the pulses').
+    double rhoPow[4], rhoPPow[4], qdPow[5], qrPow[5];
+    for (int m = 0; m < 4; ++m) {
+        rhoPow[m] = std::pow(rho, m + 1);
+        rhoPPow[m] = std::pow(rhoP, m + 1);
     }
-  }
-  return n > 0 && (lo == 0 || hi >= int(top));
+    for (int m = 0; m <= 4; ++m) {
+        qdPow[m] = std::pow(qd, m);
+        qrPow[m] = std::pow(qr, m);
+    }
+
+    double decay = 0, rise = 0; // the two exponential components of all pulses so far
+    size_t next = 0;
+    while (next < events.size() && (t0 - events[next].time) * kUsPerSecond > horizon)
+        ++next;
+    size_t nextAt = next < events.size() ? FirstSampleAfter(events[next].time, t0, secondsPerSample, n) : n;
+    const double base = signal.baseline + 0.5, sign = signal.sign;
+    int lo = int(top), hi = 0;
+    for (size_t i0 = 0; i0 < n; i0 += kChunk) {
+        const size_t count = std::min(kChunk, n - i0);
+        for (size_t j = 0; j < 2 * count; j += 4)
+            normals.Next4(g + j);
+        for (size_t j = 0; j < count;) {
+            for (; nextAt <= i0 + j; ++next) { // the pulses that begin by this sample
+                nextAt =
+                    next + 1 < events.size() ? FirstSampleAfter(events[next + 1].time, t0, secondsPerSample, n) : n;
+                const double age = (t0 + double(i0 + j) * secondsPerSample - events[next].time) * kUsPerSecond;
+                const double a = Amplitude(signal, events[next].energyKeV) * k;
+                decay += a * std::exp(-age / tau);
+                if (tr > 0)
+                    rise += a * std::exp(-age / tr);
+            }
+            const size_t stop = std::min(count, nextAt - i0);
+            // Four samples a step: the recursions carry from one step to the next through their
+            // fourth powers, so that the four samples of a step are computed side by side.
+            for (; j + 4 <= stop; j += 4) {
+                double zs[4], xs[4];
+                double zw = 0, xw = 0; // the step's own part of each recursion so far
+                for (int m = 0; m < 4; ++m) {
+                    const double e = sigmaE * g[2 * (j + m)];
+                    zw = rho * zw + e + theta * ePrev;
+                    ePrev = e;
+                    xw = rhoP * xw + stepP * g[2 * (j + m) + 1];
+                    zs[m] = rhoPow[m] * z + zw;
+                    xs[m] = rhoPPow[m] * x + xw;
+                }
+                z = zs[3];
+                x = xs[3];
+                for (int m = 0; m < 4; ++m) {
+                    // Rounded to the nearest step: v + 0.5 held within the range, then cut to an integer.
+                    const double v = base + sign * (decay * qdPow[m] - rise * qrPow[m]) + zs[m] + xs[m];
+                    const int r = int(std::clamp(v, 0.0, top));
+                    out[i0 + j + size_t(m)] = uint16_t(r);
+                    lo = std::min(lo, r);
+                    hi = std::max(hi, r);
+                }
+                decay *= qdPow[4];
+                rise *= qrPow[4];
+            }
+            for (; j < stop; ++j) {
+                const double e = sigmaE * g[2 * j];
+                z = rho * z + e + theta * ePrev;
+                ePrev = e;
+                x = rhoP * x + stepP * g[2 * j + 1];
+                const int r = int(std::clamp(base + sign * (decay - rise) + z + x, 0.0, top));
+                out[i0 + j] = uint16_t(r);
+                lo = std::min(lo, r);
+                hi = std::max(hi, r);
+                decay *= qd;
+                rise *= qr;
+            }
+        }
+    }
+    return n > 0 && (lo == 0 || hi >= int(top));
 }
 
-void CaptureTrace(const ChannelSignal& signal, double dtUs, Rng& rng, std::span<uint16_t> out) {
-  const double historyUs = kTailHistoryTaus * DecayConstant(signal) + 5 * signal.riseUs;
-  const double windowUs = double(out.size()) * dtUs;
-  EventStream stream(rng.Next(), -historyUs / kUsPerSecond);
-  std::vector<Event> events;
-  stream.Advance(signal, (historyUs + windowUs) / kUsPerSecond, events);
-  RenderTrace(signal, events, 0.0, dtUs, rng, out);
+void CaptureTrace(const ChannelSignal& signal, double dtUs, Rng& rng, std::span<uint16_t> out)
+{
+    const double historyUs = kTailHistoryTaus * DecayConstant(signal) + 5 * signal.riseUs;
+    const double windowUs = double(out.size()) * dtUs;
+    EventStream stream(rng.Next(), -historyUs / kUsPerSecond);
+    std::vector<Event> events;
+    stream.Advance(signal, (historyUs + windowUs) / kUsPerSecond, events);
+    RenderTrace(signal, events, 0.0, dtUs, rng, out);
 }
 
-Moments MomentsOf(std::span<const double> values) {
-  Moments m;
-  if (values.empty()) return m;
-  for (double v : values) m.mean += v;
-  m.mean /= double(values.size());
-  if (values.size() < 2) return m;
-  double squares = 0;
-  for (double v : values) squares += (v - m.mean) * (v - m.mean);
-  m.deviation = std::sqrt(squares / double(values.size() - 1));
-  return m;
+Moments MomentsOf(std::span<const double> values)
+{
+    Moments m;
+    if (values.empty())
+        return m;
+    for (double v : values)
+        m.mean += v;
+    m.mean /= double(values.size());
+    if (values.size() < 2)
+        return m;
+    double squares = 0;
+    for (double v : values)
+        squares += (v - m.mean) * (v - m.mean);
+    m.deviation = std::sqrt(squares / double(values.size() - 1));
+    return m;
 }
 
 namespace {
@@ -470,76 +527,87 @@ namespace {
 // The value at position v.size() / 2 of the sorted integers v (as Median gives it). The values
 // of a trace's differences lie mostly near 0: those are counted in a window, and only a middle
 // value outside it is found by selection.
-int32_t MedianOfIntegers(std::vector<int32_t>& v) {
-  constexpr int32_t kHalf = 512;
-  std::array<uint32_t, 2 * kHalf> counts{};
-  size_t below = 0;
-  for (const int32_t x : v) {
-    if (x < -kHalf)
-      ++below;
-    else if (x < kHalf)
-      ++counts[size_t(x + kHalf)];
-  }
-  const size_t rank = v.size() / 2;
-  if (rank >= below) {
-    size_t seen = below;
-    for (size_t k = 0; k < counts.size(); ++k) {
-      seen += counts[k];
-      if (seen > rank) return int32_t(k) - kHalf;
+int32_t MedianOfIntegers(std::vector<int32_t>& v)
+{
+    constexpr int32_t kHalf = 512;
+    std::array<uint32_t, 2 * kHalf> counts {};
+    size_t below = 0;
+    for (const int32_t x : v) {
+        if (x < -kHalf)
+            ++below;
+        else if (x < kHalf)
+            ++counts[size_t(x + kHalf)];
     }
-  }
-  const auto mid = v.begin() + long(rank);
-  std::nth_element(v.begin(), mid, v.end());
-  return *mid;
+    const size_t rank = v.size() / 2;
+    if (rank >= below) {
+        size_t seen = below;
+        for (size_t k = 0; k < counts.size(); ++k) {
+            seen += counts[k];
+            if (seen > rank)
+                return int32_t(k) - kHalf;
+        }
+    }
+    const auto mid = v.begin() + long(rank);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
 }
 
-}  // namespace
+} // namespace
 
-double NoiseOfTrace(std::span<const uint16_t> trace) {
-  if (trace.size() < 3) return 0;
-  std::vector<int32_t> d(trace.size() - 1);
-  for (size_t i = 0; i + 1 < trace.size(); ++i) d[i] = int32_t(trace[i + 1]) - int32_t(trace[i]);
-  const int32_t med = MedianOfIntegers(d);
-  for (auto& x : d) x = std::abs(x - med);
-  // Median absolute deviation of the differences, scaled to the noise of one sample.
-  return 1.4826 * double(MedianOfIntegers(d)) / std::sqrt(2.0);
+double NoiseOfTrace(std::span<const uint16_t> trace)
+{
+    if (trace.size() < 3)
+        return 0;
+    std::vector<int32_t> d(trace.size() - 1);
+    for (size_t i = 0; i + 1 < trace.size(); ++i)
+        d[i] = int32_t(trace[i + 1]) - int32_t(trace[i]);
+    const int32_t med = MedianOfIntegers(d);
+    for (auto& x : d)
+        x = std::abs(x - med);
+    // Median absolute deviation of the differences, scaled to the noise of one sample.
+    return 1.4826 * double(MedianOfIntegers(d)) / std::sqrt(2.0);
 }
 
 double EstimateBaseline(std::span<const uint16_t> trace) { return EstimateBaseline(trace, NoiseOfTrace(trace)); }
 
-double EstimateBaseline(std::span<const uint16_t> trace, double noise) {
-  if (trace.empty()) return 0;
-  // The samples counted by value: counts[k] of them have the value lo + k.
-  const auto [lowest, highest] = std::minmax_element(trace.begin(), trace.end());
-  const uint32_t lo = *lowest;
-  std::vector<uint32_t> counts(size_t(*highest - lo) + 1, 0u);
-  for (const uint16_t x : trace) ++counts[x - lo];
-  const double sigma = std::max(noise, 0.5);
-  // Densest stretch of width 4 sigma: the lowest sample value with the most samples from it to
-  // 4 sigma above it.
-  const size_t width = size_t(4 * sigma);
-  size_t best = 0, bestCount = 0, below = 0, bestBelow = 0, inWindow = 0, windowEnd = 0;
-  for (size_t k = 0; k < counts.size(); ++k) {
-    while (windowEnd < counts.size() && windowEnd <= k + width) inWindow += counts[windowEnd++];
-    if (counts[k] > 0 && inWindow > bestCount) {
-      bestCount = inWindow;
-      best = k;
-      bestBelow = below;
+double EstimateBaseline(std::span<const uint16_t> trace, double noise)
+{
+    if (trace.empty())
+        return 0;
+    // The samples counted by value: counts[k] of them have the value lo + k.
+    const auto [lowest, highest] = std::minmax_element(trace.begin(), trace.end());
+    const uint32_t lo = *lowest;
+    std::vector<uint32_t> counts(size_t(*highest - lo) + 1, 0u);
+    for (const uint16_t x : trace)
+        ++counts[x - lo];
+    const double sigma = std::max(noise, 0.5);
+    // Densest stretch of width 4 sigma: the lowest sample value with the most samples from it to
+    // 4 sigma above it.
+    const size_t width = size_t(4 * sigma);
+    size_t best = 0, bestCount = 0, below = 0, bestBelow = 0, inWindow = 0, windowEnd = 0;
+    for (size_t k = 0; k < counts.size(); ++k) {
+        while (windowEnd < counts.size() && windowEnd <= k + width)
+            inWindow += counts[windowEnd++];
+        if (counts[k] > 0 && inWindow > bestCount) {
+            bestCount = inWindow;
+            best = k;
+            bestBelow = below;
+        }
+        inWindow -= counts[k];
+        below += counts[k];
     }
-    inWindow -= counts[k];
-    below += counts[k];
-  }
-  // Its middle sample, and the mean of the samples within 2 sigma of that.
-  size_t centre = best;
-  for (size_t rank = bestBelow + counts[best]; rank <= bestBelow + bestCount / 2;) rank += counts[++centre];
-  const size_t reach = size_t(2 * sigma);
-  double sum = 0;
-  size_t n = 0;
-  for (size_t k = centre > reach ? centre - reach : 0; k <= std::min(centre + reach, counts.size() - 1); ++k) {
-    sum += double(counts[k]) * double(lo + k);
-    n += counts[k];
-  }
-  return sum / double(n);
+    // Its middle sample, and the mean of the samples within 2 sigma of that.
+    size_t centre = best;
+    for (size_t rank = bestBelow + counts[best]; rank <= bestBelow + bestCount / 2;)
+        rank += counts[++centre];
+    const size_t reach = size_t(2 * sigma);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t k = centre > reach ? centre - reach : 0; k <= std::min(centre + reach, counts.size() - 1); ++k) {
+        sum += double(counts[k]) * double(lo + k);
+        n += counts[k];
+    }
+    return sum / double(n);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -548,207 +616,216 @@ double PileUpWindowUs(const EnergyFilter& filter) { return filter.riseUs + filte
 
 double DeadTimeUs(const EnergyFilter& filter) { return 2 * filter.riseUs + filter.flatUs; }
 
-EnergyShaper::EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs) {
-  const Shape shape = ShapeOf(signal);
-  tau_ = shape.tau;
-  tr_ = shape.tr;
-  k_ = shape.k;
-  const double dt = 1.0 / signal.sampleClockMHz;
-  const double L = std::max(filter.riseUs, dt), G = std::max(filter.flatUs, 0.0);
-  rise_ = L;
-  flat_ = G;
-  const bool corrected = tauSetUs > 0 && std::isfinite(tauSetUs);
-  if (corrected) {
-    const double oneMinusB = -std::expm1(-L / tauSetUs);
-    c0_ = -(1 - oneMinusB) / (tauSetUs * oneMinusB);
-    cg_ = 1 / tauSetUs;
-    c1_ = 1 / (tauSetUs * oneMinusB);
-  } else {  // no decay to remove: the plain trapezoid
-    c0_ = -1 / L;
-    cg_ = 0;
-    c1_ = 1 / L;
-  }
-  decayL_ = std::exp(-L / tau_);
-  riseL_ = tr_ > 0 ? std::exp(-L / tr_) : 0.0;
-  // A decay part of 1 at the start of the earlier sum, through the three sums.
-  const double atGap = decayL_, atLater = decayL_ * std::exp(-G / tau_);
-  tail_ = tau_ * (c0_ * (1 - atGap) + cg_ * (atGap - atLater) + c1_ * atLater * (1 - decayL_));
-  level_ = (c0_ + c1_) * L + cg_ * G;
-  // The baseline measurement: (later sum - q x earlier sum) / (L (1 - q)), q = exp(-(L + G) / T).
-  const double q = corrected ? std::exp(-(L + G) / tauSetUs) : 0.0;
-  baselineTail_ = tau_ * (1 - decayL_) * (atLater - q) / (L * (1 - q));
-  // White noise as the variance of its integral over 1 us: the samples' own, and the series noise.
-  const double white = signal.noise * signal.noise * dt + signal.seriesNoise * signal.seriesNoise;
-  baselineVar_ = white * (1 + q * q) / (L * (1 - q) * (1 - q)) +
-                 BaselineParallelVariance(signal.parallelNoise * signal.parallelNoise, tau_, L, G, q, true);
-  var0_ = white * ((c0_ * c0_ + c1_ * c1_) * L + cg_ * cg_ * G);
-  // Steps of the parallel noise: the filter's response to each, squared, over all start times
-  // (before the earlier sum only the decay part is left, Tail() of it at the sum's start).
-  if (signal.parallelNoise > 0) {
-    constexpr int kSteps = 256;
-    const double from = -L, to = G + L, h = (to - from) / kSteps;
-    double sum = 0;
-    for (int i = 0; i < kSteps; ++i) {
-      const double p = PulseExact(from + (i + 0.5) * h);
-      sum += p * p;
+EnergyShaper::EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs)
+{
+    const Shape shape = ShapeOf(signal);
+    tau_ = shape.tau;
+    tr_ = shape.tr;
+    k_ = shape.k;
+    const double dt = 1.0 / signal.sampleClockMHz;
+    const double L = std::max(filter.riseUs, dt), G = std::max(filter.flatUs, 0.0);
+    rise_ = L;
+    flat_ = G;
+    const bool corrected = tauSetUs > 0 && std::isfinite(tauSetUs);
+    if (corrected) {
+        const double oneMinusB = -std::expm1(-L / tauSetUs);
+        c0_ = -(1 - oneMinusB) / (tauSetUs * oneMinusB);
+        cg_ = 1 / tauSetUs;
+        c1_ = 1 / (tauSetUs * oneMinusB);
+    } else { // no decay to remove: the plain trapezoid
+        c0_ = -1 / L;
+        cg_ = 0;
+        c1_ = 1 / L;
     }
-    const double older = tail_ * tail_ * tau_ / 2;
-    var0_ += signal.parallelNoise * signal.parallelNoise * (sum * h + older);
-  }
-  varPerAdc_ = signal.adcPerKeV > 0 ? kFano * kPairKeV * signal.adcPerKeV : 0.0;
-  const double ballistic =
-      signal.riseUs > 0 ? kBallisticDeficit * std::max(0.0, 1 - filter.flatUs / signal.riseUs) : 0.0;
-  varPerAdc2_ = ballistic * ballistic;
-  for (int i = 0; i <= kGapSteps; ++i) gap_[i] = PulseExact(G * i / kGapSteps);
-  gap_[kGapSteps + 1] = gap_[kGapSteps];
+    decayL_ = std::exp(-L / tau_);
+    riseL_ = tr_ > 0 ? std::exp(-L / tr_) : 0.0;
+    // A decay part of 1 at the start of the earlier sum, through the three sums.
+    const double atGap = decayL_, atLater = decayL_ * std::exp(-G / tau_);
+    tail_ = tau_ * (c0_ * (1 - atGap) + cg_ * (atGap - atLater) + c1_ * atLater * (1 - decayL_));
+    level_ = (c0_ + c1_) * L + cg_ * G;
+    // The baseline measurement: (later sum - q x earlier sum) / (L (1 - q)), q = exp(-(L + G) / T).
+    const double q = corrected ? std::exp(-(L + G) / tauSetUs) : 0.0;
+    baselineTail_ = tau_ * (1 - decayL_) * (atLater - q) / (L * (1 - q));
+    // White noise as the variance of its integral over 1 us: the samples' own, and the series noise.
+    const double white = signal.noise * signal.noise * dt + signal.seriesNoise * signal.seriesNoise;
+    baselineVar_ = white * (1 + q * q) / (L * (1 - q) * (1 - q)) +
+        BaselineParallelVariance(signal.parallelNoise * signal.parallelNoise, tau_, L, G, q, true);
+    var0_ = white * ((c0_ * c0_ + c1_ * c1_) * L + cg_ * cg_ * G);
+    // Steps of the parallel noise: the filter's response to each, squared, over all start times
+    // (before the earlier sum only the decay part is left, Tail() of it at the sum's start).
+    if (signal.parallelNoise > 0) {
+        constexpr int kSteps = 256;
+        const double from = -L, to = G + L, h = (to - from) / kSteps;
+        double sum = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            const double p = PulseExact(from + (i + 0.5) * h);
+            sum += p * p;
+        }
+        const double older = tail_ * tail_ * tau_ / 2;
+        var0_ += signal.parallelNoise * signal.parallelNoise * (sum * h + older);
+    }
+    varPerAdc_ = signal.adcPerKeV > 0 ? kFano * kPairKeV * signal.adcPerKeV : 0.0;
+    const double ballistic =
+        signal.riseUs > 0 ? kBallisticDeficit * std::max(0.0, 1 - filter.flatUs / signal.riseUs) : 0.0;
+    varPerAdc2_ = ballistic * ballistic;
+    for (int i = 0; i <= kGapSteps; ++i)
+        gap_[i] = PulseExact(G * i / kGapSteps);
+    gap_[kGapSteps + 1] = gap_[kGapSteps];
 }
 
-double EnergyShaper::Pulse(double startUs) const {
-  if (startUs >= 0 && startUs < flat_) {
-    const double x = startUs / flat_ * kGapSteps;
-    const int i = int(x);
-    return gap_[i] + (x - i) * (gap_[i + 1] - gap_[i]);
-  }
-  return PulseExact(startUs);
+double EnergyShaper::Pulse(double startUs) const
+{
+    if (startUs >= 0 && startUs < flat_) {
+        const double x = startUs / flat_ * kGapSteps;
+        const int i = int(x);
+        return gap_[i] + (x - i) * (gap_[i + 1] - gap_[i]);
+    }
+    return PulseExact(startUs);
 }
 
-double EnergyShaper::PulseExact(double startUs) const {
-  const double L = rise_, G = flat_;
-  if (startUs >= 0 && startUs <= G) {  // in the gap: the usual case, with two exponentials
-    const double v = G - startUs;
-    const double dv = std::exp(-v / tau_), rv = tr_ > 0 ? std::exp(-v / tr_) : 0.0;
-    const double gap = tau_ * (1 - dv) - tr_ * (1 - rv);
-    const double later = tau_ * dv * (1 - decayL_) - tr_ * rv * (1 - riseL_);
-    return k_ * (cg_ * gap + c1_ * later);
-  }
-  const Shape shape{tau_, tr_, k_};
-  auto sum = [&](double from, double to) {
-    return to > startUs ? PulseIntegral(shape, std::max(from - startUs, 0.0), to - startUs) : 0.0;
-  };
-  return c0_ * sum(-L, 0) + cg_ * sum(0, G) + c1_ * sum(G, G + L);
+double EnergyShaper::PulseExact(double startUs) const
+{
+    const double L = rise_, G = flat_;
+    if (startUs >= 0 && startUs <= G) { // in the gap: the usual case, with two exponentials
+        const double v = G - startUs;
+        const double dv = std::exp(-v / tau_), rv = tr_ > 0 ? std::exp(-v / tr_) : 0.0;
+        const double gap = tau_ * (1 - dv) - tr_ * (1 - rv);
+        const double later = tau_ * dv * (1 - decayL_) - tr_ * rv * (1 - riseL_);
+        return k_ * (cg_ * gap + c1_ * later);
+    }
+    const Shape shape {tau_, tr_, k_};
+    auto sum = [&](double from, double to) {
+        return to > startUs ? PulseIntegral(shape, std::max(from - startUs, 0.0), to - startUs) : 0.0;
+    };
+    return c0_ * sum(-L, 0) + cg_ * sum(0, G) + c1_ * sum(G, G + L);
 }
 
-double ResolutionFwhmKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV) {
-  const double e = std::max(energyKeV, 0.0);
-  if (!(signal.adcPerKeV > 0)) {  // no pulses to measure: the charge statistics alone
-    ChannelSignal unit = signal;
-    unit.adcPerKeV = 1;
-    unit.noise = 0;
-    return ResolutionFwhmKeV(unit, filter, e);
-  }
-  const EnergyShaper shaper(signal, filter, signal.tauUs);
-  return kFwhmPerSigma * std::sqrt(shaper.Variance(Amplitude(signal, e))) / signal.adcPerKeV;
+double ResolutionFwhmKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV)
+{
+    const double e = std::max(energyKeV, 0.0);
+    if (!(signal.adcPerKeV > 0)) { // no pulses to measure: the charge statistics alone
+        ChannelSignal unit = signal;
+        unit.adcPerKeV = 1;
+        unit.noise = 0;
+        return ResolutionFwhmKeV(unit, filter, e);
+    }
+    const EnergyShaper shaper(signal, filter, signal.tauUs);
+    return kFwhmPerSigma * std::sqrt(shaper.Variance(Amplitude(signal, e))) / signal.adcPerKeV;
 }
 
-double MeasuredEnergyKeV(const ChannelSignal& signal, const EnergyFilter& filter,
-                         double energyKeV, Rng& rng) {
-  return energyKeV + ResolutionFwhmKeV(signal, filter, energyKeV) / kFwhmPerSigma * rng.Normal();
+double MeasuredEnergyKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV, Rng& rng)
+{
+    return energyKeV + ResolutionFwhmKeV(signal, filter, energyKeV) / kFwhmPerSigma * rng.Normal();
 }
 
 // ---------------------------------------------------------------------------------------------
 
-void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs,
-                      Rng& rng, std::span<double> values, std::span<double> timesMs) {
-  const size_t count = std::min(values.size(), timesMs.size());
-  const double fs = signal.sampleClockMHz;
-  const double rise = std::max(filter.riseUs, 1.0 / fs), flat = std::max(filter.flatUs, 0.0);
-  const double samples = std::max(1.0, std::round(rise * fs));
-  const double slotUs = 2 * rise + flat;
-  const Shape shape = ShapeOf(signal);
-  // Plain copies, not a structured binding: the lambdas below capture them.
-  const double tau = shape.tau, tr = shape.tr, k = shape.k;
-  const double historyUs = kTailHistoryTaus * tau;
-  const double edgeUs = 2 * signal.riseUs;  // a pulse rising this long before spoils the window
-  // Tail removal with the channel's decay-time setting: exact for pulses that decay with it.
-  const double q = tauSetUs > 0 ? std::exp(-(rise + flat) / tauSetUs) : 0.0;
-  const double top = signal.AdcMax();
-  // Noise of each sum: the samples' white noise and the preamplifier's series noise (density
-  // seriesNoise^2 per us); the parallel noise's steps before the sums as a slow process that
-  // decays like the pulses' tails, those within them through the measurement's response.
-  const double sumNoise = std::sqrt(samples * (signal.noise * signal.noise + signal.seriesNoise * signal.seriesNoise * fs));
-  const double p2 = signal.parallelNoise * signal.parallelNoise;
-  const double parallelState = std::sqrt(p2 * tau / 2);  // its rms
-  const double parallelWithin = std::sqrt(BaselineParallelVariance(p2, tau, samples / fs, flat, q, false));
-  double parallel = parallelState * rng.Normal(), parallelUs = 0;
-  // Window sums of one pulse of height 1 that started before the window, relative to its
-  // decay and rise components at the window's start.
-  const double w1Decay = tau * -std::expm1(-rise / tau);
-  const double w1Rise = tr > 0 ? tr * -std::expm1(-rise / tr) : 0.0;
-  const double w2Decay = w1Decay * std::exp(-(rise + flat) / tau);
-  const double w2Rise = tr > 0 ? w1Rise * std::exp(-(rise + flat) / tr) : 0.0;
+void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs, Rng& rng,
+                      std::span<double> values, std::span<double> timesMs)
+{
+    const size_t count = std::min(values.size(), timesMs.size());
+    const double fs = signal.sampleClockMHz;
+    const double rise = std::max(filter.riseUs, 1.0 / fs), flat = std::max(filter.flatUs, 0.0);
+    const double samples = std::max(1.0, std::round(rise * fs));
+    const double slotUs = 2 * rise + flat;
+    const Shape shape = ShapeOf(signal);
+    // Plain copies, not a structured binding: the lambdas below capture them.
+    const double tau = shape.tau, tr = shape.tr, k = shape.k;
+    const double historyUs = kTailHistoryTaus * tau;
+    const double edgeUs = 2 * signal.riseUs; // a pulse rising this long before spoils the window
+    // Tail removal with the channel's decay-time setting: exact for pulses that decay with it.
+    const double q = tauSetUs > 0 ? std::exp(-(rise + flat) / tauSetUs) : 0.0;
+    const double top = signal.AdcMax();
+    // Noise of each sum: the samples' white noise and the preamplifier's series noise (density
+    // seriesNoise^2 per us); the parallel noise's steps before the sums as a slow process that
+    // decays like the pulses' tails, those within them through the measurement's response.
+    const double sumNoise =
+        std::sqrt(samples * (signal.noise * signal.noise + signal.seriesNoise * signal.seriesNoise * fs));
+    const double p2 = signal.parallelNoise * signal.parallelNoise;
+    const double parallelState = std::sqrt(p2 * tau / 2); // its rms
+    const double parallelWithin = std::sqrt(BaselineParallelVariance(p2, tau, samples / fs, flat, q, false));
+    double parallel = parallelState * rng.Normal(), parallelUs = 0;
+    // Window sums of one pulse of height 1 that started before the window, relative to its
+    // decay and rise components at the window's start.
+    const double w1Decay = tau * -std::expm1(-rise / tau);
+    const double w1Rise = tr > 0 ? tr * -std::expm1(-rise / tr) : 0.0;
+    const double w2Decay = w1Decay * std::exp(-(rise + flat) / tau);
+    const double w2Rise = tr > 0 ? w1Rise * std::exp(-(rise + flat) / tr) : 0.0;
 
-  // The tails of all earlier pulses as two exponential components at time stateUs. Only the
-  // stretch before each window that its tails reach matters; the stream jumps over the rest.
-  EventStream stream(rng.Next(), -historyUs / kUsPerSecond);
-  std::vector<Event> events;  // drawn, not yet folded into the components
-  double decay = 0, rise0 = 0, stateUs = -historyUs, lastEventUs = -1e300;
-  auto advanceTo = [&](double tUs) {
-    decay *= std::exp(-(tUs - stateUs) / tau);
-    rise0 = tr > 0 ? rise0 * std::exp(-(tUs - stateUs) / tr) : 0.0;
-    stateUs = tUs;
-  };
-  size_t next = 0;
-  auto foldUntil = [&](double tUs) {  // folds in the events before tUs and moves the state there
-    for (; next < events.size() && events[next].time * kUsPerSecond <= tUs; ++next) {
-      const double te = events[next].time * kUsPerSecond;
-      advanceTo(te);
-      const double a = Amplitude(signal, events[next].energyKeV) * k;
-      decay += a;
-      rise0 += a;
-      lastEventUs = te;
-    }
-    advanceTo(tUs);
-  };
-  auto draw = [&](double untilUs) {
-    const double now = stream.Now() * kUsPerSecond;
-    if (untilUs > now) stream.Advance(signal, (untilUs - now) / kUsPerSecond, events);
-  };
+    // The tails of all earlier pulses as two exponential components at time stateUs. Only the
+    // stretch before each window that its tails reach matters; the stream jumps over the rest.
+    EventStream stream(rng.Next(), -historyUs / kUsPerSecond);
+    std::vector<Event> events; // drawn, not yet folded into the components
+    double decay = 0, rise0 = 0, stateUs = -historyUs, lastEventUs = -1e300;
+    auto advanceTo = [&](double tUs) {
+        decay *= std::exp(-(tUs - stateUs) / tau);
+        rise0 = tr > 0 ? rise0 * std::exp(-(tUs - stateUs) / tr) : 0.0;
+        stateUs = tUs;
+    };
+    size_t next = 0;
+    auto foldUntil = [&](double tUs) { // folds in the events before tUs and moves the state there
+        for (; next < events.size() && events[next].time * kUsPerSecond <= tUs; ++next) {
+            const double te = events[next].time * kUsPerSecond;
+            advanceTo(te);
+            const double a = Amplitude(signal, events[next].energyKeV) * k;
+            decay += a;
+            rise0 += a;
+            lastEventUs = te;
+        }
+        advanceTo(tUs);
+    };
+    auto draw = [&](double untilUs) {
+        const double now = stream.Now() * kUsPerSecond;
+        if (untilUs > now)
+            stream.Advance(signal, (untilUs - now) / kUsPerSecond, events);
+    };
 
-  constexpr int kMaxRetries = 20;  // at absurd rates every window holds a pulse: take it then
-  double tUs = 0;
-  int retries = 0;
-  for (size_t k = 0; k < count;) {
-    const double endUs = tUs + slotUs;
-    if (tUs - historyUs > stateUs) {
-      // Nothing older than the history reaches this window: start afresh there.
-      events.clear();
-      next = 0;
-      decay = rise0 = 0;
-      stateUs = tUs - historyUs;
-      stream.Skip(stateUs / kUsPerSecond - stream.Now());
+    constexpr int kMaxRetries = 20; // at absurd rates every window holds a pulse: take it then
+    double tUs = 0;
+    int retries = 0;
+    for (size_t k = 0; k < count;) {
+        const double endUs = tUs + slotUs;
+        if (tUs - historyUs > stateUs) {
+            // Nothing older than the history reaches this window: start afresh there.
+            events.clear();
+            next = 0;
+            decay = rise0 = 0;
+            stateUs = tUs - historyUs;
+            stream.Skip(stateUs / kUsPerSecond - stream.Now());
+        }
+        draw(endUs);
+        foldUntil(tUs);
+        if (next > 4096) { // keep only what is still to be folded in
+            events.erase(events.begin(), events.begin() + long(next));
+            next = 0;
+        }
+        const bool pulseInWindow =
+            lastEventUs > tUs - edgeUs || (next < events.size() && events[next].time * kUsPerSecond < endUs);
+        if (pulseInWindow && retries < kMaxRetries) {
+            ++retries;
+            tUs = endUs; // try again right after the spoiled window
+            continue;
+        }
+        const double kept = std::exp(-(tUs - parallelUs) / tau);
+        parallel =
+            parallel * kept + parallelState * std::sqrt(-std::expm1(-2 * (tUs - parallelUs) / tau)) * rng.Normal();
+        parallelUs = tUs;
+        double s1 = fs * ((decay + parallel) * w1Decay - rise0 * w1Rise);
+        double s2 = fs * ((decay + parallel) * w2Decay - rise0 * w2Rise);
+        for (size_t e = next; e < events.size() && events[e].time * kUsPerSecond < endUs; ++e) {
+            const double te = events[e].time * kUsPerSecond;
+            const double a = Amplitude(signal, events[e].energyKeV) * fs;
+            s1 += a * PulseIntegral(shape, std::max(tUs - te, 0.0), std::max(tUs + rise - te, 0.0));
+            s2 += a * PulseIntegral(shape, std::max(tUs + rise + flat - te, 0.0), std::max(endUs - te, 0.0));
+        }
+        s1 = samples * signal.baseline + signal.sign * s1 + sumNoise * rng.Normal();
+        s2 = samples * signal.baseline + signal.sign * s2 + sumNoise * rng.Normal();
+        values[k] = std::clamp((s2 - q * s1) / (samples * (1 - q)) + parallelWithin * rng.Normal(), 0.0, top);
+        timesMs[k] = tUs / 1000.0;
+        ++k;
+        retries = 0;
+        tUs = std::max(endUs, kBaselineIntervalUs * double(k));
     }
-    draw(endUs);
-    foldUntil(tUs);
-    if (next > 4096) {  // keep only what is still to be folded in
-      events.erase(events.begin(), events.begin() + long(next));
-      next = 0;
-    }
-    const bool pulseInWindow =
-        lastEventUs > tUs - edgeUs || (next < events.size() && events[next].time * kUsPerSecond < endUs);
-    if (pulseInWindow && retries < kMaxRetries) {
-      ++retries;
-      tUs = endUs;  // try again right after the spoiled window
-      continue;
-    }
-    const double kept = std::exp(-(tUs - parallelUs) / tau);
-    parallel = parallel * kept + parallelState * std::sqrt(-std::expm1(-2 * (tUs - parallelUs) / tau)) * rng.Normal();
-    parallelUs = tUs;
-    double s1 = fs * ((decay + parallel) * w1Decay - rise0 * w1Rise);
-    double s2 = fs * ((decay + parallel) * w2Decay - rise0 * w2Rise);
-    for (size_t e = next; e < events.size() && events[e].time * kUsPerSecond < endUs; ++e) {
-      const double te = events[e].time * kUsPerSecond;
-      const double a = Amplitude(signal, events[e].energyKeV) * fs;
-      s1 += a * PulseIntegral(shape, std::max(tUs - te, 0.0), std::max(tUs + rise - te, 0.0));
-      s2 += a * PulseIntegral(shape, std::max(tUs + rise + flat - te, 0.0), std::max(endUs - te, 0.0));
-    }
-    s1 = samples * signal.baseline + signal.sign * s1 + sumNoise * rng.Normal();
-    s2 = samples * signal.baseline + signal.sign * s2 + sumNoise * rng.Normal();
-    values[k] = std::clamp((s2 - q * s1) / (samples * (1 - q)) + parallelWithin * rng.Normal(), 0.0, top);
-    timesMs[k] = tUs / 1000.0;
-    ++k;
-    retries = 0;
-    tUs = std::max(endUs, kBaselineIntervalUs * double(k));
-  }
 }
 
-}  // namespace quilo::signal
+} // namespace quilo::signal

@@ -37,15 +37,16 @@ namespace quilo::signal {
 // Random numbers: the standard 64-bit Mersenne Twister (its sequence is fixed by the standard)
 // with our own uniform, normal and exponential draws (the standard distributions may differ
 // between libraries), so a seed gives the same numbers with every compiler.
-class Rng {
- public:
-  explicit Rng(uint64_t seed = 0) : engine_(seed) {}
-  uint64_t Next() { return engine_(); }
-  double Uniform();                   // [0, 1)
-  double Normal();                    // mean 0, standard deviation 1
-  double Exponential(double mean);    // mean > 0
- private:
-  std::mt19937_64 engine_;
+class Rng
+{
+public:
+    explicit Rng(uint64_t seed = 0) : engine_(seed) { }
+    uint64_t Next() { return engine_(); }
+    double Uniform(); // [0, 1)
+    double Normal(); // mean 0, standard deviation 1
+    double Exponential(double mean); // mean > 0
+private:
+    std::mt19937_64 engine_;
 };
 
 // Normal numbers in bulk, for the noise of every sample of a trace: xoshiro256++ picks two of
@@ -53,37 +54,40 @@ class Rng {
 // stay in the processor's nearest cache) and each number is their sum over sqrt(2): values in
 // 2^24 fine steps out to 5.2 standard deviations, variance 1. Far cheaper per number than
 // Rng::Normal, and as fixed by the seed.
-class FastNormals {
- public:
-  explicit FastNormals(uint64_t seed);
-  // The next four numbers.
-  void Next4(float out[4]) {
-    const float* table = Table();
-    for (int h = 0; h < 2; ++h) {
-      const uint64_t bits = NextBits();
-      for (int j = 0; j < 2; ++j)
-        out[2 * h + j] = table[(bits >> (32 * j)) & 0xFFFu] + table[(bits >> (32 * j + 16)) & 0xFFFu];
+class FastNormals
+{
+public:
+    explicit FastNormals(uint64_t seed);
+    // The next four numbers.
+    void Next4(float out[4])
+    {
+        const float* table = Table();
+        for (int h = 0; h < 2; ++h) {
+            const uint64_t bits = NextBits();
+            for (int j = 0; j < 2; ++j)
+                out[2 * h + j] = table[(bits >> (32 * j)) & 0xFFFu] + table[(bits >> (32 * j + 16)) & 0xFFFu];
+        }
     }
-  }
-  static constexpr int kTableSize = 4096;
-  // The quantiles, each over sqrt(2).
-  static const float* Table() { return table_; }
+    static constexpr int kTableSize = 4096;
+    // The quantiles, each over sqrt(2).
+    static const float* Table() { return table_; }
 
- private:
-  uint64_t NextBits() {
-    const uint64_t sum = s_[0] + s_[3];
-    const uint64_t result = ((sum << 23) | (sum >> 41)) + s_[0];
-    const uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = (s_[3] << 45) | (s_[3] >> 19);
-    return result;
-  }
-  uint64_t s_[4];
-  static const float* const table_;
+private:
+    uint64_t NextBits()
+    {
+        const uint64_t sum = s_[0] + s_[3];
+        const uint64_t result = ((sum << 23) | (sum >> 41)) + s_[0];
+        const uint64_t t = s_[1] << 17;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = (s_[3] << 45) | (s_[3] >> 19);
+        return result;
+    }
+    uint64_t s_[4];
+    static const float* const table_;
 };
 
 // A seed for one purpose of one channel: mixes the crate seed with the module, channel, a
@@ -93,42 +97,44 @@ uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream, u
 
 // Stream numbers used with SeedFor.
 enum Stream : uint32_t {
-  kStreamDetector = 1,   // the detector's own properties (DefaultDetector)
-  kStreamRun = 2,        // the event stream of runs
-  kStreamTrace = 3,      // untriggered ADC trace captures
-  kStreamBaselines = 4,  // baseline measurements
-  kStreamTauFinder = 5,  // the decay-time finder's captures
-  kStreamOffsets = 6,    // the offset adjustment's captures
-  kStreamEnergy = 7,     // the energy filter's resolution (measured energies of events)
+    kStreamDetector = 1, // the detector's own properties (DefaultDetector)
+    kStreamRun = 2, // the event stream of runs
+    kStreamTrace = 3, // untriggered ADC trace captures
+    kStreamBaselines = 4, // baseline measurements
+    kStreamTauFinder = 5, // the decay-time finder's captures
+    kStreamOffsets = 6, // the offset adjustment's captures
+    kStreamEnergy = 7, // the energy filter's resolution (measured energies of events)
 };
 
 // ---------------------------------------------------------------------------------------------
 // The detector and the channel's front end.
 
-struct GammaLine {
-  double energyKeV;
-  double intensity;  // relative; the lines of a detector need not sum to 1
+struct GammaLine
+{
+    double energyKeV;
+    double intensity; // relative; the lines of a detector need not sum to 1
 };
 
 // What the simulated detector on a channel is (nothing of it is a module parameter). Heights
 // and levels are at the detector's output, before the channel's analog gain.
-struct Detector {
-  double rate = 3000.0;        // events per second
-  std::vector<GammaLine> lines = DefaultLines();
-  double continuum = 0.7;      // fraction of events in the Compton continuum (1 - peak-to-total)
-  double mVPerKeV = 0.25;      // pulse height
-  bool positive = true;        // polarity of the pulses
-  double tauUs = 40.0;         // decay time of the pulses
-  double riseUs = 0.2;         // 10-90 % rise time
-  double dcOffsetMv = 0.0;     // DC level of the output, which the offset DAC has to compensate
-  // The preamplifier's own noise, in keV of deposited energy: the series (voltage) noise, white
-  // up to the preamplifier's bandwidth, as the rms of its average over 1 us; and the parallel
-  // noise of the leakage current, random charge steps that decay with the pulses, as the rms of
-  // their sum over 1 us. The series noise dominates short filters, the parallel noise long ones.
-  double seriesNoiseKeV = 0.18;
-  double parallelNoiseKeV = 0.09;
+struct Detector
+{
+    double rate = 3000.0; // events per second
+    std::vector<GammaLine> lines = DefaultLines();
+    double continuum = 0.7; // fraction of events in the Compton continuum (1 - peak-to-total)
+    double mVPerKeV = 0.25; // pulse height
+    bool positive = true; // polarity of the pulses
+    double tauUs = 40.0; // decay time of the pulses
+    double riseUs = 0.2; // 10-90 % rise time
+    double dcOffsetMv = 0.0; // DC level of the output, which the offset DAC has to compensate
+    // The preamplifier's own noise, in keV of deposited energy: the series (voltage) noise, white
+    // up to the preamplifier's bandwidth, as the rms of its average over 1 us; and the parallel
+    // noise of the leakage current, random charge steps that decay with the pulses, as the rms of
+    // their sum over 1 us. The series noise dominates short filters, the parallel noise long ones.
+    double seriesNoiseKeV = 0.18;
+    double parallelNoiseKeV = 0.09;
 
-  static std::vector<GammaLine> DefaultLines();
+    static std::vector<GammaLine> DefaultLines();
 };
 
 // A channel's detector as the crate has it at power-up: the defaults, with the decay time and
@@ -137,35 +143,37 @@ struct Detector {
 Detector DefaultDetector(uint64_t crateSeed, int module, int channel);
 
 // The signal of one channel as its ADC digitises it: the input of every rendering function.
-struct ChannelSignal {
-  double rate = 3000.0;
-  std::vector<GammaLine> lines = Detector::DefaultLines();
-  double continuum = 0.7;
-  double adcPerKeV = 4.096;   // pulse height per keV, ADC steps
-  double sign = 1.0;          // +1: pulses rise in the trace, -1: they fall
-  double baseline = 1638.4;   // ADC steps, set by the offset DAC; may lie outside the ADC range
+struct ChannelSignal
+{
+    double rate = 3000.0;
+    std::vector<GammaLine> lines = Detector::DefaultLines();
+    double continuum = 0.7;
+    double adcPerKeV = 4.096; // pulse height per keV, ADC steps
+    double sign = 1.0; // +1: pulses rise in the trace, -1: they fall
+    double baseline = 1638.4; // ADC steps, set by the offset DAC; may lie outside the ADC range
                               // (the trace then clips)
-  double tauUs = 40.0;
-  double riseUs = 0.2;
-  double noise = 2.048;       // ADC steps RMS of each sample (front end and ADC, with its steps)
-  // The preamplifier's series and parallel noise (Detector) in ADC steps.
-  double seriesNoise = 0.18 * 4.096;
-  double parallelNoise = 0.09 * 4.096;
-  int adcBits = 14;
-  double sampleClockMHz = 100.0;
+    double tauUs = 40.0;
+    double riseUs = 0.2;
+    double noise = 2.048; // ADC steps RMS of each sample (front end and ADC, with its steps)
+    // The preamplifier's series and parallel noise (Detector) in ADC steps.
+    double seriesNoise = 0.18 * 4.096;
+    double parallelNoise = 0.09 * 4.096;
+    int adcBits = 14;
+    double sampleClockMHz = 100.0;
 
-  int AdcMax() const { return (1 << adcBits) - 1; }
-  double Range() const { return double(1 << adcBits); }
+    int AdcMax() const { return (1 << adcBits) - 1; }
+    double Range() const { return double(1 << adcBits); }
 };
 
 // ---------------------------------------------------------------------------------------------
 // Events.
 
-struct Event {
-  double time;       // seconds
-  double energyKeV;  // energy deposited in the detector
-  int16_t line;      // index of the gamma line, or -1 for a Compton continuum event
-  bool Photopeak() const;
+struct Event
+{
+    double time; // seconds
+    double energyKeV; // energy deposited in the detector
+    int16_t line; // index of the gamma line, or -1 for a Compton continuum event
+    bool Photopeak() const;
 };
 
 // One event energy as the detector deposits it (see the model above).
@@ -175,20 +183,22 @@ double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line);
 // that interval in time order; cutting the same total time into other intervals gives the
 // same events (the next event is drawn ahead and kept), so a run's events do not depend on how
 // often it is polled. A change of the rate redraws the pending event from the current time.
-class EventStream {
- public:
-  explicit EventStream(uint64_t seed = 0, double start = 0.0);
-  void Advance(const ChannelSignal& signal, double seconds, std::vector<Event>& out);
-  // Jumps over an interval whose events nobody needs (cheaper than drawing them).
-  void Skip(double seconds);
-  double Now() const { return now_; }
- private:
-  void DrawNext(const ChannelSignal& signal, double from);
-  Rng rng_;
-  double now_;
-  bool pending_ = false;
-  double pendingRate_ = 0.0;
-  Event next_{};
+class EventStream
+{
+public:
+    explicit EventStream(uint64_t seed = 0, double start = 0.0);
+    void Advance(const ChannelSignal& signal, double seconds, std::vector<Event>& out);
+    // Jumps over an interval whose events nobody needs (cheaper than drawing them).
+    void Skip(double seconds);
+    double Now() const { return now_; }
+
+private:
+    void DrawNext(const ChannelSignal& signal, double from);
+    Rng rng_;
+    double now_;
+    bool pending_ = false;
+    double pendingRate_ = 0.0;
+    Event next_ {};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -209,13 +219,14 @@ double PulseSum(const ChannelSignal& signal, std::span<const Event> events, doub
 //   at least half that interval);
 // - parallel: the preamplifier's parallel noise, random charge steps that decay with the pulses.
 // The energy filter and the baseline measurements see the same noise (EnergyShaper).
-struct SampleNoise {
-  double white = 0;          // rms of a sample
-  double series = 0;         // rms of a sample
-  double seriesRho = 0;      // correlation of successive samples
-  double parallel = 0;       // rms of a sample
-  double parallelRho = 0;    // correlation of successive samples
-  double Variance() const { return white * white + series * series + parallel * parallel; }
+struct SampleNoise
+{
+    double white = 0; // rms of a sample
+    double series = 0; // rms of a sample
+    double seriesRho = 0; // correlation of successive samples
+    double parallel = 0; // rms of a sample
+    double parallelRho = 0; // correlation of successive samples
+    double Variance() const { return white * white + series * series + parallel * parallel; }
 };
 SampleNoise SampleNoiseOf(const ChannelSignal& signal, double dtUs);
 
@@ -223,17 +234,18 @@ SampleNoise SampleNoiseOf(const ChannelSignal& signal, double dtUs);
 // (sorted by time; events before t0 contribute their tails), baseline, noise (SampleNoise, a
 // stretch of it drawn afresh from one number of `noise`) and clipping. True when a sample lies
 // at either end of the ADC range.
-bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0,
-                 double dtUs, Rng& noise, std::span<uint16_t> out);
+bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0, double dtUs, Rng& noise,
+                 std::span<uint16_t> out);
 
 // An untriggered capture at a random moment: draws the events of the window and of the
 // stretch before it whose tails still reach into it, and renders them.
 void CaptureTrace(const ChannelSignal& signal, double dtUs, Rng& rng, std::span<uint16_t> out);
 
 // Mean and standard deviation (n - 1 in the denominator) of a set of values.
-struct Moments {
-  double mean = 0;
-  double deviation = 0;
+struct Moments
+{
+    double mean = 0;
+    double deviation = 0;
 };
 Moments MomentsOf(std::span<const double> values);
 
@@ -252,9 +264,10 @@ double EstimateBaseline(std::span<const uint16_t> trace, double noise);
 // The energy filter.
 
 // Rise time (sum length) and flat top (gap) of the trapezoidal energy filter, microseconds.
-struct EnergyFilter {
-  double riseUs = 4.0;
-  double flatUs = 1.0;
+struct EnergyFilter
+{
+    double riseUs = 4.0;
+    double flatUs = 1.0;
 };
 
 // Events closer than this pile up in the energy filter: neither gets a valid energy.
@@ -270,44 +283,45 @@ double DeadTimeUs(const EnergyFilter& filter);
 // pulses give nothing; pulses that decay otherwise leave an undershoot or overshoot of every
 // earlier pulse in the output. A constant level gives level x (L + G) / T, which the DSP takes
 // away with its running baseline. Times relative to the start of the gap, heights in ADC steps.
-class EnergyShaper {
- public:
-  EnergyShaper() = default;
-  EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs);
-  // Output for a pulse of height 1 that begins startUs after the gap begins (negative: before);
-  // within the gap interpolated in a table, to 1e-5 where the rise is still under way at the
-  // gap's end and far better elsewhere.
-  double Pulse(double startUs) const;
-  // Output for the decay parts of earlier pulses that together are 1 where the earlier sum
-  // begins.
-  double Tail() const { return tail_; }
-  // Output for a constant level of 1.
-  double Level() const { return level_; }
-  // A baseline measurement (MeasureBaselines) on such tails: 0 when TAU matches the pulses.
-  double BaselineTail() const { return baselineTail_; }
-  // Variance of one baseline measurement from the noise of the samples.
-  double BaselineVariance() const { return baselineVar_; }
-  // Variance of the output for a pulse of this height: the statistics of the charge carriers,
-  // the white noise of the samples (the ADC's, with its steps: less of it the more samples a sum
-  // has) and the preamplifier's series noise through the filter's weights, its parallel noise
-  // through the filter's response to a step, and the ballistic deficit of a flat top shorter
-  // than the pulses' rise.
-  double Variance(double heightAdc) const { return var0_ + heightAdc * (varPerAdc_ + heightAdc * varPerAdc2_); }
-  double RiseUs() const { return rise_; }
-  double FlatUs() const { return flat_; }
-  // The decay part of a pulse of height 1 (the rest is the rise, which decays with RiseUs / ln 9).
-  double DecayPart() const { return k_; }
+class EnergyShaper
+{
+public:
+    EnergyShaper() = default;
+    EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs);
+    // Output for a pulse of height 1 that begins startUs after the gap begins (negative: before);
+    // within the gap interpolated in a table, to 1e-5 where the rise is still under way at the
+    // gap's end and far better elsewhere.
+    double Pulse(double startUs) const;
+    // Output for the decay parts of earlier pulses that together are 1 where the earlier sum
+    // begins.
+    double Tail() const { return tail_; }
+    // Output for a constant level of 1.
+    double Level() const { return level_; }
+    // A baseline measurement (MeasureBaselines) on such tails: 0 when TAU matches the pulses.
+    double BaselineTail() const { return baselineTail_; }
+    // Variance of one baseline measurement from the noise of the samples.
+    double BaselineVariance() const { return baselineVar_; }
+    // Variance of the output for a pulse of this height: the statistics of the charge carriers,
+    // the white noise of the samples (the ADC's, with its steps: less of it the more samples a sum
+    // has) and the preamplifier's series noise through the filter's weights, its parallel noise
+    // through the filter's response to a step, and the ballistic deficit of a flat top shorter
+    // than the pulses' rise.
+    double Variance(double heightAdc) const { return var0_ + heightAdc * (varPerAdc_ + heightAdc * varPerAdc2_); }
+    double RiseUs() const { return rise_; }
+    double FlatUs() const { return flat_; }
+    // The decay part of a pulse of height 1 (the rest is the rise, which decays with RiseUs / ln 9).
+    double DecayPart() const { return k_; }
 
- private:
-  double tau_ = 1, tr_ = 0, k_ = 1;  // pulse shape
-  double rise_ = 1, flat_ = 0;
-  double c0_ = 0, cg_ = 0, c1_ = 0;  // weights of the earlier sum, the gap and the later sum
-  double decayL_ = 0, riseL_ = 0;    // the pulse's two parts after one rise time
-  double tail_ = 0, level_ = 0, baselineTail_ = 0, baselineVar_ = 0;
-  double var0_ = 0, varPerAdc_ = 0, varPerAdc2_ = 0;
-  static constexpr int kGapSteps = 128;
-  std::array<double, kGapSteps + 2> gap_{};  // Pulse() at kGapSteps + 1 points across the gap
-  double PulseExact(double startUs) const;
+private:
+    double tau_ = 1, tr_ = 0, k_ = 1; // pulse shape
+    double rise_ = 1, flat_ = 0;
+    double c0_ = 0, cg_ = 0, c1_ = 0; // weights of the earlier sum, the gap and the later sum
+    double decayL_ = 0, riseL_ = 0; // the pulse's two parts after one rise time
+    double tail_ = 0, level_ = 0, baselineTail_ = 0, baselineVar_ = 0;
+    double var0_ = 0, varPerAdc_ = 0, varPerAdc2_ = 0;
+    static constexpr int kGapSteps = 128;
+    std::array<double, kGapSteps + 2> gap_ {}; // Pulse() at kGapSteps + 1 points across the gap
+    double PulseExact(double startUs) const;
 };
 
 // Full width at half maximum of a photo peak at this energy, keV, with TAU at the pulses' decay
@@ -315,8 +329,7 @@ class EnergyShaper {
 // noise grows with it, so a rise time between resolves best.
 double ResolutionFwhmKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV);
 // The energy the filter reports for a lone deposit, spread by that resolution.
-double MeasuredEnergyKeV(const ChannelSignal& signal, const EnergyFilter& filter,
-                         double energyKeV, Rng& rng);
+double MeasuredEnergyKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV, Rng& rng);
 
 // ---------------------------------------------------------------------------------------------
 // Baselines.
@@ -331,8 +344,8 @@ constexpr int kBaselineCount = 3640;
 // length, and more when TAU does not match the pulses. Time stamps are the start of each
 // measurement in milliseconds from the start of the acquisition, strictly increasing (about
 // k ms for measurement k).
-void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs,
-                      Rng& rng, std::span<double> values, std::span<double> timesMs);
+void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, double tauSetUs, Rng& rng,
+                      std::span<double> values, std::span<double> timesMs);
 
 // ---------------------------------------------------------------------------------------------
 // The decay-time finder.
@@ -341,51 +354,56 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
 // of them, each tail with its own amplitude (so tails of earlier pulses, which decay alike, do
 // no harm) on the baseline of its trace. Falling pulses (a polarity setting that disagrees with the
 // detector) are found as well as rising ones; clipped samples are left out.
-struct TauFit {
-  enum Outcome { kFound, kFewPulses, kTooFast, kTooSlow };
-  double tauUs = -1;    // decay time, microseconds; -1 = none
-  double baseline = 0;  // baseline of the traces, ADC steps
-  Outcome outcome = kFewPulses;  // why there is none: too few pulses, or a decay too fast or
-                                 // too slow for the sample interval of the traces
+struct TauFit
+{
+    enum Outcome { kFound, kFewPulses, kTooFast, kTooSlow };
+    double tauUs = -1; // decay time, microseconds; -1 = none
+    double baseline = 0; // baseline of the traces, ADC steps
+    Outcome outcome = kFewPulses; // why there is none: too few pulses, or a decay too fast or
+                                  // too slow for the sample interval of the traces
 };
 
-class TauEstimator {
- public:
-  // A fit of earlier traces of the same channel (decay time and baseline) helps to find small
-  // pulses on the tails of large ones.
-  void AddTrace(std::span<const uint16_t> trace, double dtUs, int adcMax, const TauFit& guess = {});
-  int Pulses() const { return pulses_; }
-  int Tails() const { return int(tails_.size()); }
-  double TailTimeUs() const;  // total length of the tails collected
-  // The decay time (-1 when there are too few pulses) and the baseline it fits with.
-  TauFit Fit() const;
-  double Estimate() const { return Fit().tauUs; }
+class TauEstimator
+{
+public:
+    // A fit of earlier traces of the same channel (decay time and baseline) helps to find small
+    // pulses on the tails of large ones.
+    void AddTrace(std::span<const uint16_t> trace, double dtUs, int adcMax, const TauFit& guess = {});
+    int Pulses() const { return pulses_; }
+    int Tails() const { return int(tails_.size()); }
+    double TailTimeUs() const; // total length of the tails collected
+    // The decay time (-1 when there are too few pulses) and the baseline it fits with.
+    TauFit Fit() const;
+    double Estimate() const { return Fit().tauUs; }
 
- private:
-  struct Tail {
-    std::vector<double> y;  // samples relative to the trace's reference level
-    double dtUs = 0;
-    int trace = 0;
-    double sy = 0, syy = 0;
-  };
-  struct TraceInfo {
-    double reference;  // level the samples are taken relative to (in the turned trace)
-    bool inverted;     // pulses fell: the trace was turned over
-    double adcMax;
-    double noise;      // ADC steps RMS
-  };
-  struct Projection {
-    double se = 0, see = 0, sye = 0;  // sums of e, e * e and y * e with e = exp(-t / tau)
-  };
-  static Projection Project(const Tail& tail, double tauUs);
-  // Residual sum of squares of the tails in use; traceB receives each trace's baseline
-  // (relative to its reference).
-  double Cost(double tauUs, const std::vector<char>& use, std::vector<double>* traceB = nullptr) const;
-  // The best decay time between exp(lo) and exp(hi); at either end the outcome says which.
-  double Search(double lo, double hi, int grid, const std::vector<char>& use, TauFit::Outcome* outcome) const;
-  std::vector<Tail> tails_;
-  std::vector<TraceInfo> traceInfo_;
-  int pulses_ = 0;
+private:
+    struct Tail
+    {
+        std::vector<double> y; // samples relative to the trace's reference level
+        double dtUs = 0;
+        int trace = 0;
+        double sy = 0, syy = 0;
+    };
+    struct TraceInfo
+    {
+        double reference; // level the samples are taken relative to (in the turned trace)
+        bool inverted; // pulses fell: the trace was turned over
+        double adcMax;
+        double noise; // ADC steps RMS
+    };
+    struct Projection
+    {
+        double se = 0, see = 0, sye = 0; // sums of e, e * e and y * e with e = exp(-t / tau)
+    };
+    static Projection Project(const Tail& tail, double tauUs);
+    // Residual sum of squares of the tails in use; traceB receives each trace's baseline
+    // (relative to its reference).
+    double Cost(double tauUs, const std::vector<char>& use, std::vector<double>* traceB = nullptr) const;
+    // The best decay time between exp(lo) and exp(hi); at either end the outcome says which.
+    double Search(double lo, double hi, int grid, const std::vector<char>& use, TauFit::Outcome* outcome) const;
+    std::vector<Tail> tails_;
+    std::vector<TraceInfo> traceInfo_;
+    int pulses_ = 0;
 };
 
 // The decay time of the pulses in traces that `capture` takes at a sample interval of its
@@ -398,4 +416,4 @@ double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax, doubl
 // The finder on a channel's signal, capturing with CaptureTrace.
 double FindDecayTime(const ChannelSignal& signal, Rng& rng, double minTauUs = 0);
 
-}  // namespace quilo::signal
+} // namespace quilo::signal

@@ -11,4 +11,4 @@ namespace quilo::signal {
 // n must be at least 1. Safe to call from several threads.
 void ComplexFFT(double* data, size_t n);
 
-}  // namespace quilo::signal
+} // namespace quilo::signal

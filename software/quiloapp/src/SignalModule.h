@@ -35,4 +35,4 @@ double TraceIntervalUs(const Module& mod, int ch);
 // current seed.
 uint64_t ChannelSeed(const Module& mod, int ch, Stream stream, uint64_t count = 0);
 
-}  // namespace quilo::signal
+} // namespace quilo::signal

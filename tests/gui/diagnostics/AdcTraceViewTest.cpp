@@ -97,7 +97,7 @@ TEST_F(AdcTraceTest, LoadingFlagHoldsOnlyWhileTheLoadRuns)
     psim::InjectFault("Quilo16WriteSglChanPar", 0, 0, "XDT");
     AcquireADCTracesForm* form = Open(true);
     qtest::InstallMessageBoxCapture();
-    EXPECT_EQ(loadingAtBox, std::vector<bool>{true});
+    EXPECT_EQ(loadingAtBox, std::vector<bool> {true});
     EXPECT_FALSE(ADCTraces().ADCTracesFormLoading);
     // The failed group leaves the others selected and written.
     EXPECT_EQ(XdtWrites().size(), 13u);
@@ -128,7 +128,7 @@ struct OpenCase
 {
     const char* name;
     int cacheModule; // the module XDTValues were read from last; -1: a stale cache set by hand
-    int viewModule;  // the module the view shows: 0 as it opens, 1 chosen afterwards
+    int viewModule; // the module the view shows: 0 as it opens, 1 chosen afterwards
 };
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -150,7 +150,8 @@ TEST_P(IntervalsAtOpen, EachModuleGetsOnlyItsOwnIntervalsBack)
                 if (own[m][g] > 0)
                     SeedChan("XDT", m, k, own[m][g]);
                 else
-                    ASSERT_EQ(QLIB(QuiloSimSeedChanWord)(static_cast<int16_t>(m), static_cast<int16_t>(k), "XDT", 0), 0);
+                    ASSERT_EQ(QLIB(QuiloSimSeedChanWord)(static_cast<int16_t>(m), static_cast<int16_t>(k), "XDT", 0),
+                              0);
             }
     if (c.cacheModule >= 0)
         ASSERT_GE(RetrieveChanParFromModule(static_cast<int16_t>(c.cacheModule)), 0);
@@ -183,8 +184,9 @@ TEST_P(IntervalsAtOpen, EachModuleGetsOnlyItsOwnIntervalsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntervalsAtOpen,
-                         ::testing::Values(OpenCase{"CacheOfAnotherModule", 1, 0}, OpenCase{"CacheOfTheSameModule", 0, 0},
-                                           OpenCase{"StaleCache", -1, 0}, OpenCase{"ThenAnotherModule", 0, 1}),
+                         ::testing::Values(OpenCase {"CacheOfAnotherModule", 1, 0},
+                                           OpenCase {"CacheOfTheSameModule", 0, 0}, OpenCase {"StaleCache", -1, 0},
+                                           OpenCase {"ThenAnotherModule", 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdcTraceTest, AFailedReadAtOpenWritesNothing)
@@ -192,7 +194,7 @@ TEST_F(AdcTraceTest, AFailedReadAtOpenWritesNothing)
     psim::InjectFault("Quilo16ReadSglChanPar", 0, 4, "XDT");
     AcquireADCTracesForm* form = Open(true);
     EXPECT_EQ(qtest::ErrorBoxTexts(),
-              std::vector<std::string>{"(AcquireADCTracesForm_Load) failed to read XDT. Please check the log file"});
+              std::vector<std::string> {"(AcquireADCTracesForm_Load) failed to read XDT. Please check the log file"});
     EXPECT_TRUE(XdtWrites().empty());
     for (int g = 0; g < 4; ++g) {
         EXPECT_EQ(form->SampleIntervalCombo(g)->ListCount(), SampleIntervalEntries);
@@ -211,8 +213,7 @@ struct ChannelCase
 void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
 
 class ChannelChange : public AdcTraceTest, public ::testing::WithParamInterface<ChannelCase>
-{
-};
+{ };
 
 TEST_P(ChannelChange, TheNewChannelsGroupIntervalSetsTheStepAndRange)
 {
@@ -235,9 +236,9 @@ TEST_P(ChannelChange, TheNewChannelsGroupIntervalSetsTheStepAndRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChannelChange,
-                         ::testing::Values(ChannelCase{"ZeroToFive", 0, 5}, ChannelCase{"FiveToZero", 5, 0},
-                                           ChannelCase{"WithinAGroup", 4, 6}, ChannelCase{"ToTheLastGroup", 2, 15},
-                                           ChannelCase{"BetweenUpperGroups", 9, 13}),
+                         ::testing::Values(ChannelCase {"ZeroToFive", 0, 5}, ChannelCase {"FiveToZero", 5, 0},
+                                           ChannelCase {"WithinAGroup", 4, 6}, ChannelCase {"ToTheLastGroup", 2, 15},
+                                           ChannelCase {"BetweenUpperGroups", 9, 13}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Refresh
@@ -267,8 +268,7 @@ struct RefreshCase
 void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
 
 class RefreshChannels : public AdcTraceTest, public ::testing::WithParamInterface<RefreshCase>
-{
-};
+{ };
 
 TEST_P(RefreshChannels, ReadsAndDrawsOnlyTheTickedChannels)
 {
@@ -282,8 +282,8 @@ TEST_P(RefreshChannels, ReadsAndDrawsOnlyTheTickedChannels)
     form->GetADCTraces->click();
 
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
-    EXPECT_EQ(adctest::ArgsOf("Quilo16AcquireADCTrace"), std::vector<std::string>{"0"});
-    std::vector<int> expected{c.chosen};
+    EXPECT_EQ(adctest::ArgsOf("Quilo16AcquireADCTrace"), std::vector<std::string> {"0"});
+    std::vector<int> expected {c.chosen};
     expected.insert(expected.end(), c.ticked.begin(), c.ticked.end());
     EXPECT_EQ(TraceReadChannels(), expected);
 
@@ -306,9 +306,9 @@ TEST_P(RefreshChannels, ReadsAndDrawsOnlyTheTickedChannels)
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, RefreshChannels,
-    ::testing::Values(RefreshCase{"All", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 3},
-                      RefreshCase{"None", {}, 0}, RefreshCase{"OnlyFive", {5}, 12},
-                      RefreshCase{"Scattered", {0, 7, 9, 15}, 9}),
+    ::testing::Values(RefreshCase {"All", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 3},
+                      RefreshCase {"None", {}, 0}, RefreshCase {"OnlyFive", {5}, 12},
+                      RefreshCase {"Scattered", {0, 7, 9, 15}, 9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An operator's zoom, as the mouse does it, over the middle of what the graph shows.
@@ -388,8 +388,9 @@ TEST_F(AdcTraceTest, ReadFailureOnATickedChannelKeepsTheChannelsAbove)
     psim::InjectFault("Quilo16ReadSglChanADCTrace", 0, 5, nullptr);
     // The chosen channel's read (channel 2) comes first and succeeds; the fault is on channel 5.
     form->GetADCTraces->click();
-    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{"Quilo16ReadSglChanADCTrace  in module #  0  channel #  5 returned "
-                                                   "unsuccessfully. Please check the log file"});
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string> {"Quilo16ReadSglChanADCTrace  in module #  0  channel #  5 returned "
+                                        "unsuccessfully. Please check the log file"});
     EXPECT_EQ(Values(ADCTraces().SglChADCTrace), ModuleTrace(0, 2));
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(Marked(form, k), k >= 5) << k;
@@ -420,7 +421,7 @@ TEST_F(AdcTraceTest, FailuresBeforeAnyChannelChangeNothing)
         psim::ClearJournal();
         psim::InjectFault(c.function, 1, c.channel, nullptr);
         form->GetADCTraces->click();
-        EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {c.message});
         EXPECT_EQ(ADCTraces().SglChADCTrace[100], -9) << c.function;
         EXPECT_EQ(form->ADCTraceGraph->Plots(1).PointCount(), 0) << c.function;
         for (int k = 0; k < 16; ++k)
@@ -434,7 +435,7 @@ struct OffsetCase
 {
     const char* name;
     int parameterFormModule; // -1: closed
-    const char* fault;       // null: none
+    const char* fault; // null: none
     bool refreshes;
     bool rereads;
     std::vector<std::string> boxes;
@@ -442,8 +443,7 @@ struct OffsetCase
 void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
 
 class AdjustOffsetsFlow : public AdcTraceTest, public ::testing::WithParamInterface<OffsetCase>
-{
-};
+{ };
 
 TEST_P(AdjustOffsetsFlow, RereadsOnlyForTheSameModuleAndEnablesAgain)
 {
@@ -466,7 +466,7 @@ TEST_P(AdjustOffsetsFlow, RereadsOnlyForTheSameModuleAndEnablesAgain)
 
     EXPECT_TRUE(form->AdjustOffsets->isEnabled());
     EXPECT_EQ(qtest::ErrorBoxTexts(), c.boxes);
-    EXPECT_EQ(adctest::ArgsOf("Quilo16AdjustOffsets"), std::vector<std::string>{"1"});
+    EXPECT_EQ(adctest::ArgsOf("Quilo16AdjustOffsets"), std::vector<std::string> {"1"});
     EXPECT_EQ(psim::Journal("Quilo16AcquireADCTrace").size(), c.refreshes ? 1u : 0u);
     EXPECT_EQ(psim::CallsOf("Quilo16ReadSglChanPar", "TRIGGER_RISETIME") > 0, c.rereads);
     if (c.rereads && c.refreshes) {
@@ -476,30 +476,45 @@ TEST_P(AdjustOffsetsFlow, RereadsOnlyForTheSameModuleAndEnablesAgain)
             if (call.name == "Quilo16AdjustOffsets" || call.name == "Quilo16AcquireADCTrace" ||
                 (call.name == "Quilo16ReadSglChanPar" && call.args.rfind("\"TRIGGER_RISETIME\", ptr, 1, 0", 0) == 0))
                 order.push_back(call.name);
-        EXPECT_EQ(order, (std::vector<std::string>{"Quilo16AdjustOffsets", "Quilo16ReadSglChanPar", "Quilo16AcquireADCTrace"}));
+        EXPECT_EQ(
+            order,
+            (std::vector<std::string> {"Quilo16AdjustOffsets", "Quilo16ReadSglChanPar", "Quilo16AcquireADCTrace"}));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdjustOffsetsFlow,
     ::testing::Values(
-        OffsetCase{"FormClosed", -1, nullptr, true, false, {}},
-        OffsetCase{"FormOnOtherModule", 0, nullptr, true, false, {}},
-        OffsetCase{"FormOnSameModule", 1, nullptr, true, true, {}},
-        OffsetCase{"AdjustFails", 1, "Quilo16AdjustOffsets", false, false,
-                   {"Quilo16AdjustOffsets  in module #  1 returned unsuccessfully. Please check the log file"}},
-        OffsetCase{"RereadFails", 1, "Quilo16ReadSglChanPar", false, true,
-                   {"(RetrieveChanParFromModule) failed to read TRIGGER_RISETIME. Please check the log file",
-                    "RetrieveChanParFromModule (Module #  1 ) returned unsuccessfully. Please check the log file"}},
-        OffsetCase{"RefreshFails", -1, "Quilo16AcquireADCTrace", true, false,
-                   {"Quilo16AcquireADCTrace  in module #  1 returned unsuccessfully. Please check the log file"}}),
+        OffsetCase {"FormClosed", -1, nullptr, true, false, {}},
+        OffsetCase {"FormOnOtherModule", 0, nullptr, true, false, {}},
+        OffsetCase {"FormOnSameModule", 1, nullptr, true, true, {}},
+        OffsetCase {"AdjustFails",
+                    1,
+                    "Quilo16AdjustOffsets",
+                    false,
+                    false,
+                    {"Quilo16AdjustOffsets  in module #  1 returned unsuccessfully. Please check the log file"}},
+        OffsetCase {"RereadFails",
+                    1,
+                    "Quilo16ReadSglChanPar",
+                    false,
+                    true,
+                    {"(RetrieveChanParFromModule) failed to read TRIGGER_RISETIME. Please check the log file",
+                     "RetrieveChanParFromModule (Module #  1 ) returned unsuccessfully. Please check the log file"}},
+        OffsetCase {"RefreshFails",
+                    -1,
+                    "Quilo16AcquireADCTrace",
+                    true,
+                    false,
+                    {"Quilo16AcquireADCTrace  in module #  1 returned unsuccessfully. Please check the log file"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdcTraceTest, AdjustOffsetsIsDisabledWhileItRuns)
 {
     AcquireADCTracesForm* form = Open();
     bool enabledInside = true;
-    qc::SetMessageBoxPresenter([&](const QString&, const QString&) { enabledInside = form->AdjustOffsets->isEnabled(); });
+    qc::SetMessageBoxPresenter(
+        [&](const QString&, const QString&) { enabledInside = form->AdjustOffsets->isEnabled(); });
     psim::InjectFault("Quilo16AcquireADCTrace", 0, -1, nullptr);
     form->AdjustOffsets->click();
     EXPECT_FALSE(enabledInside);
@@ -547,7 +562,7 @@ TEST_F(AdcTraceTest, ModuleChangeFailuresLeaveTheListsUnselected)
         qtest::ClearBoxes();
         psim::InjectFault(c.function, 1, 8, "XDT");
         form->ADCTracesModNumEdit->SetValue(1);
-        EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {c.message});
         for (int g = 0; g < 4; ++g) {
             EXPECT_EQ(form->SampleIntervalCombo(g)->ListCount(), SampleIntervalEntries);
             EXPECT_EQ(form->SampleIntervalCombo(g)->ListIndex(), -1) << c.function << " " << g;
@@ -773,7 +788,7 @@ public:
     }
 
 private:
-    rlimit old_{};
+    rlimit old_ {};
     void (*oldSignal_)(int) = nullptr;
 };
 
@@ -786,8 +801,7 @@ struct FailedExportCase
 void PrintTo(const FailedExportCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedExport : public ExportTest, public ::testing::WithParamInterface<FailedExportCase>
-{
-};
+{ };
 
 TEST_P(FailedExport, ShowsAnErrorNamingTheFileAndLeavesNoPartOfIt)
 {
@@ -814,7 +828,7 @@ TEST_P(FailedExport, ShowsAnErrorNamingTheFileAndLeavesNoPartOfIt)
     EXPECT_GT(boxes[0].size(), prefix.size()) << "names the reason";
     // No part of the trace anywhere: the earlier file as it was, nothing beside it.
     EXPECT_EQ(Saved(earlier), "earlier\r\n");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"trace.txt"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"trace.txt"});
     EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
     EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile()) << "the device stays a device";
 }
@@ -822,10 +836,11 @@ TEST_P(FailedExport, ShowsAnErrorNamingTheFileAndLeavesNoPartOfIt)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedExport,
     ::testing::Values(
-        FailedExportCase{"MissingFolder", [](const QTemporaryDir& f) { return f.filePath("missing/sub/trace.txt"); }, false},
-        FailedExportCase{"AFolder", [](const QTemporaryDir& f) { return f.path(); }, false},
-        FailedExportCase{"FullDevice", [](const QTemporaryDir&) { return QStringLiteral("/dev/full"); }, false},
-        FailedExportCase{"ShortWrite", [](const QTemporaryDir& f) { return f.filePath("trace.txt"); }, true}),
+        FailedExportCase {"MissingFolder", [](const QTemporaryDir& f) { return f.filePath("missing/sub/trace.txt"); },
+                          false},
+        FailedExportCase {"AFolder", [](const QTemporaryDir& f) { return f.path(); }, false},
+        FailedExportCase {"FullDevice", [](const QTemporaryDir&) { return QStringLiteral("/dev/full"); }, false},
+        FailedExportCase {"ShortWrite", [](const QTemporaryDir& f) { return f.filePath("trace.txt"); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Close

@@ -99,8 +99,8 @@ TEST(BaselineHistogramComputation, CountsEqualIntervalsAtTheirCentres)
 
 TEST(BaselineHistogramComputation, RoundTripTextGivesBackTheSameNumber)
 {
-    const std::pair<double, const char*> cases[] = {
-        {0, "0"}, {-20.25, "-20.25"}, {1024, "1024"}, {0.1, "0.1"}, {1e20, "1e+20"}, {-1.5e-7, "-1.5e-07"}};
+    const std::pair<double, const char*> cases[] = {{0, "0"},     {-20.25, "-20.25"}, {1024, "1024"},
+                                                    {0.1, "0.1"}, {1e20, "1e+20"},    {-1.5e-7, "-1.5e-07"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(RoundTripText(value), text) << value;
     for (const double value : {8123.456789012345, 1.0 / 3, -2.0 / 7 * 1e5, 123456789.12345679})
@@ -201,8 +201,9 @@ TEST_F(BaselineHistogramDialogTest, OpensWithEmptyBoxesAndTheFocusInTheMinimumBo
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.push_back(QApplication::focusWidget()->objectName());
     }
-    EXPECT_EQ(order, (std::vector<QString>{"MaxBaseText", "NumIntervalsText", "HistogramBaselinesCmd",
-                                           "CloseHistBaselines"}));
+    EXPECT_EQ(
+        order,
+        (std::vector<QString> {"MaxBaseText", "NumIntervalsText", "HistogramBaselinesCmd", "CloseHistBaselines"}));
 }
 
 struct CommitCase
@@ -210,16 +211,15 @@ struct CommitCase
     const char* name;
     const char* box;
     QString typed;
-    bool byEnter;      // else by Tab
-    int kind;          // 0 minimum, 1 maximum, 2 intervals
-    double expected;   // NaN: the smallest / largest baseline
-    QString shown;     // null: the typed text stays; "*": the text of the default limit
+    bool byEnter; // else by Tab
+    int kind; // 0 minimum, 1 maximum, 2 intervals
+    double expected; // NaN: the smallest / largest baseline
+    QString shown; // null: the typed text stays; "*": the text of the default limit
     friend void PrintTo(const CommitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BaselineHistogramCommitTest : public BaselineHistogramDialogTest, public ::testing::WithParamInterface<CommitCase>
-{
-};
+{ };
 
 TEST_P(BaselineHistogramCommitTest, StoresTheNumberOrTheDefaultWithoutAMessage)
 {
@@ -244,8 +244,8 @@ TEST_P(BaselineHistogramCommitTest, StoresTheNumberOrTheDefaultWithoutAMessage)
     } else {
         std::optional<double>& value = c.kind == 0 ? b.MinBase : b.MaxBase;
         ASSERT_TRUE(value.has_value());
-        const double expected = std::isnan(c.expected) ? (c.kind == 0 ? Smallest(baselines) : Largest(baselines))
-                                                        : c.expected;
+        const double expected =
+            std::isnan(c.expected) ? (c.kind == 0 ? Smallest(baselines) : Largest(baselines)) : c.expected;
         EXPECT_EQ(*value, expected);
         if (c.kind == 1) {
             EXPECT_EQ(b.MinBase, minimum);
@@ -272,17 +272,16 @@ TEST_P(BaselineHistogramCommitTest, StoresTheNumberOrTheDefaultWithoutAMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BaselineHistogramCommitTest,
-    ::testing::Values(
-        CommitCase{"MinimumNumberByEnter", "MinBaseText", " 1.5e2 ", true, 0, 150, QString()},
-        CommitCase{"MinimumLettersByTab", "MinBaseText", "abc", false, 0, NaN, "*"},
-        CommitCase{"MinimumEmpty", "MinBaseText", "", false, 0, NaN, "*"},
-        CommitCase{"MaximumNegative", "MaxBaseText", "-20.25", false, 1, -20.25, QString()},
-        CommitCase{"MaximumComma", "MaxBaseText", "3,5", true, 1, NaN, "*"},
-        CommitCase{"IntervalsNumber", "NumIntervalsText", "256", true, 2, 256, QString()},
-        CommitCase{"IntervalsEmptyByTab", "NumIntervalsText", "", false, 2, 1024, "1024"},
-        CommitCase{"IntervalsLetters", "NumIntervalsText", "x12", true, 2, 1024, "1024"},
-        CommitCase{"IntervalsFractionHalvesToEven", "NumIntervalsText", "2.5", true, 2, 2, QString()},
-        CommitCase{"IntervalsBeyondALong", "NumIntervalsText", "1e12", false, 2, 1024, "1024"}),
+    ::testing::Values(CommitCase {"MinimumNumberByEnter", "MinBaseText", " 1.5e2 ", true, 0, 150, QString()},
+                      CommitCase {"MinimumLettersByTab", "MinBaseText", "abc", false, 0, NaN, "*"},
+                      CommitCase {"MinimumEmpty", "MinBaseText", "", false, 0, NaN, "*"},
+                      CommitCase {"MaximumNegative", "MaxBaseText", "-20.25", false, 1, -20.25, QString()},
+                      CommitCase {"MaximumComma", "MaxBaseText", "3,5", true, 1, NaN, "*"},
+                      CommitCase {"IntervalsNumber", "NumIntervalsText", "256", true, 2, 256, QString()},
+                      CommitCase {"IntervalsEmptyByTab", "NumIntervalsText", "", false, 2, 1024, "1024"},
+                      CommitCase {"IntervalsLetters", "NumIntervalsText", "x12", true, 2, 1024, "1024"},
+                      CommitCase {"IntervalsFractionHalvesToEven", "NumIntervalsText", "2.5", true, 2, 2, QString()},
+                      CommitCase {"IntervalsBeyondALong", "NumIntervalsText", "1e12", false, 2, 1024, "1024"}),
     [](const ::testing::TestParamInfo<CommitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BaselineHistogramDialogTest, BeforeAnyRefreshBothLimitDefaultsAreZero)
@@ -314,8 +313,8 @@ TEST_F(BaselineHistogramDialogTest, TabbingThroughEmptyBoxesThenDoItDrawsTheWhol
     qtest::Click(d.HistogramBaselinesCmd);
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 
-    const auto expected = EqualIntervalHistogram(baselines.data(), BaselineCount, Smallest(baselines),
-                                                 Largest(baselines), 1024);
+    const auto expected =
+        EqualIntervalHistogram(baselines.data(), BaselineCount, Smallest(baselines), Largest(baselines), 1024);
     ASSERT_TRUE(expected.has_value());
     const qc::GraphPlot& plot = graph.Plots(1);
     ASSERT_EQ(plot.PointCount(), 1024);
@@ -409,7 +408,7 @@ TEST_F(BaselineHistogramDialogTest, RejectedLimitsOrIntervalsEndDoItSilently)
         const char* maximum;
         const char* intervals;
     };
-    const Case cases[] = {{"10", "10", "8"}, {"10", "5", "8"},      {"0", "10", "0"},
+    const Case cases[] = {{"10", "10", "8"}, {"10", "5", "8"},     {"0", "10", "0"},
                           {"0", "10", "-4"}, {"0", "10", "65537"}, {"0", "10", "2000000"}};
     const std::vector<double> baselines = Refresh(0);
     HistogramBaselines& d = OpenDialog();

@@ -19,7 +19,7 @@ void ExpectDrawnAgainstIndex(const qc::GraphPlot& plot, const std::vector<double
 
 LibraryRead ReadFromLibrary(int module, int channel)
 {
-    LibraryRead r{std::vector<double>(BaselineCount), std::vector<double>(BaselineCount)};
+    LibraryRead r {std::vector<double>(BaselineCount), std::vector<double>(BaselineCount)};
     EXPECT_GE(qd::Quilo16ReadSglChanBaselines(r.baselines.data(), r.timeStamps.data(), BaselineCount,
                                               static_cast<int16_t>(module), static_cast<int16_t>(channel)),
               0);

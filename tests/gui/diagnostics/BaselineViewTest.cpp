@@ -83,8 +83,7 @@ struct RefreshCase
 };
 
 class BaselineRefreshTest : public BaselineViewTest, public ::testing::WithParamInterface<RefreshCase>
-{
-};
+{ };
 
 TEST_P(BaselineRefreshTest, ReadsSingleThenTickedChannelsAndDrawsThemAgainstTheIndex)
 {
@@ -138,11 +137,10 @@ TEST_P(BaselineRefreshTest, ReadsSingleThenTickedChannelsAndDrawsThemAgainstTheI
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BaselineRefreshTest,
-    ::testing::Values(RefreshCase{"AllTicked", 0, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-                      RefreshCase{"NoneTicked", 1, 7, {}},
-                      RefreshCase{"SomeTickedOtherModule", 1, 9, {2, 6, 7, 13}},
-                      RefreshCase{"SingleAlsoTicked", 0, 14, {3, 14}},
-                      RefreshCase{"OnlyTheLastGroup", 0, 15, {12, 15}}),
+    ::testing::Values(RefreshCase {"AllTicked", 0, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+                      RefreshCase {"NoneTicked", 1, 7, {}}, RefreshCase {"SomeTickedOtherModule", 1, 9, {2, 6, 7, 13}},
+                      RefreshCase {"SingleAlsoTicked", 0, 14, {3, 14}},
+                      RefreshCase {"OnlyTheLastGroup", 0, 15, {12, 15}}),
     [](const ::testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BaselineViewTest, ChannelsDifferAndAFreshAcquireGivesNewBaselines)
@@ -191,8 +189,7 @@ struct FailureCase
 };
 
 class BaselineFailureTest : public BaselineViewTest, public ::testing::WithParamInterface<FailureCase>
-{
-};
+{ };
 
 TEST_P(BaselineFailureTest, ShowsTheMessageAndStopsWithEarlierDataKept)
 {
@@ -245,20 +242,37 @@ TEST_P(BaselineFailureTest, ShowsTheMessageAndStopsWithEarlierDataKept)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BaselineFailureTest,
     ::testing::Values(
-        FailureCase{"Acquire", "Quilo16AcquireBaselines", -1, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-                    "Quilo16AcquireBaselines  in module #  1 returned unsuccessfully. Please check the log file", {}},
-        FailureCase{"SingleChannel", "Quilo16ReadSglChanBaselines", 2, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-                    "Quilo16ReadSglChanBaselines  in module #  1  channel #  2 returned unsuccessfully. Please check "
-                    "the log file",
-                    {2}},
-        FailureCase{"TickedChannel5", "Quilo16ReadSglChanBaselines", 5, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-                    "Quilo16ReadSglChanBaselines  in module #  1  channel #  5 returned unsuccessfully. Please check "
-                    "the log file",
-                    {9, 0, 1, 2, 3, 4, 5}},
-        FailureCase{"TickedChannel12", "Quilo16ReadSglChanBaselines", 12, 0, {1, 12, 15},
-                    "Quilo16ReadSglChanBaselines  in module #  1  channel #  12 returned unsuccessfully. Please check "
-                    "the log file",
-                    {0, 1, 12}}),
+        FailureCase {"Acquire",
+                     "Quilo16AcquireBaselines",
+                     -1,
+                     3,
+                     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                     "Quilo16AcquireBaselines  in module #  1 returned unsuccessfully. Please check the log file",
+                     {}},
+        FailureCase {"SingleChannel",
+                     "Quilo16ReadSglChanBaselines",
+                     2,
+                     2,
+                     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                     "Quilo16ReadSglChanBaselines  in module #  1  channel #  2 returned unsuccessfully. Please check "
+                     "the log file",
+                     {2}},
+        FailureCase {"TickedChannel5",
+                     "Quilo16ReadSglChanBaselines",
+                     5,
+                     9,
+                     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                     "Quilo16ReadSglChanBaselines  in module #  1  channel #  5 returned unsuccessfully. Please check "
+                     "the log file",
+                     {9, 0, 1, 2, 3, 4, 5}},
+        FailureCase {"TickedChannel12",
+                     "Quilo16ReadSglChanBaselines",
+                     12,
+                     0,
+                     {1, 12, 15},
+                     "Quilo16ReadSglChanBaselines  in module #  1  channel #  12 returned unsuccessfully. Please check "
+                     "the log file",
+                     {0, 1, 12}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BaselineViewTest, ARefreshAfterAFailureWorksAgain)
@@ -303,8 +317,8 @@ TEST_F(BaselineViewTest, AutoscaleButtonsSpanTheLastTimeStampOfTheChannelReadLas
     qtest::Click(v.Tools->Autoscale);
     EXPECT_EQ(XRange(*v.BaselinesGraph), Range(0, last));
     const std::vector<double> single = Values(Baselines().SglChBaselines);
-    EXPECT_EQ(YRange(*v.BaselinesGraph), Range(*std::min_element(single.begin(), single.end()),
-                                                *std::max_element(single.begin(), single.end())));
+    EXPECT_EQ(YRange(*v.BaselinesGraph),
+              Range(*std::min_element(single.begin(), single.end()), *std::max_element(single.begin(), single.end())));
     EXPECT_TRUE(v.BaselinesGraph->Axes(2).AutoScale());
 
     // The same stamp for every group, also for the groups without a new plot.
@@ -418,7 +432,8 @@ TEST_F(BaselineViewTest, ControlsLieAtTheirDesignedPlacesOnTheirPages)
         QWidget* parent = p.page < 0 ? static_cast<QWidget*>(&v) : v.SSTab1->Page(p.page);
         auto* w = parent->findChild<QWidget*>(QString::fromLatin1(p.name), Qt::FindDirectChildrenOnly);
         ASSERT_NE(w, nullptr);
-        const QRect expected(qc::TwipsToPixels(p.twips.left()), qc::TwipsToPixels(p.twips.top()) + (p.page < 0 ? 0 : pageTop),
+        const QRect expected(qc::TwipsToPixels(p.twips.left()),
+                             qc::TwipsToPixels(p.twips.top()) + (p.page < 0 ? 0 : pageTop),
                              qc::TwipsToPixels(p.twips.width()), qc::TwipsToPixels(p.twips.height()));
         EXPECT_LE(std::abs(w->x() - expected.x()), 1) << w->x();
         EXPECT_LE(std::abs(w->y() - expected.y()), 1) << w->y();
@@ -437,7 +452,8 @@ TEST_F(BaselineViewTest, ControlsLieAtTheirDesignedPlacesOnTheirPages)
         EXPECT_LE(box.right(), graph.right()) << k;
     }
     for (QLabel* label : v.findChildren<QLabel*>())
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->objectName().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+            << label->objectName().toStdString();
 }
 
 TEST_F(BaselineViewTest, HistogramButtonOpensOneDialogThatOutlivesTheView)

@@ -35,13 +35,33 @@ struct IndexCase
 TEST(SampleIntervalIndex, NearestEntryOnTheDoublingScale)
 {
     const IndexCase cases[] = {
-        {0.06, 6, 0},  {0.2, 6, 2},   {0.5, 6, 3},    {1.0, 6, 4},  {15.36, 6, 8}, {0.045, 6, 0},
-        {0.09, 6, 1},  {0.1, 8, 0},   {20.48, 8, 8},  {0.64, 8, 3}, {0.48, 6, 3},  {7.68, 6, 7},
+        {0.06, 6, 0},
+        {0.2, 6, 2},
+        {0.5, 6, 3},
+        {1.0, 6, 4},
+        {15.36, 6, 8},
+        {0.045, 6, 0},
+        {0.09, 6, 1},
+        {0.1, 8, 0},
+        {20.48, 8, 8},
+        {0.64, 8, 3},
+        {0.48, 6, 3},
+        {7.68, 6, 7},
         // Outside the list: the nearest end; no interval or no smallest interval: the first entry.
-        {100.0, 6, 8}, {0.001, 6, 0}, {0.0, 6, 0},    {-1.0, 6, 0}, {0.48, 0, 0},
+        {100.0, 6, 8},
+        {0.001, 6, 0},
+        {0.0, 6, 0},
+        {-1.0, 6, 0},
+        {0.48, 0, 0},
         // Not finite or beyond any list: still an entry of the list.
-        {Inf, 6, 8},   {-Inf, 6, 0},  {NaN, 6, 0},    {DBL_MAX, 6, 8}, {DBL_MIN, 6, 0}, {4.9e-324, 8, 0},
-        {0.48, -6, 0}, {0.48, INT16_MAX, 0},
+        {Inf, 6, 8},
+        {-Inf, 6, 0},
+        {NaN, 6, 0},
+        {DBL_MAX, 6, 8},
+        {DBL_MIN, 6, 0},
+        {4.9e-324, 8, 0},
+        {0.48, -6, 0},
+        {0.48, INT16_MAX, 0},
     };
     for (const IndexCase& c : cases)
         EXPECT_EQ(SampleIntervalIndex(c.interval, c.minXDT), c.index) << c.interval << " with " << c.minXDT;
@@ -96,8 +116,7 @@ QString ListTexts(const qc::ComboBox* list)
 // Choosing entry 3 ("480 ns", 0.48 with ModMinXDT 6) in the list of a group, with a chosen channel
 // on the single-channel page.
 class IntervalChoice : public AdcTraceTest, public ::testing::WithParamInterface<std::tuple<int, double>>
-{
-};
+{ };
 
 TEST_P(IntervalChoice, WritesGroupReadsBackAndRescales)
 {
@@ -140,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(GroupsAndChosenChannels, IntervalChoice,
                                            std::make_tuple(1, 3.5), std::make_tuple(0, 3.5)),
                          [](const auto& info) {
                              return "Group" + std::to_string(std::get<0>(info.param)) + "_Channel" +
-                                    qtest::NamePart(::testing::PrintToString(std::get<1>(info.param)));
+                                 qtest::NamePart(::testing::PrintToString(std::get<1>(info.param)));
                          });
 
 TEST_F(AdcTraceTest, ListsHoldNineEntriesAfterEveryRefill)
@@ -191,8 +210,7 @@ struct ListFailure
 void PrintTo(const ListFailure& c, std::ostream* os) { *os << c.function << " channel " << c.channel; }
 
 class IntervalFailure : public AdcTraceTest, public ::testing::WithParamInterface<ListFailure>
-{
-};
+{ };
 
 TEST_P(IntervalFailure, LeavesIntervalGraphsAndSingleChannelAlone)
 {
@@ -207,7 +225,7 @@ TEST_P(IntervalFailure, LeavesIntervalGraphsAndSingleChannelAlone)
 
     form->SampleIntervalCombo(2)->SetListIndex(3);
 
-    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{f.message});
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {f.message});
     EXPECT_EQ(G().XDTValues[2], before);
     EXPECT_EQ(ADCTraces().SglChXDT, sglBefore);
     EXPECT_EQ(x.Maximum(), 123);
@@ -222,18 +240,21 @@ TEST_P(IntervalFailure, LeavesIntervalGraphsAndSingleChannelAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     WriteAndReadBack, IntervalFailure,
-    ::testing::Values(
-        ListFailure{"Quilo16WriteSglChanPar", 10, "Quilo16WriteSglChanPar failed to set XDT in module #  0 channel #  10", 2},
-        ListFailure{"Quilo16WriteSglChanPar", 8, "Quilo16WriteSglChanPar failed to set XDT in module #  0 channel #  8", 0},
-        ListFailure{"Quilo16ReadSglChanPar", 8, "Quilo16ReadSglChanPar failed to set XDT in module #  0 channels # 8 to 11", 4}),
-                         qtest::PrintedName());
+    ::testing::Values(ListFailure {"Quilo16WriteSglChanPar", 10,
+                                   "Quilo16WriteSglChanPar failed to set XDT in module #  0 channel #  10", 2},
+                      ListFailure {"Quilo16WriteSglChanPar", 8,
+                                   "Quilo16WriteSglChanPar failed to set XDT in module #  0 channel #  8", 0},
+                      ListFailure {"Quilo16ReadSglChanPar", 8,
+                                   "Quilo16ReadSglChanPar failed to set XDT in module #  0 channels # 8 to 11", 4}),
+    qtest::PrintedName());
 
 TEST_F(AdcTraceTest, AFailedGroupDoesNotStopTheSelectionOfTheOthers)
 {
     AcquireADCTracesForm* form = Open();
     psim::InjectFault("Quilo16WriteSglChanPar", 1, 4, "XDT");
     form->ADCTracesModNumEdit->SetValue(1);
-    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{"Quilo16WriteSglChanPar failed to set XDT in module #  1 channel #  4"});
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string> {"Quilo16WriteSglChanPar failed to set XDT in module #  1 channel #  4"});
     const std::vector<std::string> writes = XdtWrites();
     ASSERT_EQ(writes.size(), 13u); // 4 + the failed one + 4 + 4
     EXPECT_EQ(writes.back().substr(writes.back().rfind(", ")), ", 15");

@@ -1,6 +1,7 @@
 // The DSP views' pure rules: the address and name of a name-file line, the naming of rows by the
 // addresses they show (multi-word variables, the last one running to the end, lines out of order
-// or outside the rows, each view's part of the list), the texts of a word in both modes and back, and the memory fills' progress steps.
+// or outside the rows, each view's part of the list), the texts of a word in both modes and back, and the memory fills'
+// progress steps.
 #include "dsp/DspMemoryImages.h"
 #include "dsp/DspNameFile.h"
 #include "dsp/DspViewCommon.h"
@@ -19,7 +20,8 @@ QString Line(uint32_t address, const char* name)
 
 TEST(DspNameLine, AddressFromCharacters6To10AndNameFrom13)
 {
-    struct Case {
+    struct Case
+    {
         const char* line;
         uint32_t address;
         const char* name;
@@ -27,10 +29,10 @@ TEST(DspNameLine, AddressFromCharacters6To10AndNameFrom13)
     const Case cases[] = {
         {"mod  4a000  ModIndex", 0x4A000, "ModIndex"},
         {"xxxxx4A03FyyName with blanks ", 0x4A03F, "Name with blanks "},
-        {"mod  4a0g0  X", 0x4A0, "X"},       // reading stops at the first non-digit
-        {"mod  zz000  X", 0, "X"},           // no digits: 0
-        {"mod  4a000  ", 0x4A000, ""},       // exactly 12 characters: no name
-        {"mod  4a0", 0x4A0, ""},             // short line
+        {"mod  4a0g0  X", 0x4A0, "X"}, // reading stops at the first non-digit
+        {"mod  zz000  X", 0, "X"}, // no digits: 0
+        {"mod  4a000  ", 0x4A000, ""}, // exactly 12 characters: no name
+        {"mod  4a0", 0x4A0, ""}, // short line
         {"ab", 0, ""},
         {"mod  4a0001234Name", 0x4A000, "34Name"}, // characters 11 and 12 are not read
     };
@@ -46,12 +48,12 @@ TEST(DspNameLine, AddressFromCharacters6To10AndNameFrom13)
 TEST(DspNameRows, MultiWordVariablesAndTheLastOneRunningToTheEndOfTheBlock)
 {
     // Block 0 of a list: A, B (3 words), C, D running to 0x4FFFF; block 1 from the 0x50000 line.
-    const std::vector<QString> lines{Line(0x49180, "A"), Line(0x49181, "B"), Line(0x49184, "C"),
-                                     Line(0x49185, "D"), Line(0x50000, "E"), Line(0x50065, "F")};
+    const std::vector<QString> lines {Line(0x49180, "A"), Line(0x49181, "B"), Line(0x49184, "C"),
+                                      Line(0x49185, "D"), Line(0x50000, "E"), Line(0x50065, "F")};
     const auto block0 = dspnames::NameMemoryBlock(lines, 0, 28288);
     ASSERT_TRUE(block0);
     const std::vector<QString> head(block0->begin(), block0->begin() + 7);
-    EXPECT_EQ(head, (std::vector<QString>{"A", "B[00]", "[01]", "[02]", "C", "D[00]", "[01]"}));
+    EXPECT_EQ(head, (std::vector<QString> {"A", "B[00]", "[01]", "[02]", "C", "D[00]", "[01]"}));
     EXPECT_EQ(block0->back(), dspnames::ElementLabel(0x4FFFF - 0x49185));
 
     // Block 1: E covers 101 words, F runs to 0x5FFFF.
@@ -67,8 +69,8 @@ TEST(DspNameRows, ParameterAreasAreNamedFromTheirFixedAddresses)
 {
     // A variable at 0x4A03A followed by the first channel variable at 0x4A040; the last result
     // variable runs to the area's last row.
-    const std::vector<QString> lines{Line(0x4A000, "First"), Line(0x4A03A, "Tail"), Line(0x4A040, "Chan"),
-                                     Line(0x4A340, "R0"), Line(0x4A4F7, "Last")};
+    const std::vector<QString> lines {Line(0x4A000, "First"), Line(0x4A03A, "Tail"), Line(0x4A040, "Chan"),
+                                      Line(0x4A340, "R0"), Line(0x4A4F7, "Last")};
     const auto areas = dspnames::NameParameterAreas(lines, {64, 768, 448});
     ASSERT_EQ(areas.size(), 3U);
     EXPECT_EQ(areas[0][0], "First[00]");
@@ -93,24 +95,34 @@ TEST(DspNameRows, ParameterAreasAreNamedFromTheirFixedAddresses)
 
 TEST(DspNameRows, EachRowIsNamedByItsAddressWhateverTheOrderOfTheLines)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::vector<QString> lines;
         std::vector<QString> rows; // block 0's first rows expected
         QString lastRow;
     };
-    const std::vector<Case> cases{
-        {"an empty line ends the list", {Line(0x49180, "A"), Line(0x49182, "B"), QString(), Line(0x49190, "Z")},
-         {"A[00]", "[01]", "B[00]", "[01]"}, dspnames::ElementLabel(0x4FFFF - 0x49182)},
-        {"lines out of order", {Line(0x49185, "A"), Line(0x49181, "B"), Line(0x49186, "C")},
-         {"", "B[00]", "[01]", "[02]", "[03]", "A", "C[00]"}, dspnames::ElementLabel(0x4FFFF - 0x49186)},
-        {"a file beginning later moves no name", {Line(0x49190, "A"), Line(0x49191, "B")},
+    const std::vector<Case> cases {
+        {"an empty line ends the list",
+         {Line(0x49180, "A"), Line(0x49182, "B"), QString(), Line(0x49190, "Z")},
+         {"A[00]", "[01]", "B[00]", "[01]"},
+         dspnames::ElementLabel(0x4FFFF - 0x49182)},
+        {"lines out of order",
+         {Line(0x49185, "A"), Line(0x49181, "B"), Line(0x49186, "C")},
+         {"", "B[00]", "[01]", "[02]", "[03]", "A", "C[00]"},
+         dspnames::ElementLabel(0x4FFFF - 0x49186)},
+        {"a file beginning later moves no name",
+         {Line(0x49190, "A"), Line(0x49191, "B")},
          {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "A", "B[00]"},
          dspnames::ElementLabel(0x4FFFF - 0x49191)},
-        {"a line below the block and one far beyond", {Line(0x49180, "A"), Line(0x10000, "Low"), Line(0x7FFFF, "High")},
-         {"A[00]", "[01]"}, dspnames::ElementLabel(28287)},
-        {"two lines of one address: the later one names it", {Line(0x49180, "A"), Line(0x49180, "B"), Line(0x49182, "C")},
-         {"B[00]", "[01]", "C[00]"}, dspnames::ElementLabel(0x4FFFF - 0x49182)},
+        {"a line below the block and one far beyond",
+         {Line(0x49180, "A"), Line(0x10000, "Low"), Line(0x7FFFF, "High")},
+         {"A[00]", "[01]"},
+         dspnames::ElementLabel(28287)},
+        {"two lines of one address: the later one names it",
+         {Line(0x49180, "A"), Line(0x49180, "B"), Line(0x49182, "C")},
+         {"B[00]", "[01]", "C[00]"},
+         dspnames::ElementLabel(0x4FFFF - 0x49182)},
     };
     for (const Case& c : cases) {
         const auto rows = dspnames::NameMemoryBlock(c.lines, 0, 28288);
@@ -122,7 +134,7 @@ TEST(DspNameRows, EachRowIsNamedByItsAddressWhateverTheOrderOfTheLines)
     }
 
     // Block 1 takes the lines from the first one inside it, past an empty line before it.
-    const std::vector<QString> list{Line(0x49180, "A"), QString(), Line(0x50002, "B"), Line(0x50004, "C")};
+    const std::vector<QString> list {Line(0x49180, "A"), QString(), Line(0x50002, "B"), Line(0x50004, "C")};
     const auto block1 = dspnames::NameMemoryBlock(list, 1, 65536);
     ASSERT_TRUE(block1);
     EXPECT_EQ((*block1)[0], QString());
@@ -140,7 +152,8 @@ TEST(DspWords, TextsOfAWordAndWordsOfATextInBothModes)
     EXPECT_EQ(DspWordText(42, false), "42");
     EXPECT_EQ(DspWordText(INT32_MIN, false), "2147483648");
 
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool hex;
         std::optional<int32_t> word;
@@ -167,14 +180,15 @@ TEST(DspWords, TextsOfAWordAndWordsOfATextInBothModes)
 
 TEST(DspMemoryFill, ProgressEvery4096Rows)
 {
-    struct Case {
+    struct Case
+    {
         int row;
         int rows;
         std::optional<float> value;
     };
     const Case cases[] = {
-        {4095, 28288, std::nullopt}, {4096, 28288, 28.9593F}, {8192, 28288, 43.4389F}, {20480, 28288, 86.8778F},
-        {24576, 28288, 100.0F},      {4096, 65536, 12.5F},    {57344, 65536, 93.75F},  {61440, 65536, 100.0F},
+        {4095, 28288, std::nullopt}, {4096, 28288, 28.9593F},  {8192, 28288, 43.4389F}, {20480, 28288, 86.8778F},
+        {24576, 28288, 100.0F},      {4096, 65536, 12.5F},     {57344, 65536, 93.75F},  {61440, 65536, 100.0F},
         {65536, 65536, 100.0F},      {0, 65536, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -56,11 +56,12 @@ TEST_P(MemBlockViewTest, FirstOpeningAddressesAndNamesEveryRow)
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
     const QString n = QString::number(Block());
     EXPECT_EQ(view->objectName(), "showDSPMemBlock" + n);
-    EXPECT_EQ(view->windowTitle(), Block() == 0 ? "Show DSP Memory Block 0 (0x00049180 - 0x0004FFFF)"
-                                                : "Show DSP Memory Block 1 (0x00050000 - 0x0005FFFF)");
-    for (const QString& name : {"RefreshDSPMemBlock" + n, "CloseDSPMemBlock" + n, "showDSPMemBlock" + n + "ModNumEdit",
-                                "ShowDSPMemBlock" + n + "ModNumLabel", QStringLiteral("ConvertDataType"),
-                                QStringLiteral("DSPMemGrid")})
+    EXPECT_EQ(view->windowTitle(),
+              Block() == 0 ? "Show DSP Memory Block 0 (0x00049180 - 0x0004FFFF)"
+                           : "Show DSP Memory Block 1 (0x00050000 - 0x0005FFFF)");
+    for (const QString& name :
+         {"RefreshDSPMemBlock" + n, "CloseDSPMemBlock" + n, "showDSPMemBlock" + n + "ModNumEdit",
+          "ShowDSPMemBlock" + n + "ModNumLabel", QStringLiteral("ConvertDataType"), QStringLiteral("DSPMemGrid")})
         EXPECT_TRUE(qtest::Find(name, view)) << name.toStdString();
     EXPECT_EQ(view->ModNumEdit->Maximum(), 1);
     EXPECT_EQ(view->ConvertDataType->text(), "Hexadecimal");
@@ -73,7 +74,8 @@ TEST_P(MemBlockViewTest, FirstOpeningAddressesAndNamesEveryRow)
     for (int c = 1; c <= 3; ++c) {
         EXPECT_EQ(grid->ColumnKey(c), keys[c - 1]);
         EXPECT_EQ(grid->Model()->headerData(c - 1, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c - 1]);
-        const auto align = grid->Model()->headerData(c - 1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const auto align =
+            grid->Model()->headerData(c - 1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
         EXPECT_TRUE(align & (Block() == 0 ? Qt::AlignHCenter : Qt::AlignRight)) << c;
         EXPECT_EQ(grid->ColumnWidth(c), widths[c - 1]);
     }
@@ -146,9 +148,9 @@ TEST_P(MemBlockViewTest, AFailedReadKeepsTheGridAndTheBarAndOfflineShowsZerosWit
     ASSERT_EQ(failed.size(), 1U);
     ASSERT_EQ(qtest::Boxes().size(), 1U);
     EXPECT_EQ(qtest::Boxes()[0].title, "Error");
-    EXPECT_EQ(qtest::Boxes()[0].text.toStdString(), "RefreshDSPMemBlock" + std::to_string(Block())
-                                                         + ": Quilo16IMbufferIO for module # 0 failed, retval = "
-                                                         + std::to_string(failed[0].status));
+    EXPECT_EQ(qtest::Boxes()[0].text.toStdString(),
+              "RefreshDSPMemBlock" + std::to_string(Block()) +
+                  ": Quilo16IMbufferIO for module # 0 failed, retval = " + std::to_string(failed[0].status));
     EXPECT_EQ(Cell(3, 3), shown);
     EXPECT_EQ(Bar()->Value(), 55.0F);
 
@@ -165,12 +167,13 @@ TEST_P(MemBlockViewTest, AFailedReadKeepsTheGridAndTheBarAndOfflineShowsZerosWit
 
 TEST_P(MemBlockViewTest, ListFilesThatAreMissingEmptyOrWithoutTheBlocksPart)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::vector<std::string> lines; // empty: no file
         bool block0Valid, block1Valid;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"missing", {}, false, false},
         {"empty", {""}, false, false},
         {"no line inside block 1", {"mem  49180  A", "mem  4a000  B", "mem  60000  C"}, true, false},
@@ -194,7 +197,8 @@ TEST_P(MemBlockViewTest, ListFilesThatAreMissingEmptyOrWithoutTheBlocksPart)
             EXPECT_EQ(view->DSPMemGrid->Cols(), 0);
             EXPECT_EQ(view->DSPMemGrid->Rows(), 0);
         } else {
-            EXPECT_EQ(qtest::Boxes()[0].text.toStdString(), "DSP list file " + path + " doesn't contain valid parameters");
+            EXPECT_EQ(qtest::Boxes()[0].text.toStdString(),
+                      "DSP list file " + path + " doesn't contain valid parameters");
             EXPECT_EQ(view->DSPMemGrid->Cols(), 3);
             EXPECT_EQ(view->DSPMemGrid->Rows(), Desc().words);
             EXPECT_EQ(Cell(1, 1), "") << "no address either";
@@ -210,16 +214,18 @@ TEST_P(MemBlockViewTest, ListFilesThatAreMissingEmptyOrWithoutTheBlocksPart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, MemBlockViewTest, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Block" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Block" + std::to_string(info.param);
+                         });
 
 class MemBlockNamesTest : public DspViewTest
-{};
+{ };
 
 TEST_F(MemBlockNamesTest, EachBlockTakesItsPartOfTheListFile)
 {
-    G().DSPListFiles[RevF14b100m] = WriteFile("names.lst", {"mem  49180  A", "mem  49181  B", "mem  49184  C",
-                                                            "mem  49185  D", "mem  50000  E", "mem  50065  F", "",
-                                                            "mem  50070  Ignored"});
+    G().DSPListFiles[RevF14b100m] = WriteFile("names.lst",
+                                              {"mem  49180  A", "mem  49181  B", "mem  49184  C", "mem  49185  D",
+                                               "mem  50000  E", "mem  50065  F", "", "mem  50070  Ignored"});
     showDSPMemBlock& block0 = OpenBlock(0);
     showDSPMemBlock& block1 = OpenBlock(1);
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();

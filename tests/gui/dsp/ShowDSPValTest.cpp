@@ -54,7 +54,8 @@ TEST_F(ShowDSPValTest, FirstOpeningNamesTheRowsAndLeavesTheValuesEmpty)
     EXPECT_EQ(view->ConvertDataType->text(), "Hexadecimal");
     EXPECT_EQ(view->ShowDSPValModNumEdit->Maximum(), 1);
 
-    struct Shape {
+    struct Shape
+    {
         int rows, firstIndex, lastIndex, col1Twips;
     };
     const Shape shapes[3] = {{65, 0, 63, 1705}, {769, 64, 831, 1645}, {449, 832, 1279, 1400}};
@@ -144,7 +145,8 @@ TEST_F(ShowDSPValTest, RefreshShowsEachAreaOfTheChosenModuleInEitherMode)
 }
 
 // One cell of each editable grid converted by Apply in either mode (offline: only the image).
-struct Conversion {
+struct Conversion
+{
     bool hex;
     const char* text;
     int32_t word;
@@ -152,7 +154,7 @@ struct Conversion {
 void PrintTo(const Conversion& c, std::ostream* os) { *os << (c.hex ? "hex " : "decimal ") << '"' << c.text << '"'; }
 
 class ApplyConversionTest : public ShowDSPValTest, public ::testing::WithParamInterface<Conversion>
-{};
+{ };
 
 TEST_P(ApplyConversionTest, StoresTheWordAtTheRowsImageIndex)
 {
@@ -173,10 +175,10 @@ TEST_P(ApplyConversionTest, StoresTheWordAtTheRowsImageIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ApplyConversionTest,
-                         ::testing::Values(Conversion{true, "FFFFFFFF", -1}, Conversion{false, "4294967295", -1},
-                                           Conversion{false, "2147483648", INT32_MIN}, Conversion{false, "2.5", 2},
-                                           Conversion{false, "3.5", 4}, Conversion{true, "", 0},
-                                           Conversion{true, "ABCD", 0xABCD}, Conversion{false, "17", 17}),
+                         ::testing::Values(Conversion {true, "FFFFFFFF", -1}, Conversion {false, "4294967295", -1},
+                                           Conversion {false, "2147483648", INT32_MIN}, Conversion {false, "2.5", 2},
+                                           Conversion {false, "3.5", 4}, Conversion {true, "", 0},
+                                           Conversion {true, "ABCD", 0xABCD}, Conversion {false, "17", 17}),
                          [](const ::testing::TestParamInfo<Conversion>& info) {
                              std::string name = info.param.hex ? "Hex_" : "Decimal_";
                              const std::string text = info.param.text;
@@ -213,12 +215,13 @@ TEST_F(ShowDSPValTest, ApplyWritesTheModuleAndChannelWordsRunsTheTasksAndReadsTh
 
 TEST_F(ShowDSPValTest, ApplyRefreshesTheParameterFormOnlyWhenItShowsTheAppliedModule)
 {
-    struct Case {
+    struct Case
+    {
         int formModule;
         int appliedModule;
         bool refreshed;
     };
-    for (const Case c : {Case{1, 1, true}, Case{0, 1, false}}) {
+    for (const Case c : {Case {1, 1, true}, Case {0, 1, false}}) {
         window->SetDAQParameters_Click();
         auto* form = qc::Forms::FindAs<DAQParametersSetup>("DAQParametersSetup");
         ASSERT_TRUE(form);
@@ -256,7 +259,8 @@ TEST_F(ShowDSPValTest, ApplyRefreshesTheParameterFormOnlyWhenItShowsTheAppliedMo
 
 TEST_F(ShowDSPValTest, ApplyRefillsTheTraceViewsIntervalListsOnlyWhenItShowsTheAppliedModule)
 {
-    struct Case {
+    struct Case
+    {
         bool traceViewOpen;
         int traceModule;
         int xdtWrites; // the four lists' selections write the interval of each of the 16 channels
@@ -264,7 +268,7 @@ TEST_F(ShowDSPValTest, ApplyRefillsTheTraceViewsIntervalListsOnlyWhenItShowsTheA
     Open();
     SetModule(1);
     QTest::mouseClick(view->RefreshDSPVal, Qt::LeftButton);
-    for (const Case c : {Case{true, 1, 16}, Case{true, 0, 0}, Case{false, 1, 0}}) {
+    for (const Case c : {Case {true, 1, 16}, Case {true, 0, 0}, Case {false, 1, 0}}) {
         if (c.traceViewOpen) {
             window->AcquireADCTraces_Click();
             auto* edit = qtest::FindAs<qc::NumEdit>("ADCTracesModNumEdit", qc::Forms::Find("AcquireADCTracesForm"));
@@ -284,7 +288,8 @@ TEST_F(ShowDSPValTest, ApplyRefillsTheTraceViewsIntervalListsOnlyWhenItShowsTheA
 
 TEST_F(ShowDSPValTest, ApplyFailuresStopWhereTheyShouldAndTheTaskFailuresGoOn)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         const char* function;
         const char* parameter;
@@ -292,17 +297,31 @@ TEST_F(ShowDSPValTest, ApplyFailuresStopWhereTheyShouldAndTheTaskFailuresGoOn)
         std::vector<std::string> messages; // "%s" stands for the injected status
         bool readsChannels;
     };
-    const std::vector<Case> cases{
-        {"write", "Quilo16IMbufferIO", nullptr, 1,
-         {"ApplyDSPParameters: Quilo16IMbufferIO for module # 1 failed, retval = %s"}, false},
+    const std::vector<Case> cases {
+        {"write",
+         "Quilo16IMbufferIO",
+         nullptr,
+         1,
+         {"ApplyDSPParameters: Quilo16IMbufferIO for module # 1 failed, retval = %s"},
+         false},
         {"DAC task", "Quilo16ControlTaskRun", nullptr, 1, {"SetDACs started unsuccessfully"}, true},
-        {"both tasks", "Quilo16ControlTaskRun", nullptr, 2,
-         {"SetDACs started unsuccessfully", "ProgramVatch started unsuccessfully"}, true},
-        {"module read-back", "Quilo16ReadSglModPar", nullptr, 1,
+        {"both tasks",
+         "Quilo16ControlTaskRun",
+         nullptr,
+         2,
+         {"SetDACs started unsuccessfully", "ProgramVatch started unsuccessfully"},
+         true},
+        {"module read-back",
+         "Quilo16ReadSglModPar",
+         nullptr,
+         1,
          {"(RetrieveModParFromModule) failed to read MODULE_CSRA. Please check the log file",
           "RetrieveModParFromModule (Module #  1) returned unsuccessfully. Please check the log file"},
          false},
-        {"channel read-back", "Quilo16ReadSglChanPar", nullptr, 1,
+        {"channel read-back",
+         "Quilo16ReadSglChanPar",
+         nullptr,
+         1,
          {"(RetrieveChanParFromModule) failed to read TRIGGER_RISETIME. Please check the log file",
           "RetrieveChanParFromModule (Module #  1 ) returned unsuccessfully. Please check the log file"},
          true},
@@ -338,7 +357,8 @@ TEST_F(ShowDSPValTest, ApplyWritesNothingBeforeARefreshOrWithACellThatDoesNotCon
     Open();
     QTest::mouseClick(view->ApplyDSPParameters, Qt::LeftButton);
     ASSERT_EQ(qtest::Boxes().size(), 1U);
-    EXPECT_EQ(qtest::Boxes()[0].text, "ApplyDSPParameters: no DSP values have been read yet. Please press Refresh first");
+    EXPECT_EQ(qtest::Boxes()[0].text,
+              "ApplyDSPParameters: no DSP values have been read yet. Please press Refresh first");
     EXPECT_TRUE(psim::Journal().empty());
 
     QTest::mouseClick(view->RefreshDSPVal, Qt::LeftButton);
@@ -351,9 +371,10 @@ TEST_F(ShowDSPValTest, ApplyWritesNothingBeforeARefreshOrWithACellThatDoesNotCon
         view->MSFlexGrid2->SetTextMatrix(3, 2, QString::fromLatin1(bad));
         QTest::mouseClick(view->ApplyDSPParameters, Qt::LeftButton);
         ASSERT_EQ(qtest::Boxes().size(), 1U) << bad;
-        EXPECT_EQ(qtest::Boxes()[0].text, QStringLiteral("ApplyDSPParameters: the value \"%1\" of Index 66 is not a decimal "
-                                                         "number from 0 to 4294967295. Nothing was applied")
-                                              .arg(QString::fromLatin1(bad)));
+        EXPECT_EQ(qtest::Boxes()[0].text,
+                  QStringLiteral("ApplyDSPParameters: the value \"%1\" of Index 66 is not a decimal "
+                                 "number from 0 to 4294967295. Nothing was applied")
+                      .arg(QString::fromLatin1(bad)));
         EXPECT_TRUE(psim::Journal().empty()) << bad;
         EXPECT_EQ(DspImages().DSPMemImage0[0xA000], kept) << "nothing stored";
     }
@@ -390,35 +411,44 @@ TEST_F(ShowDSPValTest, RefreshFailureKeepsTheTextsAndOfflineRefreshShowsZerosWit
 
 TEST_F(ShowDSPValTest, VariableFileFailuresLayOutTheGridsUpToTheMissingArea)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::vector<std::string> lines; // empty: no file at all
-        const char* message;            // after "DSP var file <path>"
-        std::array<int, 3> rows;        // rows of each grid afterwards
+        const char* message; // after "DSP var file <path>"
+        std::array<int, 3> rows; // rows of each grid afterwards
         std::array<bool, 3> named;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"missing", {}, nullptr, {2, 2, 2}, {false, false, false}},
         {"empty", {""}, " doesn't contain valid module parameters", {65, 2, 2}, {false, false, false}},
-        {"module area only", {"mod  4a000  A", "mod  4a001  B"}, " doesn't contain valid channel parameters",
-         {65, 769, 2}, {true, false, false}},
-        {"empty line in the module area", {"mod  4a000  A", "", "chan 4a040  C", "res  4a340  R"},
-         " doesn't contain valid channel parameters", {65, 769, 2}, {true, false, false}},
-        {"no result area", {"mod  4a000  A", "chan 4a040  C"}, " doesn't contain valid result parameters",
-         {65, 769, 449}, {true, true, false}},
+        {"module area only",
+         {"mod  4a000  A", "mod  4a001  B"},
+         " doesn't contain valid channel parameters",
+         {65, 769, 2},
+         {true, false, false}},
+        {"empty line in the module area",
+         {"mod  4a000  A", "", "chan 4a040  C", "res  4a340  R"},
+         " doesn't contain valid channel parameters",
+         {65, 769, 2},
+         {true, false, false}},
+        {"no result area",
+         {"mod  4a000  A", "chan 4a040  C"},
+         " doesn't contain valid result parameters",
+         {65, 769, 449},
+         {true, true, false}},
     };
     for (const Case& c : cases) {
         qc::Forms::Unload(QStringLiteral("showDSPval"));
         qtest::Pump();
         qtest::ClearBoxes();
-        const std::string path =
-            c.lines.empty() ? std::string("/nonexistent/dsp.var") : WriteFile("test.var", c.lines);
+        const std::string path = c.lines.empty() ? std::string("/nonexistent/dsp.var") : WriteFile("test.var", c.lines);
         G().DSPVarFiles[RevF14b100m] = path;
         Open();
         ASSERT_EQ(qtest::Boxes().size(), 1U) << c.what;
-        const std::string expected = c.message ? "DSP var file " + path + c.message
-                                               : "Quilo16 DSP Var File " + path
-                                                     + " doesn't exist. Please check boot file paths.";
+        const std::string expected = c.message
+            ? "DSP var file " + path + c.message
+            : "Quilo16 DSP Var File " + path + " doesn't exist. Please check boot file paths.";
         EXPECT_EQ(qtest::Boxes()[0].text.toStdString(), expected) << c.what;
         for (int area = 0; area < 3; ++area) {
             EXPECT_EQ(view->GridOf(area)->Rows(), c.rows[area]) << c.what << " grid " << area;
@@ -440,7 +470,8 @@ TEST_F(ShowDSPValTest, VariableFileFailuresLayOutTheGridsUpToTheMissingArea)
 
 TEST_F(ShowDSPValTest, NamesFollowModule0sVariantAndOfflineTheFirstExistingFile)
 {
-    G().DSPVarFiles[RevF12b250m] = WriteFile("first.var", {"mod  4a000  OfflineFirst", "chan 4a040  C", "res  4a340  R"});
+    G().DSPVarFiles[RevF12b250m] =
+        WriteFile("first.var", {"mod  4a000  OfflineFirst", "chan 4a040  C", "res  4a340  R"});
     G().OfflineAnalysisMode = 1;
     G().ModRev[0] = 0; // no variant of its own
     Open();
@@ -536,12 +567,14 @@ TEST_F(DspGridEditingTest, ClickOpensOverTheCellAndEnterUpDownStoreTheText)
     EXPECT_FALSE(view->txtEdit1->IsOpen());
     EXPECT_EQ(Cell(0, 3, 2), "1");
 
-    struct Move {
+    struct Move
+    {
         int row;
         Qt::Key key;
         int rowAfter;
     };
-    for (const Move m : {Move{5, Qt::Key_Down, 6}, Move{5, Qt::Key_Up, 4}, Move{1, Qt::Key_Up, 1}, Move{64, Qt::Key_Down, 64}}) {
+    for (const Move m :
+         {Move {5, Qt::Key_Down, 6}, Move {5, Qt::Key_Up, 4}, Move {1, Qt::Key_Up, 1}, Move {64, Qt::Key_Down, 64}}) {
         ClickCell(view->MSFlexGrid1, m.row, 2);
         ASSERT_TRUE(view->txtEdit1->IsOpen()) << m.row;
         view->txtEdit1->setText("ABC");
@@ -564,11 +597,12 @@ TEST_F(DspGridEditingTest, ClickOpensOverTheCellAndEnterUpDownStoreTheText)
 
 TEST_F(DspGridEditingTest, KeysOnTheGridSeedTheEditor)
 {
-    struct Seed {
+    struct Seed
+    {
         char key;
         const char* text;
     };
-    for (const Seed s : {Seed{'7', "7"}, Seed{'C', "C"}, Seed{'.', "."}, Seed{'b', "0"}, Seed{'-', "0"}}) {
+    for (const Seed s : {Seed {'7', "7"}, Seed {'C', "C"}, Seed {'.', "."}, Seed {'b', "0"}, Seed {'-', "0"}}) {
         view->MSFlexGrid2->setFocus();
         qtest::Pump(1);
         QTest::keyClick(view->MSFlexGrid2, s.key);
@@ -625,11 +659,12 @@ TEST_F(DspGridEditingTest, AnOpenEditIsAppliedByApplyAndDroppedWhenTheGridShowsO
 {
     Poke(0, 0x4A007, 0x77);
     QTest::mouseClick(view->RefreshDSPVal, Qt::LeftButton);
-    struct Case {
+    struct Case
+    {
         const char* what;
         QPushButton* button; // null: the module number changes
-        QString cellAfter;   // the cell of row 8 afterwards
-        int32_t wordAfter;   // the module's word 0x4A007 afterwards
+        QString cellAfter; // the cell of row 8 afterwards
+        int32_t wordAfter; // the module's word 0x4A007 afterwards
     };
     const Case cases[] = {
         {"Apply", view->ApplyDSPParameters, "0000ABCD", 0xABCD},

@@ -44,9 +44,9 @@ TEST_F(SingleGraphToolsTest, SetUpEndsInZoomSnapFloatLinearWithEmptyReadOuts)
             texts.push_back(list->List(i));
         return texts;
     };
-    EXPECT_EQ(items(tools->ZoomCombo), (std::vector<QString>{"Zoom", "Pan", "Coordinates", "Measurements"}));
-    EXPECT_EQ(items(tools->XCombo), (std::vector<QString>{"Snap Fixed", "Snap Float", "Snap Nearest Pt"}));
-    EXPECT_EQ(items(tools->YScalingCombo), (std::vector<QString>{"Linear", "Log"}));
+    EXPECT_EQ(items(tools->ZoomCombo), (std::vector<QString> {"Zoom", "Pan", "Coordinates", "Measurements"}));
+    EXPECT_EQ(items(tools->XCombo), (std::vector<QString> {"Snap Fixed", "Snap Float", "Snap Nearest Pt"}));
+    EXPECT_EQ(items(tools->YScalingCombo), (std::vector<QString> {"Linear", "Log"}));
     EXPECT_FALSE(tools->ZoomCombo->isEditable());
     EXPECT_EQ(graph->TrackMode(), qc::TrackZoomRect);
     EXPECT_FALSE(graph->Cursors(1).Visible());
@@ -193,7 +193,7 @@ TEST(ChannelGraphsTest, BoxesShowTheirOwnPlotAndTheGroupButtonsActOnTheirGraph)
     };
     channels.PlotOf(13).PlotY({5, 50}, 100, 1);
     channels.autoScaleButtons[3]->click();
-    EXPECT_EQ(groups, std::vector<int>{3});
+    EXPECT_EQ(groups, std::vector<int> {3});
     EXPECT_EQ(channels.graphs[3]->Axes(1).Maximum(), 32767);
     EXPECT_EQ(channels.graphs[3]->Axes(2).Minimum(), 5);
     EXPECT_EQ(channels.graphs[3]->Axes(2).Maximum(), 50);

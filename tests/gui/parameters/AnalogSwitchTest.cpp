@@ -53,8 +53,8 @@ protected:
 
     static std::string Csra(int word, int channel, int module = 0)
     {
-        return "\"CHANNEL_CSRA\", " + std::to_string(word) + ", " + std::to_string(module) + ", "
-               + std::to_string(channel);
+        return "\"CHANNEL_CSRA\", " + std::to_string(word) + ", " + std::to_string(module) + ", " +
+            std::to_string(channel);
     }
 };
 
@@ -66,8 +66,8 @@ TEST_F(AnalogSwitchTest, GainAlternatesOnRevisionFWithBit14AndReadsTheBaselineCu
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
     EXPECT_EQ(Cell(GridId::Analog, 3, 1), "0.625");
     EXPECT_EQ(psim::ParameterCalls(),
-              (std::vector<std::string>{"Quilo16WriteSglChanPar(" + Csra(word & ~(1 << 14), 2) + ")",
-                                        "Quilo16ReadSglChanPar(\"BLCUT\", ptr, 0, 2)"}));
+              (std::vector<std::string> {"Quilo16WriteSglChanPar(" + Csra(word & ~(1 << 14), 2) + ")",
+                                         "Quilo16ReadSglChanPar(\"BLCUT\", ptr, 0, 2)"}));
     EXPECT_EQ(G().ChanGainBit[2], 0);
     EXPECT_EQ(G().ChanCSRA[2], word & ~(1 << 14));
     EXPECT_EQ(ModuleChan("CHANNEL_CSRA", 0, 2), word & ~(1 << 14));
@@ -77,7 +77,7 @@ TEST_F(AnalogSwitchTest, GainAlternatesOnRevisionFWithBit14AndReadsTheBaselineCu
     psim::ClearJournal();
     Press(3, 1, Qt::RightButton); // any button switches
     EXPECT_EQ(Cell(GridId::Analog, 3, 1), "2.5");
-    EXPECT_EQ(CsraWrites(), std::vector<std::string>{Csra(word, 2)});
+    EXPECT_EQ(CsraWrites(), std::vector<std::string> {Csra(word, 2)});
     EXPECT_EQ(G().ChanGainBit[2], 1);
 }
 
@@ -90,7 +90,7 @@ TEST_F(AnalogSwitchTest, GainOnOtherRevisionsAlternatesFourAndPointNine)
     psim::ClearJournal();
     Press(3, 1);
     EXPECT_EQ(Cell(GridId::Analog, 3, 1), "0.9");
-    EXPECT_EQ(CsraWrites(), std::vector<std::string>{Csra(1 << 5, 2, 1)});
+    EXPECT_EQ(CsraWrites(), std::vector<std::string> {Csra(1 << 5, 2, 1)});
     Press(3, 1);
     EXPECT_EQ(Cell(GridId::Analog, 3, 1), "4.0");
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
@@ -102,7 +102,8 @@ TEST_F(AnalogSwitchTest, PolarityAlternatesWithBit5AndReadsNothingBack)
     ASSERT_EQ(Cell(GridId::Analog, 3, 3), "(+) Positive");
     Press(3, 3);
     EXPECT_EQ(Cell(GridId::Analog, 3, 3), "(-) Negative");
-    EXPECT_EQ(psim::ParameterCalls(), std::vector<std::string>{"Quilo16WriteSglChanPar(" + Csra(word & ~(1 << 5), 2) + ")"});
+    EXPECT_EQ(psim::ParameterCalls(),
+              std::vector<std::string> {"Quilo16WriteSglChanPar(" + Csra(word & ~(1 << 5), 2) + ")"});
     EXPECT_EQ(G().ChanPolarityPositive[2], 0);
     Press(3, 3);
     EXPECT_EQ(Cell(GridId::Analog, 3, 3), "(+) Positive");
@@ -155,7 +156,7 @@ TEST_F(AnalogSwitchTest, RefusedSwitchKeepsCellBitsAndWordAndDoesNotRideAlongThe
     psim::ClearJournal();
     auto* box = form->findChild<qc::CheckBox*>("TraceCaptureCheck");
     box->SetValue(!box->Value());
-    EXPECT_EQ(CsraWrites(), std::vector<std::string>{Csra(box->Value() ? word | (1 << 8) : word, 2)});
+    EXPECT_EQ(CsraWrites(), std::vector<std::string> {Csra(box->Value() ? word | (1 << 8) : word, 2)});
 }
 
 } // namespace

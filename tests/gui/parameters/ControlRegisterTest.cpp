@@ -85,9 +85,10 @@ protected:
 
 // ---- One case per box
 
-struct BoxCase {
+struct BoxCase
+{
     RegisterBit bit;
-    bool module;   // MODULE_CSRB, else CHANNEL_CSRA
+    bool module; // MODULE_CSRB, else CHANNEL_CSRA
     bool advanced; // on an advanced form, else on the tab
 };
 
@@ -108,8 +109,7 @@ std::vector<BoxCase> AllBoxes()
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.bit.box; }
 
 class RegisterBoxTest : public ControlRegisterTest, public ::testing::WithParamInterface<BoxCase>
-{
-};
+{ };
 
 TEST_P(RegisterBoxTest, TickAndClearWriteTheWholeWordWithOnlyItsBitChanged)
 {
@@ -136,9 +136,9 @@ TEST_P(RegisterBoxTest, TickAndClearWriteTheWholeWordWithOnlyItsBitChanged)
     box->SetValue(true);
     box->SetValue(false);
     const char* function = c.module ? "Quilo16WriteSglModPar" : "Quilo16WriteSglChanPar";
-    const std::vector<std::string> expected =
-        c.module ? std::vector<std::string>{ModWrite(ticked, module), ModWrite(word, module)}
-                 : std::vector<std::string>{ChanWrite(ticked, module, channel), ChanWrite(word, module, channel)};
+    const std::vector<std::string> expected = c.module
+        ? std::vector<std::string> {ModWrite(ticked, module), ModWrite(word, module)}
+        : std::vector<std::string> {ChanWrite(ticked, module, channel), ChanWrite(word, module, channel)};
     EXPECT_EQ(Args(function), expected);
     EXPECT_TRUE(psim::Journal(c.module ? "Quilo16WriteSglChanPar" : "Quilo16WriteSglModPar").empty());
     EXPECT_TRUE(psim::Journal("Quilo16ReadSglChanPar").empty()); // nothing read back
@@ -160,18 +160,18 @@ TEST_F(ControlRegisterTest, ChannelSwitchReadsTheWordAndWritesOncePerBoxThatChan
     const int32_t shown = (1 << 2) | (1 << 7) | (1 << 15);
     SeedChan("CHANNEL_CSRA", 0, 3, shown);
     SeedChan("CHANNEL_CSRA", 0, 4, shown | CsraWithoutBoxes); // same boxes
-    SeedChan("CHANNEL_CSRA", 0, 6, shown ^ (1 << 8));         // one box differs
+    SeedChan("CHANNEL_CSRA", 0, 6, shown ^ (1 << 8)); // one box differs
     form->CHANCSRAChanNumEdit->SetValue(3);
 
     psim::ClearJournal();
     form->CHANCSRAChanNumEdit->SetValue(4);
-    EXPECT_EQ(Args("Quilo16ReadSglChanPar"), std::vector<std::string>{"\"CHANNEL_CSRA\", ptr, 0, 4"});
+    EXPECT_EQ(Args("Quilo16ReadSglChanPar"), std::vector<std::string> {"\"CHANNEL_CSRA\", ptr, 0, 4"});
     EXPECT_TRUE(psim::Journal("Quilo16WriteSglChanPar").empty());
     EXPECT_EQ(G().ChanCSRA[4], shown | CsraWithoutBoxes);
 
     psim::ClearJournal();
     form->CHANCSRAChanNumEdit->SetValue(6);
-    EXPECT_EQ(Args("Quilo16WriteSglChanPar"), std::vector<std::string>{ChanWrite(shown ^ (1 << 8), 0, 6)});
+    EXPECT_EQ(Args("Quilo16WriteSglChanPar"), std::vector<std::string> {ChanWrite(shown ^ (1 << 8), 0, 6)});
     EXPECT_TRUE(TabBox("TraceCaptureCheck")->Value());
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
@@ -243,7 +243,7 @@ TEST_F(ControlRegisterTest, AdvancedFormsOpenAsSizedChildWindowsWithTheirBitsAnd
     for (const RegisterBit& b : ModCSRBAdvancedBits())
         EXPECT_EQ(mod->Box(b.bit)->Value(), b.bit == 8 || b.bit == 12) << b.box;
     const int32_t csrb = (1 << 8) | (1 << 12) | CsrbWithoutBoxes;
-    EXPECT_EQ(Args("Quilo16WriteSglModPar"), (std::vector<std::string>{ModWrite(csrb, 0), ModWrite(csrb, 0)}));
+    EXPECT_EQ(Args("Quilo16WriteSglModPar"), (std::vector<std::string> {ModWrite(csrb, 0), ModWrite(csrb, 0)}));
 
     psim::ClearJournal();
     AdvancedRegisterBitsForm* chan = OpenChanForm();
@@ -255,7 +255,8 @@ TEST_F(ControlRegisterTest, AdvancedFormsOpenAsSizedChildWindowsWithTheirBitsAnd
     for (const RegisterBit& b : ChanCSRAAdvancedBits())
         EXPECT_EQ(chan->Box(b.bit)->Value(), b.bit == 1 || b.bit == 19) << b.box;
     const int32_t csra = (1 << 1) | (1 << 19);
-    EXPECT_EQ(Args("Quilo16WriteSglChanPar"), (std::vector<std::string>{ChanWrite(csra, 0, 0), ChanWrite(csra, 0, 0)}));
+    EXPECT_EQ(Args("Quilo16WriteSglChanPar"),
+              (std::vector<std::string> {ChanWrite(csra, 0, 0), ChanWrite(csra, 0, 0)}));
 
     // A second press acts on the open window: no new load, no writes.
     psim::ClearJournal();

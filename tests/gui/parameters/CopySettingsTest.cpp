@@ -53,12 +53,12 @@ std::string Argument(const psim::Call& call, size_t index)
 QString MessageB(int module)
 {
     return "RetrieveModParFromModule (Module # " + qc::StrNum(module) +
-           ") returned unsuccessfully. Please check the log file";
+        ") returned unsuccessfully. Please check the log file";
 }
 QString MessageC(int module)
 {
     return "RetrieveChanParFromModule (Module # " + qc::StrNum(module) +
-           " ) returned unsuccessfully. Please check the log file";
+        " ) returned unsuccessfully. Please check the log file";
 }
 const QString MessageA = "Quilo16CopyDSPParameters returned unsuccessfully. Please check the log file";
 
@@ -253,7 +253,7 @@ TEST_F(CopyFormTest, EachItemBoxOwnsItsBitAndTheAllButtonsLeaveTheDestinations)
     CopySettings& f = Open(2);
     Press(2, 4);
     const std::set<Destination> marked = Marked();
-    ASSERT_EQ(marked, (std::set<Destination>{{1, 3}}));
+    ASSERT_EQ(marked, (std::set<Destination> {{1, 3}}));
 
     for (size_t i = 0; i < CopySettings::Items.size(); ++i) {
         const int bit = CopySettings::Items[i].bit;
@@ -273,13 +273,13 @@ struct PressCase
 {
     const char* name;
     std::vector<Destination> presses; // grid row, column; -1 beside the cells
-    std::set<Destination> marked;     // module, channel
+    std::set<Destination> marked; // module, channel
 };
 
 void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
 
 class DestinationPresses : public CopyFormTest, public ::testing::WithParamInterface<PressCase>
-{};
+{ };
 
 TEST_P(DestinationPresses, MarkExactlyTheirCells)
 {
@@ -292,17 +292,17 @@ TEST_P(DestinationPresses, MarkExactlyTheirCells)
 // A press outside the body cells changes nothing, whichever cell is current then.
 INSTANTIATE_TEST_SUITE_P(
     CopySettings, DestinationPresses,
-    ::testing::Values(PressCase{"ChannelCellMarks", {{2, 5}}, {{1, 4}}},
-                      PressCase{"ChannelCellTwiceUnmarks", {{2, 5}, {2, 5}}, {}},
-                      PressCase{"ModuleNumberMarksItsRow", {{3, 0}}, WholeModule(2)},
-                      PressCase{"ModuleNumberAgainKeepsItsRow", {{3, 0}, {3, 0}}, WholeModule(2)},
-                      PressCase{"ModuleNumberOverPartlyMarkedRow", {{1, 4}, {1, 0}}, WholeModule(0)},
-                      PressCase{"ChannelOfMarkedRowUnmarksOnlyIt", {{3, 0}, {3, 7}}, WholeModule(2, 6)},
-                      PressCase{"HeaderRowNothing", {{1, 4}, {0, 4}}, {{0, 3}}},
-                      PressCase{"CornerNothing", {{1, 1}, {0, 0}}, {{0, 0}}},
-                      PressCase{"BelowTheRowsNothing", {{2, 2}, {-1, 2}}, {{1, 1}}},
-                      PressCase{"ModuleColumnBelowTheRowsNothing", {{2, 2}, {-1, 0}}, {{1, 1}}},
-                      PressCase{"RightOfTheColumnsNothing", {{2, 2}, {2, -1}}, {{1, 1}}}),
+    ::testing::Values(PressCase {"ChannelCellMarks", {{2, 5}}, {{1, 4}}},
+                      PressCase {"ChannelCellTwiceUnmarks", {{2, 5}, {2, 5}}, {}},
+                      PressCase {"ModuleNumberMarksItsRow", {{3, 0}}, WholeModule(2)},
+                      PressCase {"ModuleNumberAgainKeepsItsRow", {{3, 0}, {3, 0}}, WholeModule(2)},
+                      PressCase {"ModuleNumberOverPartlyMarkedRow", {{1, 4}, {1, 0}}, WholeModule(0)},
+                      PressCase {"ChannelOfMarkedRowUnmarksOnlyIt", {{3, 0}, {3, 7}}, WholeModule(2, 6)},
+                      PressCase {"HeaderRowNothing", {{1, 4}, {0, 4}}, {{0, 3}}},
+                      PressCase {"CornerNothing", {{1, 1}, {0, 0}}, {{0, 0}}},
+                      PressCase {"BelowTheRowsNothing", {{2, 2}, {-1, 2}}, {{1, 1}}},
+                      PressCase {"ModuleColumnBelowTheRowsNothing", {{2, 2}, {-1, 0}}, {{1, 1}}},
+                      PressCase {"RightOfTheColumnsNothing", {{2, 2}, {2, -1}}, {{1, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CopyFormTest, PressesOnAScrolledGridFindTheirModules)
@@ -337,7 +337,7 @@ TEST_F(CopyFormTest, MarksShowTheShippedPictureOrTheBuiltInOne)
         Open(2);
         Press(1, 3);
         Press(2, 0);
-        for (auto [row, col] : {Destination{1, 3}, Destination{2, 1}, Destination{2, 16}}) {
+        for (auto [row, col] : {Destination {1, 3}, Destination {2, 1}, Destination {2, 16}}) {
             Grid().SetRow(row);
             Grid().SetCol(col);
             EXPECT_EQ(Grid().CellPicture().toImage(), picture) << folder;
@@ -354,7 +354,7 @@ TEST_F(CopyFormTest, MarksShowTheShippedPictureOrTheBuiltInOne)
 TEST_F(CopyFormTest, CopyPassesTheLimitedSourceAndReportsTheLibrarysFailure)
 {
     CopySettings& f = Open(3);
-    for (auto [edit, text] : {std::pair{f.CS_SourceModuleEdit, "7"}, std::pair{f.CS_SourceChannelEdit, "16"}}) {
+    for (auto [edit, text] : {std::pair {f.CS_SourceModuleEdit, "7"}, std::pair {f.CS_SourceChannelEdit, "16"}}) {
         edit->setFocus();
         edit->selectAll();
         qtest::Type(edit, QString::fromLatin1(text));
@@ -365,7 +365,7 @@ TEST_F(CopyFormTest, CopyPassesTheLimitedSourceAndReportsTheLibrarysFailure)
     QLIB(QuiloSimJournalClear)();
     f.CopyCommand->click();
 
-    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{MessageA.toStdString()});
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {MessageA.toStdString()});
     const std::vector<psim::Call> copies = Journal("Quilo16CopyDSPParameters");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].args.substr(0, copies[0].args.find(", ptr")), "8127, 2, 15");
@@ -414,16 +414,24 @@ struct GroupCase
 };
 
 const GroupCase Groups[] = {
-    {0, "TRIGGER_THRESHOLD", 7, false},   {1, "VOFFSET", 0.1, false},        {2, "EMIN", 5, false},
-    {3, "TAU", -11.5, false},             {4, "TRACE_LENGTH", 1, false},     {5, "BASELINE_PERCENT", 7, false},
-    {7, "CHANNEL_CSRA", 0x4, true},       {8, "CFDThresh", 100, false},      {9, "ExtTrigStretch", 0.2, false},
-    {10, "ExternDelayLen", 0.1, false},   {11, "MultiplicityMaskL", 0xF0, true}, {12, "QDCLen3", 0.1, false},
+    {0, "TRIGGER_THRESHOLD", 7, false},
+    {1, "VOFFSET", 0.1, false},
+    {2, "EMIN", 5, false},
+    {3, "TAU", -11.5, false},
+    {4, "TRACE_LENGTH", 1, false},
+    {5, "BASELINE_PERCENT", 7, false},
+    {7, "CHANNEL_CSRA", 0x4, true},
+    {8, "CFDThresh", 100, false},
+    {9, "ExtTrigStretch", 0.2, false},
+    {10, "ExternDelayLen", 0.1, false},
+    {11, "MultiplicityMaskL", 0xF0, true},
+    {12, "QDCLen3", 0.1, false},
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.parameter; }
 
 class CopyGroups : public CopyCrateTest, public ::testing::WithParamInterface<GroupCase>
-{};
+{ };
 
 // The source's every group differs from all other channels; only the checked group may reach the
 // marked channels (the source itself among them), and nothing else changes anywhere.
@@ -432,8 +440,8 @@ TEST_P(CopyGroups, ReachExactlyTheMarkedChannels)
     const GroupCase group = GetParam();
     for (const GroupCase& g : Groups) {
         const double old = ModuleChan(g.parameter, 1, 3);
-        const double value = g.word ? static_cast<double>(static_cast<uint32_t>(old) ^ static_cast<uint32_t>(g.change))
-                                    : old + g.change;
+        const double value =
+            g.word ? static_cast<double>(static_cast<uint32_t>(old) ^ static_cast<uint32_t>(g.change)) : old + g.change;
         SeedChan(g.parameter, 1, 3, value);
     }
     std::map<std::string, std::array<std::array<double, 16>, 3>> before;
@@ -447,10 +455,10 @@ TEST_P(CopyGroups, ReachExactlyTheMarkedChannels)
         if (CopySettings::Items[i].bit == group.bit)
             copy->ItemChecks[i]->click();
     ASSERT_EQ(G().CopyItemMask, 1 << group.bit);
-    Press(1, 1);  // module 0, channel 0
-    Press(2, 4);  // the source, module 1 channel 3
+    Press(1, 1); // module 0, channel 0
+    Press(2, 4); // the source, module 1 channel 3
     Press(2, 10); // module 1, channel 9
-    Press(3, 0);  // module 2 ...
+    Press(3, 0); // module 2 ...
     Press(3, 16); // ... but channel 15
     std::set<Destination> marked = WholeModule(2, 15);
     marked.insert({{0, 0}, {1, 3}, {1, 9}});
@@ -576,7 +584,7 @@ struct FailureCase
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class CopyFailures : public CopyCrateTest, public ::testing::WithParamInterface<FailureCase>
-{};
+{ };
 
 // Each failure shows its boxes, stops the chain there and enables Copy again; Copy stays disabled
 // while a box is open.
@@ -612,34 +620,41 @@ TEST_P(CopyFailures, ShowTheirMessagesAndEnableCopyAgain)
 INSTANTIATE_TEST_SUITE_P(
     CopySettings, CopyFailures,
     ::testing::Values(
-        FailureCase{"LibraryFails", "Quilo16CopyDSPParameters", -1, nullptr, 0, true, {MessageA.toStdString()}, false},
+        FailureCase {"LibraryFails", "Quilo16CopyDSPParameters", -1, nullptr, 0, true, {MessageA.toStdString()}, false},
         // -65536 is 0 in 16 bits: the status is tested whole.
-        FailureCase{"LibraryStatusBeyond16Bits", "Quilo16CopyDSPParameters", -1, nullptr, -65536, false,
-                    {MessageA.toStdString()}, false},
-        FailureCase{"ModuleReadBackFails",
-                    "Quilo16ReadSglModPar",
-                    1,
-                    "MAX_EVENTS",
-                    0,
-                    true,
-                    {"(RetrieveModParFromModule) failed to read MAX_EVENTS. Please check the log file",
-                     MessageB(1).toStdString()},
-                    false},
-        FailureCase{"ChannelReadBackFails",
-                    "Quilo16ReadSglChanPar",
-                    1,
-                    "TAU",
-                    0,
-                    true,
-                    {"(RetrieveChanParFromModule) failed to read TAU. Please check the log file",
-                     MessageC(1).toStdString()},
-                    true}),
+        FailureCase {"LibraryStatusBeyond16Bits",
+                     "Quilo16CopyDSPParameters",
+                     -1,
+                     nullptr,
+                     -65536,
+                     false,
+                     {MessageA.toStdString()},
+                     false},
+        FailureCase {"ModuleReadBackFails",
+                     "Quilo16ReadSglModPar",
+                     1,
+                     "MAX_EVENTS",
+                     0,
+                     true,
+                     {"(RetrieveModParFromModule) failed to read MAX_EVENTS. Please check the log file",
+                      MessageB(1).toStdString()},
+                     false},
+        FailureCase {
+            "ChannelReadBackFails",
+            "Quilo16ReadSglChanPar",
+            1,
+            "TAU",
+            0,
+            true,
+            {"(RetrieveChanParFromModule) failed to read TAU. Please check the log file", MessageC(1).toStdString()},
+            true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CopySettingsMessages, JoinTheModuleWithTheBlankOfANonNegativeNumber)
 {
     EXPECT_EQ(MessageB(3), "RetrieveModParFromModule (Module #  3) returned unsuccessfully. Please check the log file");
-    EXPECT_EQ(MessageC(0), "RetrieveChanParFromModule (Module #  0 ) returned unsuccessfully. Please check the log file");
+    EXPECT_EQ(MessageC(0),
+              "RetrieveChanParFromModule (Module #  0 ) returned unsuccessfully. Please check the log file");
 }
 
 } // namespace

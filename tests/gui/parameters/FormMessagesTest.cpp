@@ -17,14 +17,16 @@
 
 namespace {
 
-struct Fault {
+struct Fault
+{
     const char* function;
     int module;
     int channel;
     const char* parameter;
 };
 
-struct MessageCase {
+struct MessageCase
+{
     const char* label;
     Fault fault;
     std::function<void(DAQParametersSetup&)> action;
@@ -78,8 +80,7 @@ const std::vector<MessageCase> MessageCases = {
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.label; }
 
 class FormMessageTest : public ParamFormTest, public ::testing::WithParamInterface<MessageCase>
-{
-};
+{ };
 
 TEST_P(FormMessageTest, ShowsItsErrorBoxesAndReturnsTheControlsToIdle)
 {
@@ -102,6 +103,8 @@ TEST_P(FormMessageTest, ShowsItsErrorBoxesAndReturnsTheControlsToIdle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormMessageTest, ::testing::ValuesIn(MessageCases),
-                         [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<MessageCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

@@ -120,7 +120,8 @@ TEST_F(EditorFlowTest, EscDropsTheTextAndWritesNothing)
 
 TEST_F(EditorFlowTest, KeysSeedTheEditorAndEachGridAdmitsItsOwnKeys)
 {
-    struct KeyCase {
+    struct KeyCase
+    {
         GridId grid;
         int col;
         const char* typedOnGrid;
@@ -129,9 +130,9 @@ TEST_F(EditorFlowTest, KeysSeedTheEditorAndEachGridAdmitsItsOwnKeys)
     };
     const KeyCase cases[] = {
         {GridId::EnergyFilter, 1, "7", "-a.5", "7.5"},
-        {GridId::EnergyFilter, 1, "x", "1", "10"},      // another key: "0", caret before it
-        {GridId::Analog, 2, "-", "-1.5", "-1.50"},        // "-" seeds "0"; the editor admits "-"
-        {GridId::Multiplicity, 1, "F", "aA1g", "FA1"},  // upper-case hexadecimal digits only
+        {GridId::EnergyFilter, 1, "x", "1", "10"}, // another key: "0", caret before it
+        {GridId::Analog, 2, "-", "-1.5", "-1.50"}, // "-" seeds "0"; the editor admits "-"
+        {GridId::Multiplicity, 1, "F", "aA1g", "FA1"}, // upper-case hexadecimal digits only
         {GridId::TrigConfig, 2, ".", "Bc9", ".B9"},
         {GridId::QDC, 3, "2", "A.5", "2.5"},
     };
@@ -245,9 +246,9 @@ TEST_F(EditorFlowTest, MovingThroughCellsNeverWritesTheRoundedTextOverAFinerValu
     UpdateChanParCtrlsOnDAQForm();
     ASSERT_EQ(Cell(GridId::DecayTime, 5, 1), "12.346");
     psim::ClearJournal();
-    ClickCell(GridId::DecayTime, 5, 1);                   // opens the editor on the cell's text
+    ClickCell(GridId::DecayTime, 5, 1); // opens the editor on the cell's text
     QTest::keyClick(Editor(GridId::DecayTime), Qt::Key_Return); // unchanged: nothing written
-    ClickCell(GridId::DecayTime, 6, 1);                   // leaves the cell
+    ClickCell(GridId::DecayTime, 6, 1); // leaves the cell
     QTest::keyClick(Editor(GridId::DecayTime), Qt::Key_Escape);
     Commit(GridId::DecayTime);
     EXPECT_EQ(TauWrites(), 0);
@@ -258,7 +259,8 @@ TEST_F(EditorFlowTest, MovingThroughCellsNeverWritesTheRoundedTextOverAFinerValu
 // the cell already shows over a finer module value; an editor only opened and left writes nothing.
 TEST_F(EditorFlowTest, RetypedTextIsWrittenAnEditorOnlyOpenedIsNot)
 {
-    struct RetypeCase {
+    struct RetypeCase
+    {
         const char* name;
         const char* typedOnGrid; // empty: a click opens the editor on the cell's text, all selected
         std::vector<QVariant> keys; // into the editor: text, or a Qt::Key
@@ -269,8 +271,11 @@ TEST_F(EditorFlowTest, RetypedTextIsWrittenAnEditorOnlyOpenedIsNot)
         {"OpenedAndEnter", "", {int(Qt::Key_Return)}, 0, 12.3456},
         {"ShownTextRetypedOverTheSelection", "", {"12.346", int(Qt::Key_Return)}, 1, 12.346},
         {"ShownTextRetypedFromAKeyOnTheGrid", "1", {"2.346", int(Qt::Key_Return)}, 1, 12.346},
-        {"LastDigitRubbedOutAndTypedAgain", "", {int(Qt::Key_End), int(Qt::Key_Backspace), "6", int(Qt::Key_Return)},
-         1, 12.346},
+        {"LastDigitRubbedOutAndTypedAgain",
+         "",
+         {int(Qt::Key_End), int(Qt::Key_Backspace), "6", int(Qt::Key_Return)},
+         1,
+         12.346},
         {"RetypedThenEscaped", "", {"12.346", int(Qt::Key_Escape)}, 0, 12.3456},
         {"ModulesOwnValueTyped", "", {"12.3456", int(Qt::Key_Return)}, 0, 12.3456},
     };

@@ -14,7 +14,8 @@
 
 namespace {
 
-struct HexCase {
+struct HexCase
+{
     const char* label;
     GridId grid;
     int row;
@@ -66,10 +67,12 @@ protected:
         const Quilo16_Globals& g = G();
         switch (c.grid) {
         case GridId::TrigConfig:
-            return std::vector<int32_t>{g.TrigConfig0Values[index], g.TrigConfig1Values[index],
-                                        g.TrigConfig2Values[index], g.TrigConfig3Values[index]}[c.col - 1];
-        case GridId::FTNNEna: return g.FastTrigBackplaneEnaValues[index];
-        default: return c.col == 1 ? g.MultiplicityMaskLValues[index] : g.MultiplicityMaskHValues[index];
+            return std::vector<int32_t> {g.TrigConfig0Values[index], g.TrigConfig1Values[index],
+                                         g.TrigConfig2Values[index], g.TrigConfig3Values[index]}[c.col - 1];
+        case GridId::FTNNEna:
+            return g.FastTrigBackplaneEnaValues[index];
+        default:
+            return c.col == 1 ? g.MultiplicityMaskLValues[index] : g.MultiplicityMaskHValues[index];
         }
     }
 };
@@ -84,7 +87,7 @@ TEST_P(HexCommitTest, ConvertsWritesAndShowsEightDigits)
     for (const psim::Call& call : psim::Journal())
         if (call.name.rfind("Quilo16WriteSgl", 0) == 0)
             writes.push_back(call.args);
-    EXPECT_EQ(writes, std::vector<std::string>{c.write});
+    EXPECT_EQ(writes, std::vector<std::string> {c.write});
     EXPECT_EQ(Cell(c.grid, c.row, c.col), c.shown);
     EXPECT_EQ(CacheOf(c), c.cache);
 }
@@ -101,8 +104,9 @@ TEST_F(HexGridTest, ModuleGridsAddressTheirRowsModuleWhateverModuleTheFormShows)
     psim::ClearJournal();
     Type(GridId::TrigConfig, 1, 2, QStringLiteral("ABC"));
     Commit(GridId::TrigConfig);
-    EXPECT_EQ(psim::ParameterCalls(), (std::vector<std::string>{"Quilo16WriteSglModPar(\"TrigConfig1\", 2748, 0)",
-                                                                "Quilo16ReadSglModPar(\"TrigConfig1\", ptr, 0)"}));
+    EXPECT_EQ(psim::ParameterCalls(),
+              (std::vector<std::string> {"Quilo16WriteSglModPar(\"TrigConfig1\", 2748, 0)",
+                                         "Quilo16ReadSglModPar(\"TrigConfig1\", ptr, 0)"}));
     EXPECT_EQ(ModuleMod("TrigConfig1", 0), 2748);
 
     psim::InjectFault("Quilo16WriteSglModPar", 0, -1, "FastTrigBackplaneEna");

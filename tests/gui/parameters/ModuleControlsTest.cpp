@@ -86,7 +86,8 @@ TEST_F(ModuleControlsTest, ModuleSwitchReadsTheModuleAndShowsItEverywhere)
 }
 
 // A read-back that fails part-way: the fault and the box the selector shows after the procedure's own.
-struct SwitchFailure {
+struct SwitchFailure
+{
     const char* label;
     const char* function;
     int channel;
@@ -104,8 +105,7 @@ const SwitchFailure SwitchFailures[] = {
 void PrintTo(const SwitchFailure& f, std::ostream* os) { *os << f.label; }
 
 class SwitchFailureTest : public ModuleControlsTest, public ::testing::WithParamInterface<SwitchFailure>
-{
-};
+{ };
 
 TEST_P(SwitchFailureTest, PutsTheSelectorBackAndKeepsTheShownModulesCaches)
 {
@@ -136,11 +136,13 @@ TEST_P(SwitchFailureTest, PutsTheSelectorBackAndKeepsTheShownModulesCaches)
     box->SetValue(!box->Value());
     const auto csra = static_cast<int32_t>(before.ChanCSRA[0]) ^ (1 << 10);
     EXPECT_EQ(Calls("Quilo16WriteSglChanPar"),
-              std::vector<std::string>{"\"CHANNEL_CSRA\", " + std::to_string(csra) + ", 0, 0"});
+              std::vector<std::string> {"\"CHANNEL_CSRA\", " + std::to_string(csra) + ", 0, 0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SwitchFailureTest, ::testing::ValuesIn(SwitchFailures),
-                         [](const ::testing::TestParamInfo<SwitchFailure>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<SwitchFailure>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // ---- Trigger filter range
 
@@ -152,7 +154,7 @@ TEST_F(ModuleControlsTest, TriggerFilterRangeIsHiddenWritesRereadsAndSetsTheTime
     form->FastFilterRangeEdit_ValueChanged(range);
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
     EXPECT_EQ(Calls("Quilo16WriteSglModPar"),
-              std::vector<std::string>{"\"FAST_FILTER_RANGE\", " + std::to_string(range) + ", 0"});
+              std::vector<std::string> {"\"FAST_FILTER_RANGE\", " + std::to_string(range) + ", 0"});
     EXPECT_EQ(ModuleMod("FAST_FILTER_RANGE", 0), range);
     EXPECT_EQ(psim::CallsOf("Quilo16ReadSglChanPar", "TRIGGER_RISETIME"), 16);
     EXPECT_DOUBLE_EQ(G().FastFilterTimeUnit[0], std::ldexp(1.0, range) / G().ModSampleClockMHz[0]);
@@ -276,7 +278,8 @@ TEST_F(DecayTimeFinderTest, FoundValuesBelongToTheSearchedModule)
 
 // Accept stops at the failing call of channel k: the channels before are complete, the later ones
 // untouched, and the controls come back.
-struct AcceptFailure {
+struct AcceptFailure
+{
     const char* label;
     const char* function;
     const char* parameter;
@@ -285,7 +288,8 @@ struct AcceptFailure {
 
 const AcceptFailure AcceptFailures[] = {
     {"Write", "Quilo16WriteSglChanPar", "TAU", "Quilo16WriteSglChanPar failed to set TAU in module #  0 channel #  7"},
-    {"ReadTau", "Quilo16ReadSglChanPar", "TAU", "Quilo16ReadSglChanPar failed to read TAU from module #  0 channel #  7"},
+    {"ReadTau", "Quilo16ReadSglChanPar", "TAU",
+     "Quilo16ReadSglChanPar failed to read TAU from module #  0 channel #  7"},
     {"ReadBaselineCut", "Quilo16ReadSglChanPar", "BLCUT",
      "Quilo16ReadSglChanPar failed to read BLCUT from module #  0 channel #  7"},
 };
@@ -293,8 +297,7 @@ const AcceptFailure AcceptFailures[] = {
 void PrintTo(const AcceptFailure& f, std::ostream* os) { *os << f.label; }
 
 class AcceptFailureTest : public DecayTimeFinderTest, public ::testing::WithParamInterface<AcceptFailure>
-{
-};
+{ };
 
 TEST_P(AcceptFailureTest, StopsAtTheFailingChannel)
 {
@@ -315,6 +318,8 @@ TEST_P(AcceptFailureTest, StopsAtTheFailingChannel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, AcceptFailureTest, ::testing::ValuesIn(AcceptFailures),
-                         [](const ::testing::TestParamInfo<AcceptFailure>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<AcceptFailure>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

@@ -21,21 +21,23 @@ namespace {
 
 enum class Fmt { Fixed3, Plain, Hex, Word };
 
-struct Dependent {
+struct Dependent
+{
     GridId grid;
     int col;
     const char* parameter;
     Fmt fmt;
 };
 
-struct ColumnCase {
+struct ColumnCase
+{
     const char* label;
     GridId grid;
     int col;
     const char* parameter;
     Fmt fmt;
     PerChannel<double> Quilo16_Globals::*chan; // channel cache, or
-    PerModule<int32_t> Quilo16_Globals::*mod;  // module cache (per-module grids)
+    PerModule<int32_t> Quilo16_Globals::*mod; // module cache (per-module grids)
     std::vector<Dependent> dependents;
 };
 
@@ -53,7 +55,7 @@ ColumnCase Mod(const char* label, GridId grid, int col, const char* par, PerModu
     return {label, grid, col, par, Fmt::Word, nullptr, cache, {}};
 }
 
-const Dependent BaselineCut{GridId::Baseline, 1, "BLCUT", Pl};
+const Dependent BaselineCut {GridId::Baseline, 1, "BLCUT", Pl};
 
 const std::vector<ColumnCase> Columns = {
     Chan("EnergyRise", GridId::EnergyFilter, 1, "ENERGY_RISETIME", F3, &G_::EnergyRiseTimeValues,
@@ -114,10 +116,14 @@ std::vector<ColumnCase> ColumnsWithDependents()
 QString Display(Fmt fmt, double v)
 {
     switch (fmt) {
-    case Fmt::Fixed3: return qc::Format(v, QStringLiteral("0.000"));
-    case Fmt::Plain: return qc::CStrNum(v);
-    case Fmt::Hex: return qc::Hex8(static_cast<uint32_t>(std::llround(v)));
-    case Fmt::Word: return qc::Hex8(static_cast<uint32_t>(static_cast<int32_t>(v)));
+    case Fmt::Fixed3:
+        return qc::Format(v, QStringLiteral("0.000"));
+    case Fmt::Plain:
+        return qc::CStrNum(v);
+    case Fmt::Hex:
+        return qc::Hex8(static_cast<uint32_t>(std::llround(v)));
+    case Fmt::Word:
+        return qc::Hex8(static_cast<uint32_t>(static_cast<int32_t>(v)));
     }
     return {};
 }
@@ -156,10 +162,7 @@ protected:
     int Row() const { return PerModule() ? 2 : 4; }
     int Module() const { return PerModule() ? 1 : 0; }
     int Channel() const { return 3; }
-    double Cache() const
-    {
-        return PerModule() ? (G().*C().mod)[Module()] : (G().*C().chan)[Channel()];
-    }
+    double Cache() const { return PerModule() ? (G().*C().mod)[Module()] : (G().*C().chan)[Channel()]; }
     double ModuleValue(const char* parameter)
     {
         return PerModule() ? ModuleMod(parameter, Module()) : ModuleChan(parameter, Module(), Channel());
@@ -171,22 +174,22 @@ protected:
     QString WriteText() const
     {
         return QStringLiteral("Quilo16WriteSgl%1Par failed to set %2 in")
-                   .arg(PerModule() ? "Mod" : "Chan", C().parameter)
-               + Where();
+                   .arg(PerModule() ? "Mod" : "Chan", C().parameter) +
+            Where();
     }
     QString ReadText(const char* parameter) const
     {
         return QStringLiteral("Quilo16ReadSgl%1Par failed to read %2 from")
-                   .arg(PerModule() ? "Mod" : "Chan", parameter)
-               + Where();
+                   .arg(PerModule() ? "Mod" : "Chan", parameter) +
+            Where();
     }
     const char* WriteFn() const { return PerModule() ? "Quilo16WriteSglModPar" : "Quilo16WriteSglChanPar"; }
     const char* ReadFn() const { return PerModule() ? "Quilo16ReadSglModPar" : "Quilo16ReadSglChanPar"; }
     std::string WriteCall(double value) const
     {
         const QString args = PerModule()
-                                 ? QStringLiteral("\"%1\", %2, 1").arg(C().parameter).arg(static_cast<int32_t>(value))
-                                 : QStringLiteral("\"%1\", %2, 0, 3").arg(C().parameter, Num(value));
+            ? QStringLiteral("\"%1\", %2, 1").arg(C().parameter).arg(static_cast<int32_t>(value))
+            : QStringLiteral("\"%1\", %2, 0, 3").arg(C().parameter, Num(value));
         return std::string(WriteFn()) + "(" + args.toStdString() + ")";
     }
     std::string ReadCall(const char* fn, const char* parameter) const
@@ -261,7 +264,7 @@ TEST_P(ColumnCommitTest, RefusedWriteKeepsTheModulesValueInCacheAndCellAndIsTrie
     ASSERT_EQ(qtest::Boxes().size(), 1u) << qtest::BoxesText();
     EXPECT_EQ(qtest::Boxes()[0].title, "Error");
     EXPECT_EQ(qtest::Boxes()[0].text, WriteText());
-    EXPECT_EQ(psim::ParameterCalls(), std::vector<std::string>{WriteCall(value)});
+    EXPECT_EQ(psim::ParameterCalls(), std::vector<std::string> {WriteCall(value)});
     EXPECT_EQ(Cache(), before);
     EXPECT_EQ(Shown(), beforeText);
     EXPECT_EQ(ModuleValue(c.parameter), before);
@@ -285,7 +288,7 @@ TEST_P(ColumnCommitTest, RefusedReadBackShowsItsBoxAndLeavesTheTypedText)
     TypeAndCommit(text);
     ASSERT_EQ(qtest::Boxes().size(), 1u) << qtest::BoxesText();
     EXPECT_EQ(qtest::Boxes()[0].text, ReadText(c.parameter));
-    EXPECT_EQ(psim::ParameterCalls(), (std::vector<std::string>{WriteCall(value), ReadCall(ReadFn(), c.parameter)}));
+    EXPECT_EQ(psim::ParameterCalls(), (std::vector<std::string> {WriteCall(value), ReadCall(ReadFn(), c.parameter)}));
     EXPECT_EQ(Shown(), text);
 }
 
@@ -304,8 +307,9 @@ TEST_P(DependentCommitTest, RefusedDependentReadBackStopsTheLaterOnes)
     TypeAndCommit(text);
     ASSERT_EQ(qtest::Boxes().size(), 1u) << qtest::BoxesText();
     EXPECT_EQ(qtest::Boxes()[0].text, ReadText(first.parameter));
-    EXPECT_EQ(psim::ParameterCalls(), (std::vector<std::string>{WriteCall(value), ReadCall(ReadFn(), c.parameter),
-                                                                ReadCall("Quilo16ReadSglChanPar", first.parameter)}));
+    EXPECT_EQ(psim::ParameterCalls(),
+              (std::vector<std::string> {WriteCall(value), ReadCall(ReadFn(), c.parameter),
+                                         ReadCall("Quilo16ReadSglChanPar", first.parameter)}));
     EXPECT_EQ(Shown(), Display(c.fmt, ModuleValue(c.parameter))); // the edited cell is already shown
     if (c.dependents.size() > 1) {
         EXPECT_EQ(Cell(c.dependents[1].grid, Row(), c.dependents[1].col), laterCell);

@@ -49,7 +49,8 @@ std::vector<int> Widths(qc::FlexGrid* g)
     return widths;
 }
 
-struct LayoutCase {
+struct LayoutCase
+{
     const char* grid;
     int rows;
     std::vector<QString> headers;
@@ -57,27 +58,44 @@ struct LayoutCase {
 };
 
 const QString Mu = QString(QChar(0x00B5));
-QString Us(const char* before) { return QString::fromLatin1(before) + QStringLiteral(" [") + Mu + QStringLiteral("s]"); }
+QString Us(const char* before)
+{
+    return QString::fromLatin1(before) + QStringLiteral(" [") + Mu + QStringLiteral("s]");
+}
 
 const std::vector<LayoutCase> Layouts = {
     {"EnergyFilterGrid", 17, {"Chan #", Us("Rise Time"), Us("Flat Top")}, {635, 1350, 1350}},
-    {"TriggerFilterGrid", 17, {"Chan #", Us("Rise Time"), Us("Flat Top"), "Threshold [ADC units]"}, {635, 1350, 1350, 1650}},
+    {"TriggerFilterGrid",
+     17,
+     {"Chan #", Us("Rise Time"), Us("Flat Top"), "Threshold [ADC units]"},
+     {635, 1350, 1350, 1650}},
     {"AnalogGrid", 17, {"Chan #", "Gain [V/V]", "Offset [V]", "Polarity"}, {635, 1350, 1350, 1650}},
     {"HistogramGrid", 17, {"Chan #", "Emin", "Binning Factor"}, {635, 1350, 1350}},
     {"DecayTimeGrid", 17, {"Chan #", Us("Decay Time")}, {635, 1350}},
     {"AutoTauFinderGrid", 17, {"Chan #", Us("Tau")}, {635, 1350}},
     {"PSAGrid", 17, {"Chan #", Us("Trace Length"), Us("Trace Delay")}, {635, 1350, 1350}},
-    {"BaselineGrid", 17, {"Chan #", "Baseline Cut", "Baseline Percent [%]", "Baseline Average"}, {635, 1350, 1600, 1500}},
+    {"BaselineGrid",
+     17,
+     {"Chan #", "Baseline Cut", "Baseline Percent [%]", "Baseline Average"},
+     {635, 1350, 1600, 1500}},
     {"CFDTriggerGrid", 17, {"Chan #", Us("CFD Delay"), "CFD Scale", "CFD Threshold"}, {635, 1350, 1350, 1350}},
-    {"TriggerLengthsGrid", 17,
+    {"TriggerLengthsGrid",
+     17,
      {"Chan #", Us("External Trigger Stretch"), Us("Channel Trigger Stretch"), Us("Veto Stretch"),
       Us("Fast Trigger Backplane Length")},
      {635, 2100, 2100, 1400, 2800}},
-    {"FIFODelaysGrid", 17, {"Chan #", Us("External Delay Length"), Us("Fast Trigger Backplane Delay")}, {635, 2000, 2600}},
+    {"FIFODelaysGrid",
+     17,
+     {"Chan #", Us("External Delay Length"), Us("Fast Trigger Backplane Delay")},
+     {635, 2000, 2600}},
     {"MultiplicityGrid", 17, {"Chan #", "Multiplicity Mask Low", "Multiplicity Mask High"}, {665, 1675, 1680}},
-    {"TrigConfigGrid", 3, {"Module #", "TrigConfig0", "TrigConfig1", "TrigConfig2", "TrigConfig3"}, {800, 1040, 1040, 1040, 1045}},
+    {"TrigConfigGrid",
+     3,
+     {"Module #", "TrigConfig0", "TrigConfig1", "TrigConfig2", "TrigConfig3"},
+     {800, 1040, 1040, 1040, 1045}},
     {"FTNNEnaGrid", 3, {"Module #", "Fast trigger nearest neighbor enable"}, {800, 4150}},
-    {"QDCGrid", 17,
+    {"QDCGrid",
+     17,
      {"Chan #", Us("QDCLen0"), Us("QDCLen1"), Us("QDCLen2"), Us("QDCLen3"), Us("QDCLen4"), Us("QDCLen5"), Us("QDCLen6"),
       Us("QDCLen7")},
      {635, 1095, 1095, 1095, 1095, 1095, 1095, 1095, 1095}},
@@ -108,10 +126,10 @@ TEST_F(LoadTest, FreshFormShowsModuleZeroRegisterChannelZeroAndTheFilterTab)
     }
     // The load leaves every busy flag down and every grid drawing.
     const Quilo16_Globals& g = G();
-    for (VbBool flag : {g.EnergyFilterGridBusy, g.TriggerFilterGridBusy, g.AnalogGridBusy, g.HistogramGridBusy,
-                        g.DecayTimeGridBusy, g.PSAGridBusy, g.BaselineGridBusy, g.CFDTriggerGridBusy,
-                        g.TriggerLengthsGridBusy, g.FIFODelaysGridBusy, g.MultiplicityGridBusy, g.TrigConfigGridBusy,
-                        g.FTNNEnaGridBusy, g.QDCGridBusy})
+    for (VbBool flag :
+         {g.EnergyFilterGridBusy, g.TriggerFilterGridBusy, g.AnalogGridBusy, g.HistogramGridBusy, g.DecayTimeGridBusy,
+          g.PSAGridBusy, g.BaselineGridBusy, g.CFDTriggerGridBusy, g.TriggerLengthsGridBusy, g.FIFODelaysGridBusy,
+          g.MultiplicityGridBusy, g.TrigConfigGridBusy, g.FTNNEnaGridBusy, g.QDCGridBusy})
         EXPECT_FALSE(flag);
     for (const GridDesc& d : ParameterGridTable()) {
         EXPECT_FALSE(f.Grid(d.id).Busy()) << d.name;
@@ -204,7 +222,8 @@ TEST_F(LoadTest, CellsShowTheCachesInTheirColumnsFormats)
 // Echo writes of the load: one MODULE_CSRB or CHANNEL_CSRA write of the unchanged word for each
 // box that turns checked, one SLOW_FILTER_RANGE write (and a channel re-read) for a range other
 // than the edit's initial 2. No box is shown, none of the refresh that runs before the grids exist.
-struct EchoCase {
+struct EchoCase
+{
     const char* label;
     int32_t csrb;
     int32_t csra;
@@ -225,8 +244,7 @@ const std::vector<EchoCase> EchoCases = {
 };
 
 class LoadEchoTest : public ParamFormTest, public ::testing::WithParamInterface<EchoCase>
-{
-};
+{ };
 
 TEST_P(LoadEchoTest, WritesEachCheckedBoxsWordOnceAndTheRangeWhenItDiffers)
 {

@@ -24,8 +24,9 @@ TEST_F(ParameterFormScreenshots, DISABLED_SaveEveryTab)
     for (int tab = 0; tab < f.SSTab1->TabCount(); ++tab) {
         f.SSTab1->SetTab(tab);
         qtest::Pump(3);
-        const QString name = QStringLiteral("DAQParametersSetup_%1_%2").arg(tab, 2, 10, QLatin1Char('0')).arg(
-            f.SSTab1->TabCaption(tab).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString name = QStringLiteral("DAQParametersSetup_%1_%2")
+                                 .arg(tab, 2, 10, QLatin1Char('0'))
+                                 .arg(f.SSTab1->TabCaption(tab).replace(QLatin1Char(' '), QLatin1Char('_')));
         EXPECT_TRUE(frame->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
@@ -43,8 +44,8 @@ TEST_F(ParameterFormScreenshots, DISABLED_SaveEveryTab)
     for (const char* name : {"AdvancedModCSRBBitsForm", "AdvancedChanCSRABitsForm"}) {
         QWidget* advanced = qc::Forms::Find(QString::fromLatin1(name));
         ASSERT_NE(advanced, nullptr) << name;
-        EXPECT_TRUE(qc::Forms::WindowOf(advanced)->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)
-                                                                + QStringLiteral(".png")));
+        EXPECT_TRUE(qc::Forms::WindowOf(advanced)->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) +
+                                                               QStringLiteral(".png")));
     }
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/Quilo16MDIForm_with_advanced_forms.png")));
 }
@@ -69,7 +70,8 @@ TEST_F(ParameterFormScreenshotsNineModules, DISABLED_SaveTheModuleGrids)
     DAQParametersSetup& f = Open();
     f.SSTab1->SetTab(10);
     qtest::Pump(5);
-    EXPECT_TRUE(qc::Forms::WindowOf(&f)->grab().save(folder + QStringLiteral("/DAQParametersSetup_10_Multiplicity_9_modules.png")));
+    EXPECT_TRUE(qc::Forms::WindowOf(&f)->grab().save(
+        folder + QStringLiteral("/DAQParametersSetup_10_Multiplicity_9_modules.png")));
 }
 
 } // namespace

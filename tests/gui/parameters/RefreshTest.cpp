@@ -80,13 +80,14 @@ TEST_F(RefreshTest, RefreshesOfUnchangedCachesRewriteTheSameTextsAndWriteNothing
 
 TEST_F(RefreshTest, ModuleGridsAreRebuiltForTheModuleCountWithoutACommit)
 {
-    struct CountCase {
+    struct CountCase
+    {
         int modules;
         int word;
         int last;
     };
-    for (const CountCase& c : {CountCase{8, 1040, 1045}, CountCase{9, 975, 980}, CountCase{24, 975, 980},
-                               CountCase{2, 1040, 1045}}) {
+    for (const CountCase& c :
+         {CountCase {8, 1040, 1045}, CountCase {9, 975, 980}, CountCase {24, 975, 980}, CountCase {2, 1040, 1045}}) {
         SCOPED_TRACE(c.modules);
         G().NumModules = static_cast<int16_t>(c.modules);
         G().TrigConfig2Values[c.modules - 1] = -1;
@@ -145,7 +146,8 @@ TEST_F(RefreshTest, ADifferentEnergyFilterRangeIsWrittenBackAndTheChannelsReread
     psim::ClearJournal();
     EXPECT_EQ(UpdateModParCtrlsOnDAQForm(0), 0);
     EXPECT_EQ(psim::Journal("Quilo16WriteSglModPar").size(), 1u);
-    EXPECT_EQ(psim::Journal("Quilo16WriteSglModPar").at(0).args, "\"SLOW_FILTER_RANGE\", " + std::to_string(range) + ", 0");
+    EXPECT_EQ(psim::Journal("Quilo16WriteSglModPar").at(0).args,
+              "\"SLOW_FILTER_RANGE\", " + std::to_string(range) + ", 0");
     EXPECT_EQ(psim::CallsOf("Quilo16ReadSglChanPar", "TAU"), 16);
     EXPECT_EQ(form->SlowFilterRangeEdit->Value(), range);
     EXPECT_TRUE(form->SlowFilterRangeEdit->isEnabled());

@@ -108,7 +108,7 @@ TEST_F(ListModeEventTest, AnEventOfTheShownChannelIsReadTwiceAndDrawnOnBothGraph
     }
     EXPECT_EQ(LM().SglChListModeTrace.size(), size_t(L));
     EXPECT_EQ(LM().ListModeTraceCh[lmtest::TracedChannel].size(), size_t(L));
-    EXPECT_EQ(LM().ListModeTraceCh[0], (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(LM().ListModeTraceCh[0], (std::vector<int32_t> {0, 0}));
     EXPECT_EQ(Calls("Quilo16ComputeFastFiltersOffline"), 0) << "the box is clear";
 }
 
@@ -150,9 +150,10 @@ TEST_F(ListModeEventTest, AnEventWithoutATraceReadsNothingAndDrawsFlatLinesWitho
 TEST_F(ListModeEventTest, NumbersAtOrBeyondTheCountAndTablesShorterThanTheCountShowNothing)
 {
     const int n = int(ref.counts[0]);
-    struct Case {
+    struct Case
+    {
         const char* what;
-        int32_t count;    // ModuleEventCounts(0) when the number changes
+        int32_t count; // ModuleEventCounts(0) when the number changes
         size_t tableEvents; // records left in the table
         int event;
     };
@@ -180,7 +181,8 @@ TEST_F(ListModeEventTest, NumbersAtOrBeyondTheCountAndTablesShorterThanTheCountS
 // word counts whole ranges of it.
 TEST_F(ListModeEventTest, TheGridShowsTheEnergyAndTheTimeStampOfTheRecordsWords)
 {
-    struct Case {
+    struct Case
+    {
         int32_t low, high, energy;
         const char* timeStamp;
     };
@@ -210,12 +212,13 @@ TEST(ListModeSamples, TraceGraphsShowSamplesAsUnsigned16BitValues)
 
 TEST(ListModeRecords, ChannelsOutsideTheModuleAndLengthsOutsideTheLibrarysCountAreHeldInRange)
 {
-    struct Case {
+    struct Case
+    {
         int32_t channel, length;
         int valid;
         int16_t toRead;
     };
-    const Case cases[] = {{5, 200, 5, 200}, {16, 200, -1, 200}, {-1, 10, -1, 10}, {65541, 10, 5, 10},
+    const Case cases[] = {{5, 200, 5, 200}, {16, 200, -1, 200}, {-1, 10, -1, 10},    {65541, 10, 5, 10},
                           {0, 0, 0, 0},     {3, -4, 3, 0},      {3, 40000, 3, 32767}};
     for (const Case& c : cases) {
         EventTable table;
@@ -236,7 +239,8 @@ TEST(ListModeRecords, ChannelsOutsideTheModuleAndLengthsOutsideTheLibrarysCountA
 // emptied rather than showing invented zero events, and the status line names the event.
 TEST_F(ListModeEventTest, ARecordWithABadChannelOrLengthIsNamedInTheStatusLineAndNotDrawn)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         int word;
         int32_t value;
@@ -258,9 +262,9 @@ TEST_F(ListModeEventTest, ARecordWithABadChannelOrLengthIsNamedInTheStatusLineAn
         word = kept;
         EXPECT_TRUE(psim::Journal().empty()) << c.what;
         EXPECT_TRUE(Boxes().empty()) << c.what;
-        EXPECT_EQ(view->ListModeStatusText->text(), QStringLiteral("Event %1 is not shown: its record has %2")
-                                                         .arg(traced)
-                                                         .arg(QString::fromLatin1(c.has)))
+        EXPECT_EQ(
+            view->ListModeStatusText->text(),
+            QStringLiteral("Event %1 is not shown: its record has %2").arg(traced).arg(QString::fromLatin1(c.has)))
             << c.what;
         EXPECT_EQ(view->ListModeTracesGraph->Plots(1).PointCount(), 0) << c.what;
         for (int k = 0; k < 16; ++k) {
@@ -272,9 +276,9 @@ TEST_F(ListModeEventTest, ARecordWithABadChannelOrLengthIsNamedInTheStatusLineAn
     // A good record afterwards is shown again, with the file in the status line.
     Show(untraced);
     EXPECT_EQ(ChannelPlot(0).PointCount(), 2);
-    EXPECT_EQ(view->ListModeStatusText->text(), qc::Digits(int32_t(ref.counts[0])) +
-                                                    QStringLiteral(" events of module 0 read from ") +
-                                                    QString::fromStdString(file));
+    EXPECT_EQ(view->ListModeStatusText->text(),
+              qc::Digits(int32_t(ref.counts[0])) + QStringLiteral(" events of module 0 read from ") +
+                  QString::fromStdString(file));
 }
 
 // Traces come from the file the table was read from, whatever the box names now (a list-mode
@@ -302,8 +306,8 @@ TEST_F(ListModeEventTest, TracesComeFromTheTablesFileAndAFileWrittenSinceShowsNo
 
     QFile f(QString::fromStdString(file));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(5),
-                              QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(5), QFileDevice::FileModificationTime));
     f.close();
     psim::ClearJournal();
     Show(untraced);
@@ -329,8 +333,8 @@ TEST_F(ListModeEventTest, EachEventsTraceFitsTheYAxesUnlessTheOperatorZoomed)
             }
         return g->Axes(2).Minimum() <= low && g->Axes(2).Maximum() >= high && high > low;
     };
-    const std::vector<qc::Graph*> graphs{view->ListModeTracesGraph, GroupGraph(lmtest::TracedChannel),
-                                         view->LMTraceFastFilterGraph, view->LMTraceSlowFilterGraph};
+    const std::vector<qc::Graph*> graphs {view->ListModeTracesGraph, GroupGraph(lmtest::TracedChannel),
+                                          view->LMTraceFastFilterGraph, view->LMTraceSlowFilterGraph};
     for (qc::Graph* g : graphs)
         g->Axes(2).SetMinMax(-20, -10); // far below any trace
     Show(traced);
@@ -370,7 +374,8 @@ TEST_F(ListModeEventTest, WithoutModule0sTimeStepTracesAreDrawnAtTheRecordsInter
     const int L = LengthOf(traced);
     const int32_t recordedPs = int32_t(Record(traced)[15]);
     ASSERT_GT(recordedPs, 0);
-    struct Case {
+    struct Case
+    {
         int32_t intervalPs;
         double step;
         QString caption;
@@ -455,7 +460,8 @@ TEST_F(ListModeEventTest, TickedFilterResponsesOfAnEventWithoutATraceCallNothing
 // Each failure ends the event at once: what the earlier steps drew stays, nothing later changes.
 TEST_F(ListModeEventTest, EachFailedCallShowsItsMessageAndEndsTheEvent)
 {
-    struct Case {
+    struct Case
+    {
         const char* function;
         int shownChannel;
         bool channelDrawn; // the channel's plot got the trace
@@ -463,7 +469,7 @@ TEST_F(ListModeEventTest, EachFailedCallShowsItsMessageAndEndsTheEvent)
     };
     const Case cases[] = {
         {"Quilo16ReadListModeTrace", lmtest::TracedChannel, false, false}, // the single-channel read
-        {"Quilo16ReadListModeTrace", 0, false, false},                     // the channel plot's read
+        {"Quilo16ReadListModeTrace", 0, false, false}, // the channel plot's read
         {"Quilo16ComputeFastFiltersOffline", 0, true, true},
         {"Quilo16ComputeSlowFiltersOffline", 0, true, true},
     };
@@ -486,8 +492,10 @@ TEST_F(ListModeEventTest, EachFailedCallShowsItsMessageAndEndsTheEvent)
 
         ASSERT_EQ(Boxes().size(), 1u) << what;
         EXPECT_EQ(Boxes()[0].title, QStringLiteral("Error"));
-        EXPECT_EQ(Boxes()[0].text.toStdString(), std::string(c.function) + "  in module #  0  channel #  5 "
-                                                                           "returned unsuccessfully. Please check the log file")
+        EXPECT_EQ(Boxes()[0].text.toStdString(),
+                  std::string(c.function) +
+                      "  in module #  0  channel #  5 "
+                      "returned unsuccessfully. Please check the log file")
             << what;
         EXPECT_EQ(view->ListModeTracesGraph->Plots(1).PointCount(), 2) << what;
         EXPECT_EQ(ChannelPlot(lmtest::TracedChannel).PointCount(), c.channelDrawn ? L : 2) << what;

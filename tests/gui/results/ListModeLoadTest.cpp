@@ -65,7 +65,8 @@ TEST_F(ListModeViewTest, EachTriggerLoadsAndTwoTriggersForTheUnchangedFileScanIt
 {
     Open();
     const QString name = QString::fromStdString(file);
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<void()> act;
         int loads;
@@ -82,29 +83,45 @@ TEST_F(ListModeViewTest, EachTriggerLoadsAndTwoTriggersForTheUnchangedFileScanIt
     const auto touch = [&] {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(5),
-                                  QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(5), QFileDevice::FileModificationTime));
     };
     const Case cases[] = {
         {"Read from file", [&] { view->ReadListModeDataFromFile->click(); }, 1},
         {"Enter in the box", [&] { QTest::keyClick(view->ListModeDataFile, Qt::Key_Return); }, 1},
         {"the box losing the focus", [&] { view->ListModeEventNumberEdit->setFocus(); }, 1},
-        {"Enter, then Tab", [&] {
+        {"Enter, then Tab",
+         [&] {
              QTest::keyClick(view->ListModeDataFile, Qt::Key_Return);
              view->ListModeEventNumberEdit->setFocus();
-         }, 1},
+         },
+         1},
         {"Read from file while the box has the focus", [&] { qtest::Click(view->ReadListModeDataFromFile); }, 1},
-        {"Read from file twice", [&] {
+        {"Read from file twice",
+         [&] {
              view->ReadListModeDataFromFile->click();
              view->ReadListModeDataFromFile->click();
-         }, 1},
-        {"Read from file, the file written, Read from file", [&] {
+         },
+         1},
+        {"Read from file, the file written, Read from file",
+         [&] {
              view->ReadListModeDataFromFile->click();
              touch();
              view->ReadListModeDataFromFile->click();
-         }, 2},
-        {"a file chosen by browsing", [&] { browseAnswer = name; view->OpenListModeFile->click(); }, 1},
-        {"browsing cancelled", [&] { browseAnswer.clear(); view->OpenListModeFile->click(); }, 0},
+         },
+         2},
+        {"a file chosen by browsing",
+         [&] {
+             browseAnswer = name;
+             view->OpenListModeFile->click();
+         },
+         1},
+        {"browsing cancelled",
+         [&] {
+             browseAnswer.clear();
+             view->OpenListModeFile->click();
+         },
+         0},
     };
     for (const Case& c : cases) {
         G().ModuleEventCounts[0] = 0; // as the end of a run leaves it: nothing to show
@@ -172,7 +189,7 @@ TEST_F(ListModeViewTest, AFileWithoutEventsOfModule0GivesAZeroTotalAndAOneWordTa
     ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
     EXPECT_EQ(view->TotalNumEventsText->Text(), QStringLiteral(" 0"));
     EXPECT_EQ(view->ListModeEventNumberEdit->Maximum(), 0);
-    EXPECT_EQ(LM().ListModeEventsInfo, std::vector<int32_t>{0});
+    EXPECT_EQ(LM().ListModeEventsInfo, std::vector<int32_t> {0});
     psim::ClearJournal();
     Show(0);
     EXPECT_TRUE(psim::Journal().empty());
@@ -194,7 +211,8 @@ TEST_F(ListModeViewTest, AFailedCountKeepsTheEarlierFilesCountTableAndLimitAndIt
     const double maximum = view->ListModeEventNumberEdit->Maximum();
     const int traced = FirstEventOf(lmtest::TracedChannel);
     view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
-    struct Case {
+    struct Case
+    {
         const char* what;
         QString box;
         bool inject;
@@ -281,16 +299,14 @@ TEST_F(ListModeViewTest, AFailedTableReadLeavesNothingLoaded)
 // library fills the whole count; the words are the library's to write, only the spare one is 0.
 TEST(ListModeEventTable, SizedToTheCountOrLeftEmptyWhenItCannotBeHeld)
 {
-    struct Case {
+    struct Case
+    {
         int32_t events;
         bool held;
         size_t words;
     };
-    const Case cases[] = {{0, true, 1},
-                          {5, true, 341},
-                          {-1, false, 0},
-                          {MaxListModeTableEvents + 1, false, 0},
-                          {2147483647, false, 0}};
+    const Case cases[] = {
+        {0, true, 1}, {5, true, 341}, {-1, false, 0}, {MaxListModeTableEvents + 1, false, 0}, {2147483647, false, 0}};
     ListModeViewState state;
     for (const Case& c : cases) {
         state.ListModeEventsInfo.assign(3, 9);
@@ -314,7 +330,8 @@ TEST_F(ListModeViewTest, TheStatusBarNamesTheFileWhileItIsLoadedAndIsClearedAfte
         QStringLiteral("Reading the events of module 0 from ") + QString::fromStdString(file) + QStringLiteral(" ...");
     QStringList seen;
     {
-        struct Capture {
+        struct Capture
+        {
             ~Capture() { qtest::InstallMessageBoxCapture(); }
         } restore;
         qc::SetMessageBoxPresenter([&](const QString&, const QString&) { seen << panel->Text(); });
@@ -337,11 +354,12 @@ TEST_F(ListModeViewTest, TheStatusBarNamesTheFileWhileItIsLoadedAndIsClearedAfte
 
 TEST_F(ListModeViewTest, TheFileBoxStartsWithModule0sRunFileAndNoEventIsShownBeforeALoad)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string runFile;
     };
-    for (const Case& c : {Case{"before any list-mode run", ""}, Case{"after a run", file}}) {
+    for (const Case& c : {Case {"before any list-mode run", ""}, Case {"after a run", file}}) {
         G().ListModeDataFiles[0] = c.runFile;
         G().ListModeDataFiles[1] = "other module.bin";
         Open();
@@ -362,7 +380,8 @@ namespace {
 // to load (a stale or empty name would put up a failure box while the window goes).
 TEST_F(ListModeViewTest, ClosingTheViewWhileItsBoxHasTheFocusLoadsNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<void()> close;
     };

@@ -30,8 +30,8 @@ protected:
         ListModeViewTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetPerformanceCounterForTesting(
-            [] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+        SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); },
+                                        1'000'000'000);
         Quilo16_Globals& g = G();
         g.ListModeDataPath = folder.path().toStdString() + "/";
         g.OutputFileBaseName = "Run";

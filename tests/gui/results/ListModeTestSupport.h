@@ -20,8 +20,9 @@ inline constexpr int TracedChannel = 5;
 inline constexpr int UntracedChannel = 2;
 
 // What the library reports of a file, asked directly.
-struct FileEvents {
-    std::array<uint32_t, 24> counts{};
+struct FileEvents
+{
+    std::array<uint32_t, 24> counts {};
     std::vector<uint32_t> table; // 68 words per event of module 0
 };
 FileEvents ReadFileEvents(const std::string& file);
@@ -52,7 +53,7 @@ protected:
     static int Calls(const char* function);
 
     QTemporaryDir folder;
-    std::string file;       // recorded in SetUp
+    std::string file; // recorded in SetUp
     lmtest::FileEvents ref; // the library's own view of it
     ReadListModeTracesForm* view = nullptr;
 };

@@ -111,7 +111,8 @@ TEST_F(ListModeToolsTest, EachAutoscaleFitsOnlyItsOwnGraphAndSetsNoFixedRange)
     qc::Graph* fast = view->LMTraceFastFilterGraph;
     qc::Graph* slow = view->LMTraceSlowFilterGraph;
     qc::Graph* group = view->channelGraphs->graphs[size_t(lmtest::TracedChannel / 4)];
-    struct Case {
+    struct Case
+    {
         const char* what;
         qc::Graph* graph;
         std::function<void()> press;
@@ -146,8 +147,8 @@ TEST_F(ListModeToolsTest, EachAutoscaleFitsOnlyItsOwnGraphAndSetsNoFixedRange)
         EXPECT_EQ(YRange(*c.graph), fittedY) << c.what;
         for (qc::Graph* g : all)
             if (g != c.graph) {
-                EXPECT_EQ(XRange(*g), (Range{0.01, 0.02})) << c.what << " touched " << g->objectName().toStdString();
-                EXPECT_EQ(YRange(*g), (Range{-3, -2})) << c.what;
+                EXPECT_EQ(XRange(*g), (Range {0.01, 0.02})) << c.what << " touched " << g->objectName().toStdString();
+                EXPECT_EQ(YRange(*g), (Range {-3, -2})) << c.what;
             }
         EXPECT_TRUE(c.graph->Axes(2).AutoScale()) << c.what << ": the Y axis follows each event's data again";
     }

@@ -45,8 +45,7 @@ struct FitCase
 void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class PeakFitCases : public ::testing::TestWithParam<FitCase>
-{
-};
+{ };
 
 TEST_P(PeakFitCases, StatusCentroidAndWidth)
 {
@@ -68,27 +67,26 @@ TEST_P(PeakFitCases, StatusCentroidAndWidth)
 INSTANTIATE_TEST_SUITE_P(
     Regions, PeakFitCases,
     ::testing::Values(
-        FitCase{"ExactGaussian", Counts(1024, Gauss(1000, 500, 4)), 490, 510, PeakFitMade, 500.5, 9.42, 1e-9},
-        FitCase{"WholeCountsOfALargePeak", Counts(32768, Gauss(1e6, 20000, 12, true)), 19960, 20040, PeakFitMade,
-                20000.5, 2.355 * 12, 0.01},
-        FitCase{"PeakBesideTheRegionCentre", Counts(1024, Gauss(5000, 300.25, 6)), 280, 330, PeakFitMade, 300.75,
-                2.355 * 6, 1e-9},
-        FitCase{"Flat", Counts(1024, [](int) { return 50.0; }), 100, 200, PeakFitNoPeakShape, 0, 0, 0},
-        FitCase{"Valley", Counts(1024, [](int x) { return 100.0 + (x - 500.0) * (x - 500.0); }), 480, 520,
-                PeakFitNoPeakShape, 0, 0, 0},
-        FitCase{"Empty", Counts(1024, [](int) { return 0.0; }), 0, 1023, PeakFitTooFewBins, 0, 0, 0},
+        FitCase {"ExactGaussian", Counts(1024, Gauss(1000, 500, 4)), 490, 510, PeakFitMade, 500.5, 9.42, 1e-9},
+        FitCase {"WholeCountsOfALargePeak", Counts(32768, Gauss(1e6, 20000, 12, true)), 19960, 20040, PeakFitMade,
+                 20000.5, 2.355 * 12, 0.01},
+        FitCase {"PeakBesideTheRegionCentre", Counts(1024, Gauss(5000, 300.25, 6)), 280, 330, PeakFitMade, 300.75,
+                 2.355 * 6, 1e-9},
+        FitCase {"Flat", Counts(1024, [](int) { return 50.0; }), 100, 200, PeakFitNoPeakShape, 0, 0, 0},
+        FitCase {"Valley", Counts(1024, [](int x) { return 100.0 + (x - 500.0) * (x - 500.0); }), 480, 520,
+                 PeakFitNoPeakShape, 0, 0, 0},
+        FitCase {"Empty", Counts(1024, [](int) { return 0.0; }), 0, 1023, PeakFitTooFewBins, 0, 0, 0},
         // Only bins 500 and 501 have at least 10 counts on both sides.
-        FitCase{"TwoUsableBins", Counts(1024, [](int x) { return x >= 499 && x <= 502 ? 100.0 : 9.0; }), 400, 600,
-                PeakFitTooFewBins, 0, 0, 0},
-        FitCase{"NeighboursOfNineCounts", Counts(1024, [](int) { return 9.0; }), 10, 900, PeakFitTooFewBins, 0, 0, 0},
-        FitCase{"OneBin", Counts(1024, Gauss(1000, 500, 4)), 500, 500, PeakFitSingleBin, 0, 0, 0},
-        FitCase{"FirstAfterLast", Counts(1024, Gauss(1000, 500, 4)), 510, 490, PeakFitTooFewBins, 0, 0, 0},
-        FitCase{"NotANumberInTheRegion",
-                Counts(1024, [](int x) { return x == 500 ? std::numeric_limits<double>::quiet_NaN() : 50.0; }), 400,
-                600, PeakFitNoPeakShape, 0, 0, 0},
-        FitCase{"InfiniteCounts",
-                Counts(1024, [](int) { return std::numeric_limits<double>::infinity(); }), 10, 900, PeakFitTooFewBins,
-                0, 0, 0}),
+        FitCase {"TwoUsableBins", Counts(1024, [](int x) { return x >= 499 && x <= 502 ? 100.0 : 9.0; }), 400, 600,
+                 PeakFitTooFewBins, 0, 0, 0},
+        FitCase {"NeighboursOfNineCounts", Counts(1024, [](int) { return 9.0; }), 10, 900, PeakFitTooFewBins, 0, 0, 0},
+        FitCase {"OneBin", Counts(1024, Gauss(1000, 500, 4)), 500, 500, PeakFitSingleBin, 0, 0, 0},
+        FitCase {"FirstAfterLast", Counts(1024, Gauss(1000, 500, 4)), 510, 490, PeakFitTooFewBins, 0, 0, 0},
+        FitCase {"NotANumberInTheRegion",
+                 Counts(1024, [](int x) { return x == 500 ? std::numeric_limits<double>::quiet_NaN() : 50.0; }), 400,
+                 600, PeakFitNoPeakShape, 0, 0, 0},
+        FitCase {"InfiniteCounts", Counts(1024, [](int) { return std::numeric_limits<double>::infinity(); }), 10, 900,
+                 PeakFitTooFewBins, 0, 0, 0}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
 // A region reaching an end of the array is fitted without the end bin, whose outer neighbour does
@@ -99,7 +97,7 @@ TEST(PeakFit, RegionAtTheEndsOfTheArray)
     {
         const char* name;
         double centre;
-        int32_t first, last;       // the region passed
+        int32_t first, last; // the region passed
         int32_t fittedFirst, fittedLast; // the same fit within the array
     };
     const int size = 64;

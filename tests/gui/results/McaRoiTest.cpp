@@ -90,7 +90,8 @@ protected:
 std::function<int32_t(int)> Peak(double amplitude, double centre, double sigma)
 {
     return [=](int x) {
-        return static_cast<int32_t>(std::lround(amplitude * std::exp(-(x - centre) * (x - centre) / (2 * sigma * sigma))));
+        return static_cast<int32_t>(
+            std::lround(amplitude * std::exp(-(x - centre) * (x - centre) / (2 * sigma * sigma))));
     };
 }
 
@@ -285,11 +286,13 @@ TEST_F(McaToolsTest, APressOnARegionCursorsLineGrabsThatCursor)
     view->ZoomCombo->SetListIndex(ROI);
     EXPECT_TRUE(cursor(3).VerticalOnly());
     EXPECT_TRUE(cursor(4).VerticalOnly());
-    struct Case {
+    struct Case
+    {
         int pressed;
         double y;
     };
-    for (const Case c : {Case{3, 0}, Case{3, 5.5e5}, Case{3, 1.1e6}, Case{4, 0}, Case{4, 5.5e5}, Case{4, 1.1e6}}) {
+    for (const Case c :
+         {Case {3, 0}, Case {3, 5.5e5}, Case {3, 1.1e6}, Case {4, 0}, Case {4, 5.5e5}, Case {4, 1.1e6}}) {
         cursor(3).SetPosition(480, 0);
         cursor(4).SetPosition(520, 0);
         qtest::Pump();
@@ -341,7 +344,8 @@ TEST_F(McaToolsTest, LeavingRoiHidesTheRegion)
         EXPECT_FALSE(cursor(3).Visible());
         EXPECT_FALSE(cursor(4).Visible());
         EXPECT_EQ(view->PeakAreaText->Text(), c.captions ? QStringLiteral("Peak Area:") : area);
-        EXPECT_EQ(view->PeakPosText->Text(), c.captions ? QStringLiteral("Peak Pos:") : QStringLiteral("Peak Pos: 500.5"));
+        EXPECT_EQ(view->PeakPosText->Text(),
+                  c.captions ? QStringLiteral("Peak Pos:") : QStringLiteral("Peak Pos: 500.5"));
         EXPECT_EQ(view->FWHMText->Text(),
                   c.captions ? QStringLiteral("FWHM:") : QStringLiteral("FWHM: 9.42,  1.8821%"));
         // The region keeps its data for the next time it is shown.
@@ -403,7 +407,7 @@ TEST_F(McaToolsTest, YScalingSetsTheLowerEnd)
 TEST_F(McaToolsTest, AutoscaleEndsWithTheWholeHistogram)
 {
     graph().Axes(2).SetAutoScale(false);
-    graph().Plots(1).PlotY(std::vector<double>{3, 9, 4}, 200, 1);
+    graph().Plots(1).PlotY(std::vector<double> {3, 9, 4}, 200, 1);
     graph().Axes(1).SetMinMax(150, 160);
     graph().Axes(2).SetMinMax(-5, 100);
     view->Autoscale->click();
@@ -420,7 +424,7 @@ TEST_F(McaToolsTest, GroupAutoscaleAndChannelBoxes)
 {
     ChannelGraphs& groups = *view->channelGraphs;
     qc::Graph& g2 = *groups.graphs[2];
-    groups.PlotOf(9).PlotY(std::vector<double>{10, 40, 20}, 5000, 1);
+    groups.PlotOf(9).PlotY(std::vector<double> {10, 40, 20}, 5000, 1);
     g2.Axes(1).SetMinMax(5000, 5002);
     g2.Axes(2).SetMinMax(0, 1);
     groups.autoScaleButtons[2]->click();
@@ -443,9 +447,17 @@ TEST(McaCursorBin, RoundsHalvesToEvenWithinTheHistogram)
     {
         double x;
         int32_t bin;
-    } cases[] = {{0, 0},           {2.5, 2},         {3.5, 4},        {100.49, 100},
-                 {-0.4, 0},        {-3.2, 0},        {32767.4, 32767}, {32768, 32767},
-                 {1e300, 32767},   {-1e300, 0},      {std::numeric_limits<double>::quiet_NaN(), 0}};
+    } cases[] = {{0, 0},
+                 {2.5, 2},
+                 {3.5, 4},
+                 {100.49, 100},
+                 {-0.4, 0},
+                 {-3.2, 0},
+                 {32767.4, 32767},
+                 {32768, 32767},
+                 {1e300, 32767},
+                 {-1e300, 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const auto& c : cases)
         EXPECT_EQ(ReadMCAHistogramsForm::CursorBin(c.x), c.bin) << c.x;
 }

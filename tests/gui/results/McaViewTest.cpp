@@ -38,7 +38,7 @@ const char* const FromFile = "Quilo16ReadHistogramFromFile";
 std::string Failed(const char* function, int module, int channel)
 {
     return std::string(function) + "  in module #  " + std::to_string(module) + "  channel #  " +
-           std::to_string(channel) + " returned unsuccessfully. Please check the log file";
+        std::to_string(channel) + " returned unsuccessfully. Please check the log file";
 }
 
 void TickOnly(ReadMCAHistogramsForm& v, std::initializer_list<int> channels)
@@ -49,7 +49,7 @@ void TickOnly(ReadMCAHistogramsForm& v, std::initializer_list<int> channels)
 
 std::vector<qc::Graph*> AllGraphs(ReadMCAHistogramsForm& v)
 {
-    std::vector<qc::Graph*> graphs{v.MCAHistogramGraph};
+    std::vector<qc::Graph*> graphs {v.MCAHistogramGraph};
     graphs.insert(graphs.end(), v.channelGraphs->graphs.begin(), v.channelGraphs->graphs.end());
     return graphs;
 }
@@ -117,7 +117,7 @@ TEST_F(McaViewTest, LoadTakesModuleCountAndTheRunsFileOfModule0)
         const char* file;
         double maximum;
     };
-    for (const Case& c : {Case{1, "/data/Run0007_mod00.mca", 0}, Case{2, "", 1}, Case{24, "a b.mca", 23}}) {
+    for (const Case& c : {Case {1, "/data/Run0007_mod00.mca", 0}, Case {2, "", 1}, Case {24, "a b.mca", 23}}) {
         SCOPED_TRACE(c.modules);
         G().NumModules = c.modules;
         G().HistogramDataFiles[0] = c.file;
@@ -142,9 +142,25 @@ TEST_F(McaViewTest, ModuleReadReadsTheShownChannelThenEveryTickedOne)
         std::vector<Read> reads;
     };
     const Case cases[] = {
-        {"all ticked", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-         {{1, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10}, {1, 11},
-          {1, 12}, {1, 13}, {1, 14}, {1, 15}}},
+        {"all ticked",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         {{1, 3},
+          {1, 0},
+          {1, 1},
+          {1, 2},
+          {1, 3},
+          {1, 4},
+          {1, 5},
+          {1, 6},
+          {1, 7},
+          {1, 8},
+          {1, 9},
+          {1, 10},
+          {1, 11},
+          {1, 12},
+          {1, 13},
+          {1, 14},
+          {1, 15}}},
         {"one ticked", {9}, {{1, 3}, {1, 9}}},
         {"none ticked", {}, {{1, 3}}},
     };
@@ -184,7 +200,7 @@ TEST_F(McaViewTest, ModuleReadReadsTheShownChannelThenEveryTickedOne)
     }
     // The run left counts: the comparison above is not one of empty histograms.
     const std::vector<int32_t> bins = ModuleBins(1, 3);
-    EXPECT_GT(std::accumulate(bins.begin(), bins.end(), int64_t{0}), 1000);
+    EXPECT_GT(std::accumulate(bins.begin(), bins.end(), int64_t {0}), 1000);
 }
 
 // The first failed read shows its box and ends the read: the buffers and plots already filled keep
@@ -200,8 +216,24 @@ TEST_F(McaViewTest, FailedModuleReadStopsAtTheFailingChannel)
     const Case cases[] = {
         {5, {{0, 5}}, 0},
         {2, {{0, 5}, {0, 0}, {0, 1}, {0, 2}}, 2},
-        {15, {{0, 5}, {0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {0, 10},
-              {0, 11}, {0, 12}, {0, 13}, {0, 14}, {0, 15}},
+        {15,
+         {{0, 5},
+          {0, 0},
+          {0, 1},
+          {0, 2},
+          {0, 3},
+          {0, 4},
+          {0, 5},
+          {0, 6},
+          {0, 7},
+          {0, 8},
+          {0, 9},
+          {0, 10},
+          {0, 11},
+          {0, 12},
+          {0, 13},
+          {0, 14},
+          {0, 15}},
          15},
     };
     ReadMCAHistogramsForm& v = Open();
@@ -266,7 +298,7 @@ TEST_F(McaViewTest, FileReadTakesModule0OfTheFileInTheBox)
     v.ReadMCAHistogramsFromFile->click();
 
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
-    EXPECT_EQ(Reads(FromFile), (std::vector<Read>{{0, 7}, {0, 0}, {0, 7}, {0, 8}}));
+    EXPECT_EQ(Reads(FromFile), (std::vector<Read> {{0, 7}, {0, 0}, {0, 7}, {0, 8}}));
     for (const psim::Call& call : psim::Journal(FromFile))
         EXPECT_EQ(call.args.rfind("\"" + file + "\"", 0), 0u) << call.args;
     EXPECT_TRUE(Reads(FromModule).empty());
@@ -369,8 +401,8 @@ protected:
         McaViewTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetPerformanceCounterForTesting(
-            [] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+        SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); },
+                                        1'000'000'000);
         G().HistogramDataPath = Folder().toStdString();
         G().OutputFileBaseName = "Live";
         window->RunTypeCombo->SetListIndex(0);
@@ -410,7 +442,8 @@ TEST_F(McaLiveTest, LiveTicksKeepTheOperatorsZoomOnEveryGraph)
     Start();
     Tick(1);
     ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
-    struct Zoomed {
+    struct Zoomed
+    {
         qc::Graph* graph;
         double x0, x1, y0, y1;
     };
@@ -496,19 +529,19 @@ TEST_F(McaViewTest, RunTicksRefreshTheOpenViewOnly)
     };
 
     tick(1);
-    EXPECT_EQ(Reads(FromModule), (std::vector<Read>{{0, 4}, {0, 1}, {0, 2}}));
-    const int64_t early = std::accumulate(MCA().SglChMCAHistogram.begin(), MCA().SglChMCAHistogram.end(), int64_t{0});
+    EXPECT_EQ(Reads(FromModule), (std::vector<Read> {{0, 4}, {0, 1}, {0, 2}}));
+    const int64_t early = std::accumulate(MCA().SglChMCAHistogram.begin(), MCA().SglChMCAHistogram.end(), int64_t {0});
 
     psim::InjectFault(FromModule, 0, 1, nullptr, 1);
     tick(2);
     ASSERT_EQ(qtest::Boxes().size(), 1u);
     EXPECT_EQ(qtest::Boxes()[0].text.toStdString(), Failed(FromModule, 0, 1));
-    EXPECT_EQ(Reads(FromModule), (std::vector<Read>{{0, 4}, {0, 1}}));
+    EXPECT_EQ(Reads(FromModule), (std::vector<Read> {{0, 4}, {0, 1}}));
     EXPECT_TRUE(window->RunInProgress());
 
     tick(3);
-    EXPECT_EQ(Reads(FromModule), (std::vector<Read>{{0, 4}, {0, 1}, {0, 2}}));
-    const int64_t later = std::accumulate(MCA().SglChMCAHistogram.begin(), MCA().SglChMCAHistogram.end(), int64_t{0});
+    EXPECT_EQ(Reads(FromModule), (std::vector<Read> {{0, 4}, {0, 1}, {0, 2}}));
+    const int64_t later = std::accumulate(MCA().SglChMCAHistogram.begin(), MCA().SglChMCAHistogram.end(), int64_t {0});
     EXPECT_GT(later, early); // the view follows the run
 
     v.CloseMCAHistogramForm->click();

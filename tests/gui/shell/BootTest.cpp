@@ -29,10 +29,10 @@ using bootsim::Journal;
 std::string VariantFiles(const char* variant, const char* varFileVariant = nullptr)
 {
     const char* var = varFileVariant ? varFileVariant : variant;
-    return "\"" + bootsim::FirmwareFile(variant, "quilo16_comm.bin") + "\", \""
-           + bootsim::FirmwareFile(variant, "quilo16_sp.bin") + "\", \"quilo16trigger.bin\", \""
-           + bootsim::FirmwareFile(variant, "quilo16_dsp.ldr") + "\", \"" + bootsim::FirmwareFolder()
-           + "/default.set\", \"" + bootsim::FirmwareFile(var, "quilo16_dsp.var") + "\"";
+    return "\"" + bootsim::FirmwareFile(variant, "quilo16_comm.bin") + "\", \"" +
+        bootsim::FirmwareFile(variant, "quilo16_sp.bin") + "\", \"quilo16trigger.bin\", \"" +
+        bootsim::FirmwareFile(variant, "quilo16_dsp.ldr") + "\", \"" + bootsim::FirmwareFolder() +
+        "/default.set\", \"" + bootsim::FirmwareFile(var, "quilo16_dsp.var") + "\"";
 }
 
 bool SamePicture(const QPixmap& a, const QPixmap& b) { return a.toImage() == b.toImage(); }
@@ -53,13 +53,15 @@ protected:
     // is Rev-B/C/D), F 12 bits at 500 MSPS.
     void MixedCrate()
     {
-        bootsim::SetCrate({{2, 11, 402, 12, 100}, {5, 15, 1605, 14, 250}, {7, 13, 407, 16, 250}, {9, 15, 1609, 12, 500}});
+        bootsim::SetCrate(
+            {{2, 11, 402, 12, 100}, {5, 15, 1605, 14, 250}, {7, 13, 407, 16, 250}, {9, 15, 1609, 12, 500}});
         OpenWindow({2, 5, 7, 9});
     }
 
     // Opens a view through its launcher on a module (its module edit held within 0..23), then
     // forgets the boxes and calls of the opening; null when the view or its edit is missing.
-    qc::NumEdit* OpenViewOnModule(void (Quilo16MDIForm::*launcher)(), const char* form, const char* editName, int module)
+    qc::NumEdit* OpenViewOnModule(void (Quilo16MDIForm::*launcher)(), const char* form, const char* editName,
+                                  int module)
     {
         (window.get()->*launcher)();
         QWidget* view = qc::Forms::Find(QString::fromLatin1(form));
@@ -145,7 +147,7 @@ TEST_F(BootTest, SecondBootReleasesTheModulesOfTheLastCompleteBoot)
     window->TotalNumModulesEdit->SetValue(2);
     bootsim::ClearJournal();
     BootOk();
-    EXPECT_EQ(FirstArguments("Quilo16ExitSystem"), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(FirstArguments("Quilo16ExitSystem"), (std::vector<std::string> {"0", "1", "2"}));
     EXPECT_EQ(Journal().front().name, "Quilo16ExitSystem") << "released before the new system is set up";
     EXPECT_EQ(G().NumModulesBooted, 2);
 
@@ -161,7 +163,7 @@ TEST_F(BootTest, SecondBootReleasesTheModulesOfTheLastCompleteBoot)
     ASSERT_EQ(qtest::Boxes().size(), 1u) << qtest::BoxesText();
     EXPECT_EQ(qtest::Boxes()[0].title, "Error");
     EXPECT_EQ(qtest::Boxes()[0].text, "Quilo16ExitSystem failed in module # 0");
-    EXPECT_EQ(FirstArguments("Quilo16ExitSystem"), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(FirstArguments("Quilo16ExitSystem"), (std::vector<std::string> {"0", "1"}));
     EXPECT_EQ(Calls("Quilo16BootModule"), 3);
     EXPECT_EQ(G().NumModulesBooted, 3);
 }
@@ -176,14 +178,13 @@ struct BootFailure
     const char* parameter;
     std::vector<const char*> messages;
     bool initialized; // the status bar shows "Quilo-16 initialized"
-    int bootCalls;    // Quilo16BootModule calls made
+    int bootCalls; // Quilo16BootModule calls made
 };
 
 void PrintTo(const BootFailure& c, std::ostream* os) { *os << c.label; }
 
 class BootFailureTest : public BootTest, public ::testing::WithParamInterface<BootFailure>
-{
-};
+{ };
 
 TEST_P(BootFailureTest, ShowsItsMessageStopsAndEnablesTheButton)
 {
@@ -209,20 +210,43 @@ TEST_P(BootFailureTest, ShowsItsMessageStopsAndEnablesTheButton)
 INSTANTIATE_TEST_SUITE_P(
     Steps, BootFailureTest,
     ::testing::Values(
-        BootFailure{"InitSystem", "Quilo16InitSystem", -1, nullptr,
-                    {"Quilo16InitSystem returned unsuccessfully. Please check the log file"}, false, 0},
-        BootFailure{"ReadModuleInfo", "Quilo16ReadModuleInfo", 2, nullptr,
-                    {"Quilo16ReadModuleInfo (Module #  2) returned unsuccessfully. Please check the log file"}, false, 0},
-        BootFailure{"BootModule", "Quilo16BootModule", 2, nullptr,
-                    {"Quilo16BootModule returned unsuccessfully. Please check the log file"}, false, 3},
-        BootFailure{"ModuleParameters", "Quilo16ReadSglModPar", 1, "MAX_EVENTS",
-                    {"(RetrieveModParFromModule) failed to read MAX_EVENTS. Please check the log file",
-                     "RetrieveModParFromModule (Module #  1) returned unsuccessfully. Please check the log file"},
-                    true, 4},
-        BootFailure{"ChannelParameters", "Quilo16ReadSglChanPar", 0, "TAU",
-                    {"(RetrieveChanParFromModule) failed to read TAU. Please check the log file",
-                     "RetrieveChanParFromModule (Module # 0) returned unsuccessfully. Please check the log file"},
-                    true, 4}),
+        BootFailure {"InitSystem",
+                     "Quilo16InitSystem",
+                     -1,
+                     nullptr,
+                     {"Quilo16InitSystem returned unsuccessfully. Please check the log file"},
+                     false,
+                     0},
+        BootFailure {"ReadModuleInfo",
+                     "Quilo16ReadModuleInfo",
+                     2,
+                     nullptr,
+                     {"Quilo16ReadModuleInfo (Module #  2) returned unsuccessfully. Please check the log file"},
+                     false,
+                     0},
+        BootFailure {"BootModule",
+                     "Quilo16BootModule",
+                     2,
+                     nullptr,
+                     {"Quilo16BootModule returned unsuccessfully. Please check the log file"},
+                     false,
+                     3},
+        BootFailure {"ModuleParameters",
+                     "Quilo16ReadSglModPar",
+                     1,
+                     "MAX_EVENTS",
+                     {"(RetrieveModParFromModule) failed to read MAX_EVENTS. Please check the log file",
+                      "RetrieveModParFromModule (Module #  1) returned unsuccessfully. Please check the log file"},
+                     true,
+                     4},
+        BootFailure {"ChannelParameters",
+                     "Quilo16ReadSglChanPar",
+                     0,
+                     "TAU",
+                     {"(RetrieveChanParFromModule) failed to read TAU. Please check the log file",
+                      "RetrieveChanParFromModule (Module # 0) returned unsuccessfully. Please check the log file"},
+                     true,
+                     4}),
     [](const ::testing::TestParamInfo<BootFailure>& info) { return std::string(info.param.label); });
 
 TEST_F(BootTest, FailedReadModuleInfoLeavesTheSlotGridAndKeepsWhatWasRead)
@@ -260,8 +284,7 @@ struct UnknownKey
 void PrintTo(const UnknownKey& c, std::ostream* os) { *os << c.label; }
 
 class UnknownVariantTest : public BootTest, public ::testing::WithParamInterface<UnknownKey>
-{
-};
+{ };
 
 TEST_P(UnknownVariantTest, StopsTheBootWithAMessageNamingTheModule)
 {
@@ -281,18 +304,21 @@ TEST_P(UnknownVariantTest, StopsTheBootWithAMessageNamingTheModule)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, UnknownVariantTest,
-    ::testing::Values(UnknownKey{"F12bit100MSPS", {6, 15, 1606, 12, 100},
-                                 "Quilo16ReadModuleInfo (Module #  1) reported revision 15, 100 MSPS, 12 bits, which "
-                                 "match no hardware variant. The module cannot be booted",
-                                 "F"},
-                      UnknownKey{"F16bit500MSPS", {6, 15, 1606, 16, 500},
-                                 "Quilo16ReadModuleInfo (Module #  1) reported revision 15, 500 MSPS, 16 bits, which "
-                                 "match no hardware variant. The module cannot be booted",
-                                 "F"},
-                      UnknownKey{"Revision14", {6, 14, 1606, 14, 100},
-                                 "Quilo16ReadModuleInfo (Module #  1) reported revision 14, 100 MSPS, 14 bits, which "
-                                 "match no hardware variant. The module cannot be booted",
-                                 "X"}),
+    ::testing::Values(UnknownKey {"F12bit100MSPS",
+                                  {6, 15, 1606, 12, 100},
+                                  "Quilo16ReadModuleInfo (Module #  1) reported revision 15, 100 MSPS, 12 bits, which "
+                                  "match no hardware variant. The module cannot be booted",
+                                  "F"},
+                      UnknownKey {"F16bit500MSPS",
+                                  {6, 15, 1606, 16, 500},
+                                  "Quilo16ReadModuleInfo (Module #  1) reported revision 15, 500 MSPS, 16 bits, which "
+                                  "match no hardware variant. The module cannot be booted",
+                                  "F"},
+                      UnknownKey {"Revision14",
+                                  {6, 14, 1606, 14, 100},
+                                  "Quilo16ReadModuleInfo (Module #  1) reported revision 14, 100 MSPS, 14 bits, which "
+                                  "match no hardware variant. The module cannot be booted",
+                                  "X"}),
     [](const ::testing::TestParamInfo<UnknownKey>& info) { return std::string(info.param.label); });
 
 TEST_F(BootTest, NoBootWhileARunIsInProgress)
@@ -327,14 +353,13 @@ struct VarFileCase
 {
     const char* label;
     std::vector<int> missing; // variants whose variable file does not exist
-    const char* expected;     // the variant whose variable file every module gets
+    const char* expected; // the variant whose variable file every module gets
 };
 
 void PrintTo(const VarFileCase& c, std::ostream* os) { *os << c.label; }
 
 class OfflineVarFileTest : public BootTest, public ::testing::WithParamInterface<VarFileCase>
-{
-};
+{ };
 
 TEST_P(OfflineVarFileTest, EveryModuleGetsTheFirstExistingVariableFile)
 {
@@ -353,10 +378,12 @@ TEST_P(OfflineVarFileTest, EveryModuleGetsTheFirstExistingVariableFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fallback, OfflineVarFileTest,
-                         ::testing::Values(VarFileCase{"Variant3First", {}, "RevF12b250m"},
-                                           VarFileCase{"ThenVariant0", {3}, "RevBCD"},
-                                           VarFileCase{"ThenVariant4", {3, 0, 1, 2}, "RevF14b250m"}),
-                         [](const ::testing::TestParamInfo<VarFileCase>& info) { return std::string(info.param.label); });
+                         ::testing::Values(VarFileCase {"Variant3First", {}, "RevF12b250m"},
+                                           VarFileCase {"ThenVariant0", {3}, "RevBCD"},
+                                           VarFileCase {"ThenVariant4", {3, 0, 1, 2}, "RevF14b250m"}),
+                         [](const ::testing::TestParamInfo<VarFileCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(BootTest, OfflineWithoutAnyVariableFileKeepsTheVariantsOwnAndItsBootFails)
 {
@@ -393,7 +420,8 @@ TEST_F(BootTest, ParameterFormOpenReadsItsModulesChannelsAndGetsTheModuleLimit)
     bootsim::InjectFault("Quilo16ReadSglChanPar", 2, 7, "CFDThresh");
     ClickBoot();
     ASSERT_EQ(qtest::Boxes().size(), 2u) << qtest::BoxesText();
-    EXPECT_EQ(qtest::Boxes()[0].text, "(RetrieveChanParFromModule) failed to read CFDThresh. Please check the log file");
+    EXPECT_EQ(qtest::Boxes()[0].text,
+              "(RetrieveChanParFromModule) failed to read CFDThresh. Please check the log file");
     EXPECT_EQ(qtest::Boxes()[1].text,
               "RetrieveChanParFromModule (Module #  2) returned unsuccessfully. Please check the log file");
 }

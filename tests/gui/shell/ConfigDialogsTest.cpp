@@ -85,8 +85,8 @@ std::vector<BoxCase> AllBoxes()
             for (int k = 0; k < n; ++k) {
                 const Row& r = rows[k];
                 const VariantFiles member = r.variable;
-                cases.push_back({form, QString(r.box) + kSuffixes[v], QString(r.image) + kSuffixes[v], false,
-                                 r.prompt, [member, v]() -> std::string& { return (G().*member)[v]; }, n * v + k,
+                cases.push_back({form, QString(r.box) + kSuffixes[v], QString(r.image) + kSuffixes[v], false, r.prompt,
+                                 [member, v]() -> std::string& { return (G().*member)[v]; }, n* v + k,
                                  QString(kSuffixes[v]) + frameSuffix});
             }
     };
@@ -202,9 +202,9 @@ TEST_P(PathBoxTest, ShowsCommitsAndBrowsesItsOwnVariable)
     // Losing the focus commits too.
     Retype(box, "/typed/two");
     EXPECT_EQ(c.variable(), "/typed/one");
-    qtest::Find(c.form == "dlgConfigFilesDataPaths" ? "ReturnfromdlgFilesPaths"
-                : c.form == "dlgFPGAFirmwareFiles"  ? "ReturnfromdlgFPGAFirmwareFiles"
-                                                    : "ReturnfromdlgDSPCodeFiles",
+    qtest::Find(c.form == "dlgConfigFilesDataPaths"    ? "ReturnfromdlgFilesPaths"
+                    : c.form == "dlgFPGAFirmwareFiles" ? "ReturnfromdlgFPGAFirmwareFiles"
+                                                       : "ReturnfromdlgDSPCodeFiles",
                 form)
         ->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(c.variable(), "/typed/two");

@@ -119,10 +119,11 @@ TEST_F(DeclarationsTest, RealLibraryBindsWhateverTheCurrentFolder)
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
 
-struct BadLibrary {
+struct BadLibrary
+{
     const char* label;
     std::string (*make)(const QTemporaryDir& dir); // gives the path to set
-    const char* reason;                            // part of the box text
+    const char* reason; // part of the box text
 };
 
 const BadLibrary kBadLibraries[] = {
@@ -149,7 +150,7 @@ const BadLibrary kBadLibraries[] = {
 void PrintTo(const BadLibrary& b, std::ostream* os) { *os << b.label; }
 
 class MissingLibraryTest : public DeclarationsTest, public ::testing::WithParamInterface<BadLibrary>
-{};
+{ };
 
 TEST_P(MissingLibraryTest, ReportedOnceAndEveryCallFails)
 {
@@ -221,12 +222,13 @@ TEST_F(DeclarationsTest, CallWhileTheBoxIsOpenFailsQuietly)
         double value = 0;
         return qd::Quilo16ReadSglChanPar("TAU", &value, 99, 0);
     };
-    struct Case {
+    struct Case
+    {
         std::string path;
         const char* named; // what the box names
     };
-    for (const Case& c : {Case{QUILO_BIN_DIR "/no-such-folder/libQuiloAppDLL.so", "no-such-folder"},
-                          Case{kPartialLibrary, "Quilo16ReadSglChanPar"}}) {
+    for (const Case& c : {Case {QUILO_BIN_DIR "/no-such-folder/libQuiloAppDLL.so", "no-such-folder"},
+                          Case {kPartialLibrary, "Quilo16ReadSglChanPar"}}) {
         SCOPED_TRACE(c.path);
         qd::SetLibraryPathForTesting(kRealLibrary);
         const int32_t real = readTau();
@@ -272,7 +274,8 @@ protected:
 
 TEST_P(ValueFunctionsTest, BitFunctions)
 {
-    struct Case {
+    struct Case
+    {
         uint16_t bit;
         uint32_t value, set, cleared;
         uint16_t test;
@@ -303,31 +306,26 @@ TEST_P(ValueFunctionsTest, SinglePrecisionConversions)
     const double inf = std::numeric_limits<double>::infinity();
     const double fltMax = std::numeric_limits<float>::max();
     const double denormMin = std::numeric_limits<float>::denorm_min();
-    struct ToBits {
+    struct ToBits
+    {
         double value;
         uint32_t bits;
     };
     const ToBits toBits[] = {
-        {0.0, 0x00000000u},
-        {-0.0, 0x80000000u},
-        {1.0, 0x3F800000u},
-        {-2.5, 0xC0200000u},
-        {0.1, 0x3DCCCCCDu},        // rounded to nearest
+        {0.0, 0x00000000u},        {-0.0, 0x80000000u},      {1.0, 0x3F800000u},
+        {-2.5, 0xC0200000u},       {0.1, 0x3DCCCCCDu}, // rounded to nearest
         {16777217.0, 0x4B800000u}, // halfway: to even (down)
         {16777219.0, 0x4B800002u}, // halfway: to even (up)
-        {fltMax, 0x7F7FFFFFu},
-        {1e39, 0x7F800000u}, // beyond the range
-        {-inf, 0xFF800000u},
-        {denormMin, 0x00000001u},
-        {1e-50, 0x00000000u},
+        {fltMax, 0x7F7FFFFFu},     {1e39, 0x7F800000u}, // beyond the range
+        {-inf, 0xFF800000u},       {denormMin, 0x00000001u}, {1e-50, 0x00000000u},
     };
     for (const ToBits& c : toBits)
         EXPECT_EQ(qd::Decimal2IEEEFloating(c.value), c.bits) << c.value;
 
     const ToBits fromBits[] = {
-        {1.0, 0x3F800000u},          {0.100000001490116119384765625, 0x3DCCCCCDu},
-        {-0.0, 0x80000000u},         {fltMax, 0x7F7FFFFFu},
-        {denormMin, 0x00000001u},    {-inf, 0xFF800000u},
+        {1.0, 0x3F800000u},       {0.100000001490116119384765625, 0x3DCCCCCDu},
+        {-0.0, 0x80000000u},      {fltMax, 0x7F7FFFFFu},
+        {denormMin, 0x00000001u}, {-inf, 0xFF800000u},
         {3600.0, 0x45610000u}, // a preset run time of one hour
     };
     for (const ToBits& c : fromBits) {

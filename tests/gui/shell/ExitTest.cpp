@@ -39,7 +39,7 @@ TEST_F(ExitTest, NeverBootedClosesEveryWindowCallsNoLibraryFunctionAndEndsThePro
 
     window->Exit->trigger();
     const std::vector<QWidget*> loaded = qc::Forms::Loaded();
-    EXPECT_EQ(loaded, std::vector<QWidget*>{window.get()}) << "only the main window is left until it closes";
+    EXPECT_EQ(loaded, std::vector<QWidget*> {window.get()}) << "only the main window is left until it closes";
     EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("StatusPics"))) << "the hidden picture form too";
     EXPECT_TRUE(bootsim::Journal().empty());
     EXPECT_EQ(programEnds, 1);
@@ -59,7 +59,7 @@ TEST_F(ExitTest, ReleasesTheBootedModulesAndReportsAFailedOne)
     bootsim::InjectFault("Quilo16ExitSystem", 1, -1, nullptr);
 
     window->Exit_Click();
-    EXPECT_EQ(Releases(), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(Releases(), (std::vector<std::string> {"0", "1", "2"}));
     EXPECT_EQ(qtest::BoxesText(), "[Error] Quilo16ExitSystem for module # 1 returned unsuccessfully\n");
     EXPECT_EQ(programEnds, 1);
 }
@@ -77,7 +77,7 @@ TEST_F(ExitTest, CtrlQStopsARunningRunsTimerBeforeReleasingTheModules)
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(programEnds, 1);
     EXPECT_FALSE(window->DAQRunTimer->Enabled());
-    EXPECT_EQ(Releases(), std::vector<std::string>{"0"});
+    EXPECT_EQ(Releases(), std::vector<std::string> {"0"});
     // Nothing polls the run after the release.
     const int calls = static_cast<int>(bootsim::Journal().size());
     QTest::qWait(20);

@@ -20,10 +20,16 @@ TEST(FileNames, EveryNameComesBackAsItsBytes)
         bool utf8;
     } cases[] = {
         {"ascii", "/data/Data0007_mod00.bin", true},
-        {"utf8", "/data/M\xC3\xB6\xC3\x9F" "bauer \xC2\xB5s/\xE2\x82\xAC.mca", true},
+        {"utf8",
+         "/data/M\xC3\xB6\xC3\x9F"
+         "bauer \xC2\xB5s/\xE2\x82\xAC.mca",
+         true},
         {"four-byte utf8", "/data/\xF0\x9F\x98\x80.set", true},
         {"latin1", "/data/d\xE9j\xE0 vu/caf\xE9.bin", false},
-        {"lone continuation", "/a\x80" "b", false},
+        {"lone continuation",
+         "/a\x80"
+         "b",
+         false},
         {"cut sequence", "/a\xE2\x82", false},
         {"overlong", "/a\xC0\xAF\xE0\x80\xAF", false},
         {"encoded surrogate", "/a\xED\xA0\x80", false},
@@ -40,12 +46,13 @@ TEST(FileNames, EveryNameComesBackAsItsBytes)
             EXPECT_NE(text.toUtf8().toStdString(), c.bytes);
     }
     // Text typed or chosen in a dialog: its UTF-8 bytes.
-    EXPECT_EQ(FileNameBytes(QStringLiteral("/daten/M\u00f6\u00dfbauer")), "/daten/M\xC3\xB6\xC3\x9F" "bauer");
+    EXPECT_EQ(FileNameBytes(QStringLiteral("/daten/M\u00f6\u00dfbauer")),
+              "/daten/M\xC3\xB6\xC3\x9F"
+              "bauer");
 }
 
 class FileNameRunTest : public RunWindowTest
-{
-};
+{ };
 
 TEST_F(FileNameRunTest, ARunInAFolderOfNoUtf8NameWritesAndReadsItsFilesUnderThatName)
 {
@@ -55,8 +62,8 @@ TEST_F(FileNameRunTest, ARunInAFolderOfNoUtf8NameWritesAndReadsItsFilesUnderThat
     // The folder as the configuration dialog's box shows it and gives it back.
     std::string variable = folder;
     QWidget owner;
-    PathBoxSpec spec{QStringLiteral("HistogramPath"), QStringLiteral("HistogramPathImage"), BrowseKind::Folder,
-                     QStringLiteral("Histograms"), [&]() -> std::string& { return variable; }};
+    PathBoxSpec spec {QStringLiteral("HistogramPath"), QStringLiteral("HistogramPathImage"), BrowseKind::Folder,
+                      QStringLiteral("Histograms"), [&]() -> std::string& { return variable; }};
     PathBox box(&owner, &owner, spec, {0, 0, 3000, 285}, {3100, 0});
     box.Load();
     box.Commit();

@@ -144,7 +144,8 @@ std::ostream& operator<<(std::ostream& os, const KeyCase& c)
     return os << "rev " << c.revision << ", " << c.msps << " MSPS, " << c.bits << " bits";
 }
 
-class VariantOfModuleKeyTest : public ::testing::TestWithParam<KeyCase> {};
+class VariantOfModuleKeyTest : public ::testing::TestWithParam<KeyCase>
+{ };
 
 TEST_P(VariantOfModuleKeyTest, RevisionFirstThenRateAndBits)
 {
@@ -153,18 +154,18 @@ TEST_P(VariantOfModuleKeyTest, RevisionFirstThenRateAndBits)
         << "rev " << c.revision << " " << c.msps << " MSPS " << c.bits << " bits";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, VariantOfModuleKeyTest,
-    ::testing::Values(KeyCase{11, 100, 12, RevBCD}, KeyCase{12, 0, 0, RevBCD}, KeyCase{13, 500, 16, RevBCD},
-                      KeyCase{13, 250, 14, RevBCD}, KeyCase{15, 100, 14, RevF14b100m},
-                      KeyCase{15, 100, 16, RevF16b100m}, KeyCase{15, 250, 12, RevF12b250m},
-                      KeyCase{15, 250, 14, RevF14b250m}, KeyCase{15, 250, 16, RevF16b250m},
-                      KeyCase{15, 500, 12, RevF12b500m}, KeyCase{15, 500, 14, RevF14b500m},
-                      // keys of no variant
-                      KeyCase{15, 100, 12, std::nullopt}, KeyCase{15, 500, 16, std::nullopt},
-                      KeyCase{15, 200, 14, std::nullopt}, KeyCase{15, 0, 0, std::nullopt},
-                      KeyCase{14, 100, 14, std::nullopt}, KeyCase{10, 100, 14, std::nullopt},
-                      KeyCase{16, 250, 14, std::nullopt}, KeyCase{0, 0, 0, std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(Keys, VariantOfModuleKeyTest,
+                         ::testing::Values(KeyCase {11, 100, 12, RevBCD}, KeyCase {12, 0, 0, RevBCD},
+                                           KeyCase {13, 500, 16, RevBCD}, KeyCase {13, 250, 14, RevBCD},
+                                           KeyCase {15, 100, 14, RevF14b100m}, KeyCase {15, 100, 16, RevF16b100m},
+                                           KeyCase {15, 250, 12, RevF12b250m}, KeyCase {15, 250, 14, RevF14b250m},
+                                           KeyCase {15, 250, 16, RevF16b250m}, KeyCase {15, 500, 12, RevF12b500m},
+                                           KeyCase {15, 500, 14, RevF14b500m},
+                                           // keys of no variant
+                                           KeyCase {15, 100, 12, std::nullopt}, KeyCase {15, 500, 16, std::nullopt},
+                                           KeyCase {15, 200, 14, std::nullopt}, KeyCase {15, 0, 0, std::nullopt},
+                                           KeyCase {14, 100, 14, std::nullopt}, KeyCase {10, 100, 14, std::nullopt},
+                                           KeyCase {16, 250, 14, std::nullopt}, KeyCase {0, 0, 0, std::nullopt}),
                          qtest::PrintedName());
 
 TEST(HardwareVariants, TableRowsAgree)

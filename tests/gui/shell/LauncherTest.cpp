@@ -74,7 +74,7 @@ QPoint Centred(const QWidget& mainWindow, QSize child)
 }
 
 class LauncherTable : public MainWindowTest, public ::testing::WithParamInterface<LauncherCase>
-{};
+{ };
 
 TEST_P(LauncherTable, OpensItsChildWindowAtItsSizeInFront)
 {
@@ -124,9 +124,8 @@ QPoint Clamped(QPoint p, QSize size, QSize area)
     return {Clamped(p.x(), size.width(), area.width()), Clamped(p.y(), size.height(), area.height())};
 }
 
-class LauncherPlacement : public MainWindowTest,
-                          public ::testing::WithParamInterface<std::tuple<bool, LauncherCase>>
-{};
+class LauncherPlacement : public MainWindowTest, public ::testing::WithParamInterface<std::tuple<bool, LauncherCase>>
+{ };
 
 TEST_P(LauncherPlacement, ChildLiesInTheClientAreaDialogsCentredWithTheirButtonsInView)
 {
@@ -150,8 +149,8 @@ TEST_P(LauncherPlacement, ChildLiesInTheClientAreaDialogsCentredWithTheirButtons
     EXPECT_EQ(pos, Clamped(pos, size, area)) << "in the client area " << area.width() << " x " << area.height();
 
     if (IsDialog(c)) {
-        const QPoint centred = viewport->mapFromGlobal(w.frameGeometry().center()
-                                                       - QPoint(size.width() / 2, size.height() / 2));
+        const QPoint centred =
+            viewport->mapFromGlobal(w.frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
         EXPECT_EQ(pos, Clamped(centred, size, area));
         if (size.width() <= area.width() && size.height() <= area.height())
             for (const QPushButton* b : form->findChildren<QPushButton*>()) {
@@ -165,10 +164,10 @@ TEST_P(LauncherPlacement, ChildLiesInTheClientAreaDialogsCentredWithTheirButtons
         EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>("DSPSettingsCheckBox"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LauncherPlacement, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(Launchers)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Maximised_" : "Normal_")
-                                    + std::get<1>(info.param).control;
+INSTANTIATE_TEST_SUITE_P(Table, LauncherPlacement,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(Launchers)), [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Maximised_" : "Normal_") +
+                                 std::get<1>(info.param).control;
                          });
 
 TEST_F(MainWindowTest, MaximisedMainWindowLeavesTheChildWhereItIsInsideTheClientArea)
@@ -246,7 +245,7 @@ TEST_F(MainWindowTest, IsFormLoadedComparesExactNamesAndNeverLoads)
     w.SetDAQParameters->click();
     const std::pair<const char*, bool> names[] = {
         {"DAQParametersSetup", true}, {"daqparameterssetup", false}, {"DAQParametersSetup ", false},
-        {"Quilo16MDIForm", true},     {"quilo16mdiform", false},      {"", false},
+        {"Quilo16MDIForm", true},     {"quilo16mdiform", false},     {"", false},
         {"StatusPics", true},         {"CopySettings", false},
     };
     for (auto [name, loaded] : names)

@@ -154,8 +154,7 @@ struct LoadFailure
 void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.name; }
 
 class LoadFailureTest : public LoadParametersTest, public ::testing::WithParamInterface<LoadFailure>
-{
-};
+{ };
 
 TEST_P(LoadFailureTest, ReportsAndStops)
 {
@@ -176,14 +175,26 @@ TEST_P(LoadFailureTest, ReportsAndStops)
 INSTANTIATE_TEST_SUITE_P(
     Failures, LoadFailureTest,
     ::testing::Values(
-        LoadFailure{"Load", false, "Quilo16LoadDSPParametersFromFile", -1, nullptr,
-                    {"Quilo16LoadDSPParametersFromFile returned unsuccessfully. Please check the log file"}},
-        LoadFailure{"ModuleParametersOfModule1", false, "Quilo16ReadSglModPar", 1, "MODULE_CSRA",
-                    {"(RetrieveModParFromModule) failed to read MODULE_CSRA. Please check the log file",
-                     "RetrieveModParFromModule (Module #  1) returned unsuccessfully. Please check the log file"}},
-        LoadFailure{"ChannelParametersOfTheFormsModule", true, "Quilo16ReadSglChanPar", 1, "TAU",
-                    {"(RetrieveChanParFromModule) failed to read TAU. Please check the log file",
-                     "RetrieveChanParFromModule (Module #  1 ) returned unsuccessfully. Please check the log file"}}),
+        LoadFailure {"Load",
+                     false,
+                     "Quilo16LoadDSPParametersFromFile",
+                     -1,
+                     nullptr,
+                     {"Quilo16LoadDSPParametersFromFile returned unsuccessfully. Please check the log file"}},
+        LoadFailure {"ModuleParametersOfModule1",
+                     false,
+                     "Quilo16ReadSglModPar",
+                     1,
+                     "MODULE_CSRA",
+                     {"(RetrieveModParFromModule) failed to read MODULE_CSRA. Please check the log file",
+                      "RetrieveModParFromModule (Module #  1) returned unsuccessfully. Please check the log file"}},
+        LoadFailure {"ChannelParametersOfTheFormsModule",
+                     true,
+                     "Quilo16ReadSglChanPar",
+                     1,
+                     "TAU",
+                     {"(RetrieveChanParFromModule) failed to read TAU. Please check the log file",
+                      "RetrieveChanParFromModule (Module #  1 ) returned unsuccessfully. Please check the log file"}}),
     [](const ::testing::TestParamInfo<LoadFailure>& info) { return info.param.name; });
 
 } // namespace

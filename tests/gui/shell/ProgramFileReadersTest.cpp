@@ -20,7 +20,7 @@ using qtest::FileKind;
 struct Reader
 {
     const char* name;
-    const char* file;                 // its own file
+    const char* file; // its own file
     bool (*read)(const std::string&); // true when the reader took the file
 };
 
@@ -77,10 +77,11 @@ TEST_P(ProgramFileReadersTest, RefusesWhatIsNotItsFileAtOnce)
     if (std::string(reader.name) != "Settings")
         return;
     const std::string reason = kind == FileKind::Folder || kind == FileKind::NamedPipe ? " doesn't exist."
-                               : kind == FileKind::Huge                                 ? " could not be read."
-                                                                                        : "";
-    EXPECT_EQ(qtest::ErrorBoxTexts(), reason.empty() ? std::vector<std::string>{}
-                                                     : std::vector<std::string>{"Quilo16 Settings File " + path + reason});
+        : kind == FileKind::Huge                                                       ? " could not be read."
+                                                                                       : "";
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              reason.empty() ? std::vector<std::string> {}
+                             : std::vector<std::string> {"Quilo16 Settings File " + path + reason});
     EXPECT_EQ(G().NumModules, kind == FileKind::Regular ? 2 : modulesBefore);
 }
 

@@ -27,21 +27,48 @@ struct ParCode
 };
 
 const std::vector<ParCode> ChanParCodes = {
-    {"TRIGGER_RISETIME", -1}, {"TRIGGER_FLATTOP", -2},    {"TRIGGER_THRESHOLD", -3}, {"ENERGY_RISETIME", -4},
-    {"ENERGY_FLATTOP", -5},   {"TAU", -6},                {"TRACE_LENGTH", -7},      {"TRACE_DELAY", -8},
-    {"VOFFSET", -9},          {"BASELINE_PERCENT", -11},  {"BLCUT", -11},            {"BASELINE_AVERAGE", -11},
-    {"EMIN", -12},            {"BINFACTOR", -13},         {"CHANNEL_CSRA", -14},     {"CHANNEL_CSRB", -15},
-    {"CFDDelay", -16},        {"CFDScale", -17},          {"CFDThresh", -17},        {"ExtTrigStretch", -18},
-    {"ChanTrigStretch", -18}, {"VetoStretch", -19},       {"FASTTRIGBACKLEN", -20},  {"ExternDelayLen", -21},
-    {"FtrigoutDelay", -22},   {"MultiplicityMaskL", -23}, {"MultiplicityMaskH", -24}, {"QDCLen0", -25},
-    {"QDCLen1", -26},         {"QDCLen2", -27},           {"QDCLen3", -28},          {"QDCLen4", -29},
-    {"QDCLen5", -30},         {"QDCLen6", -31},           {"QDCLen7", -32},
+    {"TRIGGER_RISETIME", -1},
+    {"TRIGGER_FLATTOP", -2},
+    {"TRIGGER_THRESHOLD", -3},
+    {"ENERGY_RISETIME", -4},
+    {"ENERGY_FLATTOP", -5},
+    {"TAU", -6},
+    {"TRACE_LENGTH", -7},
+    {"TRACE_DELAY", -8},
+    {"VOFFSET", -9},
+    {"BASELINE_PERCENT", -11},
+    {"BLCUT", -11},
+    {"BASELINE_AVERAGE", -11},
+    {"EMIN", -12},
+    {"BINFACTOR", -13},
+    {"CHANNEL_CSRA", -14},
+    {"CHANNEL_CSRB", -15},
+    {"CFDDelay", -16},
+    {"CFDScale", -17},
+    {"CFDThresh", -17},
+    {"ExtTrigStretch", -18},
+    {"ChanTrigStretch", -18},
+    {"VetoStretch", -19},
+    {"FASTTRIGBACKLEN", -20},
+    {"ExternDelayLen", -21},
+    {"FtrigoutDelay", -22},
+    {"MultiplicityMaskL", -23},
+    {"MultiplicityMaskH", -24},
+    {"QDCLen0", -25},
+    {"QDCLen1", -26},
+    {"QDCLen2", -27},
+    {"QDCLen3", -28},
+    {"QDCLen4", -29},
+    {"QDCLen5", -30},
+    {"QDCLen6", -31},
+    {"QDCLen7", -32},
 };
 
 const std::vector<ParCode> ModParCodes = {
-    {"MODULE_CSRA", -1}, {"MODULE_CSRB", -2},       {"MAX_EVENTS", -3},        {"SYNCH_WAIT", -4},
-    {"IN_SYNCH", -5},    {"HOST_RT_PRESET", -5},    {"SLOW_FILTER_RANGE", -6}, {"FAST_FILTER_RANGE", -7},
-    {"TrigConfig0", -7}, {"TrigConfig1", -7},       {"TrigConfig2", -7},       {"TrigConfig3", -7},
+    {"MODULE_CSRA", -1},          {"MODULE_CSRB", -2},       {"MAX_EVENTS", -3},
+    {"SYNCH_WAIT", -4},           {"IN_SYNCH", -5},          {"HOST_RT_PRESET", -5},
+    {"SLOW_FILTER_RANGE", -6},    {"FAST_FILTER_RANGE", -7}, {"TrigConfig0", -7},
+    {"TrigConfig1", -7},          {"TrigConfig2", -7},       {"TrigConfig3", -7},
     {"FastTrigBackplaneEna", -7},
 };
 
@@ -49,15 +76,41 @@ const std::vector<ParCode> ModParCodes = {
 std::vector<PerChannel<double>*> ChannelCaches()
 {
     Quilo16_Globals& g = G();
-    return {&g.TriggerRiseTimeValues, &g.TriggerFlatTopValues, &g.TriggerThresholdValues, &g.EnergyRiseTimeValues,
-            &g.EnergyFlatTopValues,   &g.TauValues,            &g.TraceLengthValues,      &g.TraceDelayValues,
-            &g.VOffsetValues,         &g.BaselinePercentValues, &g.BLcutValues,           &g.BaselineAverageValues,
-            &g.EMinValues,            &g.BinFactorValues,      &g.ChanCSRA,               &g.ChanCSRB,
-            &g.CFDDelayValues,        &g.CFDScaleValues,       &g.CFDThreshValues,        &g.ExtTrigStretchValues,
-            &g.ChanTrigStretchValues, &g.VetoStretchValues,    &g.FastTrigBackLenValues,  &g.ExternDelayLenValues,
-            &g.FtrigoutDelayValues,   &g.MultiplicityMaskLValues, &g.MultiplicityMaskHValues, &g.QDCLen0Values,
-            &g.QDCLen1Values,         &g.QDCLen2Values,        &g.QDCLen3Values,          &g.QDCLen4Values,
-            &g.QDCLen5Values,         &g.QDCLen6Values,        &g.QDCLen7Values};
+    return {&g.TriggerRiseTimeValues,
+            &g.TriggerFlatTopValues,
+            &g.TriggerThresholdValues,
+            &g.EnergyRiseTimeValues,
+            &g.EnergyFlatTopValues,
+            &g.TauValues,
+            &g.TraceLengthValues,
+            &g.TraceDelayValues,
+            &g.VOffsetValues,
+            &g.BaselinePercentValues,
+            &g.BLcutValues,
+            &g.BaselineAverageValues,
+            &g.EMinValues,
+            &g.BinFactorValues,
+            &g.ChanCSRA,
+            &g.ChanCSRB,
+            &g.CFDDelayValues,
+            &g.CFDScaleValues,
+            &g.CFDThreshValues,
+            &g.ExtTrigStretchValues,
+            &g.ChanTrigStretchValues,
+            &g.VetoStretchValues,
+            &g.FastTrigBackLenValues,
+            &g.ExternDelayLenValues,
+            &g.FtrigoutDelayValues,
+            &g.MultiplicityMaskLValues,
+            &g.MultiplicityMaskHValues,
+            &g.QDCLen0Values,
+            &g.QDCLen1Values,
+            &g.QDCLen2Values,
+            &g.QDCLen3Values,
+            &g.QDCLen4Values,
+            &g.QDCLen5Values,
+            &g.QDCLen6Values,
+            &g.QDCLen7Values};
 }
 
 constexpr double Untouched = -777.0;
@@ -105,8 +158,8 @@ TEST_F(ReadBackTest, EveryChannelParameterFailsWithItsCodeAndMessage)
         bootsim::InjectFault("Quilo16ReadSglChanPar", 1, 5, ChanParCodes[p].name);
 
         EXPECT_EQ(RetrieveChanParFromModule(1), ChanParCodes[p].code);
-        ExpectOneBox(std::string("(RetrieveChanParFromModule) failed to read ") + ChanParCodes[p].name
-                     + ". Please check the log file");
+        ExpectOneBox(std::string("(RetrieveChanParFromModule) failed to read ") + ChanParCodes[p].name +
+                     ". Please check the log file");
         for (size_t q = 0; q < caches.size(); ++q) {
             for (int c = 0; c < 16; ++c) {
                 const bool read = c < 5 || (c == 5 && q < p);
@@ -168,10 +221,10 @@ TEST_F(ReadBackTest, IntervalOfZeroIsRepairedWithTheModulesSmallestInterval)
         std::vector<std::string> writes;
         for (const bootsim::Call& call : Journal("Quilo16WriteSglChanPar"))
             writes.push_back(call.args);
-        EXPECT_EQ(writes, (std::vector<std::string>{"\"XDT\", " + value + ", " + m + ", 8",
-                                                    "\"XDT\", " + value + ", " + m + ", 9",
-                                                    "\"XDT\", " + value + ", " + m + ", 10",
-                                                    "\"XDT\", " + value + ", " + m + ", 11"}));
+        EXPECT_EQ(writes,
+                  (std::vector<std::string> {
+                      "\"XDT\", " + value + ", " + m + ", 8", "\"XDT\", " + value + ", " + m + ", 9",
+                      "\"XDT\", " + value + ", " + m + ", 10", "\"XDT\", " + value + ", " + m + ", 11"}));
         EXPECT_DOUBLE_EQ(G().XDTValues[2], module == 0 ? 0.06 : 0.08) << "the value read back";
         EXPECT_EQ(Journal("Quilo16ReadSglChanPar").size(), 16u * 35 + 5);
     }
@@ -204,8 +257,8 @@ TEST_F(ReadBackTest, EveryModuleParameterFailsWithItsCodeAndMessage)
         G().FastFilterTimeUnit[1] = Untouched;
         bootsim::InjectFault("Quilo16ReadSglModPar", 1, -1, ModParCodes[p].name);
         EXPECT_EQ(RetrieveModParFromModule(1), ModParCodes[p].code);
-        ExpectOneBox(std::string("(RetrieveModParFromModule) failed to read ") + ModParCodes[p].name
-                     + ". Please check the log file");
+        ExpectOneBox(std::string("(RetrieveModParFromModule) failed to read ") + ModParCodes[p].name +
+                     ". Please check the log file");
         EXPECT_EQ(G().FastFilterTimeUnit[1], Untouched);
         QLIB(QuiloSimClearFaults)();
     }
@@ -219,7 +272,7 @@ TEST_F(ReadBackTest, FastFilterTimeUnitFollowsTheRangeAndTheClock)
         int32_t range;
         double unit;
     };
-    for (const Case& c : {Case{1, 3, 0.032}, Case{0, 0, 0.01}, Case{0, 2, 0.04}}) {
+    for (const Case& c : {Case {1, 3, 0.032}, Case {0, 0, 0.01}, Case {0, 2, 0.04}}) {
         ASSERT_GE(qd::Quilo16WriteSglModPar("FAST_FILTER_RANGE", c.range, c.module), 0);
         EXPECT_EQ(RetrieveModParFromModule(c.module), 0);
         EXPECT_EQ(G().FastFilterRangeValues[c.module], c.range);
@@ -238,12 +291,13 @@ TEST_F(ReadBackTest, RunParametersOfModuleZeroOnTheMainWindow)
         bool startStopChecked;
         bool clocksChecked;
     };
-    for (const Case& c : {Case{0, 1, 10.0, false, false}, Case{1, 0, 2.5, true, true}, Case{0, 0, 0.1, false, true}}) {
+    for (const Case& c :
+         {Case {0, 1, 10.0, false, false}, Case {1, 0, 2.5, true, true}, Case {0, 0, 0.1, false, true}}) {
         ASSERT_GE(qd::Quilo16WriteSglModPar("SYNCH_WAIT", c.synchWait, 0), 0);
         ASSERT_GE(qd::Quilo16WriteSglModPar("IN_SYNCH", c.inSynch, 0), 0);
-        ASSERT_GE(qd::Quilo16WriteSglModPar(
-                      "HOST_RT_PRESET", static_cast<int32_t>(qd::Decimal2IEEEFloating(c.preset)), 0),
-                  0);
+        ASSERT_GE(
+            qd::Quilo16WriteSglModPar("HOST_RT_PRESET", static_cast<int32_t>(qd::Decimal2IEEEFloating(c.preset)), 0),
+            0);
         ASSERT_EQ(RetrieveModParFromModule(0), 0);
         EXPECT_EQ(UpdateModParCtrlsOnMainForm(0), 0);
         EXPECT_EQ(window->SynchStartStopCheckBox->Value(), c.startStopChecked) << c.synchWait;

@@ -22,8 +22,7 @@ using runtest::CallsStartingWith;
 using runtest::Exists;
 
 class RunControlTest : public RunWindowTest
-{
-};
+{ };
 
 TEST_F(RunControlTest, McaRunEndToEndWritesItsFilesOpensTheViewAndAdvancesTheRunNumber)
 {
@@ -139,14 +138,15 @@ TEST_F(RunControlTest, ListModeRunCountsFifoFillsDrainsEveryEventAndOpensTheList
 
     // The drain: end-of-run saves until each module stopped, then one more each.
     EXPECT_EQ(bootsim::Calls("Quilo16EndRun"), 1);
-    EXPECT_GE(CallsStartingWith("Quilo16SaveExternalFIFODataToFile", "\"" + g.ListModeDataFiles[0] + "\", ptr, 0, 1"), 2)
+    EXPECT_GE(CallsStartingWith("Quilo16SaveExternalFIFODataToFile", "\"" + g.ListModeDataFiles[0] + "\", ptr, 0, 1"),
+              2)
         << "at least one drain round and the final save";
     for (int16_t k = 0; k < 2; ++k) {
         const std::string& file = g.ListModeDataFiles[k];
         ASSERT_TRUE(Exists(file)) << file;
         EXPECT_EQ(std::filesystem::file_size(file), 16 + 4 * static_cast<uint64_t>(g.FIFOWordsSaved[k]));
         // Every event the module processed is in its file.
-        std::array<uint32_t, 24> events{};
+        std::array<uint32_t, 24> events {};
         ASSERT_EQ(qd::Quilo16GetModuleEvents(file.c_str(), events.data()), 0);
         std::vector<uint32_t> stats(448, 0);
         ASSERT_EQ(qd::Quilo16ReadStatisticsFromModule(stats.data(), k), 0);
@@ -168,14 +168,13 @@ struct ListModeEnd
     const char* name;
     double fills;
     double preset;
-    double step;        // seconds between ticks
-    int expectedTicks;  // the tick that ends the run
+    double step; // seconds between ticks
+    int expectedTicks; // the tick that ends the run
 };
 void PrintTo(const ListModeEnd& c, std::ostream* os) { *os << c.name; }
 
 class ListModeEndTest : public RunWindowTest, public ::testing::WithParamInterface<ListModeEnd>
-{
-};
+{ };
 
 TEST_P(ListModeEndTest, EndsAtTheTickItsLimitIsReached)
 {
@@ -193,11 +192,11 @@ TEST_P(ListModeEndTest, EndsAtTheTickItsLimitIsReached)
 INSTANTIATE_TEST_SUITE_P(Limits, ListModeEndTest,
                          ::testing::Values(
                              // No fills to wait for: the first tick ends the run.
-                             ListModeEnd{"ZeroFills", 0, 100, 0.01, 1},
+                             ListModeEnd {"ZeroFills", 0, 100, 0.01, 1},
                              // A countdown that starts below 0 never passes exactly 0.
-                             ListModeEnd{"NegativeFills", -2, 100, 0.01, 1},
+                             ListModeEnd {"NegativeFills", -2, 100, 0.01, 1},
                              // The module ends its run at its preset time (0.25 s).
-                             ListModeEnd{"PresetTime", 100000, 0.25, 0.1, 3}),
+                             ListModeEnd {"PresetTime", 100000, 0.25, 0.1, 3}),
                          [](const ::testing::TestParamInfo<ListModeEnd>& info) { return info.param.name; });
 
 TEST_F(RunControlTest, StopDuringAnMcaRunSavesWithoutDrainingAndOpensTheMcaView)
@@ -224,7 +223,8 @@ TEST_F(RunControlTest, StopDuringAnMcaRunSavesWithoutDrainingAndOpensTheMcaView)
 // where the operator had it; with no child window open, none becomes active.
 TEST_F(RunControlTest, McaViewOpenedAtTheRunsEndStaysBehindTheActiveWindow)
 {
-    struct FrontCase {
+    struct FrontCase
+    {
         const char* name;
         const char* front; // the child window active at the run's end; null: none
         bool viewAlreadyOpen;
@@ -245,8 +245,8 @@ TEST_F(RunControlTest, McaViewOpenedAtTheRunsEndStaysBehindTheActiveWindow)
         else if (c.front)
             window->LoadLogFile_Click();
         QMdiArea* area = window->ClientArea;
-        QMdiSubWindow* front = c.front ? qobject_cast<QMdiSubWindow*>(qc::Forms::WindowOf(qc::Forms::Find(c.front)))
-                                       : nullptr;
+        QMdiSubWindow* front =
+            c.front ? qobject_cast<QMdiSubWindow*>(qc::Forms::WindowOf(qc::Forms::Find(c.front))) : nullptr;
         ASSERT_EQ(area->activeSubWindow(), front);
         Settings(0, 2.0);
         ClickStart();

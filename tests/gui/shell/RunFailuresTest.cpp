@@ -36,8 +36,7 @@ struct StartFailure
 void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 
 class StartFailureTest : public RunWindowTest, public ::testing::WithParamInterface<StartFailure>
-{
-};
+{ };
 
 TEST_P(StartFailureTest, ReportsStopsStartAndKeepsTheRunNumber)
 {
@@ -50,7 +49,7 @@ TEST_P(StartFailureTest, ReportsStopsStartAndKeepsTheRunNumber)
     bootsim::InjectFault(c.function, -1, -1, c.parameter);
 
     ClickStart();
-    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{c.text + CheckLog});
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {c.text + CheckLog});
     ExpectIdle(*window);
     EXPECT_TRUE(window->DAQRunTimer->Enabled()) << "the timer is left as it was: enabled with interval 0";
     EXPECT_EQ(window->DAQRunTimer->Interval(), 0);
@@ -62,24 +61,23 @@ TEST_P(StartFailureTest, ReportsStopsStartAndKeepsTheRunNumber)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Start, StartFailureTest,
-    ::testing::Values(
-        StartFailure{"SynchWait", 0, false, "Quilo16WriteSglModPar", "SYNCH_WAIT",
-                     "(Quilo16WriteSglModPar) failed to write SYNCH_WAIT."},
-        StartFailure{"InSynch", 0, false, "Quilo16WriteSglModPar", "IN_SYNCH",
-                     "(Quilo16WriteSglModPar) failed to write IN_SYNCH."},
-        StartFailure{"HostRtPreset", 1, false, "Quilo16WriteSglModPar", "HOST_RT_PRESET",
-                     "(Quilo16WriteSglModPar) failed to write HOST_RT_PRESET."},
-        StartFailure{"McaNewRun", 0, false, "Quilo16StartHistogramRun", nullptr,
-                     "Quilo16StartHistogramRun (NEW_RUN) failed."},
-        StartFailure{"McaResumedRun", 0, true, "Quilo16StartHistogramRun", nullptr,
-                     "Quilo16StartHistogramRun (RESUME_RUN) failed."},
-        StartFailure{"ListModeNewRun", 1, false, "Quilo16StartListModeRun", nullptr,
-                     "Quilo16StartListModeRun (NEW_RUN) failed."},
-        StartFailure{"ListModeResumedRun", 1, true, "Quilo16StartListModeRun", nullptr,
-                     "Quilo16StartListModeRun (RESUME_RUN) failed."}),
-    [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Start, StartFailureTest,
+                         ::testing::Values(StartFailure {"SynchWait", 0, false, "Quilo16WriteSglModPar", "SYNCH_WAIT",
+                                                         "(Quilo16WriteSglModPar) failed to write SYNCH_WAIT."},
+                                           StartFailure {"InSynch", 0, false, "Quilo16WriteSglModPar", "IN_SYNCH",
+                                                         "(Quilo16WriteSglModPar) failed to write IN_SYNCH."},
+                                           StartFailure {"HostRtPreset", 1, false, "Quilo16WriteSglModPar",
+                                                         "HOST_RT_PRESET",
+                                                         "(Quilo16WriteSglModPar) failed to write HOST_RT_PRESET."},
+                                           StartFailure {"McaNewRun", 0, false, "Quilo16StartHistogramRun", nullptr,
+                                                         "Quilo16StartHistogramRun (NEW_RUN) failed."},
+                                           StartFailure {"McaResumedRun", 0, true, "Quilo16StartHistogramRun", nullptr,
+                                                         "Quilo16StartHistogramRun (RESUME_RUN) failed."},
+                                           StartFailure {"ListModeNewRun", 1, false, "Quilo16StartListModeRun", nullptr,
+                                                         "Quilo16StartListModeRun (NEW_RUN) failed."},
+                                           StartFailure {"ListModeResumedRun", 1, true, "Quilo16StartListModeRun",
+                                                         nullptr, "Quilo16StartListModeRun (RESUME_RUN) failed."}),
+                         [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
 
 TEST_F(RunWindowTest, StartWithoutABootReportsTheLibrarysRefusal)
 {
@@ -87,8 +85,8 @@ TEST_F(RunWindowTest, StartWithoutABootReportsTheLibrarysRefusal)
     OpenWindow({3});
     Settings(0, 10.0);
     ClickStart();
-    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{std::string("(Quilo16WriteSglModPar) failed to write SYNCH_WAIT.") +
-                                                   CheckLog});
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string> {std::string("(Quilo16WriteSglModPar) failed to write SYNCH_WAIT.") + CheckLog});
     ExpectIdle(*window);
 }
 
@@ -104,8 +102,7 @@ struct NameRefusal
 void PrintTo(const NameRefusal& c, std::ostream* os) { *os << c.name; }
 
 class NameRefusalTest : public RunWindowTest, public ::testing::WithParamInterface<NameRefusal>
-{
-};
+{ };
 
 TEST_P(NameRefusalTest, RefusesWithABoxAndStartsNoRun)
 {
@@ -128,35 +125,35 @@ TEST_P(NameRefusalTest, RefusesWithABoxAndStartsNoRun)
 INSTANTIATE_TEST_SUITE_P(
     Names, NameRefusalTest,
     ::testing::Values(
-        NameRefusal{"MissingMcaFolder", 0,
-                    [](Quilo16_Globals& g, const std::string& mca, const std::string&) {
-                        g.HistogramDataPath = mca + "/missing";
-                    },
-                    "/missing"},
-        NameRefusal{"McaFolderIsAFile", 0,
-                    [](Quilo16_Globals& g, const std::string& mca, const std::string&) {
-                        g.HistogramDataPath = mca + "/plain.txt";
-                    },
-                    "plain.txt"},
-        NameRefusal{"EmptyMcaFolder", 0,
-                    [](Quilo16_Globals& g, const std::string&, const std::string&) { g.HistogramDataPath = ""; },
-                    "output folder \"\""},
-        NameRefusal{"MissingListModeFolder", 1,
-                    [](Quilo16_Globals& g, const std::string&, const std::string& list) {
-                        g.ListModeDataPath = list + "/gone";
-                    },
-                    "/gone"},
-        NameRefusal{"BaseNameWithSlash", 0,
-                    [](Quilo16_Globals& g, const std::string&, const std::string&) {
-                        g.OutputFileBaseName = "../escape";
-                    },
-                    "../escape"},
-        NameRefusal{"BaseNameWithBackslash", 1,
-                    [](Quilo16_Globals& g, const std::string&, const std::string&) { g.OutputFileBaseName = "a\\b"; },
-                    "a\\b"},
-        NameRefusal{"BaseNameWithControlCharacter", 0,
-                    [](Quilo16_Globals& g, const std::string&, const std::string&) { g.OutputFileBaseName = "Da\tta"; },
-                    "control character"}),
+        NameRefusal {"MissingMcaFolder", 0,
+                     [](Quilo16_Globals& g, const std::string& mca, const std::string&) {
+                         g.HistogramDataPath = mca + "/missing";
+                     },
+                     "/missing"},
+        NameRefusal {"McaFolderIsAFile", 0,
+                     [](Quilo16_Globals& g, const std::string& mca, const std::string&) {
+                         g.HistogramDataPath = mca + "/plain.txt";
+                     },
+                     "plain.txt"},
+        NameRefusal {"EmptyMcaFolder", 0,
+                     [](Quilo16_Globals& g, const std::string&, const std::string&) { g.HistogramDataPath = ""; },
+                     "output folder \"\""},
+        NameRefusal {"MissingListModeFolder", 1,
+                     [](Quilo16_Globals& g, const std::string&, const std::string& list) {
+                         g.ListModeDataPath = list + "/gone";
+                     },
+                     "/gone"},
+        NameRefusal {
+            "BaseNameWithSlash", 0,
+            [](Quilo16_Globals& g, const std::string&, const std::string&) { g.OutputFileBaseName = "../escape"; },
+            "../escape"},
+        NameRefusal {"BaseNameWithBackslash", 1,
+                     [](Quilo16_Globals& g, const std::string&, const std::string&) { g.OutputFileBaseName = "a\\b"; },
+                     "a\\b"},
+        NameRefusal {
+            "BaseNameWithControlCharacter", 0,
+            [](Quilo16_Globals& g, const std::string&, const std::string&) { g.OutputFileBaseName = "Da\tta"; },
+            "control character"}),
     [](const ::testing::TestParamInfo<NameRefusal>& info) { return info.param.name; });
 
 // ---- End of a run
@@ -177,8 +174,7 @@ struct EndFailure
 void PrintTo(const EndFailure& c, std::ostream* os) { *os << c.name; }
 
 class EndFailureTest : public RunWindowTest, public ::testing::WithParamInterface<EndFailure>
-{
-};
+{ };
 
 TEST_P(EndFailureTest, ReportsResetsTheControlsAndSavesOnlyWhatCameBefore)
 {
@@ -199,7 +195,7 @@ TEST_P(EndFailureTest, ReportsResetsTheControlsAndSavesOnlyWhatCameBefore)
         ClickStop();
     }
 
-    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string>{c.text + CheckLog});
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {c.text + CheckLog});
     ExpectIdle(*window);
     EXPECT_FALSE(window->DAQRunTimer->Enabled());
     EXPECT_EQ(G().RunNumber, 8) << "a failed run still advances the run number";
@@ -217,22 +213,22 @@ const std::string EndRunFailed = "Quilo16EndRun failed.";
 INSTANTIATE_TEST_SUITE_P(
     End, EndFailureTest,
     ::testing::Values(
-        EndFailure{"McaEndRun", 0, Ender::Timer, "Quilo16EndRun", -1, 1, EndRunFailed, false, false, false, false},
-        EndFailure{"McaHistogramOfModule1", 0, Ender::Timer, "Quilo16SaveHistogramToFile", 1, 1,
-                   "Quilo16SaveHistogramToFile failed.", true, false, false, false},
-        EndFailure{"McaParameterFile", 0, Ender::Timer, "Quilo16SaveDSPParametersToFile", -1, 1,
-                   "Quilo16SaveDSPParametersToFile failed.", true, true, false, false},
+        EndFailure {"McaEndRun", 0, Ender::Timer, "Quilo16EndRun", -1, 1, EndRunFailed, false, false, false, false},
+        EndFailure {"McaHistogramOfModule1", 0, Ender::Timer, "Quilo16SaveHistogramToFile", 1, 1,
+                    "Quilo16SaveHistogramToFile failed.", true, false, false, false},
+        EndFailure {"McaParameterFile", 0, Ender::Timer, "Quilo16SaveDSPParametersToFile", -1, 1,
+                    "Quilo16SaveDSPParametersToFile failed.", true, true, false, false},
         // Stop goes on after a failed end and saves the run.
-        EndFailure{"StopMcaEndRun", 0, Ender::Stop, "Quilo16EndRun", -1, 1, EndRunFailed, true, true, true, true},
-        EndFailure{"ListModeFifoDuringRun", 1, Ender::Timer, "Quilo16SaveExternalFIFODataToFile", 1, 1,
-                   SaveFIFOFailed, false, false, false, false},
+        EndFailure {"StopMcaEndRun", 0, Ender::Stop, "Quilo16EndRun", -1, 1, EndRunFailed, true, true, true, true},
+        EndFailure {"ListModeFifoDuringRun", 1, Ender::Timer, "Quilo16SaveExternalFIFODataToFile", 1, 1, SaveFIFOFailed,
+                    false, false, false, false},
         // A module whose status never reads 0 is still running after its rounds.
-        EndFailure{"ListModeStillRunning", 1, Ender::Timer, "Quilo16CheckRunStatus", 0, 5000, EndRunFailed,
-                   false, false, false, false},
-        EndFailure{"StopListModeStillRunning", 1, Ender::Stop, "Quilo16CheckRunStatus", 1, 5000, EndRunFailed,
-                   false, false, false, false},
-        EndFailure{"StopListModeDrainSave", 1, Ender::Stop, "Quilo16SaveExternalFIFODataToFile", 1, 1,
-                   SaveFIFOFailed, false, false, false, false}),
+        EndFailure {"ListModeStillRunning", 1, Ender::Timer, "Quilo16CheckRunStatus", 0, 5000, EndRunFailed, false,
+                    false, false, false},
+        EndFailure {"StopListModeStillRunning", 1, Ender::Stop, "Quilo16CheckRunStatus", 1, 5000, EndRunFailed, false,
+                    false, false, false},
+        EndFailure {"StopListModeDrainSave", 1, Ender::Stop, "Quilo16SaveExternalFIFODataToFile", 1, 1, SaveFIFOFailed,
+                    false, false, false, false}),
     [](const ::testing::TestParamInfo<EndFailure>& info) { return info.param.name; });
 
 // A failed FIFO save during the run ends the run in the modules before the controls are reset.

@@ -78,8 +78,8 @@ TEST(RunFileNamesTest, BaseNameMayHoldNoPathSeparatorOrControlCharacter)
 {
     for (const char* good : {"Data", "a b-c.d_e", "", "..", "Ünïcode"})
         EXPECT_FALSE(BaseNameProblem(good)) << good;
-    const std::vector<std::string> bad = {"a/b", "/abs", "a\\b", std::string("a\x01") + "b", "tab\t", "del\x7f",
-                                          std::string("nul\0x", 5)};
+    const std::vector<std::string> bad = {
+        "a/b", "/abs", "a\\b", std::string("a\x01") + "b", "tab\t", "del\x7f", std::string("nul\0x", 5)};
     for (const std::string& name : bad)
         EXPECT_TRUE(BaseNameProblem(name)) << name;
 }

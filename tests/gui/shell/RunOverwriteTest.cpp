@@ -9,10 +9,7 @@ namespace {
 
 using runtest::Exists;
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string Bytes(const std::string& path)
 {
@@ -23,9 +20,9 @@ std::string Bytes(const std::string& path)
 struct OverwriteCase
 {
     const char* name;
-    int runTypeItem;                  // 0 MCA, 1 list mode
+    int runTypeItem; // 0 MCA, 1 list mode
     std::vector<std::string> present; // files of run 7 in the run's folder before Start
-    std::string asked;                // the file the question names ("" no question)
+    std::string asked; // the file the question names ("" no question)
 };
 void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -71,7 +68,8 @@ TEST_P(RunOverwriteTest, NoStartsNothingAndChangesNothing)
     ASSERT_EQ(qtest::Questions().size(), 1u);
     EXPECT_EQ(qtest::Questions()[0].title, "Quilo-16");
     EXPECT_EQ(qtest::Questions()[0].text.toStdString(),
-              "The file " + Folder() + "/" + asked + " of this run already exists. Overwrite it and the run's other files?");
+              "The file " + Folder() + "/" + asked +
+                  " of this run already exists. Overwrite it and the run's other files?");
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
     EXPECT_TRUE(bootsim::Journal().empty()) << "nothing reaches the modules";
     EXPECT_FALSE(window->RunInProgress());

@@ -38,8 +38,12 @@ protected:
         qc::Forms::Register(QString::fromLatin1(form), std::move(spec));
         // The stand-ins' boxes take the run's file as the views' own would.
         ViewServices& views = Views();
-        views.setHistogramDataFile = [](const QString& text) { SetFileBox("ReadMCAHistogramsForm", "HistogramDataFile", text); };
-        views.setListModeDataFile = [](const QString& text) { SetFileBox("ReadListModeTracesForm", "ListModeDataFile", text); };
+        views.setHistogramDataFile = [](const QString& text) {
+            SetFileBox("ReadMCAHistogramsForm", "HistogramDataFile", text);
+        };
+        views.setListModeDataFile = [](const QString& text) {
+            SetFileBox("ReadListModeTracesForm", "ListModeDataFile", text);
+        };
     }
 
     static void SetFileBox(const char* form, const char* box, const QString& text)
@@ -64,9 +68,10 @@ TEST_F(RunSettingsTest, PresetAndFifoEditsTakeChangesOnlyOnceTheTimerIsDisabled)
     ClickStop();
     window->PresetRunTimeEdit->SetValue(20.0 + 0.5);
     EXPECT_EQ(G().PresetRunTime, 20.5);
-    EXPECT_EQ(ModuleWrites(), std::vector<std::string>{"Quilo16WriteSglModPar(\"HOST_RT_PRESET\", 1101266944, 0)"});
+    EXPECT_EQ(ModuleWrites(), std::vector<std::string> {"Quilo16WriteSglModPar(\"HOST_RT_PRESET\", 1101266944, 0)"});
     EXPECT_EQ(G().HostRTPresetValues[0], 1101266944);
-    for (const auto& [value, fills] : std::vector<std::pair<double, int32_t>>{{5.4, 5}, {2.5, 2}, {3.5, 4}, {-1, -1}}) {
+    for (const auto& [value, fills] :
+         std::vector<std::pair<double, int32_t>> {{5.4, 5}, {2.5, 2}, {3.5, 4}, {-1, -1}}) {
         window->NumberOfFIFOFillsEdit->SetValue(value);
         EXPECT_EQ(G().NumFIFOFills, fills) << value;
     }
@@ -107,8 +112,9 @@ TEST_F(RunSettingsTest, SynchBoxesWriteModule0AndReportAFailedWrite)
         qtest::ClearBoxes();
         bootsim::InjectFault("Quilo16WriteSglModPar", 0, -1, name);
         qtest::Click(std::string(name) == "SYNCH_WAIT" ? window->SynchStartStopCheckBox : window->SynchClocksCheckBox);
-        EXPECT_EQ(qtest::BoxesText(), "[Error] (Quilo16WriteSglModPar) failed to write " + std::string(name) +
-                                          ". Please check the log file\n");
+        EXPECT_EQ(qtest::BoxesText(),
+                  "[Error] (Quilo16WriteSglModPar) failed to write " + std::string(name) +
+                      ". Please check the log file\n");
     }
     EXPECT_EQ(G().SynchWaitValues[0], 1) << "the cache keeps the new value";
     EXPECT_EQ(G().InSynchValues[0], 1);
@@ -160,7 +166,8 @@ TEST_F(RunSettingsTest, StatisticsShowTheChosenModuleAndAFailedReadLeavesTheDisp
         const double icr = qc::Val(window->ICRGrid->TextMatrix(c + 1, 1));
         const double ocr = qc::Val(window->OCRGrid->TextMatrix(c + 1, 1));
         for (qc::FlexGrid* grid : {window->LiveTimeGrid, window->ICRGrid, window->OCRGrid})
-            EXPECT_TRUE(threeDecimals.match(grid->TextMatrix(c + 1, 1)).hasMatch()) << grid->TextMatrix(c + 1, 1).toStdString();
+            EXPECT_TRUE(threeDecimals.match(grid->TextMatrix(c + 1, 1)).hasMatch())
+                << grid->TextMatrix(c + 1, 1).toStdString();
         EXPECT_GT(live, 1.5) << c;
         EXPECT_LE(live, 2.0) << c;
         EXPECT_NEAR(icr, 3000, 400) << c;

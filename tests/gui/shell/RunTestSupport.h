@@ -75,8 +75,8 @@ protected:
         ASSERT_TRUE(output_.isValid());
         QLIB(QuiloSimUseVirtualClock)(1);
         QLIB(QuiloSimSetSeed)(runtest::Seed);
-        SetPerformanceCounterForTesting(
-            [] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); }, 1'000'000'000);
+        SetPerformanceCounterForTesting([] { return static_cast<int64_t>(std::llround(QLIB(QuiloSimNow)() * 1e9)); },
+                                        1'000'000'000);
         SetProgramEndForTesting([this] { ++programEnds; });
         McaFolder = (output_.path() + QStringLiteral("/mca")).toStdString();
         ListFolder = (output_.path() + QStringLiteral("/list")).toStdString();

@@ -13,7 +13,7 @@ namespace {
 struct IntervalCase
 {
     const char* name;
-    int runTypeItem;        // -1: no item chosen, the run type and interval as the settings gave them
+    int runTypeItem; // -1: no item chosen, the run type and interval as the settings gave them
     int16_t runType;
     double pollingInterval; // seconds
     int expectedMs;
@@ -22,8 +22,7 @@ struct IntervalCase
 void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
 
 class RunTimerIntervalTest : public RunWindowTest, public ::testing::WithParamInterface<IntervalCase>
-{
-};
+{ };
 
 TEST_P(RunTimerIntervalTest, FiresAtLeastOnceAMillisecondApartAndPollsTheRun)
 {
@@ -55,13 +54,13 @@ TEST_P(RunTimerIntervalTest, FiresAtLeastOnceAMillisecondApartAndPollsTheRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Intervals, RunTimerIntervalTest,
-    ::testing::Values(IntervalCase{"Mca", 0, 0, 0, 1000, "Quilo16StartHistogramRun"},
-                      IntervalCase{"ListMode", 1, 0, 0, 1, "Quilo16StartListModeRun"},
+    ::testing::Values(IntervalCase {"Mca", 0, 0, 0, 1000, "Quilo16StartHistogramRun"},
+                      IntervalCase {"ListMode", 1, 0, 0, 1, "Quilo16StartListModeRun"},
                       // A settings file's polling interval of 0 would never fire.
-                      IntervalCase{"IntervalZero", -1, 256, 0, 1, "Quilo16StartListModeRun"},
-                      IntervalCase{"BelowAMillisecond", -1, 256, 0.0004, 1, "Quilo16StartListModeRun"},
-                      IntervalCase{"NegativeInterval", -1, 256, -5, 1, "Quilo16StartListModeRun"},
-                      IntervalCase{"McaTypeFromSettings", -1, 769, 2.5, 2500, "Quilo16StartHistogramRun"}),
+                      IntervalCase {"IntervalZero", -1, 256, 0, 1, "Quilo16StartListModeRun"},
+                      IntervalCase {"BelowAMillisecond", -1, 256, 0.0004, 1, "Quilo16StartListModeRun"},
+                      IntervalCase {"NegativeInterval", -1, 256, -5, 1, "Quilo16StartListModeRun"},
+                      IntervalCase {"McaTypeFromSettings", -1, 769, 2.5, 2500, "Quilo16StartHistogramRun"}),
     [](const ::testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
 
 // Run type 0 (no item chosen and none in the settings file) starts a list-mode run of type 0.

@@ -94,7 +94,7 @@ protected:
     // program-wide state then counts it as booted.
     void BootOneModule()
     {
-        const QuiloSimModule module{2, 11, 1001, 14, 100};
+        const QuiloSimModule module {2, 11, 1001, 14, 100};
         ASSERT_EQ(QLIB(QuiloSimSetCrate)(&module, 1), 0);
         char folder[4096];
         ASSERT_GT(QLIB(QuiloSimFirmwareFolder)(folder, sizeof folder), 0);
@@ -147,9 +147,9 @@ TEST_F(SaveSettingsFormTest, LoadShowsTheSettingsFileAndAnUncheckedEmptyParamete
     EXPECT_EQ(form->DSPSettingsLabel->text(), "DSP Settings");
     EXPECT_EQ(form->SaveButton->text(), "Save");
     EXPECT_EQ(form->CancelButton->text(), "Cancel");
-    for (const char* name : {"DeskGUISettingsLabel", "DeskGUIEnvCheckBox", "DeskGUIEnvSettingsFileText", "DSPSettingsLabel",
-                             "DSPSettingsCheckBox", "DSPSettingsFileText", "OpenDSPSettingsFile", "SaveButton",
-                             "CancelButton"})
+    for (const char* name :
+         {"DeskGUISettingsLabel", "DeskGUIEnvCheckBox", "DeskGUIEnvSettingsFileText", "DSPSettingsLabel",
+          "DSPSettingsCheckBox", "DSPSettingsFileText", "OpenDSPSettingsFile", "SaveButton", "CancelButton"})
         EXPECT_NE(qtest::Find(name, form), nullptr) << name;
 }
 
@@ -160,7 +160,7 @@ TEST_F(SaveSettingsFormTest, CheckBoxChecksOnlyWhenBootedAndNeverChangesTheParam
         bool booted;
         bool staysChecked;
     };
-    for (const Case c : {Case{false, false}, Case{true, true}}) {
+    for (const Case c : {Case {false, false}, Case {true, true}}) {
         SCOPED_TRACE(c.booted ? "booted" : "not booted");
         G().ModulesBooted = c.booted;
         G().DSPParFile = "/data/params.set";
@@ -273,8 +273,7 @@ struct SaveCase
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveSettingsSaveTest : public SaveSettingsFormTest, public ::testing::WithParamInterface<SaveCase>
-{
-};
+{ };
 
 TEST_P(SaveSettingsSaveTest, SaveWritesReportsAndClosesAsItShould)
 {
@@ -326,13 +325,13 @@ TEST_P(SaveSettingsSaveTest, SaveWritesReportsAndClosesAsItShould)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveSettingsSaveTest,
-    ::testing::Values(
-        SaveCase{"NotBootedWritesOnlyTheSettingsFile", false, true, false, false, true, false, 0, nullptr},
-        SaveCase{"BootedWritesBothFiles", true, true, false, false, true, true, 1, nullptr},
-        SaveCase{"LibraryFailureKeepsTheDialogOpen", true, true, true, true, true, false, 1,
-                 "Quilo16SaveDSPParametersToFile failed. Please check the log file"},
-        SaveCase{"SettingsWriteFailureSavesNoParametersAndStaysOpen", true, false, false, true, false, false, 0,
-                 "Quilo16 Settings File %1 could not be written."}),
+    ::testing::Values(SaveCase {"NotBootedWritesOnlyTheSettingsFile", false, true, false, false, true, false, 0,
+                                nullptr},
+                      SaveCase {"BootedWritesBothFiles", true, true, false, false, true, true, 1, nullptr},
+                      SaveCase {"LibraryFailureKeepsTheDialogOpen", true, true, true, true, true, false, 1,
+                                "Quilo16SaveDSPParametersToFile failed. Please check the log file"},
+                      SaveCase {"SettingsWriteFailureSavesNoParametersAndStaysOpen", true, false, false, true, false,
+                                false, 0, "Quilo16 Settings File %1 could not be written."}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SaveSettingsFormTest, CancelWritesNothingAndKeepsWhatWasCommitted)

@@ -97,39 +97,107 @@ TEST_F(SettingsFileTest, WriterWritesTheExactSectionsAndNumberForms)
     const std::string path = Path("Quilo16_Desk_Settings.txt");
     ASSERT_TRUE(SaveDeskSettingsToFile(path));
     const std::string expected = CrLfLines({
-        "[Number of Quilo-16 modules]", " 2", "",
-        "[Module PXI slot number]", " 2", " 3", "",
+        "[Number of Quilo-16 modules]",
+        " 2",
+        "",
+        "[Module PXI slot number]",
+        " 2",
+        " 3",
+        "",
         "[FPGA Firmware files]",
-        "*** Rev-B/C/D ***", "/demo/fw/bcd_comm.bin", "/demo/fw/bcd_sp.bin",
-        "*** Rev-F-14Bit-100MSPS ***", "", "",
-        "*** Rev-F-16Bit-100MSPS ***", "", "",
-        "*** Rev-F-12Bit-250MSPS ***", "/demo/fw/f250_comm.bin", "/demo/fw/f250_sp.bin",
-        "*** Rev-F-14Bit-250MSPS ***", "", "",
-        "*** Rev-F-16Bit-250MSPS ***", "", "",
-        "*** Rev-F-12Bit-500MSPS ***", "", "",
-        "*** Rev-F-14Bit-500MSPS ***", "", "",
+        "*** Rev-B/C/D ***",
+        "/demo/fw/bcd_comm.bin",
+        "/demo/fw/bcd_sp.bin",
+        "*** Rev-F-14Bit-100MSPS ***",
+        "",
+        "",
+        "*** Rev-F-16Bit-100MSPS ***",
+        "",
+        "",
+        "*** Rev-F-12Bit-250MSPS ***",
+        "/demo/fw/f250_comm.bin",
+        "/demo/fw/f250_sp.bin",
+        "*** Rev-F-14Bit-250MSPS ***",
+        "",
+        "",
+        "*** Rev-F-16Bit-250MSPS ***",
+        "",
+        "",
+        "*** Rev-F-12Bit-500MSPS ***",
+        "",
+        "",
+        "*** Rev-F-14Bit-500MSPS ***",
+        "",
+        "",
         "",
         "[DSP Code files]",
-        "*** Rev-B/C/D ***", "/demo/dsp/bcd.ldr", "/demo/dsp/bcd.var", "/demo/dsp/bcd.lst",
-        "*** Rev-F-14Bit-100MSPS ***", "", "", "",
-        "*** Rev-F-16Bit-100MSPS ***", "", "", "",
-        "*** Rev-F-12Bit-250MSPS ***", "", "", "",
-        "*** Rev-F-14Bit-250MSPS ***", "", "", "",
-        "*** Rev-F-16Bit-250MSPS ***", "", "", "",
-        "*** Rev-F-12Bit-500MSPS ***", "", "", "",
-        "*** Rev-F-14Bit-500MSPS ***", "", "", "",
+        "*** Rev-B/C/D ***",
+        "/demo/dsp/bcd.ldr",
+        "/demo/dsp/bcd.var",
+        "/demo/dsp/bcd.lst",
+        "*** Rev-F-14Bit-100MSPS ***",
         "",
-        "[DSP parameters file]", "/demo/default.set", "",
-        "[Output data file paths]", "/demo/lm/", "/demo/mca/", "",
-        "[Offline analysis mode]", "0", "",
-        "[Run type]", " 256", "",
-        "[Run time [s]]", " 60", "",
-        "[Run status polling interval [s]]", " .001", "",
-        "[Number of FIFO fills for Module #0]", " 10", "",
-        "[Output file base name]", "Data", "",
-        "[Run number]", "-1", "",
-        "[Auto increment run number]", "1", "",
-        "[Resume run]", "0", "",
+        "",
+        "",
+        "*** Rev-F-16Bit-100MSPS ***",
+        "",
+        "",
+        "",
+        "*** Rev-F-12Bit-250MSPS ***",
+        "",
+        "",
+        "",
+        "*** Rev-F-14Bit-250MSPS ***",
+        "",
+        "",
+        "",
+        "*** Rev-F-16Bit-250MSPS ***",
+        "",
+        "",
+        "",
+        "*** Rev-F-12Bit-500MSPS ***",
+        "",
+        "",
+        "",
+        "*** Rev-F-14Bit-500MSPS ***",
+        "",
+        "",
+        "",
+        "",
+        "[DSP parameters file]",
+        "/demo/default.set",
+        "",
+        "[Output data file paths]",
+        "/demo/lm/",
+        "/demo/mca/",
+        "",
+        "[Offline analysis mode]",
+        "0",
+        "",
+        "[Run type]",
+        " 256",
+        "",
+        "[Run time [s]]",
+        " 60",
+        "",
+        "[Run status polling interval [s]]",
+        " .001",
+        "",
+        "[Number of FIFO fills for Module #0]",
+        " 10",
+        "",
+        "[Output file base name]",
+        "Data",
+        "",
+        "[Run number]",
+        "-1",
+        "",
+        "[Auto increment run number]",
+        "1",
+        "",
+        "[Resume run]",
+        "0",
+        "",
     });
     EXPECT_EQ(ReadBytes(path), expected);
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
@@ -227,7 +295,8 @@ struct ToleranceCase
 
 std::ostream& operator<<(std::ostream& os, const ToleranceCase& c) { return os << c.name; }
 
-class SettingsReaderTolerance : public SettingsFileTest, public ::testing::WithParamInterface<ToleranceCase> {};
+class SettingsReaderTolerance : public SettingsFileTest, public ::testing::WithParamInterface<ToleranceCase>
+{ };
 
 TEST_P(SettingsReaderTolerance, ReadsWhatItCanAndKeepsTheRest)
 {
@@ -257,9 +326,8 @@ const ToleranceCase ToleranceCases[] = {
          EXPECT_EQ(g.HistogramDataPath, "/mca/");
          EXPECT_EQ(g.RunType, 256);
      }},
-    {"LastLineWithoutLineEnd", "[Output file base name]\r\nRun", [](const Quilo16_Globals& g) {
-         EXPECT_EQ(g.OutputFileBaseName, "Run");
-     }},
+    {"LastLineWithoutLineEnd", "[Output file base name]\r\nRun",
+     [](const Quilo16_Globals& g) { EXPECT_EQ(g.OutputFileBaseName, "Run"); }},
     {"NoNumberKeepsTheValueAndConsumesItsLine",
      "[Run type]\nabc\n[Run time [s]]\n1,5\n[Number of FIFO fills for Module #0]\n\n[Run number]\n 12\n",
      [](const Quilo16_Globals& g) {
@@ -313,12 +381,10 @@ const ToleranceCase ToleranceCases[] = {
          EXPECT_EQ(g.RunNumber, 42);
          EXPECT_EQ(g.PresetRunTime, 0.25);
      }},
-    {"HeaderWithTrailingBlankIsNoHeader", "[Run number] \n 42\n", [](const Quilo16_Globals& g) {
-         EXPECT_EQ(g.RunNumber, 9);
-     }},
-    {"OfflineTwoIsZero", "[Offline analysis mode]\n2\n", [](const Quilo16_Globals& g) {
-         EXPECT_EQ(g.OfflineAnalysisMode, 0);
-     }},
+    {"HeaderWithTrailingBlankIsNoHeader", "[Run number] \n 42\n",
+     [](const Quilo16_Globals& g) { EXPECT_EQ(g.RunNumber, 9); }},
+    {"OfflineTwoIsZero", "[Offline analysis mode]\n2\n",
+     [](const Quilo16_Globals& g) { EXPECT_EQ(g.OfflineAnalysisMode, 0); }},
     {"OfflineBlankOneIsOne", "[Offline analysis mode]\n 1\n[Auto increment run number]\n0\n[Resume run]\n 1 \n",
      [](const Quilo16_Globals& g) {
          EXPECT_EQ(g.OfflineAnalysisMode, 1);
@@ -330,7 +396,8 @@ const ToleranceCase ToleranceCases[] = {
          EXPECT_EQ(g.OfflineAnalysisMode, 1);
          EXPECT_TRUE(g.AutoIncRunNumber);
      }},
-    {"EndOfFileInsideASectionKeepsWhatWasRead", "[Output data file paths]\n/new/lm/", [](const Quilo16_Globals& g) {
+    {"EndOfFileInsideASectionKeepsWhatWasRead", "[Output data file paths]\n/new/lm/",
+     [](const Quilo16_Globals& g) {
          EXPECT_EQ(g.ListModeDataPath, "/new/lm/");
          EXPECT_EQ(g.HistogramDataPath, "/old/mca/");
      }},
@@ -348,15 +415,15 @@ const ToleranceCase ToleranceCases[] = {
          EXPECT_EQ(g.SPFPGAFiles[RevBCD], "/var");
          EXPECT_EQ(g.DSPCodeFiles[RevBCD], "/old/code");
      }},
-    {"MarkersInAnyOrder", "[DSP Code files]\n*** Rev-F-14Bit-500MSPS ***\n/c7\n/v7\n/l7\n*** Rev-B/C/D ***\n/c0\n/v0\n/l0\n",
+    {"MarkersInAnyOrder",
+     "[DSP Code files]\n*** Rev-F-14Bit-500MSPS ***\n/c7\n/v7\n/l7\n*** Rev-B/C/D ***\n/c0\n/v0\n/l0\n",
      [](const Quilo16_Globals& g) {
          EXPECT_EQ(g.DSPCodeFiles[RevF14b500m], "/c7");
          EXPECT_EQ(g.DSPListFiles[RevF14b500m], "/l7");
          EXPECT_EQ(g.DSPVarFiles[RevBCD], "/v0");
      }},
-    {"ALaterSectionWins", "[Run number]\n 1\n\n[Run number]\n 2\n", [](const Quilo16_Globals& g) {
-         EXPECT_EQ(g.RunNumber, 2);
-     }},
+    {"ALaterSectionWins", "[Run number]\n 1\n\n[Run number]\n 2\n",
+     [](const Quilo16_Globals& g) { EXPECT_EQ(g.RunNumber, 2); }},
     {"BinaryJunkIsSkipped", std::string("\0\xff\r\r\n[Run type\n\x80[Run type]\n", 24) + " 256\n",
      [](const Quilo16_Globals& g) { EXPECT_EQ(g.RunType, 769); }},
 };
@@ -370,12 +437,13 @@ struct CountCase
 {
     const char* name;
     const char* line; // the count's value line
-    int modules;      // NumModules afterwards (the earlier value is 3)
+    int modules; // NumModules afterwards (the earlier value is 3)
 };
 
 std::ostream& operator<<(std::ostream& os, const CountCase& c) { return os << c.name; }
 
-class ModuleCountTable : public SettingsFileTest, public ::testing::WithParamInterface<CountCase> {};
+class ModuleCountTable : public SettingsFileTest, public ::testing::WithParamInterface<CountCase>
+{ };
 
 TEST_P(ModuleCountTable, CountIsClampedAndItsSlotsRead)
 {
@@ -400,18 +468,25 @@ TEST_P(ModuleCountTable, CountIsClampedAndItsSlotsRead)
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 
     // A later Save keeps the modules and slots that were read.
-    std::string written = "[Number of Quilo-16 modules]\r\n " + std::to_string(c.modules) + "\r\n\r\n"
-                          + "[Module PXI slot number]\r\n";
+    std::string written =
+        "[Number of Quilo-16 modules]\r\n " + std::to_string(c.modules) + "\r\n\r\n" + "[Module PXI slot number]\r\n";
     for (int m = 0; m < c.modules; ++m)
         written += " " + std::to_string(m + 2) + "\r\n";
     EXPECT_EQ(DeskSettingsText(g).substr(0, written.size()), written);
 }
 
 const CountCase CountCases[] = {
-    {"Zero", " 0", 1},         {"One", " 1", 1},           {"TwentyFour", " 24", 24},
-    {"TwentyFive", " 25", 24}, {"Thirty", " 30", 24},      {"MinusOne", "-1", 1},
-    {"Junk", "lots", 3},       {"Empty", "", 3},           {"BeyondInt16", " 70000", 24},
-    {"RealRoundsHalvesToEven", " 2.5", 2},                 {"BeyondEveryNumber", " 1E+400", 3},
+    {"Zero", " 0", 1},
+    {"One", " 1", 1},
+    {"TwentyFour", " 24", 24},
+    {"TwentyFive", " 25", 24},
+    {"Thirty", " 30", 24},
+    {"MinusOne", "-1", 1},
+    {"Junk", "lots", 3},
+    {"Empty", "", 3},
+    {"BeyondInt16", " 70000", 24},
+    {"RealRoundsHalvesToEven", " 2.5", 2},
+    {"BeyondEveryNumber", " 1E+400", 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleCountTable, ::testing::ValuesIn(CountCases),
@@ -506,7 +581,7 @@ TEST_F(SettingsFileTest, WriterOnAFullDiskReportsTheFailureAndKeepsTheOldFile)
     G().NumModules = 1;
     EXPECT_FALSE(SaveDeskSettingsToFile(path));
     EXPECT_EQ(qtest::ErrorBoxTexts(),
-              std::vector<std::string>{"Quilo16 Settings File " + path + " could not be written."});
+              std::vector<std::string> {"Quilo16 Settings File " + path + " could not be written."});
     EXPECT_EQ(ReadBytes(path), "[Number of Quilo-16 modules]\r\n 3\r\n\r\n");
     EXPECT_EQ(disk.Names(), "Quilo16_Desk_Settings.txt");
 }
@@ -516,7 +591,9 @@ TEST_F(SettingsFileTest, WriterOnAFullDiskReportsTheFailureAndKeepsTheOldFile)
 class EnvironmentGuard
 {
 public:
-    explicit EnvironmentGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
+    explicit EnvironmentGuard(const char* name)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name))
+    { }
     ~EnvironmentGuard()
     {
         if (had_)

@@ -72,7 +72,7 @@ TEST_F(SlotGridTest, TypedDigitOpensEditorAndEnterStoresIt)
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(grid->TextMatrix(2, 5), "72");
-    EXPECT_EQ(Slots(4), (std::vector<int16_t>{2, 72, 4, 5}));
+    EXPECT_EQ(Slots(4), (std::vector<int16_t> {2, 72, 4, 5}));
 }
 
 struct SeedCase
@@ -85,7 +85,7 @@ struct SeedCase
 void PrintTo(const SeedCase& c, std::ostream* os) { *os << "key '" << c.key << "'"; }
 
 class SlotGridSeed : public SlotGridTest, public ::testing::WithParamInterface<SeedCase>
-{};
+{ };
 
 TEST_P(SlotGridSeed, KeyOnGridSeedsEditor)
 {
@@ -101,9 +101,9 @@ TEST_P(SlotGridSeed, KeyOnGridSeedsEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SlotGridSeed,
-                         ::testing::Values(SeedCase{'7', "7", 0, 1}, SeedCase{'.', ".", 0, 1},
-                                           SeedCase{'x', "0", 0, 0}, SeedCase{'-', "0", 0, 0},
-                                           SeedCase{' ', "4", 1, 0}),
+                         ::testing::Values(SeedCase {'7', "7", 0, 1}, SeedCase {'.', ".", 0, 1},
+                                           SeedCase {'x', "0", 0, 0}, SeedCase {'-', "0", 0, 0},
+                                           SeedCase {' ', "4", 1, 0}),
                          [](const ::testing::TestParamInfo<SeedCase>& info) {
                              return "Key" + std::to_string(static_cast<int>(info.param.key));
                          });
@@ -136,8 +136,8 @@ TEST_F(SlotGridTest, ClicksOutsideTheSlotCellsOpenNoEditor)
 {
     const double totalHeight = CellTopTwips(grid->Rows());
     const QPoint outside[] = {
-        CellCentre(0, 5),                                                   // header row
-        CellCentre(2, 0),                                                   // module column
+        CellCentre(0, 5), // header row
+        CellCentre(2, 0), // module column
         QPoint(CellCentre(1, 5).x(), qc::TwipsToPixels(totalHeight) + 15), // below the last row
     };
     for (QPoint p : outside) {
@@ -206,7 +206,7 @@ TEST_F(SlotGridTest, CountDownAndUpKeepsSlotsAndClearsInformationColumns)
     W().TotalNumModulesEdit->SetValue(4);
     EXPECT_EQ(G().NumModules, 4);
     ASSERT_EQ(grid->Rows(), 5);
-    EXPECT_EQ(Slots(4), (std::vector<int16_t>{2, 3, 4, 5}));
+    EXPECT_EQ(Slots(4), (std::vector<int16_t> {2, 3, 4, 5}));
     for (int row = 1; row <= 4; ++row) {
         EXPECT_EQ(grid->TextMatrix(row, 0), QString::number(row - 1));
         for (int col = 1; col <= 4; ++col)
@@ -227,7 +227,7 @@ TEST_F(SlotGridTest, CountChangeCommitsAnOpenEditIntoItsOwnCell)
     // The operator turns to the count edit; the slot edit is still open over module 3's cell.
     W().TotalNumModulesEdit->SetValue(2);
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(Slots(4), (std::vector<int16_t>{2, 3, 4, 8}));
+    EXPECT_EQ(Slots(4), (std::vector<int16_t> {2, 3, 4, 8}));
     EXPECT_EQ(grid->TextMatrix(2, 5), "3"); // the row the current cell moved to is untouched
     W().TotalNumModulesEdit->SetValue(4);
     EXPECT_EQ(grid->TextMatrix(4, 5), "8");

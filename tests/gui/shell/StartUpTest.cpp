@@ -47,7 +47,8 @@ TEST_F(MainWindowTest, WithoutSettingsFileStartsWithOneModuleAndZeroValues)
     ASSERT_EQ(qtest::Boxes().size(), 1u) << qtest::BoxesText();
     EXPECT_EQ(qtest::Boxes()[0].title, "Error");
     EXPECT_EQ(qtest::Boxes()[0].text,
-              "Quilo16 Settings File " + QDir(startup_.path()).filePath("Quilo16_Desk_Settings.txt") + " doesn't exist.");
+              "Quilo16 Settings File " + QDir(startup_.path()).filePath("Quilo16_Desk_Settings.txt") +
+                  " doesn't exist.");
 
     const Quilo16_Globals& g = G();
     EXPECT_EQ(g.StartupFolder, QDir::currentPath().toStdString());
@@ -65,16 +66,16 @@ TEST_F(MainWindowTest, WithoutSettingsFileStartsWithOneModuleAndZeroValues)
     // One module row "0" in slot "0".
     ASSERT_EQ(w.SetupPXISlotsGrid->Rows(), 2);
     EXPECT_EQ(GridRow(w.SetupPXISlotsGrid, 0),
-              (std::vector<QString>{"Module #", "REV", "S/N", "Bits", "MSPS", "PXI Slot #"}));
-    EXPECT_EQ(GridRow(w.SetupPXISlotsGrid, 1), (std::vector<QString>{"0", "", "", "", "", "0"}));
+              (std::vector<QString> {"Module #", "REV", "S/N", "Bits", "MSPS", "PXI Slot #"}));
+    EXPECT_EQ(GridRow(w.SetupPXISlotsGrid, 1), (std::vector<QString> {"0", "", "", "", "", "0"}));
 
     // No run type, every numeric edit at 0 (the count at its least, 1), empty base name.
     EXPECT_EQ(w.RunTypeCombo->ListIndex(), -1);
     EXPECT_EQ(w.RunTypeCombo->Text(), "Select run type");
     EXPECT_EQ(w.RunTypeCombo->ListCount(), 2);
     EXPECT_EQ(w.TotalNumModulesEdit->Value(), 1);
-    for (qc::NumEdit* edit : {w.PresetRunTimeEdit, w.PollingIntervalEdit, w.NumberOfFIFOFillsEdit, w.RunNumEdit,
-                              w.StatisticsModNumEdit})
+    for (qc::NumEdit* edit :
+         {w.PresetRunTimeEdit, w.PollingIntervalEdit, w.NumberOfFIFOFillsEdit, w.RunNumEdit, w.StatisticsModNumEdit})
         EXPECT_EQ(edit->Value(), 0) << edit->objectName().toStdString();
     EXPECT_EQ(w.StatisticsModNumEdit->Maximum(), 0);
     EXPECT_EQ(w.OutFileBaseNameText->Text(), "");
@@ -84,8 +85,8 @@ TEST_F(MainWindowTest, WithoutSettingsFileStartsWithOneModuleAndZeroValues)
 
     // Both status bars: the red square and their idle texts.
     const QImage red = qc::Forms::FindAs<QWidget>("StatusPics")->findChild<QLabel*>("RedSquare")->pixmap().toImage();
-    for (auto [bar, text] : {std::pair{w.Quilo16InitStatusBar, "Quilo-16 not initialized"},
-                             std::pair{w.Quilo16RunStatusBar, "No run in progress"}}) {
+    for (auto [bar, text] : {std::pair {w.Quilo16InitStatusBar, "Quilo-16 not initialized"},
+                             std::pair {w.Quilo16RunStatusBar, "No run in progress"}}) {
         EXPECT_EQ(bar->Panel(1)->Text(), text);
         EXPECT_EQ(bar->Panel(1)->Picture().toImage(), red) << text;
     }
@@ -150,10 +151,13 @@ struct RunTypeCase
     int listIndex;
     double polling; // in force after start-up
 };
-void PrintTo(const RunTypeCase& c, std::ostream* os) { *os << "run type " << c.runType << ", polling " << c.filePolling; }
+void PrintTo(const RunTypeCase& c, std::ostream* os)
+{
+    *os << "run type " << c.runType << ", polling " << c.filePolling;
+}
 
 class StartUpRunType : public MainWindowTest, public ::testing::WithParamInterface<RunTypeCase>
-{};
+{ };
 
 TEST_P(StartUpRunType, SelectsItemAndPollingInterval)
 {
@@ -174,8 +178,8 @@ TEST_P(StartUpRunType, SelectsItemAndPollingInterval)
 }
 
 INSTANTIATE_TEST_SUITE_P(RunTypes, StartUpRunType,
-                         ::testing::Values(RunTypeCase{769, 5, 0, 1.0}, RunTypeCase{256, 5, 1, 0.001},
-                                           RunTypeCase{0, 2.5, -1, 2.5}, RunTypeCase{770, 0.25, -1, 0.25}),
+                         ::testing::Values(RunTypeCase {769, 5, 0, 1.0}, RunTypeCase {256, 5, 1, 0.001},
+                                           RunTypeCase {0, 2.5, -1, 2.5}, RunTypeCase {770, 0.25, -1, 0.25}),
                          [](const ::testing::TestParamInfo<RunTypeCase>& info) {
                              return "RunType" + std::to_string(info.param.runType);
                          });
@@ -219,8 +223,9 @@ TEST_F(MainWindowTest, TwentyFourModules)
 TEST_F(MainWindowTest, StatisticsGrids)
 {
     Quilo16MDIForm& w = Build();
-    const std::pair<qc::FlexGrid*, const char*> grids[] = {
-        {w.LiveTimeGrid, "Live time [s]"}, {w.ICRGrid, "Input count rate [cps]"}, {w.OCRGrid, "Output count rate [cps]"}};
+    const std::pair<qc::FlexGrid*, const char*> grids[] = {{w.LiveTimeGrid, "Live time [s]"},
+                                                           {w.ICRGrid, "Input count rate [cps]"},
+                                                           {w.OCRGrid, "Output count rate [cps]"}};
     for (auto [grid, header] : grids) {
         SCOPED_TRACE(grid->objectName().toStdString());
         ASSERT_EQ(grid->Rows(), 17);
@@ -434,7 +439,7 @@ TEST_F(MainWindowTest, WindowsMenuListsTheOpenChildWindows)
     std::vector<QString> entries;
     for (QAction* a : w.windows->actions())
         entries.push_back(a->text());
-    EXPECT_EQ(entries, (std::vector<QString>{"&1 Set DAQ Parameters", "&2 Acquire Baselines"}));
+    EXPECT_EQ(entries, (std::vector<QString> {"&1 Set DAQ Parameters", "&2 Acquire Baselines"}));
     EXPECT_TRUE(w.windows->actions().at(1)->isChecked()); // the active one
     w.windows->actions().at(0)->trigger();
     EXPECT_EQ(w.ClientArea->activeSubWindow(), qc::Forms::WindowOf(qc::Forms::Find("DAQParametersSetup")));
@@ -467,8 +472,8 @@ TEST(DemoSettings, TemplateIsASettingsFileOfTheFirmwareSet)
     EXPECT_EQ(g.HistogramDataPath, "/tmp/demo/MCA/");
     EXPECT_EQ(g.RunType, 769);
     for (int v = 0; v < NumHardwareVariants; ++v)
-        for (const std::string* file : {&g.CommFPGAFiles[v], &g.SPFPGAFiles[v], &g.DSPCodeFiles[v], &g.DSPVarFiles[v],
-                                        &g.DSPListFiles[v]})
+        for (const std::string* file :
+             {&g.CommFPGAFiles[v], &g.SPFPGAFiles[v], &g.DSPCodeFiles[v], &g.DSPVarFiles[v], &g.DSPListFiles[v]})
             EXPECT_TRUE(QFile::exists(QString::fromStdString(*file))) << *file;
     EXPECT_TRUE(QFile::exists(firmware + "/default.set"));
 }

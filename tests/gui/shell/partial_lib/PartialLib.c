@@ -10,7 +10,7 @@ PARTIAL_API int32_t Quilo16ExitSystem(int16_t ModNum) { return 1000 + ModNum; }
 
 PARTIAL_API uint32_t APP32_SetBit(uint16_t bit, uint32_t Value) { return bit < 32 ? Value | (1u << bit) : Value; }
 
-PARTIAL_API int32_t Quilo16ReadMSGFile(char *ReturnMsgStr)
+PARTIAL_API int32_t Quilo16ReadMSGFile(char* ReturnMsgStr)
 {
     static const char text[] = "partial library log";
     if (!ReturnMsgStr)
