@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int scale = data[0] % 16; // 0: the views' counts
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     const std::vector<QString> lines = dspnames::SplitLines(bytes);
-    const std::vector<int> rows = scale == 0 ? std::vector<int>{64, 768, 448} : std::vector<int>{scale, 3 * scale, 2};
+    const std::vector<int> rows = scale == 0 ? std::vector<int> {64, 768, 448} : std::vector<int> {scale, 3 * scale, 2};
     const auto areas = dspnames::NameParameterAreas(lines, rows);
     if (areas.size() > rows.size())
         __builtin_trap();
