@@ -11,8 +11,6 @@
 
 #include <Graph.h>
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -86,10 +84,4 @@ BENCHMARK(BM_FitAfterPlotY)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchsim::UseOffscreenPlatform();
-    int toolkitArgc = 1;
-    QApplication app(toolkitArgc, argv);
-    return benchsim::RunBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return benchsim::RunWithToolkit(argc, argv); }

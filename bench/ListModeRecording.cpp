@@ -45,25 +45,13 @@ double Counter(const CheckedArray<int32_t, 448>& s, uint32_t hi, uint32_t lo, in
 void BM_RecordListModeWithTraces(benchmark::State& state)
 {
     QTemporaryDir settings, output;
-    benchsim::PrepareProgram(settings, true);
-    Quilo16_Globals& g = G();
-    g.ListModeDataPath = output.path().toStdString();
-    g.OutputFileBaseName = "Record";
-    std::unique_ptr<Quilo16MDIForm> window = benchsim::BootedMainWindow();
+    std::unique_ptr<Quilo16MDIForm> window = benchsim::WindowForTracedListModeRun(settings, output, "Record");
     if (!window) {
         state.SkipWithError("the boot failed");
         return;
     }
+    Quilo16_Globals& g = G();
     QLIB(QuiloSimJournalEnable)(0);
-    for (int16_t m = 0; m < MaxModules; ++m)
-        for (int16_t c = 0; c < ChannelsPerModule; ++c) {
-            double csra = 0;
-            qd::Quilo16ReadSglChanPar("CHANNEL_CSRA", &csra, m, c);
-            qd::Quilo16WriteSglChanPar("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), m, c);
-        }
-    window->RunTypeCombo->SetListIndex(1);
-    window->PresetRunTimeEdit->SetValue(1e5);
-    window->NumberOfFIFOFillsEdit->SetValue(1e6);
 
     double longestMs = 0, wallS = 0;
     int ticks = 0, overFrame = 0;
@@ -114,10 +102,4 @@ BENCHMARK(BM_DiskSequentialWrite)->UseRealTime()->Unit(benchmark::kMillisecond)-
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchsim::UseOffscreenPlatform();
-    int toolkitArgc = 1;
-    QApplication app(toolkitArgc, argv);
-    return benchsim::RunBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return benchsim::RunWithToolkit(argc, argv); }

@@ -6,9 +6,12 @@
 #include "program/ProgramForms.h"
 #include "shell/HardwareVariants.h"
 #include "shell/Quilo16MDIForm.h"
+#include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
+#include <ComboBox.h>
 #include <MsgBox.h>
+#include <NumEdit.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -98,6 +101,47 @@ inline int RunBenchmarks(int& argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The whole main of a benchmark that makes its windows itself: the offscreen application, then the
+// benchmarks.
+inline int RunWithToolkit(int argc, char** argv)
+{
+    UseOffscreenPlatform();
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    return RunBenchmarks(argc, argv);
+}
+
+// Every channel of the booted modules captures a trace with each event (CHANNEL_CSRA bit 8).
+inline void CaptureTracesOnEveryChannel()
+{
+    for (int16_t m = 0; m < MaxModules; ++m)
+        for (int16_t c = 0; c < ChannelsPerModule; ++c) {
+            double csra = 0;
+            qd::Quilo16ReadSglChanPar("CHANNEL_CSRA", &csra, m, c);
+            qd::Quilo16WriteSglChanPar("CHANNEL_CSRA", double(uint32_t(csra) | (1u << 8)), m, c);
+        }
+}
+
+// The booted main window ready for an endless list-mode run (no preset time, no FIFO-fill limit)
+// with a trace on every channel, its files in `output` under the base name; null after a line on
+// stderr when the boot failed.
+inline std::unique_ptr<Quilo16MDIForm> WindowForTracedListModeRun(const QTemporaryDir& settings,
+                                                                  const QTemporaryDir& output, const char* baseName)
+{
+    PrepareProgram(settings, true);
+    Quilo16_Globals& g = G();
+    g.ListModeDataPath = output.path().toStdString();
+    g.OutputFileBaseName = baseName;
+    std::unique_ptr<Quilo16MDIForm> w = BootedMainWindow();
+    if (!w)
+        return nullptr;
+    CaptureTracesOnEveryChannel();
+    w->RunTypeCombo->SetListIndex(1);
+    w->PresetRunTimeEdit->SetValue(1e5);
+    w->NumberOfFIFOFillsEdit->SetValue(1e6);
+    return w;
 }
 
 // The whole main of a benchmark of the booted program: the offscreen application, settings in a

@@ -12,6 +12,7 @@
 #include "Quilo16MDIForm.h"
 
 #include "FileNames.h"
+#include "ListModePoll.h"
 #include "ParameterReadBack.h"
 #include "PerformanceCounter.h"
 #include "ProgramEnd.h"
@@ -40,6 +41,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -148,7 +151,81 @@ bool SaveFIFO(int16_t k, int16_t endOfRunRead)
 const QString SaveFIFOFailed = QStringLiteral("Quilo16SaveExternalFIFODataToFile failed.") + PleaseCheckLog;
 const QString EndRunFailed = QStringLiteral("Quilo16EndRun failed.") + PleaseCheckLog;
 
+// ---- List-mode poll
+//
+// A module's save brings its run up to now and writes its FIFO: with full FIFOs and traces that is
+// several milliseconds a module, far more than a frame for a whole crate. So a tick saves the
+// modules in turn from where the last tick stopped, within a share of the tick's time, and the
+// window repaints between ticks. Each module is saved once a pass, in the order of the modules, and
+// the end checks (FIFO fills, preset time, module 0's run status) follow each complete pass: the
+// calls and their order are those of one pass a tick, spread over several ticks.
+
+// The poll's share of a tick: the next module is saved while the tick's saves so far and that
+// module's last save stay within it (one module at least).
+constexpr std::chrono::nanoseconds DefaultPollBudget = std::chrono::milliseconds(12);
+
+struct ListModePoll
+{
+    int next = 0; // the module the next tick saves first
+    std::array<int64_t, MaxModules> lastCost {}; // each module's last save, in counts of the run counter
+    std::chrono::nanoseconds budget = DefaultPollBudget;
+};
+
+ListModePoll& Poll()
+{
+    static ListModePoll poll;
+    return poll;
+}
+
+int64_t BudgetCounts(std::chrono::nanoseconds budget)
+{
+    const double seconds = std::chrono::duration<double>(budget).count();
+    const double counts = seconds * static_cast<double>(QueryPerformanceFrequency());
+    return counts >= static_cast<double>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                              : static_cast<int64_t>(counts);
+}
+
+// A new pass begins with module 0.
+void StartListModePoll() { Poll().next = 0; }
+
+enum class Turn { PassGoesOn, PassComplete, Failed };
+
+// Saves the FIFOs of this tick's share of the pass. A failed save ends the run with its box (the
+// modules stop taking data before the controls go back to idle).
+Turn SaveListModeTurn(Quilo16MDIForm& w, int16_t modules)
+{
+    ListModePoll& poll = Poll();
+    if (poll.next >= modules)
+        poll.next = 0;
+    const int64_t budget = BudgetCounts(poll.budget);
+    const int64_t start = QueryPerformanceCounter();
+    int64_t at = start;
+    do {
+        const auto k = static_cast<int16_t>(poll.next);
+        if (!SaveFIFO(k, 0)) {
+            w.DAQRunTimer->SetEnabled(false);
+            qc::ErrorBox(SaveFIFOFailed);
+            qd::Quilo16EndRun(modules);
+            w.ResetRunCtrlsOnMainForm();
+            return Turn::Failed;
+        }
+        const int64_t now = QueryPerformanceCounter();
+        poll.lastCost[k] = now - at;
+        at = now;
+        ++poll.next;
+    } while (poll.next < modules && poll.lastCost[poll.next] < budget - (at - start));
+    if (poll.next < modules)
+        return Turn::PassGoesOn;
+    poll.next = 0;
+    return Turn::PassComplete;
+}
+
 } // namespace
+
+void SetListModePollBudgetForTesting(std::chrono::nanoseconds budget)
+{
+    Poll().budget = budget < std::chrono::nanoseconds::zero() ? DefaultPollBudget : budget;
+}
 
 // ---- State
 
@@ -286,6 +363,7 @@ void Quilo16MDIForm::StartRun_Click()
     SetRunStatus(*this, true);
     g.CounterFrequency = QueryPerformanceFrequency();
     g.RunStartCount = QueryPerformanceCounter();
+    StartListModePoll();
     DAQRunTimer->SetInterval(TimerIntervalMs(g.RunPollingInterval));
     DAQRunTimer->SetEnabled(true);
     EnableIdleControls(*this, false);
@@ -362,16 +440,8 @@ void ListModeTick(Quilo16MDIForm& w)
 {
     const Quilo16_Globals& g = G();
     const int16_t modules = static_cast<int16_t>(NumModulesInRange());
-    for (int16_t k = 0; k < modules; ++k) {
-        if (!SaveFIFO(k, 0)) {
-            // The modules stop taking data before the controls go back to idle.
-            w.DAQRunTimer->SetEnabled(false);
-            qc::ErrorBox(SaveFIFOFailed);
-            qd::Quilo16EndRun(modules);
-            w.ResetRunCtrlsOnMainForm();
-            return;
-        }
-    }
+    if (SaveListModeTurn(w, modules) != Turn::PassComplete)
+        return;
     const double countdown = g.NumFIFOFills - qc::RoundHalfEven(g.FIFOWordsSaved[0] / FIFOFillWords);
     w.NumberOfFIFOFillsEdit->SetValue(countdown);
     const int32_t status0 = qd::Quilo16CheckRunStatus(0);
