@@ -410,8 +410,4 @@ void showDSPval::DiscardCellEdits()
 
 void showDSPval::ShowDSPValModNumEdit_ValueChanged(double /*value*/) { DiscardCellEdits(); }
 
-void showDSPval::ShowMSFlexGrid1Editor(int16_t& keyAscii) { txtEdit1->Show(keyAscii); }
-
-void showDSPval::ShowMSFlexGrid2Editor(int16_t& keyAscii) { txtEdit2->Show(keyAscii); }
-
 void showDSPval::Form_Click() { CommitCellEdits(); }

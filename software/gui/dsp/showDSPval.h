@@ -75,8 +75,6 @@ public:
     void DiscardCellEdits();
     // The module of Refresh and Apply: the edit's committed value as a 16-bit number.
     int16_t ModuleNumber() const;
-    void ShowMSFlexGrid1Editor(int16_t& keyAscii);
-    void ShowMSFlexGrid2Editor(int16_t& keyAscii);
 
     qc::FlexGrid* GridOf(int area) const;
     // True once the grid of the area has its rows (laid out from the variable file).

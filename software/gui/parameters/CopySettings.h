@@ -87,6 +87,6 @@ private:
 
     // Marks or clears the grid's current cell (a body cell) and its CopyDestinationMask entry.
     void SetCurrentMark(bool marked, const QPixmap& picture);
-    // Steps 2 to 6 of Copy: the library call and the read-back chain.
+    // The library call of Copy and the read-back chain after it.
     void CopyAndReadBack();
 };

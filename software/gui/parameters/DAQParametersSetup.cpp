@@ -52,7 +52,7 @@ const char* const TabCaptions[] = {
     "QDC",
 };
 
-// A command button whose caption wraps onto several lines, as the runtime's buttons do.
+// A command button whose caption wraps onto several lines where it is wider than the button.
 class WrappingButton : public QPushButton
 {
 public:

@@ -73,7 +73,6 @@ public:
 
     // ---- Grids
     ParameterGrid& Grid(GridId id);
-    ParameterGrid& AutoTauFinder() { return *autoTau_; }
     // The write of a grid's current cell (the commit after its guard and CommitAllCellEdits).
     void CommitGridCell(GridId id);
     // Gain and polarity switches of AnalogGrid (after the editor has set the click-outside flag).
@@ -107,9 +106,6 @@ public:
 
     // True while Form_Load runs.
     bool Loading() const { return loading_; }
-    // The module whose decay times the found-values grid shows (the last successful search since
-    // the form showed this module), if any.
-    std::optional<int16_t> SearchedModule() const { return searchedModule_; }
 
     // ---- Controls, by their names
     qc::TabControl* SSTab1 = nullptr;

@@ -326,14 +326,6 @@ const std::array<GridDesc, ParameterGridCount>& ParameterGridTable()
     return table;
 }
 
-const GridDesc& DescOf(GridId id)
-{
-    const auto index = static_cast<size_t>(id);
-    if (index >= ParameterGridTable().size())
-        throw std::out_of_range("no parameter grid " + std::to_string(index));
-    return ParameterGridTable()[index];
-}
-
 const GridDesc& AutoTauFinderGridDesc()
 {
     // Placed in the frame FindTauFrame; no editor, no busy flag, its column filled by the search.
@@ -598,7 +590,7 @@ void ParameterGrid::Layout(int module)
         for (int c = 1; c < cols; ++c)
             Show(0, c, QString::fromUtf8(Column(c)->header));
 
-        // Cell by cell, column by column, as the runtime's alignment is set on the current cell;
+        // Cell by cell, column by column, as a grid sets the alignment of its current cell only;
         // the cell moves raise LeaveCell, which the busy flag keeps from committing.
         for (int c = 0; c < cols; ++c)
             for (int r = 0; r < rows; ++r) {

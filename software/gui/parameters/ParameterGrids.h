@@ -106,7 +106,6 @@ struct GridDesc
 
 // The 14 editable grids in the order of CommitAllCellEdits (which is also the order of GridId).
 const std::array<GridDesc, ParameterGridCount>& ParameterGridTable();
-const GridDesc& DescOf(GridId id);
 // The read-only grid of found decay times.
 const GridDesc& AutoTauFinderGridDesc();
 

@@ -122,7 +122,6 @@ public:
     QAction* About = nullptr;
 
     // ---- Slot grid (editor family)
-    void ShowPXISlotsEditor(int& keyAscii);
     void CommitPXISlotsEdit();
     bool PXISlotsGridBusy() const { return pxiSlotsGridBusy_; }
     bool PXISlotsGridClickOutside() const { return pxiSlotsGridClickOutside_; }

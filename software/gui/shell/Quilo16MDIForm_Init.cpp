@@ -34,10 +34,10 @@ void Quilo16MDIForm::Form_Initialize()
 {
     Quilo16_Globals& g = G();
 
-    // 1. The settings file's fallback folder.
+    // The settings file's fallback folder.
     g.StartupFolder = CurrentFolder();
 
-    // 2. The settings; the two run check boxes show what was read (their Click copies it back).
+    // The settings; the two run check boxes show what was read (their Click copies it back).
     LoadDeskSettingsFromFile();
     AutoIncRunNumberCheckBox->SetValue(g.AutoIncRunNumber);
     ResumeRunCheck->SetValue(g.ResumeRun);
@@ -55,7 +55,7 @@ void Quilo16MDIForm::Form_Initialize()
     g.DSPMemBlock1HexMode = true;
     g.ModulesBooted = false;
 
-    // 7. File/Exit is the only way to end the program.
+    // File/Exit is the only way to end the program.
     RemoveCloseMenuItem(this);
 
     // 8., 9.
@@ -63,7 +63,7 @@ void Quilo16MDIForm::Form_Initialize()
         g.NumModules = 1;
     OfflineAnalysisCheckBox->SetValue(g.OfflineAnalysisMode == 1);
 
-    // 10. The slot grid.
+    // The slot grid.
     qc::FlexGrid* grid = SetupPXISlotsGrid;
     grid->SetRedraw(false);
     grid->SetCols(6);
@@ -81,11 +81,11 @@ void Quilo16MDIForm::Form_Initialize()
     CenterAllCells(grid);
     grid->SetRedraw(true);
 
-    // 11. The module count (its ValueChanged rebuilds the module rows) and the statistics selector.
+    // The module count (its ValueChanged rebuilds the module rows) and the statistics selector.
     TotalNumModulesEdit->SetValue(g.NumModules);
     StatisticsModNumEdit->SetMaximum(g.NumModules - 1);
 
-    // 12. The run type and its polling interval.
+    // The run type and its polling interval.
     RunTypeCombo->AddItem(QStringLiteral("0x301: MCA mode"));
     RunTypeCombo->AddItem(QStringLiteral("0x100: List mode"));
     if (g.RunType == 769) {
@@ -98,14 +98,14 @@ void Quilo16MDIForm::Form_Initialize()
         PollingIntervalEdit->SetValue(0.001);
     }
 
-    // 13. The run settings.
+    // The run settings.
     PresetRunTimeEdit->SetValue(g.PresetRunTime);
     PollingIntervalEdit->SetValue(g.RunPollingInterval);
     NumberOfFIFOFillsEdit->SetValue(g.NumFIFOFills);
     OutFileBaseNameText->SetText(FileNameText(g.OutputFileBaseName));
     RunNumEdit->SetValue(g.RunNumber);
 
-    // 14. The statistics grids.
+    // The statistics grids.
     BuildStatisticsGrid(LiveTimeGrid, QStringLiteral("Live time [s]"));
     BuildStatisticsGrid(ICRGrid, QStringLiteral("Input count rate [cps]"));
     BuildStatisticsGrid(OCRGrid, QStringLiteral("Output count rate [cps]"));

@@ -74,8 +74,6 @@ void Quilo16MDIForm::TotalNumModulesEdit_ValueChanged(double value)
         selector->setLastModule(static_cast<int16_t>(g.NumModules - 1));
 }
 
-void Quilo16MDIForm::ShowPXISlotsEditor(int& keyAscii) { txtEditPXISlots->Show(keyAscii); }
-
 void Quilo16MDIForm::CommitPXISlotsEdit() { txtEditPXISlots->CommitToCurrentCell(); }
 
 void Quilo16MDIForm::ApplyPXISlotCell(int row, int col)

@@ -20,8 +20,6 @@ public:
     int Interval() const { return interval_; }
     // A negative interval counts as 0.
     void SetInterval(int milliseconds);
-    // True while a Timer handler runs.
-    bool InTick() const { return inTick_; }
 
 signals:
     void Timer();

@@ -15,7 +15,6 @@ public:
     // The images' shared browse routine: index 3 x variant + 0 (code), + 1 (var) or + 2 (list),
     // 0 .. 23.
     void BrowseDSPFile(int index) { BrowseFile(index); }
-    void ReturnfromdlgDSPCodeFiles_Click() { CloseButton_Click(); }
 
     // Registers the form under its name.
     static void Register();

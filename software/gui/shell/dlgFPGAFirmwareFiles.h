@@ -14,7 +14,6 @@ public:
     // The images' shared browse routine: index 2 x variant + 0 (communication) or + 1
     // (signal-processing), 0 .. 15.
     void BrowseFPGAFile(int index) { BrowseFile(index); }
-    void ReturnfromdlgFPGAFirmwareFiles_Click() { CloseButton_Click(); }
 
     // Registers the form under its name.
     static void Register();
