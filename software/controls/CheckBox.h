@@ -1,4 +1,4 @@
-// A check box with the form runtime's rule: Click is raised whenever the value changes, by the
+// A check box. Click is raised whenever the value changes, by the
 // operator or by code, and only when it really changes (setting the value it already has raises
 // nothing).
 //

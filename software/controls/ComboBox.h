@@ -1,4 +1,4 @@
-// A drop-down list with the form runtime's rules.
+// A drop-down list.
 //
 // Click is raised whenever ListIndex changes, by the operator or by code, and only when it really
 // changes. Filling (AddItem) and clearing (Clear) raise nothing and select nothing: a new list

@@ -67,13 +67,13 @@ QString RealBrowseDialog(const BrowseRequest& r)
 
 } // namespace
 
-QStringList QtNameFilters(const QString& runtimeFilter)
+QStringList QtNameFilters(const QString& filter)
 {
     static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
     QStringList result;
-    if (runtimeFilter.isEmpty())
+    if (filter.isEmpty())
         return result;
-    const QStringList parts = runtimeFilter.split(u'|');
+    const QStringList parts = filter.split(u'|');
     for (qsizetype i = 0; i < parts.size(); i += 2) {
         QStringList patterns;
         if (i + 1 < parts.size())

@@ -1,11 +1,11 @@
 // The program's file dialogs and the shell's browse dialog, each behind one seam that tests
 // replace with a function giving a canned answer.
 //
-// File dialog (open or save): filters in the runtime's form, pairs of description and patterns
+// File dialog (open or save): filters as one text, pairs of description and patterns
 // joined by "|" ("Text files (*.txt)|*.txt|All files (*.*)|*.*"; several patterns of one filter
 // joined by ";"), an initial folder and file name. The answer is the chosen path, or the empty text
 // when the operator cancels. The real dialog is Qt's own (not the platform's), modal; saving over
-// an existing file is not questioned, as in the runtime's dialog.
+// an existing file is not questioned (the caller asks where it must).
 //
 // Browse dialog: a modal tree of the file system from its root with a prompt above it, for files
 // and folders or for folders only; it opens with the initial path selected (an empty or missing
@@ -31,7 +31,7 @@ struct FileDialogRequest
     Mode mode = Mode::Open;
     QWidget* owner = nullptr; // null: the active window
     QString title; // empty: Qt's own title
-    QString filter; // the runtime's form
+    QString filter; // "description|patterns|..."
     int filterIndex = 1; // the filter shown first, counted from 1
     QString initialFolder; // empty: the process's current folder
     QString fileName; // preset file name (may hold a folder too)
@@ -42,9 +42,9 @@ using FileDialogPresenter = std::function<QString(const FileDialogRequest&)>;
 QString ShowFileDialog(const FileDialogRequest& request);
 // Replaces the file dialog; an empty function restores the real one.
 void SetFileDialogPresenter(FileDialogPresenter presenter);
-// The runtime's filter text as Qt name filters: "Text files (*.txt)" and "All files (*)" for the
+// A filter text as Qt name filters: "Text files (*.txt)" and "All files (*)" for the
 // example above ("*.*" stands for every file); a description without patterns gets "*".
-QStringList QtNameFilters(const QString& runtimeFilter);
+QStringList QtNameFilters(const QString& filter);
 
 struct BrowseRequest
 {

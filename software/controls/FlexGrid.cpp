@@ -41,7 +41,7 @@ void CheckAlign(int flexAlign)
         throw std::out_of_range("FlexGrid: invalid alignment " + std::to_string(flexAlign));
 }
 
-// The runtime's mouse button and shift codes.
+// The grid events' mouse button codes (1 left, 2 right, 4 middle) and shift codes.
 int ButtonCode(Qt::MouseButton b)
 {
     switch (b) {
@@ -345,8 +345,6 @@ void FlexGrid::SetCellBackColor(const QColor& color)
     Current().back = color;
     Repaint();
 }
-
-QColor FlexGrid::CellForeColor() const { return Current().fore; }
 
 void FlexGrid::SetCellForeColor(const QColor& color)
 {

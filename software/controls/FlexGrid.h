@@ -1,4 +1,4 @@
-// A flex grid: a self-painted cell grid with the form runtime's model and event order.
+// A flex grid: a self-painted cell grid with the model and event order below.
 //
 // Sizes and positions are in twips (Twips.h). Rows and columns count from 0; the first FixedRows
 // rows and FixedCols columns are fixed (they do not scroll). The current cell (Row, Col) may be
@@ -33,11 +33,11 @@ class QKeyEvent;
 
 namespace qc {
 
-// The runtime's character code of a key event (13 Enter, 8 Backspace, 27 Esc, Ctrl+letter 1..26,
+// The character code of a key event (13 Enter, 8 Backspace, 27 Esc, Ctrl+letter 1..26,
 // else the typed character), or 0 when the key types no character (arrows, function keys,
 // Delete, Alt or Meta combinations).
 int KeyAsciiOf(const QKeyEvent* event);
-// The runtime's shift code: 1 Shift, 2 Ctrl, 4 Alt.
+// The shift code of a key event: 1 Shift, 2 Ctrl, 4 Alt.
 int ShiftCode(Qt::KeyboardModifiers modifiers);
 
 // Flex alignment codes (CellAlignment, ColAlignment, CellPictureAlignment).
@@ -106,7 +106,6 @@ public:
     void SetCellPictureAlignment(int flexAlign);
     QColor CellBackColor() const;
     void SetCellBackColor(const QColor& color);
-    QColor CellForeColor() const;
     void SetCellForeColor(const QColor& color);
 
     // Geometry of the current cell in twips relative to the client area; CellWidth is -1 when the

@@ -20,7 +20,7 @@ class NumEdit;
 // Gives w the geometry of a rectangle in twips (relative to its parent).
 void PlaceTwips(QWidget* w, int left, int top, int width, int height);
 
-// The form runtime's "MS Sans Serif" at the point size. Where it is missing, a face of about its
+// The forms' face, "MS Sans Serif", at the point size. Where it is missing, a face of about its
 // width: Liberation Sans (the font package the program installs) or Arial, and DejaVu Sans only
 // where neither is there.
 QFont FormFont(double points, bool bold = false);

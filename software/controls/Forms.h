@@ -7,8 +7,8 @@
 // window's client area, runs the form's load handler and then shows a child window. Asking
 // (IsLoaded, Find) never loads.
 //
-// Child windows are QMdiSubWindows in the main window's QMdiArea (SetMainWindow): the runtime's
-// child windows live inside the frame's client area, their Height and Width are outer sizes (title
+// Child windows are QMdiSubWindows in the main window's QMdiArea (SetMainWindow): child
+// windows live inside the frame's client area, their Height and Width are outer sizes (title
 // bar included), positions are relative to the client area, and the frame's Windows menu lists
 // them; sub-windows give all of that inside one top-level window, which behaves the same under the
 // offscreen platform as on a desktop. Without a client area a child form is a top-level window of

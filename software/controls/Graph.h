@@ -1,6 +1,6 @@
 // The graph control of the trace, baseline, histogram and list-mode views, drawn by QCustomPlot.
 //
-// The model is the form runtime's graph control:
+// The model:
 //  - Plots, axes and cursors are numbered from 1. Axis 1 is the X axis, axis 2 the Y axis.
 //  - Track mode: what a left-button drag in the plot area does: TrackZoomRect (6) draws a zoom
 //    rectangle and zooms into it, TrackPanXY (3) pans, TrackDragCursor (2) drags the visible cursor

@@ -1,5 +1,5 @@
 // A button that shows a picture (or a text) and takes no focus: a click leaves the focus where it
-// was, as the runtime's image controls do (the graph tool buttons, the browse images beside path
+// was (the graph tool buttons, the browse images beside path
 // boxes, whose boxes must not lose the focus to them). Click is raised on the release.
 #pragma once
 #include <QPixmap>

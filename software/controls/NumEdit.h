@@ -1,4 +1,4 @@
-// A numeric edit with the form runtime's rules: a Value between Minimum and Maximum, up/down
+// A numeric edit: a Value between Minimum and Maximum, up/down
 // buttons (and the Up/Down keys, the wheel) stepping by Increment, and a display format.
 //
 // ValueChanged(value) is raised on every committed change, by code or by the operator, and only
@@ -45,7 +45,6 @@ public:
 
     // The display format: a digit pattern of VbText's Format ("0", "0.000", "0.##"), or the empty
     // text for the general number form. The value itself is kept as set, not rounded to the format.
-    QString FormatString() const { return format_; }
     void SetFormatString(const QString& pattern);
 
     // The text the edit shows for a value.

@@ -1,7 +1,7 @@
 // The main window's status bars and progress bar.
 //
 // StatusBar: a row of panels, each with a picture and a text. A new bar has one panel; panels
-// count from 1 as in the runtime (Panel(1) is the first), and an index out of range throws
+// count from 1 (Panel(1) is the first), and an index out of range throws
 // std::out_of_range. A panel's width is given in twips; a panel without a width takes the room
 // the others leave.
 // ProgressBar: Min, Max and a Value held in single precision (28.9593 stays 28.9593); a value

@@ -63,12 +63,6 @@ QString TabControl::TabCaption(int i) const
     return buttons_[static_cast<size_t>(i)]->text();
 }
 
-void TabControl::SetTabCaption(int i, const QString& caption)
-{
-    CheckIndex(i, "TabCaption");
-    buttons_[static_cast<size_t>(i)]->setText(caption);
-}
-
 QAbstractButton* TabControl::TabButton(int i) const
 {
     CheckIndex(i, "TabButton");
@@ -85,12 +79,6 @@ void TabControl::SetTab(int i)
     current_ = i;
     stack_->setCurrentIndex(i);
     emit Click(previous);
-}
-
-void TabControl::SetTabsPerRow(int n)
-{
-    tabsPerRow_ = n < 0 ? 0 : n;
-    Arrange();
 }
 
 int TabControl::Rows() const

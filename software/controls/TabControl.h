@@ -2,7 +2,7 @@
 // give 3 rows), all rows above the pages; 0 puts every tab into one row. Tab i lies in row
 // i / TabsPerRow at column i % TabsPerRow, every column of a row equally wide.
 //
-// Each page covers the whole control, as in the runtime, so a control placed on a page at a
+// Each page covers the whole control, so a control placed on a page at a
 // position relative to the tab control lands there; the tab rows lie over the top strip, and a
 // page's contents margin keeps layouts below them. Tab is the current tab; Click(previousTab) is
 // raised when it changes, by the operator or by code, and only on a real change. A new control
@@ -29,14 +29,12 @@ public:
     int TabCount() const { return static_cast<int>(buttons_.size()); }
     QWidget* Page(int i) const;
     QString TabCaption(int i) const;
-    void SetTabCaption(int i, const QString& caption);
 
     // The current tab, -1 while there is none.
     int Tab() const { return current_; }
     void SetTab(int i);
 
     int TabsPerRow() const { return tabsPerRow_; }
-    void SetTabsPerRow(int n);
     int Rows() const;
     // Height of one tab row in twips.
     void SetTabHeight(int twips);

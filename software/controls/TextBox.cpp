@@ -95,7 +95,7 @@ int KeypadCode(int key)
     }
 }
 
-// A focus change the runtime does not see as one: the window or a popup took the keyboard.
+// A focus change that is no change between controls: the window or a popup took the keyboard.
 bool WindowSwitch(const QFocusEvent* e)
 {
     return e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;

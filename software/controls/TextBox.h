@@ -1,10 +1,10 @@
-// Text boxes with the form runtime's events.
+// Text boxes and their events.
 //
 // TextBox (single line):
 //  - Change whenever the text changes, by typing or by code; setting the text it already has
 //    raises nothing, and setting it by code raises Change only (no key events).
 //  - One key event raises KeyDown(keyCode, shift), then, for a key that types a character,
-//    KeyPress(keyAscii). Key codes are the runtime's (KeyCodeOf): 13 Enter, 27 Esc, 8 Backspace,
+//    KeyPress(keyAscii). Key codes (KeyCodeOf): 13 Enter, 27 Esc, 8 Backspace,
 //    9 Tab, 37..40 Left/Up/Right/Down, 46 Delete, 65..90 letters, 48..57 digits, 112.. F1...;
 //    shift: 1 Shift, 2 Ctrl, 4 Alt. Character codes: 13 Enter, 27 Esc, 8 Backspace, 1..26
 //    Ctrl+letter, else the typed character. A KeyPress handler may swallow the character by
@@ -13,7 +13,7 @@
 //    Keys never travel on to the parent widget.
 //  - GotFocus and LostFocus on every focus change between controls, whether the text changed or
 //    not (not Qt's editingFinished, which skips unchanged text). A switch to another window or a
-//    popup (a message box, a menu) takes the keyboard away without a focus event, as in the runtime.
+//    popup (a message box, a menu) takes the keyboard away without a focus event.
 //  - Locked (read-only) and Border (off gives the borderless box of the grid cell editors).
 // MultiLineTextBox: a multi-line box with both scroll bars (lines do not wrap), Change as above,
 // Locked; the log viewer's text box.
@@ -26,7 +26,7 @@ class QKeyEvent;
 
 namespace qc {
 
-// The runtime's key code of a key event, 0 for a key it has no code for.
+// The key code of a key event (the list above), 0 for a key without one.
 int KeyCodeOf(const QKeyEvent* event);
 
 class TextBox : public QLineEdit

@@ -1,4 +1,4 @@
-// The form runtime's text forms of numbers, exact and locale-independent: "." is always the decimal
+// The forms' text forms of numbers, exact and locale-independent: "." is always the decimal
 // separator, whatever the process locale or QLocale default. Nothing here reads a locale.
 //
 //   StrNum(3) = " 3"     StrNum(-2.5) = "-2.5"    StrNum(0.001) = " .001"   StrNum(1e-5) = " 1E-05"
@@ -45,7 +45,7 @@ QString Format(double value, const QString& pattern);
 // left unchanged.
 bool TryParseDouble(const QString& text, double& value);
 
-// The runtime's Val: the number at the start of the text, 0 when there is none. Blanks, tabs and
+// Val: the number at the start of the text, 0 when there is none. Blanks, tabs and
 // line feeds are skipped everywhere ("1 000" is 1000); then an optional sign, digits with at most
 // one ".", and an optional exponent "E"/"e"/"D"/"d" with sign; reading stops at the first other
 // character ("1.2.3" is 1.2, "12abc" is 12). A number beyond the range of a Double gives 0.

@@ -1,4 +1,4 @@
-// The file-dialog and browse-dialog seams: filters in the runtime's form, canned answers for
+// The file-dialog and browse-dialog seams: filters as one "description|patterns" text, canned answers for
 // tests, and the real dialogs driven while they are open.
 #include <Dialogs.h>
 

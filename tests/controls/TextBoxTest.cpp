@@ -201,7 +201,7 @@ TEST(TextBoxFocus, LostFocusOnEveryFocusLossAlsoWithUnchangedText)
     }
     EXPECT_EQ(j.log,
               (std::vector<std::string> {"GotFocus", "LostFocus", "GotFocus", "LostFocus", "GotFocus", "LostFocus"}));
-    EXPECT_LT(finished, 3) << "editingFinished is not the runtime's LostFocus";
+    EXPECT_LT(finished, 3) << "LostFocus is raised on every focus change, unlike editingFinished";
 }
 
 TEST(TextBoxFocus, AnotherWindowTakingTheKeyboardIsNoFocusLoss)

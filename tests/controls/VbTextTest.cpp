@@ -1,4 +1,4 @@
-// The runtime's text forms of numbers. Every table runs twice: under the C locale and under a
+// The forms' text forms of numbers. Every table runs twice: under the C locale and under a
 // German locale (QLocale default and, where the system has it, the C library locale), where the
 // decimal separator is ",": the forms must still use ".".
 #include <VbText.h>

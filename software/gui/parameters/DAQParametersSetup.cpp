@@ -84,7 +84,7 @@ qc::MultiLineTextBox* AddLegend(QWidget* parent, const char* name, const QString
 {
     auto* box = qc::Named(new qc::MultiLineTextBox(parent), name);
     box->setFont(qc::FormFont(9.75, false));
-    // A plain multi-line box of the runtime: no scroll bars, the text from its top left corner.
+    // A plain multi-line box: no scroll bars, the text from its top left corner.
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->document()->setDocumentMargin(2);

@@ -1,5 +1,5 @@
 // The 14 editable parameter grids of DAQParametersSetup (and the read-only decay-time finder grid)
-// described by one table, and the runtime object that lays out, fills and keeps one grid.
+// described by one table, and the object that lays out, fills and keeps one grid.
 //
 // The table gives, per grid: its name, its editor, its tab page and place, its program-wide busy
 // flag, whether its rows are the channels of the shown module or the modules of the system, the

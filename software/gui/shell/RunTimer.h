@@ -1,4 +1,4 @@
-// The run timer: a timer with the form runtime's rules. It is Enabled with an Interval in
+// The run timer. It is Enabled with an Interval in
 // milliseconds and raises Timer every Interval while both hold; with the Interval 0 it never fires
 // but still counts as enabled. Setting the Interval or enabling it again starts the period anew.
 //

@@ -158,7 +158,6 @@ public:
 
     // kBins bins; all zero before the module's first run.
     std::span<const uint32_t> Histogram(int ch) const;
-    double RealTimeS() const { return runTime_; }
     const std::vector<uint32_t>& Fifo() const { return fifo_; }
     // The program has read the FIFO: it is empty and takes events again.
     void FifoRead();

@@ -321,7 +321,6 @@ public:
         return mem_.Span();
     }
     std::span<const uint32_t> Memory() const { return mem_.Span(); }
-    std::span<uint32_t> ParameterArea() { return {&Word(kModArea), kParAreaWords}; }
 
     // What the signal processing uses now (see ApplyFilters / ApplyOffsetDacs).
     const std::vector<uint32_t>& AppliedArea() const { return applied_; } // module + channel areas
@@ -396,7 +395,6 @@ public:
     // Clock in seconds (wall clock since load, or the virtual clock).
     double Now() const;
     void UseVirtualClock(bool on);
-    bool VirtualClock() const { return virtualClock_; }
     void SetClock(double seconds);
     void AdvanceClock(double seconds);
 
