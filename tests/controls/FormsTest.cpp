@@ -3,6 +3,7 @@
 #include <Forms.h>
 #include <Twips.h>
 
+#include "ControlReadouts.h"
 #include "TestSupport.h"
 
 #include <QMainWindow>
@@ -250,21 +251,7 @@ protected:
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     }
-    // Where the centring puts a child of the given outer size (pixels, at whole twips).
-    QPoint Centred(QSize child) const
-    {
-        const auto half = [](int m, int c) {
-            return qc::TwipsToPixels(
-                static_cast<double>(static_cast<long long>(qc::PixelsToTwips(m) - qc::PixelsToTwips(c)) / 2));
-        };
-        const QSize outer = main.frameGeometry().size();
-        return {half(outer.width(), child.width()), half(outer.height(), child.height())};
-    }
     QSize Area() const { return area->viewport()->size(); }
-    static QSize Px(int heightTwips, int widthTwips)
-    {
-        return {qc::TwipsToPixels(widthTwips), qc::TwipsToPixels(heightTwips)};
-    }
 };
 
 TEST_F(Launcher, FirstOpeningCentresWithItsRealSize)
@@ -272,12 +259,13 @@ TEST_F(Launcher, FirstOpeningCentresWithItsRealSize)
     QWidget* form = qc::Forms::Load("CopySettings");
     QMdiSubWindow* sub = Sub(form);
     qc::LaunchChildForm("CopySettings", 3705, 6960);
-    EXPECT_EQ(sub->size(), Px(3705, 6960));
-    EXPECT_EQ(sub->pos(), Centred(Px(3705, 6960)));
+    EXPECT_EQ(sub->size(), qtest::TwipsSize(3705, 6960));
+    EXPECT_EQ(sub->pos(), qtest::CentredOn(main, qtest::TwipsSize(3705, 6960)));
     // A launch after the operator moved and resized it: the same place again.
     sub->setGeometry(3, 4, 200, 150);
     qc::LaunchChildForm("CopySettings", 3705, 6960);
-    EXPECT_EQ(sub->geometry(), QRect(Centred(Px(3705, 6960)), Px(3705, 6960)));
+    EXPECT_EQ(sub->geometry(),
+              QRect(qtest::CentredOn(main, qtest::TwipsSize(3705, 6960)), qtest::TwipsSize(3705, 6960)));
 }
 
 TEST_F(Launcher, ChildLargerThanTheClientAreaShowsItsTopLeft)
@@ -289,7 +277,7 @@ TEST_F(Launcher, ChildLargerThanTheClientAreaShowsItsTopLeft)
     EXPECT_EQ(Sub(form)->pos(), QPoint(0, 0));
     // Wider only: at the left edge, centred in height.
     qc::LaunchChildForm("CopySettings", 3705, 16000);
-    EXPECT_EQ(Sub(form)->pos(), QPoint(0, Centred(Sub(form)->size()).y()));
+    EXPECT_EQ(Sub(form)->pos(), QPoint(0, qtest::CentredOn(main, Sub(form)->size()).y()));
 }
 
 TEST_F(Launcher, MainWindowMaximisedLeavesTheChildWhereItIsInsideTheClientArea)
@@ -301,7 +289,7 @@ TEST_F(Launcher, MainWindowMaximisedLeavesTheChildWhereItIsInsideTheClientArea)
     Sub(form)->move(17, 23);
     qc::LaunchChildForm("CopySettings", 3705, 6960);
     EXPECT_EQ(Sub(form)->pos(), QPoint(17, 23));
-    EXPECT_EQ(Sub(form)->size(), Px(3705, 6960));
+    EXPECT_EQ(Sub(form)->size(), qtest::TwipsSize(3705, 6960));
     EXPECT_EQ(area->activeSubWindow(), Sub(form));
 
     // Moved half out of the area: back in, its right and bottom edges on the area's.
@@ -361,7 +349,7 @@ TEST_F(Launcher, MinimisedChildIsRestoredMovedResizedAndRaisedWithoutReload)
     qc::LaunchChildForm("CopySettings", 3705, 6960);
     EXPECT_FALSE(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
     EXPECT_EQ(sub->size(), QSize(qc::TwipsToPixels(6960), qc::TwipsToPixels(3705)));
-    EXPECT_EQ(sub->pos(), Centred(sub->size()));
+    EXPECT_EQ(sub->pos(), qtest::CentredOn(main, sub->size()));
     EXPECT_EQ(area->activeSubWindow(), sub);
     EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), sub);
     EXPECT_EQ(loads, (std::vector<std::string> {"CopySettings", "DAQParametersSetup"}));
@@ -391,7 +379,7 @@ TEST_F(Launcher, FirstOpeningWithoutBringingToTheFrontGoesBehindTheActiveWindow)
     ASSERT_EQ(stack.size(), 2);
     EXPECT_EQ(stack.last(), Sub(front));
     EXPECT_EQ(QApplication::focusWidget(), button);
-    EXPECT_EQ(Sub(opened)->size(), Px(3705, 6960));
+    EXPECT_EQ(Sub(opened)->size(), qtest::TwipsSize(3705, 6960));
 }
 
 TEST_F(Launcher, FirstOpeningWithoutBringingToTheFrontKeepsTheMainWindowsFocus)

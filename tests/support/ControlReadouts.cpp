@@ -13,6 +13,8 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
+
 namespace qtest {
 
 Range XRange(qc::Graph& graph) { return {graph.Axes(1).Minimum(), graph.Axes(1).Maximum()}; }
@@ -54,6 +56,21 @@ QMdiArea* ShowAsMdiMainWindow(QWidget& main)
     main.show();
     main.activateWindow();
     return QTest::qWaitForWindowActive(&main) ? area : nullptr;
+}
+
+QSize TwipsSize(int heightTwips, int widthTwips)
+{
+    return {qc::TwipsToPixels(widthTwips), qc::TwipsToPixels(heightTwips)};
+}
+
+QPoint CentredOn(const QWidget& mainWindow, QSize child)
+{
+    const auto half = [](int mainPx, int childPx) {
+        const long long diff = std::llround(qc::PixelsToTwips(mainPx) - qc::PixelsToTwips(childPx));
+        return qc::TwipsToPixels(static_cast<double>(diff / 2));
+    };
+    const QSize outer = mainWindow.frameGeometry().size();
+    return {half(outer.width(), child.width()), half(outer.height(), child.height())};
 }
 
 QString ScreenshotFolder()

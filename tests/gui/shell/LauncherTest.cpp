@@ -1,6 +1,7 @@
 // The launchers of the main window: every child window they open, its caption and size, its place
 // in the client area in the main window's normal and maximised states (views centred while the
 // main window is normal, dialogs always), and the form test by name.
+#include "ControlReadouts.h"
 #include "MainWindowTestSupport.h"
 
 #include <Forms.h>
@@ -57,22 +58,6 @@ void Trigger(Quilo16MDIForm& w, const char* control)
     qtest::Pump();
 }
 
-QSize TwipsSize(int heightTwips, int widthTwips)
-{
-    return {qc::TwipsToPixels(widthTwips), qc::TwipsToPixels(heightTwips)};
-}
-
-// The window's position when centred on the main window's outer size with the given child size.
-QPoint Centred(const QWidget& mainWindow, QSize child)
-{
-    const auto half = [](int mainPx, int childPx) {
-        const long long diff = std::llround(qc::PixelsToTwips(mainPx) - qc::PixelsToTwips(childPx));
-        return qc::TwipsToPixels(static_cast<double>(diff / 2));
-    };
-    const QSize outer = mainWindow.frameGeometry().size();
-    return {half(outer.width(), child.width()), half(outer.height(), child.height())};
-}
-
 class LauncherTable : public MainWindowTest, public ::testing::WithParamInterface<LauncherCase>
 { };
 
@@ -89,7 +74,7 @@ TEST_P(LauncherTable, OpensItsChildWindowAtItsSizeInFront)
     ASSERT_NE(window, nullptr) << "a child window of the main window";
     EXPECT_EQ(window->mdiArea(), w.ClientArea);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->frameGeometry().size(), TwipsSize(c.heightTwips, c.widthTwips));
+    EXPECT_EQ(window->frameGeometry().size(), qtest::TwipsSize(c.heightTwips, c.widthTwips));
     EXPECT_EQ(w.ClientArea->activeSubWindow(), window);
 
     // Again after the operator moved, resized and covered it: back to its size, in front, not reloaded.
@@ -97,7 +82,7 @@ TEST_P(LauncherTable, OpensItsChildWindowAtItsSizeInFront)
     w.ClientArea->addSubWindow(new QWidget)->show();
     Trigger(w, c.control);
     EXPECT_EQ(qc::Forms::Find(c.form), form);
-    EXPECT_EQ(window->frameGeometry().size(), TwipsSize(c.heightTwips, c.widthTwips));
+    EXPECT_EQ(window->frameGeometry().size(), qtest::TwipsSize(c.heightTwips, c.widthTwips));
     EXPECT_EQ(w.ClientArea->activeSubWindow(), window);
 }
 
@@ -132,7 +117,7 @@ TEST_P(LauncherPlacement, ChildLiesInTheClientAreaDialogsCentredWithTheirButtons
     const auto [maximised, c] = GetParam();
     Quilo16MDIForm& w = BuildShown(maximised);
     if (!maximised) {
-        w.resize(TwipsSize(11835, 13935));
+        w.resize(qtest::TwipsSize(11835, 13935));
         qtest::Pump();
     }
     ASSERT_EQ(w.isMaximized(), maximised);
@@ -144,7 +129,7 @@ TEST_P(LauncherPlacement, ChildLiesInTheClientAreaDialogsCentredWithTheirButtons
     const QWidget* viewport = w.ClientArea->viewport();
     const QSize area = viewport->size();
     const QSize size = window->frameGeometry().size();
-    EXPECT_EQ(size, TwipsSize(c.heightTwips, c.widthTwips));
+    EXPECT_EQ(size, qtest::TwipsSize(c.heightTwips, c.widthTwips));
     const QPoint pos = window->pos();
     EXPECT_EQ(pos, Clamped(pos, size, area)) << "in the client area " << area.width() << " x " << area.height();
 
@@ -158,7 +143,7 @@ TEST_P(LauncherPlacement, ChildLiesInTheClientAreaDialogsCentredWithTheirButtons
                 EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(inArea)) << b->objectName().toStdString();
             }
     } else if (!maximised) {
-        EXPECT_EQ(pos, Clamped(Centred(w, size), size, area));
+        EXPECT_EQ(pos, Clamped(qtest::CentredOn(w, size), size, area));
     }
     if (std::string(c.control) == "SaveParameters") // the focus ends on its parameter-file box
         EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>("DSPSettingsCheckBox"));
@@ -182,7 +167,7 @@ TEST_F(MainWindowTest, MaximisedMainWindowLeavesTheChildWhereItIsInsideTheClient
     w.ShowMCASpectrumButton->click();
     EXPECT_EQ(view->pos(), QPoint(17, 23)); // another launcher leaves it alone
     w.AcquireBaselines->click();
-    EXPECT_EQ(view->frameGeometry().size(), TwipsSize(10620, 11565));
+    EXPECT_EQ(view->frameGeometry().size(), qtest::TwipsSize(10620, 11565));
     EXPECT_EQ(view->pos(), Clamped(QPoint(17, 23), view->size(), area));
 }
 
@@ -196,9 +181,9 @@ TEST_F(MainWindowTest, NormalMainWindowCentresTheChildWithItsRealSize)
     QWidget* window = qc::Forms::WindowOf(qc::Forms::Find("CopySettings"));
     window->setGeometry(1, 2, 300, 200);
     w.CopyDSPParameters->click();
-    const QSize size = TwipsSize(7425, 13590);
+    const QSize size = qtest::TwipsSize(7425, 13590);
     EXPECT_EQ(window->frameGeometry().size(), size);
-    EXPECT_EQ(window->pos(), Clamped(Centred(w, size), size, w.ClientArea->viewport()->size()));
+    EXPECT_EQ(window->pos(), Clamped(qtest::CentredOn(w, size), size, w.ClientArea->viewport()->size()));
 }
 
 TEST_F(MainWindowTest, MinimisedChildIsRestoredCentredResizedAndRaised)
@@ -214,7 +199,7 @@ TEST_F(MainWindowTest, MinimisedChildIsRestoredCentredResizedAndRaised)
     w.SetDAQParameters->click();
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(qc::Forms::Find("DAQParametersSetup"), form);
-    EXPECT_EQ(window->frameGeometry().size(), TwipsSize(10965, 10260));
+    EXPECT_EQ(window->frameGeometry().size(), qtest::TwipsSize(10965, 10260));
     EXPECT_EQ(w.ClientArea->activeSubWindow(), window);
 }
 
