@@ -407,10 +407,11 @@ TEST_F(LibraryTest, TauFinderGivesMinusOneForDecaysShorterThanTheTriggerRise)
     std::array<double, 16> found {};
     ASSERT_EQ(QLIB(Quilo16TauFinder)(0, found.data()), 0) << LogText();
     for (int16_t c = 0; c < 16; ++c) {
-        if (c % 4 == 3)
+        if (c % 4 == 3) {
             EXPECT_NEAR(found[c], taus[c % 4], 0.02 * taus[c % 4]) << "channel " << c;
-        else if (c != 6)
+        } else if (c != 6) {
             EXPECT_EQ(found[c], -1.0) << "channel " << c;
+        }
     }
     // Close to the pulses' own rise (0.09 us a time constant) the value is rough, but a value.
     EXPECT_GT(found[6], 0.14);

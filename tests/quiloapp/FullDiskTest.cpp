@@ -37,8 +37,9 @@ int32_t SaveFifo(const std::string& path)
 {
     uint32_t words = 12345;
     const int32_t status = QLIB(Quilo16SaveExternalFIFODataToFile)(path.c_str(), &words, 0, 1);
-    if (status < 0)
+    if (status < 0) {
         EXPECT_EQ(words, 12345u) << "a failed save reports no words saved";
+    }
     return status;
 }
 

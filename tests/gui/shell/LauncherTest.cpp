@@ -145,8 +145,9 @@ TEST_P(LauncherPlacement, ChildLiesInTheClientAreaDialogsCentredWithTheirButtons
     } else if (!maximised) {
         EXPECT_EQ(pos, Clamped(qtest::CentredOn(w, size), size, area));
     }
-    if (std::string(c.control) == "SaveParameters") // the focus ends on its parameter-file box
+    if (std::string(c.control) == "SaveParameters") { // the focus ends on its parameter-file box
         EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>("DSPSettingsCheckBox"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LauncherPlacement,
