@@ -388,9 +388,11 @@ TEST_F(AcquisitionTest, TracesOfCapturedEventsShowTheirPulseAndFilterResponses)
         const double height = ev[9] / 4.0; // energy / 4 on a 14-bit ADC
         std::vector<uint16_t> trace(length), rcd(length, 0);
         ASSERT_EQ(QLIB(Quilo16ReadListModeTrace)(file.c_str(), trace.data(), n, ev[11]), 0) << LogText();
-        // The pulse rises after the pre-trigger samples by the event's height, on the baseline and
-        // the tails of earlier pulses (which still decay: the level just before the rise counts).
-        const double before = std::accumulate(trace.begin() + pre - 6, trace.begin() + pre - 1, 0.0) / 5;
+        // The pulse rises by the event's height around the end of the pre-trigger samples (the
+        // trigger fires on its way up, within the trigger filter's length and the pulse's rise), on
+        // the baseline and the tails of earlier pulses (which still decay: the level half a
+        // microsecond before the trigger counts).
+        const double before = std::accumulate(trace.begin() + pre - 55, trace.begin() + pre - 50, 0.0) / 5;
         const double after = *std::max_element(trace.begin() + pre, trace.end());
         EXPECT_NEAR(after - before, height, 0.05 * height + 30) << "event " << e;
 

@@ -1,7 +1,8 @@
 // How the lines of an MCA run answer to the settings the operator changes, through the real
 // library on the virtual clock: the decay-time setting of the energy filter's pole-zero
 // correction, measured against the detectors' own decay times, and the energy filter's rise time
-// against the noise.
+// against the noise; and how the time stamps of list-mode events answer to the trigger's
+// threshold, rise time and CFD.
 #include "AcquisitionTestSupport.h"
 
 #include <algorithm>
@@ -258,6 +259,173 @@ TEST_F(DetectorResponseTest, TwelveBitModulesResolveWorseThanSixteenBitOnesWhere
     EXPECT_GT(ratio[0], 1.04) << figures;
     EXPECT_LT(ratio[1], 1.02) << figures;
     EXPECT_GT(ratio[0], ratio[1] + 0.03) << figures;
+}
+
+// ---- Timing of the trigger ----------------------------------------------------------------------
+
+// An event of a list-mode run: its time stamp (us, the CFD's fraction of a tick included), the
+// fraction alone, and its energy (keV).
+struct Stamp
+{
+    double us;
+    uint32_t fraction;
+    double keV;
+};
+
+// The trigger settings of a run, on every channel: channels 0..7 with a trigger filter of 0.2 us
+// rise, 8..15 of 0.8 us (flat top 0.1 us on all).
+struct Trigger
+{
+    double threshold;
+    bool cfd;
+    double cfdDelayUs = 0.08;
+    int cfdScale = 4; // a fraction of 0.5
+};
+constexpr double kTriggerRises[2] = {0.2, 0.8};
+
+class TriggerTimingTest : public DetectorResponseTest
+{
+protected:
+    // The same events each time (a fresh system with the test's seed), with these trigger
+    // settings: the events of each channel.
+    std::vector<std::vector<Stamp>> Record(const Trigger& t)
+    {
+        QLIB(QuiloSimReset)();
+        QLIB(QuiloSimUseVirtualClock)(1);
+        QLIB(QuiloSimSetSeed)(kSeed);
+        BootSystem({kSlot14b100});
+        MatchDecayTimes(0);
+        for (int16_t ch = 0; ch < 16; ++ch) {
+            EXPECT_EQ(WriteChan("TRIGGER_FLATTOP", 0.1, 0, ch), 0);
+            EXPECT_EQ(WriteChan("TRIGGER_RISETIME", kTriggerRises[ch / 8], 0, ch), 0);
+            EXPECT_EQ(WriteChan("TRIGGER_THRESHOLD", t.threshold, 0, ch), 0);
+            EXPECT_EQ(WriteChan("CFDDelay", t.cfdDelayUs, 0, ch), 0);
+            EXPECT_EQ(WriteChan("CFDScale", t.cfdScale, 0, ch), 0);
+            const uint32_t csra = uint32_t(ReadChan("CHANNEL_CSRA", 0, ch));
+            EXPECT_EQ(WriteChan("CHANNEL_CSRA", double(t.cfd ? csra | (1u << 10) : csra & ~(1u << 10)), 0, ch), 0);
+        }
+        EXPECT_NEAR(ReadChan("TRIGGER_RISETIME", 0, 15), 0.8, 1e-9);
+        const std::string file = qlib::TempDir() + "/timing.bin";
+        EXPECT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0) << LogText();
+        PollListRun({file}, 2.0, 0.01);
+        const EventTable table = LoadEvents(file, 0);
+        std::vector<std::vector<Stamp>> stamps(16);
+        for (size_t e = 0; e + 68 <= table.info.size(); e += 68) {
+            const uint32_t* w = &table.info[e];
+            if (w[3] & 1)
+                continue; // out of range
+            const double ticks = double(uint64_t(w[8]) << 32 | w[7]) + w[5] / 65536.0;
+            stamps[w[1] & 15].push_back({ticks / 100.0, w[5], w[9] * kKeVPerBin14b / 2});
+        }
+        return stamps;
+    }
+};
+
+// The time stamp differences (ns) of the same events between two runs, on the channels of one
+// trigger rise, for events of [lo, hi) keV.
+std::vector<double> Differences(const std::vector<std::vector<Stamp>>& a, const std::vector<std::vector<Stamp>>& b,
+                                int rise, double lo, double hi)
+{
+    std::vector<double> d;
+    for (size_t ch = size_t(8 * rise); ch < size_t(8 * rise + 8); ++ch) {
+        size_t j = 0;
+        for (const Stamp& s : a[ch]) {
+            while (j < b[ch].size() && b[ch][j].us < s.us - 2.0)
+                ++j;
+            if (j < b[ch].size() && std::abs(b[ch][j].us - s.us) < 2.0 && std::abs(b[ch][j].keV - s.keV) < 10 &&
+                s.keV >= lo && s.keV < hi)
+                d.push_back(1000 * (s.us - b[ch][j].us));
+        }
+    }
+    return d;
+}
+
+// The middle of a set of time differences and its scatter (half the 16-84 % range: a normal
+// one's standard deviation, untouched by the odd event matched to a neighbour).
+struct Spread
+{
+    double median = 0, width = 0;
+};
+Spread SpreadOf(std::vector<double> d)
+{
+    if (d.size() < 1000)
+        return {1e9, 1e9};
+    std::sort(d.begin(), d.end());
+    auto at = [&d](double f) { return d[size_t(f * double(d.size() - 1))]; };
+    return {at(0.5), (at(0.84) - at(0.16)) / 2};
+}
+
+TEST_F(TriggerTimingTest, LeadingEdgesWalkWithThresholdAndFilterRiseWhileTheCfdHoldsItsTime)
+{
+    // Against a CFD run, which stamps every height alike: the differences show each run's walk
+    // (small pulses against large ones) and scatter.
+    const auto reference = Record({20, true});
+    struct Band
+    {
+        const char* name;
+        double lo, hi;
+    };
+    const Band small {"200-300 keV", 200, 300}, large {"1100-1400 keV", 1100, 1400};
+    struct Case
+    {
+        std::string name;
+        Trigger trigger;
+        Spread small[2], large[2]; // by trigger rise
+    };
+    std::vector<Case> cases = {{"leading edge, threshold 20", {20, false}},
+                               {"leading edge, threshold 400", {400, false}},
+                               {"CFD, threshold 400", {400, true}},
+                               {"CFD, delay 0.16 us", {20, true, 0.16}},
+                               {"CFD, fraction 0.25", {20, true, 0.08, 6}}};
+    std::string figures;
+    for (Case& c : cases) {
+        const auto run = Record(c.trigger);
+        for (int r = 0; r < 2; ++r) {
+            c.small[r] = SpreadOf(Differences(run, reference, r, small.lo, small.hi));
+            c.large[r] = SpreadOf(Differences(run, reference, r, large.lo, large.hi));
+            figures += c.name + ", rise " + std::to_string(kTriggerRises[r]) + ": " + small.name + " " +
+                std::to_string(c.small[r].median) + " +- " + std::to_string(c.small[r].width) + " ns, " + large.name +
+                " " + std::to_string(c.large[r].median) + " +- " + std::to_string(c.large[r].width) + " ns;\n";
+        }
+        // A leading edge is seen at a sample of the trigger filter: no fraction of a tick. A CFD
+        // interpolates its zero crossing between samples: fractions all over the tick.
+        double fractions = 0, events = 0;
+        for (const auto& channel : run)
+            for (const Stamp& st : channel) {
+                fractions += st.fraction / 65536.0;
+                ++events;
+            }
+        if (c.trigger.cfd)
+            EXPECT_NEAR(fractions / events, 0.5, 0.02) << c.name;
+        else
+            EXPECT_EQ(fractions, 0.0) << c.name;
+    }
+    RecordProperty("stamp_minus_cfd_ns", figures);
+    auto walk = [](const Case& c, int r) { return c.small[r].median - c.large[r].median; };
+    const Case &low = cases[0], &high = cases[1], &cfd = cases[2], &delayed = cases[3], &fraction = cases[4];
+    for (int r = 0; r < 2; ++r) {
+        const std::string rise = " (rise " + std::to_string(kTriggerRises[r]) + " us)\n" + figures;
+        // Small pulses reach the threshold later, the more so the higher it is; and they scatter
+        // more, their output rising more slowly through the noise.
+        EXPECT_GT(walk(low, r), 5) << rise;
+        EXPECT_GT(walk(high, r), 4 * walk(low, r)) << rise;
+        EXPECT_GT(high.small[r].width, 3 * high.large[r].width) << rise;
+        // The higher threshold is reached later on pulses of every height.
+        EXPECT_GT(high.large[r].median, low.large[r].median + 20) << rise;
+        // The CFD's crossing depends on neither the threshold nor the height; its scatter falls
+        // with the height.
+        EXPECT_NEAR(cfd.small[r].median, 0, 0.2) << rise;
+        EXPECT_NEAR(cfd.large[r].median, 0, 0.2) << rise;
+        EXPECT_GT(cfd.small[r].width, 3 * cfd.large[r].width) << rise;
+        EXPECT_LT(cfd.small[r].width, 0.25 * high.small[r].width) << rise;
+        // A longer delay crosses later, a smaller fraction earlier, at every height alike.
+        EXPECT_GT(delayed.large[r].median, 50) << rise;
+        EXPECT_LT(fraction.large[r].median, -30) << rise;
+        for (const Case* c : {&delayed, &fraction})
+            EXPECT_NEAR(walk(*c, r), 0, 0.5) << c->name << rise;
+    }
+    // A longer trigger filter rises more slowly: more walk.
+    EXPECT_GT(walk(high, 1), 2 * walk(high, 0)) << figures;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Moments.h"
 #include "CaseNames.h"
 #include "Signal.h"
+#include "ListMode.h"
 #include "SignalFFT.h"
 
 #include <gtest/gtest.h>
@@ -459,3 +460,78 @@ TEST(SignalFFT, MatchesTheDefinitionForOddLengthsAndUnalignedData)
         }
     }
 }
+
+// ---- The trigger's timing ----------------------------------------------------------------------
+
+struct TimingCase
+{
+    double riseUs, flatUs;
+    double threshold; // ADC steps (leading edge)
+    double cfdDelayUs; // 0: leading edge
+    int cfdScale;
+};
+
+std::string NameOf(const TimingCase& c)
+{
+    return qtest::NamePart((c.cfdDelayUs > 0
+                                ? "cfd " + std::to_string(c.cfdDelayUs) + " scale " + std::to_string(c.cfdScale)
+                                : "threshold " + std::to_string(int(c.threshold))) +
+                           " rise " + std::to_string(c.riseUs) + " flat " + std::to_string(c.flatUs));
+}
+
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << NameOf(c); }
+
+class SignalTriggerTiming : public ::testing::TestWithParam<TimingCase>
+{ };
+
+// The firing time the runs stamp is where the trigger filter and its CFD, run offline over the
+// pulse's samples, cross the threshold or zero; for small and large pulses.
+TEST_P(SignalTriggerTiming, FiresWhereTheOfflineFiltersCross)
+{
+    const TimingCase c = GetParam();
+    sig::ChannelSignal s = QuietSignal();
+    const double w = 1.0 - c.cfdScale / 8.0;
+    const sig::TriggerTiming timing(s, c.riseUs, c.flatUs, c.cfdDelayUs, w);
+    ASSERT_EQ(timing.Cfd(), c.cfdDelayUs > 0);
+    const double dtUs = 0.001, startUs = 0.5;
+    quilo::lm::FilterSettings f;
+    f.triggerRiseUs = c.riseUs;
+    f.triggerFlatUs = c.flatUs;
+    f.cfdDelayUs = c.cfdDelayUs;
+    f.cfdScale = c.cfdScale;
+    std::vector<double> delays;
+    for (double keV : {100.0, 1000.0}) {
+        const double height = sig::Amplitude(s, keV);
+        sig::Rng rng(1);
+        std::vector<sig::Event> ev {{startUs * 1e-6, keV, 0}};
+        std::vector<uint16_t> trace(4000);
+        sig::RenderTrace(s, ev, 0.0, dtUs, rng, trace);
+        std::vector<double> fast(trace.size()), cfd(trace.size());
+        quilo::lm::FastFilter(trace, dtUs, f, fast, cfd);
+        double crossing = -1;
+        for (size_t i = 1; i < trace.size() && crossing < 0; ++i) {
+            if (c.cfdDelayUs > 0 ? cfd[i - 1] > 0 && cfd[i] <= 0 : fast[i] >= c.threshold) {
+                const double a = c.cfdDelayUs > 0 ? cfd[i - 1] : fast[i - 1] - c.threshold;
+                const double b = c.cfdDelayUs > 0 ? cfd[i] : fast[i] - c.threshold;
+                crossing = (double(i) - 1 + a / (a - b)) * dtUs;
+            }
+        }
+        ASSERT_GT(crossing, 0) << keV << " keV";
+        const double delay = timing.DelayUs(height, c.threshold);
+        EXPECT_NEAR(startUs + delay, crossing, 0.002) << keV << " keV";
+        delays.push_back(delay);
+    }
+    // A leading edge fires later on the smaller pulse, a CFD at the same time.
+    if (c.cfdDelayUs > 0)
+        EXPECT_NEAR(delays[0], delays[1], 1e-9);
+    else
+        EXPECT_GT(delays[0], delays[1] + 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalTriggerTiming,
+                         ::testing::Values(TimingCase {0.2, 0.1, 20, 0, 0}, TimingCase {0.2, 0.1, 200, 0, 0},
+                                           TimingCase {0.8, 0.1, 200, 0, 0}, TimingCase {0.1, 0.0, 150, 0, 0},
+                                           TimingCase {0.1, 0.3, 150, 0, 0}, TimingCase {0.2, 0.1, 0, 0.08, 4},
+                                           TimingCase {0.2, 0.1, 0, 0.16, 4}, TimingCase {0.2, 0.1, 0, 0.08, 0},
+                                           TimingCase {0.8, 0.1, 0, 0.3, 6}),
+                         [](const auto& info) { return NameOf(info.param); });

@@ -19,7 +19,7 @@ constexpr double kTicksPerSecond = kSystemClockMHz * 1e6;
 constexpr double kTailTaus = 12.0; // tails older than this no longer show in a trace
 constexpr double kSliceS = 0.01; // runs advance in slices of this much run time at most
 constexpr double kForgetTaus = 40.0; // a tail older than this many decay times is gone
-constexpr uint32_t kCsraGood = 1u << 2, kCsraHistogram = 1u << 7, kCsraTrace = 1u << 8;
+constexpr uint32_t kCsraGood = 1u << 2, kCsraHistogram = 1u << 7, kCsraTrace = 1u << 8, kCsraCfd = 1u << 10;
 
 uint32_t AppliedWord(const Module& mod, uint32_t address) { return mod.AppliedArea()[address - kModArea]; }
 
@@ -76,10 +76,7 @@ void ModuleRun::Setup(Module& mod)
         s.threshold = AppliedChanPar(mod, ChanPar::TRIGGER_THRESHOLD, ch);
         const double rise = std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), trigStep);
         const double flat = AppliedChanPar(mod, ChanPar::TRIGGER_FLATTOP, ch);
-        const double tau = std::max(s.signal.tauUs, 1e-3);
-        // The trigger filter fires on rising pulses only: pulses that the polarity setting leaves
-        // falling drive it negative and never reach the threshold.
-        s.triggerGain = s.signal.sign > 0 ? tau / rise * -std::expm1(-rise / tau) : 0.0;
+        SetUpTrigger(mod, ch, s, csra, rise, flat);
         s.resolveS = (rise + flat) * kUs;
         s.pileUpS = signal::PileUpWindowUs(s.filter) * kUs;
         s.deadS = signal::DeadTimeUs(s.filter) * kUs;
@@ -112,6 +109,34 @@ void ModuleRun::Setup(Module& mod)
     }
 }
 
+// The trigger filter (rise and flat top, microseconds) on the channel's pulses, with its CFD
+// when CHANNEL_CSRA bit 10 is set.
+void ModuleRun::SetUpTrigger(const Module& mod, int ch, ChannelSetup& s, uint32_t csra, double rise, double flat)
+{
+    const bool cfd = csra & kCsraCfd;
+    const double delay = cfd ? AppliedChanPar(mod, ChanPar::CFDDelay, ch) : 0.0;
+    const double scale = 1.0 - std::clamp(AppliedChanPar(mod, ChanPar::CFDScale, ch), 0.0, 7.0) / 8.0;
+    s.timing = signal::TriggerTiming(s.signal, rise, flat, delay, scale);
+    // The trigger filter fires on rising pulses only: pulses that the polarity setting leaves
+    // falling drive it negative and never reach the threshold.
+    const double tau = std::max(s.signal.tauUs, 1e-3);
+    s.triggerGain = s.signal.sign > 0 ? tau / rise * -std::expm1(-rise / tau) : 0.0;
+    s.triggerStepS = TriggerStepUs(mod) * kUs;
+}
+
+// Never before the pulse begins (the noise does not fire the trigger on a pulse still to come).
+double ModuleRun::TriggerStamp(ChannelRun& c, const ChannelSetup& s, double pulseTime, double height)
+{
+    const double firing = std::max(0.0, s.timing.FiringUs(height, s.threshold, c.timingRng.Normal()));
+    const double at = pulseTime + firing * kUs;
+    if (s.timing.Cfd())
+        return at;
+    // The leading edge is seen at the first sample of the trigger filter at or above the threshold.
+    return std::ceil(at / s.triggerStepS) * s.triggerStepS;
+}
+
+double ModuleRun::DoneAt(const ChannelSetup& s, const Pending& p) { return p.stamp + s.finishS; }
+
 void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial)
 {
     if (!resume || !seeded_) {
@@ -124,6 +149,7 @@ void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, ui
             c.stream = signal::EventStream(RunSeed(mod, ch, signal::kStreamRun, serial), 0.0);
             c.energyRng = signal::Rng(RunSeed(mod, ch, signal::kStreamEnergy, serial));
             c.traceRng = signal::Rng(RunSeed(mod, ch, kStreamListTrace, serial));
+            c.timingRng = signal::Rng(RunSeed(mod, ch, kStreamTriggerTime, serial));
         }
         fifo_.clear();
         fullSince_ = -1;
@@ -266,6 +292,7 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
                 continue;
             }
             c.pending.push_back(Pending {e.time, e.energyKeV, e.time - c.lastTrigger <= s.pileUpS});
+            c.pending.back().stamp = TriggerStamp(c, s, e.time, height);
             if (!c.pending.back().pileUp) {
                 OpenEnergy(c, s, c.pending.back());
                 c.openUntil = c.pending.back().gapStart + s.sampleS;
@@ -276,8 +303,8 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
         }
         // A trigger is complete once the run has passed its finishing time; the following trigger
         // can still mark it as piled up until then.
-        while (!c.pending.empty() && (final || c.pending.front().time + s.finishS <= runTime)) {
-            done.push_back(Done {c.pending.front().time + s.finishS, ch, c.pending.front()});
+        while (!c.pending.empty() && (final || DoneAt(s, c.pending.front()) <= runTime)) {
+            done.push_back(Done {DoneAt(s, c.pending.front()), ch, c.pending.front()});
             c.pending.pop_front();
         }
         if (final) {
@@ -394,15 +421,19 @@ void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at)
         r.fastRange = fastRange_;
         r.adcBits = uint8_t(s.signal.adcBits);
         r.adcMsps = adcMsps_;
-        const double ticks = p.time * kTicksPerSecond;
-        r.timestamp = uint64_t(ticks) & 0xFFFFFFFFFFFFull;
-        r.cfdFraction = uint16_t(std::min(65535.0, (ticks - std::floor(ticks)) * 65536.0));
+        const double ticks = std::max(p.stamp, 0.0) * kTicksPerSecond;
+        if (s.timing.Cfd()) {
+            r.timestamp = uint64_t(ticks) & 0xFFFFFFFFFFFFull;
+            r.cfdFraction = uint16_t(std::min(65535.0, (ticks - std::floor(ticks)) * 65536.0));
+        } else { // a sample of the trigger filter: whole ticks
+            r.timestamp = uint64_t(std::llround(ticks)) & 0xFFFFFFFFFFFFull;
+        }
         r.energy = word;
         r.eventNumber = number;
         r.preTrigger = uint16_t(s.preTrigger);
         trace_.resize(r.traceLength);
         if (r.traceLength) {
-            const double t0 = p.time - s.preTrigger * s.traceDtUs * kUs;
+            const double t0 = p.stamp - s.preTrigger * s.traceDtUs * kUs;
             // Only the events whose tails still reach into the trace.
             const double from = t0 - kTailTaus * s.signal.tauUs * kUs;
             auto first = std::lower_bound(c.history.begin(), c.history.end(), from,

@@ -7,6 +7,14 @@
 //   the trigger filter reaches TRIGGER_THRESHOLD; pulses that fall in the trace (the polarity
 //   bit disagrees with the detector) never trigger; CHANNEL_CSRA bit 2 (good channel) clear:
 //   the channel takes nothing.
+// - The trigger fires when the trigger filter's output crosses the threshold (leading edge), or,
+//   with CHANNEL_CSRA bit 10 set, when its CFD (the output x (1 - CFDScale / 8) less the output
+//   CFDDelay earlier) changes sign (signal::TriggerTiming). The time stamp is that moment: a
+//   leading edge fires later on small pulses than on large ones (walk), the more so the higher
+//   the threshold and the longer the filter, and at the first sample of the trigger filter past
+//   the crossing (no fraction of a tick); the CFD fires at one delay for every height and gives
+//   the fraction of a tick. Either scatters with the noise on the filter over the slope of its
+//   output (jitter), more on small pulses.
 // - A trigger keeps the channel busy for the energy filter's dead time (DeadTimeUs); triggers
 //   during that time are not counted (non-paralysable dead time), so input rate = counted
 //   triggers / live time estimates the true rate. An event within the trigger filter's length
@@ -32,7 +40,7 @@
 //   every channel: triggers then count as lost, not as input, so that input rate and live time
 //   still measure the true rate and the output rate is that of the events delivered.
 // - Records enter the FIFO in the order of the time at which the DSP has finished each event
-//   (its trigger time plus the longest of dead time, pile-up window and trace), so the FIFO's
+//   (its time stamp plus the longest of dead time, pile-up window and trace), so the FIFO's
 //   contents do not depend on how often the program polls.
 // Runs advance with Crate::Now() (the wall clock, or the virtual clock of tests): each call
 // that touches a module first brings its run up to now. The preset time of a run is module 0's
@@ -64,8 +72,9 @@ inline constexpr int kEndingPolls = 2;
 // Per-channel counters of events lost because the FIFO was full (spare result words).
 inline constexpr uint32_t kLostHi = resw::SpareChanResult;
 inline constexpr uint32_t kLostLo = resw::SpareChanResult + 16;
-// Stream number of the noise of list-mode traces (SeedFor).
+// Stream numbers of the noise of list-mode traces and of the trigger's timing (SeedFor).
 inline constexpr uint32_t kStreamListTrace = 8;
+inline constexpr uint32_t kStreamTriggerTime = 9;
 
 enum class RunKind { None, Mca, ListMode };
 
@@ -87,6 +96,8 @@ struct ChannelSetup
     bool good = true, histogram = true, trace = false;
     double threshold = 0; // ADC units of pulse height
     double triggerGain = 1; // trigger filter response to a pulse of height 1
+    signal::TriggerTiming timing; // when the trigger fires after a pulse begins (CSRA bit 10: CFD)
+    double triggerStepS = 1e-8; // the trigger filter's sample interval
     double resolveS = 0; // trigger filter length: closer events are not resolved
     double pileUpS = 0, deadS = 0, finishS = 0;
     uint32_t traceLength = 0, preTrigger = 0;
@@ -98,7 +109,7 @@ struct ChannelSetup
 // A trigger the DSP is still working on.
 struct Pending
 {
-    double time; // seconds of run time
+    double time; // seconds of run time at which the pulse begins
     double keV; // deposited energy, including unresolved followers
     bool pileUp;
     bool dead = false; // triggered while the external FIFO was full
@@ -106,6 +117,7 @@ struct Pending
     uint16_t energy = 0;
     double gapStart = 0; // run time at which the energy filter's gap begins
     double filtered = 0; // energy filter output so far (ADC steps), baseline taken away
+    double stamp = 0; // run time at which the trigger fired: the record's time stamp
 };
 
 // A pulse of the channel, height in ADC steps.
@@ -117,7 +129,7 @@ struct RecentPulse
 struct ChannelRun
 {
     signal::EventStream stream {0, 0.0};
-    signal::Rng energyRng {0}, traceRng {0};
+    signal::Rng energyRng {0}, traceRng {0}, timingRng {0};
     std::vector<signal::Event> history; // recent events, for the tails in traces
     std::deque<Pending> pending;
     // The signal the energy filter sees: the recent pulses (a ring of recentCount from
@@ -172,11 +184,16 @@ public:
 private:
     enum class State { Idle, Running, Ending };
     void Setup(Module& mod);
+    static void SetUpTrigger(const Module& mod, int ch, ChannelSetup& s, uint32_t csra, double rise, double flat);
     void ClearBins();
     void AdvanceTo(Module& mod, double runTime, bool final);
     // The energy filter's output for a new trigger from the pulses so far, and the DSP's baseline.
     void OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p);
     void Measure(int ch, Pending& p);
+    // The time stamp of a trigger on a pulse of this height beginning at pulseTime.
+    static double TriggerStamp(ChannelRun& c, const ChannelSetup& s, double pulseTime, double height);
+    // Run time at which the DSP has finished a trigger.
+    static double DoneAt(const ChannelSetup& s, const Pending& p);
     void Finish(Module& mod, int ch, const Pending& p, double at);
     double LiveTimeS(int ch) const;
 

@@ -828,4 +828,113 @@ void MeasureBaselines(const ChannelSignal& signal, const EnergyFilter& filter, d
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+
+TriggerTiming::TriggerTiming(const ChannelSignal& signal, double riseUs, double flatUs, double cfdDelayUs,
+                             double cfdScale)
+{
+    const Shape shape = ShapeOf(signal);
+    const double R = std::max(riseUs, 1e-3), F = std::max(flatUs, 0.0);
+    const double delay = std::max(cfdDelayUs, 0.0);
+    // Up to where the output of the slowest rising pulse is over.
+    const double end = 2 * R + F + delay + 3 * std::max(signal.riseUs, 0.0);
+    step_ = end / kSteps;
+    rise_ = R;
+    auto integral = [&shape](double t) { return t > 0 ? PulseIntegral(shape, 0, t) : 0.0; };
+    auto output = [&](double t) {
+        return (integral(t) - integral(t - R) - integral(t - R - F) + integral(t - 2 * R - F)) / R;
+    };
+    for (int i = 0; i <= kSteps; ++i)
+        output_[size_t(i)] = output(i * step_);
+    for (int i = 1; i <= kSteps; ++i)
+        if (output_[size_t(i)] > output_[size_t(peak_)])
+            peak_ = i;
+    // White noise of density N (variance x us) through weights of 1/R over two sums: N x 2 / R.
+    const double dt = 1.0 / signal.sampleClockMHz;
+    const double density = signal.noise * signal.noise * dt + signal.seriesNoise * signal.seriesNoise;
+    noise_ = std::sqrt(density * 2 / R);
+    cfd_ = delay > 0;
+    if (!cfd_)
+        return;
+    // The CFD's weights: scale x the filter's less the filter's delayed; their squares' integral.
+    auto weight = [R, F](double ago) {
+        return ago < 0 ? 0.0 : ago < R ? 1 / R : ago >= R + F && ago < 2 * R + F ? -1 / R : 0.0;
+    };
+    double squares = 0;
+    const int n = 4 * kSteps;
+    const double h = (2 * R + F + delay) / n;
+    for (int i = 0; i < n; ++i) {
+        const double ago = (i + 0.5) * h;
+        const double w = cfdScale * weight(ago) - weight(ago - delay);
+        squares += w * w * h;
+    }
+    cfdNoise_ = std::sqrt(density * squares);
+    // The first sign change after the prompt output has begun to rise.
+    auto cfd = [&](double t) { return cfdScale * output(t) - output(t - delay); };
+    double lo = step_, flo = cfd(lo);
+    for (int i = 2; i <= kSteps; ++i) {
+        const double t = i * step_, f = cfd(t);
+        if (flo > 0 && f <= 0) {
+            double a = t - step_, b = t;
+            for (int k = 0; k < 40; ++k) {
+                const double m = 0.5 * (a + b);
+                (cfd(m) > 0 ? a : b) = m;
+            }
+            cfdAt_ = 0.5 * (a + b);
+            cfdSlope_ = std::abs(cfd(cfdAt_ + 1e-4) - cfd(cfdAt_ - 1e-4)) / 2e-4;
+            return;
+        }
+        lo = t;
+        flo = f;
+    }
+    cfd_ = false; // no crossing (a scale of 0 or a delay beyond the pulse): the leading edge
+}
+
+double TriggerTiming::SlopeAt(double tUs) const
+{
+    const int i = std::clamp(int(tUs / step_), 0, kSteps - 1);
+    return (output_[size_t(i) + 1] - output_[size_t(i)]) / step_;
+}
+
+double TriggerTiming::DelayUs(double height, double threshold) const
+{
+    if (cfd_)
+        return cfdAt_;
+    if (!(height > 0) || step_ <= 0)
+        return 0;
+    const double level = threshold / height; // on the output for height 1
+    if (level >= output_[size_t(peak_)])
+        return peak_ * step_;
+    // The rising part up to the top only.
+    const auto first = output_.begin(), top = output_.begin() + peak_ + 1;
+    const auto at = std::lower_bound(first, top, float(level));
+    if (at == first)
+        return 0;
+    const double y1 = *at, y0 = *(at - 1);
+    const double i = double(at - first) - 1 + (y1 > y0 ? (level - y0) / (y1 - y0) : 0.0);
+    return i * step_;
+}
+
+double TriggerTiming::JitterUs(double height, double threshold) const
+{
+    return JitterAt(height, DelayUs(height, threshold));
+}
+
+double TriggerTiming::JitterAt(double height, double delayUs) const
+{
+    if (!(height > 0))
+        return 0;
+    if (cfd_)
+        return cfdSlope_ > 0 ? cfdNoise_ / (height * cfdSlope_) : 0.0;
+    const double slope = SlopeAt(delayUs) * height;
+    // Where the output barely rises the noise decides: at most the filter's rise time.
+    return slope > 0 ? std::min(noise_ / slope, rise_) : rise_;
+}
+
+double TriggerTiming::FiringUs(double height, double threshold, double normal) const
+{
+    const double delay = DelayUs(height, threshold);
+    return delay + JitterAt(height, delay) * normal;
+}
+
 } // namespace quilo::signal

@@ -416,4 +416,48 @@ double FindDecayTime(const CaptureFn& capture, double minDtUs, int adcMax, doubl
 // The finder on a channel's signal, capturing with CaptureTrace.
 double FindDecayTime(const ChannelSignal& signal, Rng& rng, double minTauUs = 0);
 
+// ---------------------------------------------------------------------------------------------
+// The trigger's timing.
+
+// When the trigger filter (the sum of the last riseUs less the sum of riseUs before it, flatUs
+// earlier, over riseUs) of a pulse that begins at time 0 fires, and how much that time scatters:
+// - leading edge: when the filter's output reaches the threshold. A small pulse reaches it
+//   later than a large one (the walk), the more so the higher the threshold and the longer the
+//   filter's rise;
+// - constant fraction (CFD): when scale x output - output delayUs earlier changes sign, at the
+//   same time for pulses of every height (scale 1 - code / 8 of the CFD scale code).
+// The noise on the filter's output (the samples' white noise and the preamplifier's series
+// noise through the filter's weights) over the output's slope there is the jitter.
+class TriggerTiming
+{
+public:
+    TriggerTiming() = default;
+    // cfdDelayUs <= 0: leading edge.
+    TriggerTiming(const ChannelSignal& signal, double riseUs, double flatUs, double cfdDelayUs, double cfdScale);
+    // Time after the pulse begins at which a pulse of this height (ADC steps) above the threshold
+    // (in the units the filter's output has) fires, microseconds, and the rms of its scatter.
+    double DelayUs(double height, double threshold) const;
+    double JitterUs(double height, double threshold) const;
+    // The firing time of one pulse: the delay with its scatter, `normal` a standard normal draw.
+    double FiringUs(double height, double threshold, double normal) const;
+    // The filter's highest output for a pulse of height 1: a pulse triggers when height x Peak()
+    // reaches the threshold.
+    double Peak() const { return double(output_[size_t(peak_)]); }
+    bool Cfd() const { return cfd_; }
+
+private:
+    // Linearly interpolated: a fine step of a smooth output (small, as a run reads it for every
+    // trigger of every channel).
+    static constexpr int kSteps = 128;
+    double step_ = 0; // us between table points
+    double rise_ = 0; // the filter's rise time
+    std::array<float, kSteps + 1> output_ {}; // the filter's output for a pulse of height 1
+    int peak_ = 0; // index of its top
+    bool cfd_ = false;
+    double cfdAt_ = 0, cfdSlope_ = 0; // zero crossing of the CFD for height 1, and the slope there
+    double noise_ = 0, cfdNoise_ = 0; // rms of the filter's and of the CFD's output
+    double SlopeAt(double tUs) const;
+    double JitterAt(double height, double delayUs) const;
+};
+
 } // namespace quilo::signal
