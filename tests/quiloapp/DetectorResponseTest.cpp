@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -259,6 +260,85 @@ TEST_F(DetectorResponseTest, TwelveBitModulesResolveWorseThanSixteenBitOnesWhere
     EXPECT_GT(ratio[0], 1.04) << figures;
     EXPECT_LT(ratio[1], 1.02) << figures;
     EXPECT_GT(ratio[0], ratio[1] + 0.03) << figures;
+}
+
+// ---- Pile-up and rate ---------------------------------------------------------------------------
+
+TEST_F(DetectorResponseTest, PileUpRejectsAndSumsAsTheFiltersLengthsSayAndGrowsWithTheRate)
+{
+    // Three groups of channels: the default filters; a short energy filter (1.0 us rise, 0.4 us
+    // flat top); a long trigger filter (0.8 us rise). TAU at the detectors' decay.
+    struct Group
+    {
+        const char* name;
+        int16_t first, last;
+    };
+    const Group groups[] = {{"default filters", 0, 5}, {"short energy filter", 6, 11}, {"long trigger filter", 12, 15}};
+    struct Figures
+    {
+        double centroid = 0, fwhm = 0, pileUp = 0, above = 0;
+    };
+    const double rates[] = {2000, 20000, 60000};
+    Figures f[3][3]; // [rate][group]
+    std::string table;
+    for (int k = 0; k < 3; ++k) {
+        BootSystem({kSlot14b100});
+        MatchDecayTimes(0);
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "RATE", rates[k]), 0);
+        for (int16_t ch = 6; ch <= 11; ++ch) {
+            ASSERT_EQ(WriteChan("ENERGY_RISETIME", 1.0, 0, ch), 0);
+            ASSERT_EQ(WriteChan("ENERGY_FLATTOP", 0.4, 0, ch), 0);
+        }
+        for (int16_t ch = 12; ch <= 15; ++ch)
+            ASSERT_EQ(WriteChan("TRIGGER_RISETIME", 0.8, 0, ch), 0);
+        const auto peaks = RunCsPeaks(40000.0 / rates[k]);
+        const auto stats = Stats(0);
+        for (int g = 0; g < 3; ++g) {
+            const Group& gr = groups[g];
+            double input = 0, piled = 0, above = 0, total = 0;
+            const double n = gr.last - gr.first + 1;
+            for (int16_t ch = gr.first; ch <= gr.last; ++ch) {
+                f[k][g].centroid += peaks[size_t(ch)].centroid / n;
+                f[k][g].fwhm += peaks[size_t(ch)].fwhmKeV / n;
+                input += double(Counter(stats, quilo::resw::InputCountsHi, quilo::resw::InputCountsLo, ch));
+                piled += double(Counter(stats, quilo::resw::PileupHi, quilo::resw::PileupLo, ch));
+                const auto h = Hist(0, ch);
+                total += std::accumulate(h.begin(), h.end(), 0.0);
+                above += std::accumulate(h.begin() + long(ExpectedBin14b(1340)), h.end(), 0.0);
+            }
+            f[k][g].pileUp = piled / input;
+            f[k][g].above = above / total;
+            table += std::to_string(int(rates[k])) + "/s, " + gr.name + ": line at " +
+                std::to_string(f[k][g].centroid) + " FWHM " + std::to_string(f[k][g].fwhm) + " keV, piled up " +
+                std::to_string(f[k][g].pileUp) + ", above 1340 keV " + std::to_string(f[k][g].above) + ";\n";
+        }
+    }
+    RecordProperty("pile_up_by_rate", table);
+    const double bin = ExpectedBin14b(kCsKeV);
+    for (int k = 0; k < 3; ++k) {
+        const std::string at = " at " + std::to_string(int(rates[k])) + "/s\n" + table;
+        // A trigger within the energy filter's rise and flat top of another spoils both: the
+        // longer the filter, the more are rejected.
+        EXPECT_GT(f[k][0].pileUp, 2.5 * f[k][1].pileUp) << at;
+        // A pulse within the trigger filter's length of a trigger is not told from it: its
+        // energy adds to the trigger's, and sums lie beyond the highest line, in proportion to
+        // that length (the energy filter does not matter).
+        EXPECT_NEAR(f[k][1].above, f[k][0].above, 0.25 * f[k][0].above) << at;
+        EXPECT_GT(f[k][2].above, 2 * f[k][0].above) << at;
+        // With TAU at the decay the lines hold their place and nearly their width.
+        for (int g = 0; g < 2; ++g) {
+            EXPECT_NEAR(f[k][g].fwhm, f[0][g].fwhm, 0.08 * f[0][g].fwhm) << groups[g].name << at;
+            EXPECT_NEAR(f[k][g].centroid, f[0][g].centroid, 0.6) << groups[g].name << at;
+        }
+        EXPECT_NEAR(f[k][0].centroid, bin, 0.6) << at;
+    }
+    for (int g = 0; g < 3; ++g) {
+        // Both grow with the rate: rejections as 1 - exp(-2 x window x rate), sums in proportion.
+        EXPECT_GT(f[1][g].pileUp, 5 * f[0][g].pileUp) << groups[g].name << "\n" << table;
+        EXPECT_GT(f[2][g].pileUp, 2 * f[1][g].pileUp) << groups[g].name << "\n" << table;
+        EXPECT_NEAR(f[2][g].above / f[0][g].above, 30, 10) << groups[g].name << "\n" << table;
+    }
+    EXPECT_NEAR(f[0][0].pileUp, 1 - std::exp(-2 * 4.8e-6 * rates[0]), 0.005) << table;
 }
 
 // ---- Timing of the trigger ----------------------------------------------------------------------
