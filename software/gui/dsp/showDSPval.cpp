@@ -306,17 +306,27 @@ void showDSPval::ApplyDSPParameters_Click()
 {
     // What the operator typed last is part of what is applied.
     CommitCellEdits();
-    Quilo16_Globals& g = G();
-    const bool offline = g.OfflineAnalysisMode != 0;
-    if (!LaidOut(0) || !LaidOut(1)) {
-        qc::ErrorBox(QStringLiteral("ApplyDSPParameters: the module and channel grids were not laid out from a DSP var "
-                                    "file. Nothing was applied"));
+    const std::optional<std::vector<int32_t>> words = ParseParameterWords();
+    if (!words)
         return;
+    const int16_t m = ModuleNumber();
+    if (WriteParameterWords(*words, m))
+        ReReadAppliedModule(m);
+}
+
+std::optional<std::vector<int32_t>> showDSPval::ParseParameterWords() const
+{
+    const Quilo16_Globals& g = G();
+    if (!LaidOut(0) || !LaidOut(1)) {
+        qc::ErrorBox(
+            QStringLiteral("ApplyDSPParameters: the module and channel grids were not laid out from a DSP var file. "
+                           "Nothing was applied"));
+        return std::nullopt;
     }
-    if (!offline && !refreshed_) {
+    if (g.OfflineAnalysisMode == 0 && !refreshed_) {
         qc::ErrorBox(
             QStringLiteral("ApplyDSPParameters: no DSP values have been read yet. Please press Refresh first"));
-        return;
+        return std::nullopt;
     }
 
     // Every cell converts, or nothing is stored.
@@ -332,30 +342,38 @@ void showDSPval::ApplyDSPParameters_Click()
                 qc::ErrorBox(QStringLiteral("ApplyDSPParameters: the value \"") + grid->TextMatrix(r, 2) +
                              QStringLiteral("\" of Index ") + qc::Digits(a.indexBase + r - 1) +
                              QStringLiteral(" is not a decimal number from 0 to 4294967295. Nothing was applied"));
-                return;
+                return std::nullopt;
             }
             words.push_back(*word);
         }
     }
+    return words;
+}
+
+bool showDSPval::WriteParameterWords(const std::vector<int32_t>& words, int16_t m)
+{
     auto& image = DspImages().DSPMemImage0;
     const int first = ImageIndex(ParameterAreaBase);
     for (size_t i = 0; i < words.size(); ++i)
         image[first + static_cast<int64_t>(i)] = words[i];
-    if (offline)
-        return;
+    if (G().OfflineAnalysisMode != 0)
+        return false;
 
-    const int16_t m = ModuleNumber();
     const int32_t status = qd::Quilo16IMbufferIO(reinterpret_cast<uint32_t*>(&image[first]),
                                                  static_cast<uint32_t>(words.size()), ParameterAreaBase, 0, m);
     if (status < 0) {
         qc::ErrorBox(BufferFailureText(QStringLiteral("ApplyDSPParameters"), m, status));
-        return;
+        return false;
     }
+    return true;
+}
+
+void showDSPval::ReReadAppliedModule(int16_t m)
+{
     // The channel caches belong to the parameter form's module: when the form shows another
     // module, the read-back of m below (which the trace view's lists of m use) must not leave m's
     // values under the form's grids, so they are put back on every way out.
-    ViewServices& views = Views();
-    const std::optional<double> formModule = views.parameterFormModule.value();
+    const std::optional<double> formModule = Views().parameterFormModule.value();
     std::optional<ReadBackSnapshot> formCaches;
     if (formModule && *formModule != static_cast<double>(m))
         formCaches.emplace(qc::CInt(*formModule).value_or(0));
@@ -373,23 +391,12 @@ void showDSPval::ApplyDSPParameters_Click()
         qc::ErrorBox(QStringLiteral("SetDACs started unsuccessfully"));
     if (qd::Quilo16ControlTaskRun(m, 5, 10000) < 0)
         qc::ErrorBox(QStringLiteral("ProgramVatch started unsuccessfully"));
-    if (RetrieveModParFromModule(m) < 0) {
-        qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m) +
-                     QStringLiteral(") returned unsuccessfully. Please check the log file"));
-        return;
-    }
-    if (RetrieveChanParFromModule(m) < 0) {
-        qc::ErrorBox(RetrieveChanParFailureText(m));
-        return;
-    }
-    if (formModule == static_cast<double>(m)) {
-        views.UpdateModParCtrlsOnDAQForm(m);
-        views.UpdateChanParCtrlsOnDAQForm();
-    }
-    if (views.adcTraceModule.value() == static_cast<double>(m)) {
-        views.FillSampleIntervalCombos(m);
-        views.SelectSampleIntervalCombos(m);
-    }
+    ParameterReRead reRead;
+    reRead.first = m;
+    reRead.count = 1;
+    reRead.channelModule = m;
+    reRead.adcTraceView = ParameterReRead::AdcTraceView::WhenShowingModule;
+    ReReadParameters(reRead);
 }
 
 void showDSPval::CloseShowDSPVal_Click() { qc::Forms::WindowOf(this)->hide(); }

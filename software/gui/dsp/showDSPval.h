@@ -30,6 +30,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -110,6 +112,16 @@ private:
     void FitColumns(int area);
     void ShowAreaValues(int area);
     void ShowCaption();
+
+    // The three steps of Apply. The grids' values as words, every cell converted (nothing, after its
+    // "Error" box, when a grid is not laid out, nothing was read yet or a cell does not convert).
+    std::optional<std::vector<int32_t>> ParseParameterWords() const;
+    // The words stored in the memory image and, online, written to the parameter area of module m;
+    // false when nothing more follows (offline, or after the box of a failed write).
+    bool WriteParameterWords(const std::vector<int32_t>& words, int16_t m);
+    // The module's DACs and vatch programmed, its parameters read back and the open views that
+    // show it refreshed.
+    void ReReadAppliedModule(int16_t m);
 
     std::array<bool, 3> laidOut_ {};
     DspNamesSource namesSource_;

@@ -315,27 +315,13 @@ void CopySettings::CopyAndReadBack()
         return;
     }
 
-    for (int d = 0; d < modules; ++d) {
-        if (RetrieveModParFromModule(static_cast<int16_t>(d)) < 0) {
-            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(d) +
-                         QStringLiteral(") returned unsuccessfully. Please check the log file"));
-            return;
-        }
-    }
-    UpdateModParCtrlsOnMainForm(0);
-
-    if (!IsFormLoaded(QStringLiteral("DAQParametersSetup")))
-        return;
-    const DAQParametersSetup* form = DAQParametersSetup::OpenForm();
-    if (!form)
-        return;
-    const int16_t m = qc::CInt(form->DAQParSetupModNumEdit->Value()).value_or(-1);
-    if (RetrieveChanParFromModule(m) < 0) {
-        qc::ErrorBox(RetrieveChanParFailureText(m));
-        return;
-    }
-    UpdateModParCtrlsOnDAQForm(m);
-    UpdateChanParCtrlsOnDAQForm();
+    // Every module reads its parameters back; the parameter form, when open, its module's channels.
+    ParameterReRead reRead;
+    reRead.count = modules;
+    reRead.runParameters = ParameterReRead::RunParameters::AfterModuleReads;
+    if (const DAQParametersSetup* form = DAQParametersSetup::OpenForm())
+        reRead.channelModule = qc::CInt(form->DAQParSetupModNumEdit->Value()).value_or(-1);
+    ReReadParameters(reRead);
 }
 
 void CopySettings::CloseCommand_Click() { qc::Forms::Unload(this); }

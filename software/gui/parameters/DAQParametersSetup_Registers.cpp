@@ -212,15 +212,12 @@ void DAQParametersSetup::DAQParSetupModNumEdit_ValueChanged(double)
         // A read-back that fails part-way leaves the caches of the module shown so far, and the
         // selector goes back to it: the form never writes one module's words into another.
         const ReadBackSnapshot before(m);
-        if (RetrieveModParFromModule(m) < 0) {
-            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m) +
-                         QStringLiteral(") returned unsuccessfully. Please check the log file"));
-            before.Restore();
-            RestoreSelector(DAQParSetupModNumEdit, previous);
-            return;
-        }
-        if (RetrieveChanParFromModule(m) < 0) {
-            qc::ErrorBox(RetrieveChanParFailureText(m));
+        ParameterReRead reRead;
+        reRead.first = m;
+        reRead.count = 1;
+        reRead.channelModule = m;
+        reRead.refreshParameterForm = false; // below, once the form has taken the module
+        if (!ReReadParameters(reRead)) {
             before.Restore();
             RestoreSelector(DAQParSetupModNumEdit, previous);
             return;

@@ -3,6 +3,7 @@
 #include "Quilo16MDIForm.h"
 #include "Quilo16_Declarations.h"
 #include "Quilo16_Globals.h"
+#include "ViewServices.h"
 
 #include <CheckBox.h>
 #include <Forms.h>
@@ -104,10 +105,10 @@ bool DeriveChannelBits(Quilo16_Globals& g, int c)
     return true;
 }
 
-// The failures of RetrieveChanParFromModule's own XDT step.
-XDTReadFailureTexts ChanParXDTTexts(int16_t m)
+// The failures of an XDT step of module m that the procedure named reader runs.
+XDTReadFailureTexts XDTTexts(const QString& reader, int16_t m)
 {
-    return {QStringLiteral("(RetrieveChanParFromModule) failed to read XDT. Please check the log file"),
+    return {QStringLiteral("(") + reader + QStringLiteral(") failed to read XDT. Please check the log file"),
             QStringLiteral("Quilo16ReadSglChanPar failed to set XDT in module # ") + qc::StrNum(m)};
 }
 
@@ -166,7 +167,7 @@ int16_t RetrieveChanParFromModule(int16_t m)
             return -17;
         }
     }
-    return RetrieveXDTFromModule(m, ChanParXDTTexts(m));
+    return RetrieveXDTFromModule(m, XDTTexts(QStringLiteral("RetrieveChanParFromModule"), m));
 }
 
 QString RetrieveChanParFailureText(int16_t m)
@@ -244,4 +245,72 @@ int16_t UpdateModParCtrlsOnMainForm(int16_t m)
     main->SynchClocksCheckBox->SetValue(g.InSynchValues[m] == 0);
     main->PresetRunTimeEdit->SetValue(qd::IEEEFloating2Decimal(static_cast<uint32_t>(g.HostRTPresetValues[m])));
     return 0;
+}
+
+// ---- Re-read after a change
+
+namespace {
+
+// The module a view's module selector holds (0 when it holds no module number).
+int16_t SelectedModule(const std::optional<double>& value) { return value ? qc::CInt(*value).value_or(0) : 0; }
+
+void RefreshOpenViews(const ParameterReRead& what, int16_t m)
+{
+    using Adc = ParameterReRead::AdcTraceView;
+    ViewServices& views = Views();
+    const auto lastModule = static_cast<int16_t>(G().NumModules - 1);
+
+    if (what.refreshParameterForm && views.parameterFormModule.value()) {
+        // A form on the module just read shows the caches again, on the module it holds once its
+        // selector is limited.
+        const bool showsModule = views.parameterFormModule.value() == static_cast<double>(m);
+        if (what.limitSelectors)
+            views.parameterFormModule.setLastModule(lastModule);
+        if (showsModule) {
+            views.UpdateModParCtrlsOnDAQForm(SelectedModule(views.parameterFormModule.value()));
+            views.UpdateChanParCtrlsOnDAQForm();
+        }
+    }
+
+    if (what.adcTraceView == Adc::NotRefreshed || !views.adcTraceModule.value())
+        return;
+    if (what.limitSelectors)
+        views.adcTraceModule.setLastModule(lastModule);
+    const int16_t shown = SelectedModule(views.adcTraceModule.value());
+    if (what.adcTraceView == Adc::WhenShowingModule && views.adcTraceModule.value() != static_cast<double>(m))
+        return;
+    views.FillSampleIntervalCombos(shown);
+    // XDTValues hold the intervals of the module just read; the lists write what they select to
+    // the module the view shows, so a view on another module first reads that module's own.
+    if (shown != m && RetrieveXDTFromModule(shown, XDTTexts(what.xdtReader, shown)) < 0)
+        return;
+    views.SelectSampleIntervalCombos(shown);
+}
+
+} // namespace
+
+bool ReReadParameters(const ParameterReRead& what)
+{
+    using Run = ParameterReRead::RunParameters;
+    for (int k = what.first; k < what.first + what.count; ++k) {
+        const auto m = static_cast<int16_t>(k);
+        if (RetrieveModParFromModule(m) < 0) {
+            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m) +
+                         QStringLiteral(") returned unsuccessfully. Please check the log file"));
+            return false;
+        }
+    }
+    if (what.runParameters == Run::AfterModuleReads)
+        UpdateModParCtrlsOnMainForm(0);
+    if (!what.channelModule)
+        return true;
+    const int16_t m = *what.channelModule;
+    if (RetrieveChanParFromModule(m) < 0) {
+        qc::ErrorBox(what.channelFailureText.isEmpty() ? RetrieveChanParFailureText(m) : what.channelFailureText);
+        return false;
+    }
+    if (what.runParameters == Run::AfterChannelReads)
+        UpdateModParCtrlsOnMainForm(0);
+    RefreshOpenViews(what, m);
+    return true;
 }

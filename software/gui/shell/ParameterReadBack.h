@@ -1,5 +1,5 @@
-// Read-back of a module's parameters into the program-wide caches, and of module 0's run
-// parameters onto the main window.
+// Read-back of a module's parameters into the program-wide caches, of module 0's run parameters
+// onto the main window, and the one re-read after the modules' parameters changed (ReReadParameters).
 //
 // Every read goes straight into its cache cell, so a cell holds whatever the library left in it,
 // also after a failed call. A failure is shown at once in an "Error" box and ends the procedure with
@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Reads the 35 channel parameters of the 16 channels of module m (channel by channel, in the
@@ -85,3 +86,36 @@ struct XDTReadFailureTexts
 // blank of a number that is not negative). Result 0, or -10 after the first failure's box; the
 // groups before it keep their new values. A module number outside 0..23 counts as a failed read.
 int16_t RetrieveXDTFromModule(int16_t m, const XDTReadFailureTexts& texts);
+
+// A re-read of the modules' parameters after something changed them in the modules, and the
+// refresh of the open views that show them.
+struct ParameterReRead
+{
+    // The module parameters of modules first .. first + count - 1 (RetrieveModParFromModule).
+    int16_t first = 0;
+    int count = 0;
+    // The module whose channel parameters are read next (RetrieveChanParFromModule); none when
+    // empty.
+    std::optional<int16_t> channelModule;
+    // The box of a failed channel read (empty: RetrieveChanParFailureText).
+    QString channelFailureText;
+    // When module 0's run parameters go onto the main window (UpdateModParCtrlsOnMainForm).
+    enum class RunParameters { NotShown, AfterModuleReads, AfterChannelReads };
+    RunParameters runParameters = RunParameters::NotShown;
+    // The open views' module selectors limited to the module count before their refresh.
+    bool limitSelectors = false;
+    // The parameter form, when it shows the channel module, shows the caches again.
+    bool refreshParameterForm = true;
+    // The ADC-trace view's sample-interval lists refilled and selected: not at all, when the view
+    // shows the channel module, or for whatever module it shows (that module's own intervals read
+    // first when it is another one; their failed read, whose box names xdtReader, leaves the lists
+    // unselected).
+    enum class AdcTraceView { NotRefreshed, WhenShowingModule, Always };
+    AdcTraceView adcTraceView = AdcTraceView::NotRefreshed;
+    QString xdtReader;
+};
+
+// The re-read in its order: the module reads, the channel read, the run parameters where asked,
+// then the open views. The first failed module or channel read shows its "Error" box and ends the
+// re-read: false; what was read before stays in the caches.
+bool ReReadParameters(const ParameterReRead& what);

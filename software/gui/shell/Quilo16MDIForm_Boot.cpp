@@ -57,13 +57,6 @@ const char* RevisionLetter(int16_t revision)
     }
 }
 
-// The module a view's module selector holds (0 while the view is closed).
-int16_t ModuleOf(const ModuleSelectorService& selector)
-{
-    const std::optional<double> value = selector.value();
-    return value ? qc::CInt(*value).value_or(0) : 0;
-}
-
 void SetInitStatus(Quilo16MDIForm& form, bool initialized)
 {
     StatusPics* pics = StatusPics::Get();
@@ -212,55 +205,23 @@ bool BootEveryModule(Quilo16MDIForm& form)
 }
 
 // Reads every module's parameters and the channel parameters of the parameter form's module
-// (module 0 while that form is closed); the module read is returned in readModule.
-bool ReadBackParameters(int16_t& readModule)
+// (module 0 while that form is closed), shows module 0's run parameters, then the parameter form
+// and the ADC-trace view, when open, show the caches read by the boot.
+bool ReadBackParameters()
 {
-    const Quilo16_Globals& g = G();
-    for (int k = 0; k < g.NumModules; ++k) {
-        if (RetrieveModParFromModule(static_cast<int16_t>(k)) < 0) {
-            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule ") + ModuleTag(k) + ReturnedUnsuccessfullyCheckLog);
-            return false;
-        }
-    }
-
-    const bool parameterFormOpen = IsFormLoaded(QStringLiteral("DAQParametersSetup"));
-    readModule = parameterFormOpen ? ModuleOf(Views().parameterFormModule) : 0;
-    if (RetrieveChanParFromModule(readModule) < 0) {
-        qc::ErrorBox((parameterFormOpen ? QStringLiteral("RetrieveChanParFromModule ") + ModuleTag(readModule)
-                                        : QStringLiteral("RetrieveChanParFromModule (Module # 0)")) +
-                     ReturnedUnsuccessfullyCheckLog);
-        return false;
-    }
-    return true;
-}
-
-// The parameter form and the ADC-trace view, when open, show the caches read by the boot.
-void RefreshOpenViews(int16_t readModule)
-{
-    const int16_t lastModule = static_cast<int16_t>(G().NumModules - 1);
-
-    ViewServices& views = Views();
-    if (IsFormLoaded(QStringLiteral("DAQParametersSetup"))) {
-        views.parameterFormModule.setLastModule(lastModule);
-        views.UpdateModParCtrlsOnDAQForm(ModuleOf(views.parameterFormModule));
-        views.UpdateChanParCtrlsOnDAQForm();
-    }
-
-    if (IsFormLoaded(QStringLiteral("AcquireADCTracesForm"))) {
-        views.adcTraceModule.setLastModule(lastModule);
-        const int16_t shown = ModuleOf(views.adcTraceModule);
-        views.FillSampleIntervalCombos(shown);
-        // XDTValues hold the intervals of the module just read; the lists write what they select to
-        // the module the view shows, so a view on another module first reads that module's own.
-        if (shown != readModule) {
-            const XDTReadFailureTexts texts {
-                QStringLiteral("(BootQuilo16Modules_Click) failed to read XDT. Please check the log file"),
-                QStringLiteral("Quilo16ReadSglChanPar failed to set XDT in module # ") + qc::StrNum(shown)};
-            if (RetrieveXDTFromModule(shown, texts) < 0)
-                return; // the lists stay filled but unselected; the boot itself is complete
-        }
-        views.SelectSampleIntervalCombos(shown);
-    }
+    ParameterReRead reRead;
+    reRead.count = G().NumModules;
+    const std::optional<double> formModule = Views().parameterFormModule.value();
+    reRead.channelModule = formModule ? qc::CInt(*formModule).value_or(0) : 0;
+    reRead.channelFailureText = formModule
+        ? QStringLiteral("RetrieveChanParFromModule ") + ModuleTag(*reRead.channelModule)
+        : QStringLiteral("RetrieveChanParFromModule (Module # 0)");
+    reRead.channelFailureText += ReturnedUnsuccessfullyCheckLog;
+    reRead.runParameters = ParameterReRead::RunParameters::AfterChannelReads;
+    reRead.limitSelectors = true;
+    reRead.adcTraceView = ParameterReRead::AdcTraceView::Always;
+    reRead.xdtReader = QStringLiteral("BootQuilo16Modules_Click");
+    return ReReadParameters(reRead);
 }
 
 } // namespace
@@ -274,14 +235,11 @@ void Quilo16MDIForm::BootQuilo16Modules_Click()
     BootQuilo16Modules->setEnabled(false);
     SetInitStatus(*this, false);
 
-    int16_t readModule = 0;
     if (BootEveryModule(*this)) {
         SetInitStatus(*this, true);
         SetModuleSampleClocks();
         SetModuleMinXDT();
-        if (ReadBackParameters(readModule)) {
-            UpdateModParCtrlsOnMainForm(0);
-            RefreshOpenViews(readModule);
+        if (ReadBackParameters()) {
             Quilo16_Globals& g = G();
             g.NumModulesBooted = g.NumModules;
             g.ModulesBooted = true;

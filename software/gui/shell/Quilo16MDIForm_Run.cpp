@@ -596,26 +596,13 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
         qc::ErrorBox(QStringLiteral("Quilo16LoadDSPParametersFromFile returned unsuccessfully.") + PleaseCheckLog);
         return;
     }
-    const int modules = NumModulesInRange();
-    for (int16_t m = 0; m < modules; ++m) {
-        if (RetrieveModParFromModule(m) < 0) {
-            qc::ErrorBox(QStringLiteral("RetrieveModParFromModule (Module # ") + qc::StrNum(m) +
-                         QStringLiteral(") returned unsuccessfully.") + PleaseCheckLog);
-            return;
-        }
-    }
-    UpdateModParCtrlsOnMainForm(0);
-
-    if (!IsFormLoaded(QStringLiteral("DAQParametersSetup")))
-        return;
-    const std::optional<double> shown = Views().parameterFormModule.value();
-    const int16_t d = shown ? qc::CInt(*shown).value_or(0) : 0;
-    if (RetrieveChanParFromModule(d) < 0) {
-        qc::ErrorBox(RetrieveChanParFailureText(d));
-        return;
-    }
-    Views().UpdateModParCtrlsOnDAQForm(d);
-    Views().UpdateChanParCtrlsOnDAQForm();
+    // Every module reads its parameters back; the parameter form, when open, its module's channels.
+    ParameterReRead reRead;
+    reRead.count = NumModulesInRange();
+    reRead.runParameters = ParameterReRead::RunParameters::AfterModuleReads;
+    if (const std::optional<double> shown = Views().parameterFormModule.value())
+        reRead.channelModule = qc::CInt(*shown).value_or(0);
+    ReReadParameters(reRead);
 }
 
 // ---- Exit
