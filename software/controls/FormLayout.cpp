@@ -21,6 +21,17 @@ void SetControlFont(QWidget* w, const ControlFont& font, const QString& text = {
     w->setFont(font.fitted ? NarrowedToFit(face, {text}, w->width()) : face);
 }
 
+// A new control named name, in its font, at its twips rectangle.
+template <class Control>
+Control* NamedInFontAt(Control* control, const QString& name, const ControlFont& font, int left, int top, int width,
+                       int height)
+{
+    Named(control, name);
+    SetControlFont(control, font);
+    PlaceTwips(control, left, top, width, height);
+    return control;
+}
+
 } // namespace
 
 void PlaceTwips(QWidget* w, int left, int top, int width, int height)
@@ -66,30 +77,22 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, int 
 QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                        int height, ControlFont font)
 {
-    auto* button = Named(new QPushButton(caption, parent), name);
-    SetControlFont(button, font);
-    PlaceTwips(button, left, top, width, height);
-    return button;
+    return NamedInFontAt(new QPushButton(caption, parent), name, font, left, top, width, height);
 }
 
 NumEdit* AddNumEdit(QWidget* parent, const QString& name, double maximum, int left, int top, int width, int height,
                     ControlFont font)
 {
-    auto* edit = Named(new NumEdit(parent), name);
-    SetControlFont(edit, font);
+    auto* edit = NamedInFontAt(new NumEdit(parent), name, font, left, top, width, height);
     edit->SetRange(0, maximum);
     edit->SetIncrement(1);
-    PlaceTwips(edit, left, top, width, height);
     return edit;
 }
 
 QGroupBox* AddFrame(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                     int height, ControlFont font)
 {
-    auto* frame = Named(new QGroupBox(caption, parent), name);
-    SetControlFont(frame, font);
-    PlaceTwips(frame, left, top, width, height);
-    return frame;
+    return NamedInFontAt(new QGroupBox(caption, parent), name, font, left, top, width, height);
 }
 
 } // namespace qc

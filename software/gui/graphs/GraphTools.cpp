@@ -189,35 +189,35 @@ ToolControls BuildTools(QWidget* page, const ToolPlacement& place)
         return b;
     };
     ToolControls tools;
-    tools.zoom = list("ZoomCombo", place.zoom);
+    tools.ZoomCombo = list("ZoomCombo", place.zoom);
     if (!place.roi.isEmpty())
-        tools.roi = button("ROIButton", "ROI", place.roi);
-    tools.snap = list("XCombo", place.snap);
+        tools.ROIButton = button("ROIButton", "ROI", place.roi);
+    tools.XCombo = list("XCombo", place.snap);
     if (!place.yScaling.isEmpty())
-        tools.yScaling = list("YScalingCombo", place.yScaling);
-    tools.autoscale = button("Autoscale", "Autoscale", place.autoscale);
-    tools.xPos = AddLabelledReadOut(page, "XPosVal", "X", place.xPos);
-    tools.yPos = AddLabelledReadOut(page, "YPosVal", "Y", place.yPos);
-    tools.dX = AddLabelledReadOut(page, "dXVal", "dX", place.dX);
-    tools.dY = AddLabelledReadOut(page, "dYVal", "dY", place.dY);
+        tools.YScalingCombo = list("YScalingCombo", place.yScaling);
+    tools.Autoscale = button("Autoscale", "Autoscale", place.autoscale);
+    tools.XPosVal = AddLabelledReadOut(page, "XPosVal", "X", place.xPos);
+    tools.YPosVal = AddLabelledReadOut(page, "YPosVal", "Y", place.yPos);
+    tools.dXVal = AddLabelledReadOut(page, "dXVal", "dX", place.dX);
+    tools.dYVal = AddLabelledReadOut(page, "dYVal", "dY", place.dY);
     return tools;
 }
 
 void SetUpToolLists(const ToolControls& tools)
 {
-    tools.zoom->AddItem(QStringLiteral("Zoom"));
-    if (tools.roi)
-        tools.zoom->AddItem(QStringLiteral("ROI"));
+    tools.ZoomCombo->AddItem(QStringLiteral("Zoom"));
+    if (tools.ROIButton)
+        tools.ZoomCombo->AddItem(QStringLiteral("ROI"));
     for (const char* item : {"Pan", "Coordinates", "Measurements"})
-        tools.zoom->AddItem(QString::fromLatin1(item));
-    tools.zoom->SetListIndex(0);
+        tools.ZoomCombo->AddItem(QString::fromLatin1(item));
+    tools.ZoomCombo->SetListIndex(0);
     for (const char* item : {"Snap Fixed", "Snap Float", "Snap Nearest Pt"})
-        tools.snap->AddItem(QString::fromLatin1(item));
-    tools.snap->SetListIndex(1);
-    if (tools.yScaling) {
+        tools.XCombo->AddItem(QString::fromLatin1(item));
+    tools.XCombo->SetListIndex(1);
+    if (tools.YScalingCombo) {
         for (const char* item : {"Linear", "Log"})
-            tools.yScaling->AddItem(QString::fromLatin1(item));
-        tools.yScaling->SetListIndex(0);
+            tools.YScalingCombo->AddItem(QString::fromLatin1(item));
+        tools.YScalingCombo->SetListIndex(0);
     }
 }
 
@@ -232,15 +232,7 @@ SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, QRect colum
 SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, const Placement& place)
     : QObject(page), graph(graph_)
 {
-    const ToolControls tools = BuildTools(page, place);
-    ZoomCombo = tools.zoom;
-    XCombo = tools.snap;
-    YScalingCombo = tools.yScaling;
-    Autoscale = tools.autoscale;
-    XPosVal = tools.xPos;
-    YPosVal = tools.yPos;
-    dXVal = tools.dX;
-    dYVal = tools.dY;
+    ToolControls::operator=(BuildTools(page, place));
 
     connect(ZoomCombo, &qc::ComboBox::Click, this, &SingleGraphTools::ZoomCombo_Click);
     connect(XCombo, &qc::ComboBox::Click, this, &SingleGraphTools::XCombo_Click);
@@ -250,10 +242,7 @@ SingleGraphTools::SingleGraphTools(QWidget* page, qc::Graph* graph_, const Place
     connect(graph, &qc::Graph::CursorChange, this, &SingleGraphTools::Graph_CursorChange);
 }
 
-void SingleGraphTools::SetUpLists()
-{
-    SetUpToolLists({ZoomCombo, nullptr, XCombo, YScalingCombo, Autoscale, XPosVal, YPosVal, dXVal, dYVal});
-}
+void SingleGraphTools::SetUpLists() { SetUpToolLists(*this); }
 
 void SingleGraphTools::ZoomCombo_Click()
 {

@@ -71,20 +71,21 @@ qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* cap
 qc::TextBox* AddLabelledReadOut(QWidget* page, const char* name, const char* caption, QRect boxTwips);
 
 // The controls of a tool column, and where each lies on the page in twips (a read-out's rectangle
-// is its box, with the label just left of it). A tool whose rectangle is empty is not built: the
-// ROI button (ROIButton "ROI", below the mode list) only on the MCA view, the Y scaling list not
-// on every view.
+// is its box, with the label just left of it). A tool whose rectangle is empty is not built (its
+// control stays null): the ROI button (ROIButton "ROI", below the mode list) only on the MCA view,
+// the Y scaling list not on every view. A view with a tool column has these controls as its own
+// members.
 struct ToolControls
 {
-    qc::ComboBox* zoom = nullptr;
-    QPushButton* roi = nullptr;
-    qc::ComboBox* snap = nullptr;
-    qc::ComboBox* yScaling = nullptr;
-    QPushButton* autoscale = nullptr;
-    qc::TextBox* xPos = nullptr;
-    qc::TextBox* yPos = nullptr;
-    qc::TextBox* dX = nullptr;
-    qc::TextBox* dY = nullptr;
+    qc::ComboBox* ZoomCombo = nullptr;
+    QPushButton* ROIButton = nullptr;
+    qc::ComboBox* XCombo = nullptr;
+    qc::ComboBox* YScalingCombo = nullptr;
+    QPushButton* Autoscale = nullptr;
+    qc::TextBox* XPosVal = nullptr;
+    qc::TextBox* YPosVal = nullptr;
+    qc::TextBox* dXVal = nullptr;
+    qc::TextBox* dYVal = nullptr;
 };
 struct ToolPlacement
 {
@@ -108,7 +109,7 @@ inline constexpr int ReadOutLabelTwips = 360; // width of a read-out's label
 
 } // namespace graphtools
 
-class SingleGraphTools : public QObject
+class SingleGraphTools : public QObject, public graphtools::ToolControls
 {
     Q_OBJECT
 public:
@@ -141,14 +142,6 @@ public:
     void Autoscale_Click();
 
     qc::Graph* graph;
-    qc::ComboBox* ZoomCombo = nullptr;
-    qc::ComboBox* XCombo = nullptr;
-    qc::ComboBox* YScalingCombo = nullptr; // null when the view has none
-    QPushButton* Autoscale = nullptr;
-    qc::TextBox* XPosVal = nullptr;
-    qc::TextBox* YPosVal = nullptr;
-    qc::TextBox* dXVal = nullptr;
-    qc::TextBox* dYVal = nullptr;
 };
 
 class ChannelGraphs : public QObject

@@ -146,7 +146,7 @@ void ReadMCAHistogramsForm::ConnectHandlers()
 
 void ReadMCAHistogramsForm::Form_Load()
 {
-    SetUpToolLists();
+    graphtools::SetUpToolLists(*this);
 
     MCAHistogramGraph->SetTrackMode(qc::TrackZoomRect);
     MCAHistogramGraph->Axes(1).SetMinMax(0, LastBin);

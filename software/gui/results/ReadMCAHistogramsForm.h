@@ -25,6 +25,8 @@
 // of one bin is not fitted and leaves the read-outs). Cursors 3 and 4 are vertical lines: a press
 // grabs the one nearer in X.
 #pragma once
+#include "graphs/GraphTools.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -44,7 +46,7 @@ class TabControl;
 class TextBox;
 } // namespace qc
 
-class ReadMCAHistogramsForm : public QWidget
+class ReadMCAHistogramsForm : public QWidget, public graphtools::ToolControls
 {
     Q_OBJECT
 public:
@@ -89,15 +91,7 @@ public:
     qc::TabControl* SSTab1 = nullptr;
 
     qc::Graph* MCAHistogramGraph = nullptr;
-    qc::ComboBox* ZoomCombo = nullptr;
-    QPushButton* ROIButton = nullptr;
-    qc::ComboBox* XCombo = nullptr;
-    qc::ComboBox* YScalingCombo = nullptr;
-    QPushButton* Autoscale = nullptr;
-    qc::TextBox* XPosVal = nullptr;
-    qc::TextBox* YPosVal = nullptr;
-    qc::TextBox* dXVal = nullptr;
-    qc::TextBox* dYVal = nullptr;
+    // The tool column's controls are the members of graphtools::ToolControls.
     qc::TextBox* PeakAreaText = nullptr;
     qc::TextBox* PeakPosText = nullptr;
     qc::TextBox* FWHMText = nullptr;
@@ -119,8 +113,6 @@ private:
     void BuildControls();
     void BuildSingleChannelPage(QWidget* page);
     void BuildToolColumn(QWidget* page, int left, int top);
-    // The lists filled, "Zoom", "Snap Float" and "Linear" selected (each selection raises its Click).
-    void SetUpToolLists();
     void ConnectHandlers();
 
     // Hides the region: plot 2 and cursors 3 and 4.

@@ -86,23 +86,8 @@ void ReadMCAHistogramsForm::BuildSingleChannelPage(QWidget* page)
 void ReadMCAHistogramsForm::BuildToolColumn(QWidget* page, int left, int top)
 {
     constexpr int Width = 1980;
-    const graphtools::ToolControls tools =
-        graphtools::BuildTools(page, graphtools::ColumnPlacement(QRect(left, top, Width, 0), true, true));
-    ZoomCombo = tools.zoom;
-    ROIButton = tools.roi;
-    XCombo = tools.snap;
-    YScalingCombo = tools.yScaling;
-    Autoscale = tools.autoscale;
-    XPosVal = tools.xPos;
-    YPosVal = tools.yPos;
-    dXVal = tools.dX;
-    dYVal = tools.dY;
-}
-
-void ReadMCAHistogramsForm::SetUpToolLists()
-{
-    graphtools::SetUpToolLists(
-        {ZoomCombo, ROIButton, XCombo, YScalingCombo, Autoscale, XPosVal, YPosVal, dXVal, dYVal});
+    graphtools::ToolControls::operator=(
+        graphtools::BuildTools(page, graphtools::ColumnPlacement(QRect(left, top, Width, 0), true, true)));
 }
 
 // ---- Modes, snap, Y scaling, Autoscale
