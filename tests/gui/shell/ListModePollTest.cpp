@@ -107,7 +107,7 @@ protected:
     {
         for (int16_t k = 0; k < Modules; ++k) {
             const std::string& file = G().ListModeDataFiles[k];
-            std::array<uint32_t, 24> events{};
+            std::array<uint32_t, 24> events {};
             ASSERT_EQ(qd::Quilo16GetModuleEvents(file.c_str(), events.data()), 0);
             std::vector<uint32_t> stats(448, 0);
             ASSERT_EQ(qd::Quilo16ReadStatisticsFromModule(stats.data(), k), 0);
@@ -170,8 +170,8 @@ TEST_F(ListModePollTest, StopWithinAPassDrainsEveryModuleAndTheNextRunBeginsWith
     ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
     ASSERT_FALSE(window->RunInProgress());
     for (int k = 0; k < Modules; ++k)
-        EXPECT_GE(CallsStartingWith("Quilo16SaveExternalFIFODataToFile", "\"" + g.ListModeDataFiles[k] + "\", ptr, " +
-                                                                              std::to_string(k) + ", 1"),
+        EXPECT_GE(CallsStartingWith("Quilo16SaveExternalFIFODataToFile",
+                                    "\"" + g.ListModeDataFiles[k] + "\", ptr, " + std::to_string(k) + ", 1"),
                   1)
             << k;
     ExpectEveryEventOnce();
