@@ -347,23 +347,40 @@ TEST_F(AcquisitionTest, EveryEventOfAListModeRunReachesTheFileAndReadsBackEventB
     }
 }
 
+// The same run polled at different intervals writes the same file: without traces, and with 5 us
+// traces on ten channels (few enough that 10 ms of records stay well within the FIFO), where the
+// polls finish the records in batches of a few hundred to a few dozen.
 TEST_F(AcquisitionTest, FileContentsDoNotDependOnHowOftenTheRunIsPolled)
 {
+    const struct
+    {
+        const char* name;
+        int16_t traceChannels;
+        double seconds;
+        std::vector<double> polls;
+        size_t least;
+    } cases[] = {{"no traces", 0, 1.0, {0.001, 0.013, 0.25}, 100000},
+                 {"traces", 10, 0.3, {0.001, 0.01, 0.0037}, 5'000'000}};
     const std::string dir = qlib::TempDir();
-    std::vector<std::string> contents;
-    for (double poll : {0.001, 0.013, 0.25}) {
-        QLIB(QuiloSimReset)();
-        QLIB(QuiloSimUseVirtualClock)(1);
-        QLIB(QuiloSimSetSeed)(kSeed);
-        BootSystem({kSlot14b100});
-        const std::string file = dir + "/poll" + std::to_string(contents.size()) + ".bin";
-        ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
-        PollListRun({file}, 1.0, poll);
-        contents.push_back(ReadAll(file));
+    for (const auto& c : cases) {
+        std::vector<std::string> contents;
+        for (double poll : c.polls) {
+            QLIB(QuiloSimReset)();
+            QLIB(QuiloSimUseVirtualClock)(1);
+            QLIB(QuiloSimSetSeed)(kSeed);
+            BootSystem({kSlot14b100});
+            for (int16_t ch = 0; ch < c.traceChannels; ++ch)
+                ASSERT_EQ(
+                    WriteChan("CHANNEL_CSRA", double(uint32_t(ReadChan("CHANNEL_CSRA", 0, ch)) | (1u << 8)), 0, ch), 0);
+            const std::string file = dir + "/poll" + std::to_string(contents.size()) + ".bin";
+            ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+            PollListRun({file}, c.seconds, poll);
+            contents.push_back(ReadAll(file));
+        }
+        EXPECT_GT(contents[0].size(), c.least) << c.name;
+        for (size_t k = 1; k < contents.size(); ++k)
+            EXPECT_TRUE(contents[k] == contents[0]) << c.name << ": polls of " << c.polls[k] << " s";
     }
-    EXPECT_GT(contents[0].size(), 100000u);
-    EXPECT_EQ(contents[0], contents[1]);
-    EXPECT_EQ(contents[0], contents[2]);
 }
 
 TEST_F(AcquisitionTest, TracesOfCapturedEventsShowTheirPulseAndFilterResponses)

@@ -140,6 +140,40 @@ TEST_F(ListModeFileTest, EventTableNeverOutgrowsTheCountReportedBeforeEvenWhenTh
     EXPECT_EQ(again[68 * size_t(grown.counts[0]) - 1], 0u);
 }
 
+// Two files read in turn: the one read last keeps its records' headers (in the memory the other
+// kept them in before), the other finds them by a scan; both give their own events and traces.
+TEST_F(ListModeFileTest, TwoFilesReadInTurnEachGiveTheirOwnEvents)
+{
+    Record(0.2);
+    const std::string first = file;
+    const EventTable firstTable = table;
+    const std::string second = qlib::TempDir() + "/run0002_mod00.bin";
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+    PollListRun({second}, 0.3, 0.01);
+    const EventTable secondTable = LoadEvents(second, 0);
+    ASSERT_NE(secondTable.counts[0], firstTable.counts[0]);
+    auto traceOf = [](const std::string& path, const EventTable& t, uint32_t e) {
+        std::vector<uint16_t> trace(t.info[68 * size_t(e) + 10]);
+        EXPECT_EQ(QLIB(Quilo16ReadListModeTrace)(path.c_str(), trace.data(), int16_t(std::max<size_t>(trace.size(), 1)),
+                                                 t.info[68 * size_t(e) + 11]),
+                  0)
+            << LogText();
+        return trace;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [path, expected] : {std::pair {first, &firstTable}, std::pair {second, &secondTable}}) {
+            const EventTable again = LoadEvents(path, 0);
+            EXPECT_EQ(again.counts, expected->counts) << path;
+            EXPECT_TRUE(again.info == expected->info) << path;
+            for (uint32_t e : {0u, expected->counts[0] / 2, expected->counts[0] - 1}) {
+                if (expected->info[68 * size_t(e) + 10] > 0) {
+                    EXPECT_EQ(traceOf(path, again, e), traceOf(path, *expected, e)) << path << " event " << e;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ListModeFileTest, TraceReadsCheckLocationAndLength)
 {
     Record(0.2);

@@ -268,6 +268,48 @@ TEST(ListModeIndex, CountsModulesInOrderOfAppearanceAndFindsEveryRecord)
     EXPECT_EQ(m.foreignModuleRecords, 2u); // modules 24 and 25
 }
 
+// A file of more records than an index keeps headers for: the index finds each record through
+// its checkpoints, the same records as an index that kept them. Read in two parts, the first part
+// alone keeps them; the whole file drops them.
+TEST(ListModeIndex, AFileOfMoreRecordsThanAreKeptIsFoundThroughCheckpoints)
+{
+    const size_t n = kKeptRecordsMax + 100000;
+    const std::string header = FileHeader();
+    std::vector<uint8_t> file(header.begin(), header.end());
+    file.resize(kFileHeaderBytes + n * kHeaderBytes);
+    for (size_t k = 0; k < n; ++k) {
+        Record r;
+        r.channel = uint8_t(k % 16);
+        r.module = 2;
+        r.timestamp = 1000u * uint64_t(k);
+        r.energy = uint16_t(k);
+        r.eventNumber = uint32_t(k);
+        uint32_t h[kHeaderWords];
+        EncodeHeader(r, h);
+        std::memcpy(file.data() + kFileHeaderBytes + k * kHeaderBytes, h, kHeaderBytes);
+    }
+    Index whole;
+    Extend(file, whole);
+    Index parts;
+    Extend(std::span(file).first(kFileHeaderBytes + n / 2 * kHeaderBytes), parts);
+    EXPECT_TRUE(parts.keepsRecords);
+    EXPECT_EQ(parts.kept.size(), n / 2);
+    Extend(file, parts);
+    for (const Index* idx : {&whole, &parts}) {
+        EXPECT_EQ(idx->records, n);
+        EXPECT_EQ(idx->counts[0], n);
+        EXPECT_FALSE(idx->keepsRecords);
+        EXPECT_EQ(idx->kept.size(), 0u);
+        for (uint64_t k : {uint64_t(0), uint64_t(kCheckpointEvery - 1), uint64_t(n / 2), uint64_t(n - 1)}) {
+            Record r;
+            uint64_t offset = 0;
+            ASSERT_TRUE(FindRecord(file, *idx, k, &r, &offset)) << k;
+            EXPECT_EQ(r.eventNumber, k);
+            EXPECT_EQ(offset, kFileHeaderBytes + k * kHeaderBytes);
+        }
+    }
+}
+
 TEST(ListModeIndex, EventInformationWords)
 {
     Record r;

@@ -3,6 +3,7 @@
 
 #include "Crate.h"
 #include "Firmware.h"
+#include "ZeroPages.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -82,14 +83,18 @@ bool DecodeHeader(const uint8_t* p, Record* r)
 
 void AppendRecord(std::vector<uint32_t>& words, const Record& r, std::span<const uint16_t> trace)
 {
-    uint32_t h[kHeaderWords];
-    EncodeHeader(r, h);
-    words.insert(words.end(), h, h + kHeaderWords);
-    for (size_t i = 0; i < r.traceLength; i += 2) {
-        const uint32_t lo = i < trace.size() ? trace[i] : 0u;
-        const uint32_t hi = i + 1 < r.traceLength && i + 1 < trace.size() ? trace[i + 1] : 0u;
-        words.push_back(lo | (hi << 16));
-    }
+    const size_t at = words.size();
+    words.resize(at + r.Words());
+    uint32_t* out = words.data() + at;
+    EncodeHeader(r, out);
+    out += kHeaderWords;
+    // Samples beyond the given ones are 0.
+    const size_t given = std::min<size_t>(trace.size(), r.traceLength);
+    size_t i = 0;
+    for (; i + 1 < given; i += 2)
+        *out++ = uint32_t(trace[i]) | (uint32_t(trace[i + 1]) << 16);
+    for (; i < r.traceLength; i += 2)
+        *out++ = i < given ? trace[i] : 0u;
 }
 
 std::string FileHeader()
@@ -162,6 +167,7 @@ KeptRecords& KeptRecords::operator=(KeptRecords&& o) noexcept
         std::swap(data_, o.data_);
         std::swap(size_, o.size_);
         std::swap(capacity_, o.capacity_);
+        std::swap(populatedBytes_, o.populatedBytes_);
     }
     return *this;
 }
@@ -185,6 +191,15 @@ bool KeptRecords::Push(const KeptRecord& k)
 {
     if (size_ == capacity_)
         return false;
+    if ((size_ + 1) * sizeof(KeptRecord) > populatedBytes_) {
+        // The next pages in one go: a first write a page would fault on every 4 KB.
+        constexpr size_t kAhead = size_t(4) << 20;
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t mapped = (capacity_ * sizeof(KeptRecord) + page - 1) / page * page;
+        const size_t end = std::min(mapped, populatedBytes_ + kAhead);
+        PopulatePages(reinterpret_cast<unsigned char*>(data_) + populatedBytes_, end - populatedBytes_);
+        populatedBytes_ = end;
+    }
     data_[size_++] = k;
     return true;
 }
@@ -194,7 +209,7 @@ void KeptRecords::Release()
     if (data_)
         ::munmap(data_, capacity_ * sizeof(KeptRecord));
     data_ = nullptr;
-    size_ = capacity_ = 0;
+    size_ = capacity_ = populatedBytes_ = 0;
 }
 
 std::span<const uint8_t> MemorySource::Read(uint64_t at, size_t n)
@@ -204,35 +219,55 @@ std::span<const uint8_t> MemorySource::Read(uint64_t at, size_t n)
     return bytes_.subspan(size_t(at), std::min({n, window_, size_t(bytes_.size() - at)}));
 }
 
+namespace {
+
+// Records between two looks at how many records the whole file will hold.
+constexpr uint64_t kProjectEvery = 4096;
+
+// True when the records so far, ending before `offset`, show that a file of `size` bytes holds
+// more records than an index keeps: its headers are dropped now rather than when the limit is
+// reached (which fills the most memory for nothing).
+bool TooManyToKeep(const Index& idx, uint64_t offset, uint64_t size)
+{
+    if (idx.records % kProjectEvery != 0 || offset <= kFileHeaderBytes)
+        return false;
+    const double perRecord = double(offset - kFileHeaderBytes) / double(idx.records - 1);
+    return double(size - kFileHeaderBytes) / perRecord > double(kKeptRecordsMax);
+}
+
+} // namespace
+
 void Extend(Source& file, Index& idx)
 {
+    const uint64_t size = file.Size();
     idx.damage.truncated = false; // a tail cut short before may be whole now
     if (idx.keepsRecords) {
-        const uint64_t more = file.Size() > idx.scannedTo ? (file.Size() - idx.scannedTo) / kHeaderBytes + 1 : 1;
+        const uint64_t more = size > idx.scannedTo ? (size - idx.scannedTo) / kHeaderBytes + 1 : 1;
         if (!idx.kept.Reserve(size_t(std::min<uint64_t>(kKeptRecordsMax, idx.kept.size() + more)))) {
             idx.keepsRecords = false;
             idx.kept.Release();
         }
     }
-    idx.scannedTo = ScanSource(file, std::max<uint64_t>(idx.scannedTo, kFileHeaderBytes), file.Size(), idx.damage,
-                               [&](const Record& r, uint64_t offset, const uint8_t*) {
-                                   if (idx.records % kCheckpointEvery == 0)
-                                       idx.checkpoints.push_back(offset);
-                                   ++idx.records;
-                                   idx.lastRecordAt = offset;
-                                   if (idx.keepsRecords && !idx.kept.Push(KeptRecord {r, offset})) {
-                                       idx.keepsRecords = false;
-                                       idx.kept.Release();
-                                   }
-                                   int8_t& fm = idx.fileModule[r.module];
-                                   if (fm < 0 && idx.modules < kFileModules)
-                                       fm = int8_t(idx.modules++);
-                                   if (fm < 0)
-                                       ++idx.foreignModuleRecords;
-                                   else
-                                       ++idx.counts[fm];
-                                   return true;
-                               });
+    idx.scannedTo = ScanSource(
+        file, std::max<uint64_t>(idx.scannedTo, kFileHeaderBytes), size, idx.damage,
+        [&](const Record& r, uint64_t offset, const uint8_t*) {
+            if (idx.records % kCheckpointEvery == 0)
+                idx.checkpoints.push_back(offset);
+            ++idx.records;
+            idx.lastRecordAt = offset;
+            if (idx.keepsRecords && (!idx.kept.Push(KeptRecord {r, offset}) || TooManyToKeep(idx, offset, size))) {
+                idx.keepsRecords = false;
+                idx.kept.Release();
+            }
+            int8_t& fm = idx.fileModule[r.module];
+            if (fm < 0 && idx.modules < kFileModules)
+                fm = int8_t(idx.modules++);
+            if (fm < 0)
+                ++idx.foreignModuleRecords;
+            else
+                ++idx.counts[fm];
+            return true;
+        });
 }
 
 void Extend(std::span<const uint8_t> file, Index& idx)
@@ -459,6 +494,10 @@ const Index& IndexOf(const std::string& path, FileSource& view, const char* func
     if (!grown)
         c = CachedIndex {view.Device(), view.Inode(), 0, 0, 0, 0, Index {}};
     for (auto other = std::next(list.begin()); other != list.end(); ++other) { // one index keeps its records
+        if (!grown && other->index.keepsRecords) { // a new index keeps its headers in the same memory
+            c.index.kept = std::move(other->index.kept);
+            c.index.kept.Clear();
+        }
         other->index.keepsRecords = false;
         other->index.kept.Release();
     }

@@ -141,7 +141,8 @@ struct KeptRecord
 };
 
 // The kept headers: one anonymous mapping (huge pages where the system offers them), reserved
-// for the records a file can hold and grown in place, so keeping them costs few page faults.
+// for the records a file can hold and grown in place, its pages brought into memory a few
+// megabytes at a time ahead of the headers, so keeping them costs few page faults.
 class KeptRecords
 {
 public:
@@ -155,11 +156,14 @@ public:
     bool Push(const KeptRecord& k); // false when the reserve is full
     size_t size() const { return size_; }
     const KeptRecord& operator[](size_t i) const { return data_[i]; }
+    // No headers, the memory kept for the next ones.
+    void Clear() { size_ = 0; }
     void Release();
 
 private:
     KeptRecord* data_ = nullptr;
     size_t size_ = 0, capacity_ = 0;
+    size_t populatedBytes_ = 0; // the mapping's first bytes in memory
 };
 
 // What one pass over a file learns. Modules are numbered in the order in which they first
