@@ -211,6 +211,69 @@ TEST_F(AcquisitionTest, ManyShortResumedRunsAtHighRateAccountForEveryTrigger)
     }
 }
 
+// A module that nobody polls during the run has the whole run to catch up when it ends, and the
+// end catches up every module at once: each must come out as it does when polled on its own.
+TEST_F(AcquisitionTest, ModulesCaughtUpTogetherAtTheEndGiveWhatEachGivesPolledAlone)
+{
+    constexpr int16_t kModules = 5;
+    const std::string dir = qlib::TempDir();
+    struct Outcome
+    {
+        std::vector<std::vector<uint32_t>> stats, hists;
+        std::vector<std::string> files;
+    };
+    // A run of both kinds on five modules (list mode with traces on two channels), ended after
+    // `seconds` with every module polled in turn first or not at all.
+    auto run = [&](bool listMode, double seconds, bool pollInTurn) {
+        QLIB(QuiloSimReset)();
+        QLIB(QuiloSimUseVirtualClock)(1);
+        QLIB(QuiloSimSetSeed)(kSeed);
+        BootSystem({2, kSlot14b100, 4, 5, kSlot14b100b});
+        Outcome o;
+        for (int16_t m = 0; m < kModules; ++m)
+            for (int16_t ch = 0; ch < 2 && listMode; ++ch)
+                EXPECT_EQ(
+                    WriteChan("CHANNEL_CSRA", double(uint32_t(ReadChan("CHANNEL_CSRA", m, ch)) | (1u << 8)), m, ch), 0);
+        EXPECT_EQ(listMode ? QLIB(Quilo16StartListModeRun)(kModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW)
+                           : QLIB(Quilo16StartHistogramRun)(kModules, QUILO16_RUN_NEW),
+                  0)
+            << LogText();
+        Advance(seconds);
+        if (pollInTurn)
+            for (int16_t m = 0; m < kModules; ++m)
+                EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(m), 1);
+        EXPECT_EQ(QLIB(Quilo16EndRun)(kModules), 0) << LogText();
+        for (int16_t m = 0; m < kModules; ++m) {
+            o.stats.push_back(Stats(m));
+            for (int16_t ch = 0; ch < 16 && !listMode; ++ch)
+                o.hists.push_back(Hist(m, ch));
+            if (!listMode)
+                continue;
+            const std::string file = dir + "/end" + std::to_string(pollInTurn) + "_" + std::to_string(m) + ".bin";
+            uint32_t words = 0;
+            for (int round = 0; round < 100 && QLIB(Quilo16CheckRunStatus)(m) != 0; ++round)
+                EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, m, 1), 0) << LogText();
+            EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, m, 1), 0) << LogText();
+            o.files.push_back(ReadAll(file));
+        }
+        return o;
+    };
+    for (const bool listMode : {false, true}) {
+        const double seconds = listMode ? 0.05 : 2.0;
+        const Outcome together = run(listMode, seconds, false), alone = run(listMode, seconds, true);
+        const char* kind = listMode ? "list mode" : "MCA";
+        for (int16_t m = 0; m < kModules; ++m) {
+            EXPECT_GT(QLIB(Quilo16ComputeProcessedEvents)(together.stats[m].data(), m), 100)
+                << kind << ", module " << m;
+            EXPECT_TRUE(together.stats[m] == alone.stats[m]) << kind << ": statistics of module " << m;
+        }
+        EXPECT_TRUE(together.hists == alone.hists) << kind << ": histograms";
+        EXPECT_TRUE(together.files == alone.files) << kind << ": files";
+        for (const std::string& f : together.files)
+            EXPECT_GT(f.size(), 10000u) << kind;
+    }
+}
+
 TEST_F(AcquisitionTest, BootDuringARunIsRefusedAndLeavesTheRunAlone)
 {
     BootSystem({kSlot14b100, kSlot14b100b});

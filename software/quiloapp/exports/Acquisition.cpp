@@ -4,6 +4,7 @@
 #include "Firmware.h"
 #include "Histogram.h"
 #include "ListMode.h"
+#include "Parallel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,6 +58,22 @@ bool FileNameOk(Guard& g, const char* name, const char* what)
 }
 
 // Modules 0..count-1 of the system, each brought up to now; nullptr-free on success.
+// Brings the runs of the modules up to the clock. The modules that are not polled during a run
+// have a whole run's events to catch up at its end; each module's run draws its own numbers, so
+// they are caught up side by side with the same results as one after the other.
+void BringRunsUpToDate(const std::vector<Module*>& mods)
+{
+    std::vector<std::pair<Module*, acq::ModuleRun*>> running;
+    for (Module* mod : mods)
+        if (acq::ModuleRun& run = acq::RunOf(*mod); run.Running())
+            running.emplace_back(mod, &run);
+    auto update = [&](int i) { running[size_t(i)].second->Update(*running[size_t(i)].first); };
+    if (running.size() > 1)
+        quilo::ForEachInParallel(int(running.size()), update);
+    else if (running.size() == 1)
+        update(0);
+}
+
 bool RunModules(Guard& g, int16_t count, std::vector<Module*>* out)
 {
     Crate& crate = Crate::Get();
@@ -71,11 +88,9 @@ bool RunModules(Guard& g, int16_t count, std::vector<Module*>* out)
         return false;
     }
     out->clear();
-    for (int m = 0; m < count; ++m) {
-        Module* mod = crate.Find(m);
-        acq::RunOf(*mod).Update(*mod);
-        out->push_back(mod);
-    }
+    for (int m = 0; m < count; ++m)
+        out->push_back(crate.Find(m));
+    BringRunsUpToDate(*out);
     return true;
 }
 

@@ -1,17 +1,12 @@
 #include "Diagnostics.h"
 
+#include "Parallel.h"
 #include "SignalModule.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace quilo::diag {
@@ -22,40 +17,6 @@ using signal::kTraceLength;
 namespace {
 
 static_assert(kTraceLength == 2 * kTraceWordsPerChannel);
-
-// work(i) for every i in [0, n), on as many threads as the machine has cores (fewer when no
-// more can be started); the first exception is passed on once all have finished.
-void ForEachInParallel(int n, const std::function<void(int)>& work)
-{
-    std::atomic<int> next {0};
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    auto worker = [&] {
-        for (int i = next++; i < n; i = next++) {
-            try {
-                work(i);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-    };
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(n, 1));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(worker);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    worker();
-    for (std::thread& t : helpers)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 // The offset adjustment measures in traces of 8192 us: long enough to see the baseline between
 // the pulses and their tails whatever the trace interval of the channel.
