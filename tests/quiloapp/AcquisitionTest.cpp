@@ -72,13 +72,16 @@ TEST_F(AcquisitionTest, McaRunHistogramHoldsTheGammaLinesAtTheirBinsWithPoissonC
             EXPECT_NEAR(peak, expected, 5 * std::sqrt(expected) + 0.03 * expected) << "line " << l.keV << " ch " << ch;
             EXPECT_NEAR(Centroid(h, bin, 25), bin, 0.6) << "line " << l.keV << " ch " << ch;
         }
-        // Every histogrammed event is one in range; nothing beyond the top line's peak but the
-        // few sum events of unresolved pile-up.
+        // Every histogrammed event is one in range; beyond the top line's peak only sums: of the
+        // 60Co cascade's two gammas in one event (half the events are 60Co's, 2 % of them carry
+        // the other gamma too, two thirds of those sums lie above 1340 keV: 0.67 %, total / 150)
+        // and the few of unresolved pile-up (0.02 % at 3000/s).
         const uint64_t total = std::accumulate(h.begin(), h.end(), uint64_t {0});
         EXPECT_EQ(total, Counter(stats, InRangeHi, InRangeLo, ch));
         EXPECT_EQ(total + Counter(stats, OverflowHi, OverflowLo, ch) + Counter(stats, UnderflowHi, UnderflowLo, ch),
                   uint64_t(stored));
-        EXPECT_LT(std::accumulate(h.begin() + long(ExpectedBin14b(1340)), h.end(), uint64_t {0}), total / 500);
+        const double above = double(std::accumulate(h.begin() + long(ExpectedBin14b(1340)), h.end(), uint64_t {0}));
+        EXPECT_NEAR(above, 0.0069 * double(total), 0.0015 * double(total)) << "ch " << ch;
     }
 }
 

@@ -27,7 +27,9 @@ struct Peak
 };
 
 // Net counts, centroid and standard deviation of [mode - half, mode + half] above `band` a bin
-// (the standard deviation less the bins' own 1/12 bin^2), on a histogram of keVPerBin.
+// (the standard deviation less the bins' own 1/12 bin^2), on a histogram of keVPerBin. With
+// BINFACTOR 1 bin b holds the rounded energies 2b and 2b + 1, so its events lie at b + 0.25 on
+// average: the centroid is in those units (ExpectedBin14b's).
 Peak Moments(const std::vector<uint32_t>& h, long mode, long half, double band, double keVPerBin)
 {
     double n = 0, s = 0, ss = 0;
@@ -43,6 +45,7 @@ Peak Moments(const std::vector<uint32_t>& h, long mode, long half, double band, 
     p.counts = n;
     p.centroid = s / n;
     p.fwhmKeV = 2.3548 * std::sqrt(std::max(ss / n - p.centroid * p.centroid - 1.0 / 12, 0.0)) * keVPerBin;
+    p.centroid += 0.25;
     return p;
 }
 
@@ -67,7 +70,8 @@ Peak PeakNear(const std::vector<uint32_t>& h, double expectedBin, double keVPerB
     if (wide.counts <= 0)
         return wide;
     const double sd = wide.fwhmKeV / 2.3548 / keVPerBin;
-    return Moments(h, std::lround(wide.centroid), std::clamp(std::lround(3 * sd), bins(12), bins(80)), band, keVPerBin);
+    return Moments(h, std::lround(wide.centroid - 0.25), std::clamp(std::lround(3 * sd), bins(12), bins(80)), band,
+                   keVPerBin);
 }
 
 class DetectorResponseTest : public AcquisitionTest
@@ -79,16 +83,23 @@ protected:
         EXPECT_EQ(QLIB(QuiloSimGetDetector)(m, ch, "TAU", &tau), 0);
         return tau;
     }
+    // An MCA run of modules 0..modules-1 for this long (the preset time, whose default of 10 s
+    // would cut a longer run short).
+    void RunMca(int16_t modules, double seconds)
+    {
+        ASSERT_EQ(WriteMod("HOST_RT_PRESET", int32_t(QLIB(Decimal2IEEEFloating)(seconds)), 0), 0);
+        ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(modules, QUILO16_RUN_NEW), 0) << LogText();
+        Advance(seconds);
+        QLIB(Quilo16EndRun)(modules);
+        while (QLIB(Quilo16CheckRunStatus)(0) != 0)
+            Advance(0.001);
+    }
     // An MCA run of the one module for this long; the Cs line of each channel.
     std::vector<Peak> RunCsPeaks(double seconds) { return RunCsPeaksOf(1, seconds)[0]; }
     // The same of modules 0..modules-1, whose histograms have keVPerBin; peaks[module][channel].
     std::vector<std::vector<Peak>> RunCsPeaksOf(int16_t modules, double seconds, double keVPerBin = kKeVPerBin14b)
     {
-        EXPECT_EQ(QLIB(Quilo16StartHistogramRun)(modules, QUILO16_RUN_NEW), 0) << LogText();
-        Advance(seconds);
-        QLIB(Quilo16EndRun)(modules);
-        while (QLIB(Quilo16CheckRunStatus)(0) != 0)
-            Advance(0.001);
+        RunMca(modules, seconds);
         std::vector<std::vector<Peak>> peaks(static_cast<size_t>(modules));
         for (int16_t m = 0; m < modules; ++m)
             for (int16_t ch = 0; ch < 16; ++ch)
@@ -108,7 +119,9 @@ TEST_F(DetectorResponseTest, LinesAreSharpestWithTauAtTheDetectorsDecayAndBroade
     const std::vector<int16_t> matched = {0, 1, 2, 3, 15}, shorter = {4, 5, 6, 7, 8}, longer = {9, 10, 11, 12, 13, 14};
     for (int16_t ch = 0; ch < 16; ++ch)
         ASSERT_EQ(WriteChan("TAU", DetectorTau(0, ch) * factors[ch], 0, ch), 0);
-    const auto peaks = RunCsPeaks(10.0);
+    // 2 % off broadens the line by about 14 %; in 10 s (4000 counts a line) the widths scatter
+    // by 3-4 % from seed to seed, in 40 s by half that.
+    const auto peaks = RunCsPeaks(40.0);
     const double bin = ExpectedBin14b(kCsKeV);
     double best = 1e9, worstMatched = 0;
     for (int16_t ch : matched) {
@@ -285,6 +298,8 @@ TEST_F(DetectorResponseTest, PileUpRejectsAndSumsAsTheFiltersLengthsSayAndGrowsW
         BootSystem({kSlot14b100});
         MatchDecayTimes(0);
         ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "RATE", rates[k]), 0);
+        // Only the sums of pile-up beyond the highest line (not the 60Co cascade's own).
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "COINCIDENCE", 0), 0);
         for (int16_t ch = 6; ch <= 11; ++ch) {
             ASSERT_EQ(WriteChan("ENERGY_RISETIME", 1.0, 0, ch), 0);
             ASSERT_EQ(WriteChan("ENERGY_FLATTOP", 0.4, 0, ch), 0);
@@ -339,6 +354,52 @@ TEST_F(DetectorResponseTest, PileUpRejectsAndSumsAsTheFiltersLengthsSayAndGrowsW
         EXPECT_NEAR(f[2][g].above / f[0][g].above, 30, 10) << groups[g].name << "\n" << table;
     }
     EXPECT_NEAR(f[0][0].pileUp, 1 - std::exp(-2 * 4.8e-6 * rates[0]), 0.005) << table;
+}
+
+// ---- Spectra ------------------------------------------------------------------------------------
+
+TEST_F(DetectorResponseTest, CascadeGammasOfCobaltSumToALineAtTheirSumEnergy)
+{
+    // Channels 0..7 see the source as it is (a 2 % chance that the other gamma of the 60Co
+    // cascade deposits in the same event), 8..15 without coincidences.
+    BootSystem({kSlot14b100});
+    MatchDecayTimes(0);
+    for (int16_t ch = 8; ch < 16; ++ch)
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "COINCIDENCE", 0), 0);
+    RunMca(1, 20.0);
+    const double sumBin = ExpectedBin14b(1173.228 + 1332.492), coBin = ExpectedBin14b(1332.492);
+    // Counts within 2.5 keV of a bin, and their centroid.
+    auto around = [](const std::vector<uint32_t>& h, double bin, double& weighted) {
+        double n = 0;
+        for (long b = std::lround(bin) - 25; b <= std::lround(bin) + 25; ++b) {
+            n += h[size_t(b)];
+            weighted += double(h[size_t(b)]) * double(b);
+        }
+        return n;
+    };
+    double sum[2] = {0, 0}, co[2] = {0, 0}, above[2] = {0, 0}, total[2] = {0, 0}, weighted = 0, unused = 0;
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        const auto h = Hist(0, ch);
+        const int g = ch / 8;
+        sum[g] += around(h, sumBin, g == 0 ? weighted : unused);
+        co[g] += around(h, coBin, unused);
+        total[g] += std::accumulate(h.begin(), h.end(), 0.0);
+        above[g] += std::accumulate(h.begin() + long(ExpectedBin14b(1340)), h.end(), 0.0);
+    }
+    const std::string figures = "sum line " + std::to_string(sum[0]) + " / " + std::to_string(sum[1]) +
+        ", 1332 keV line " + std::to_string(co[0]) + " / " + std::to_string(co[1]) + ", above 1340 keV " +
+        std::to_string(above[0] / total[0]) + " / " + std::to_string(above[1] / total[1]);
+    RecordProperty("coincidence_002_against_none", figures);
+    // Both photo peaks in one event: 2 x 0.3 x 0.02 of the events of either line's photo peak
+    // against 0.98 of the 1332 keV one's left in its line.
+    EXPECT_NEAR(sum[0] / co[0], 0.6 * 0.02 / 0.98, 0.25 * 0.6 * 0.02) << figures;
+    EXPECT_NEAR(weighted / sum[0], sumBin, 1.0) << figures;
+    EXPECT_LT(sum[1], 0.1 * sum[0]) << figures;
+    // Above the highest line: half the events are 60Co's, 2 % of them carry the other gamma's
+    // deposit too, and two thirds of those sums lie above 1340 keV (0.67 %), besides the
+    // unresolved pile-up (0.02 % at 3000/s) that alone stays below total / 500.
+    EXPECT_NEAR(above[0] / total[0], 0.0069, 0.0012) << figures;
+    EXPECT_LT(above[1], total[1] / 500) << figures;
 }
 
 // ---- Timing of the trigger ----------------------------------------------------------------------

@@ -85,6 +85,7 @@ TEST(SignalDetector, DefaultsVaryByChannelWithinTheirRanges)
 TEST(SignalEvents, StreamHasPoissonStatisticsAndLineFractions)
 {
     sig::ChannelSignal s = DefaultSignal();
+    s.coincidence = 0; // one line an event (the cascade's sums: the next test)
     sig::EventStream stream(5);
     std::vector<sig::Event> ev;
     stream.Advance(s, 20.0, ev); // expect 60000 events
@@ -535,3 +536,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignalTriggerTiming,
                                            TimingCase {0.2, 0.1, 0, 0.16, 4}, TimingCase {0.2, 0.1, 0, 0.08, 0},
                                            TimingCase {0.8, 0.1, 0, 0.3, 6}),
                          [](const auto& info) { return NameOf(info.param); });
+
+TEST(SignalEvents, CascadeGammasSumInOneEventWithoutMovingTheOthers)
+{
+    // The 60Co lines come in cascade: with a coincidence of 0.5, half their events carry the
+    // other gamma's deposit too; the photo peaks of both make a line at the sum energy.
+    sig::ChannelSignal alone = DefaultSignal(), summed = DefaultSignal();
+    alone.coincidence = 0;
+    summed.coincidence = 0.5;
+    sig::EventStream a(5), b(5);
+    std::vector<sig::Event> ea, eb;
+    a.Advance(alone, 20.0, ea);
+    b.Advance(summed, 20.0, eb);
+    ASSERT_EQ(ea.size(), eb.size());
+    const double sumKeV = 1173.228 + 1332.492;
+    double sums = 0, sumPeak = 0;
+    for (size_t i = 0; i < ea.size(); ++i) {
+        // The same times and the same own deposits: the partners' draws are apart.
+        ASSERT_EQ(ea[i].time, eb[i].time);
+        if (ea[i].line == 0) // 137Cs
+            EXPECT_EQ(eb[i].energyKeV, ea[i].energyKeV);
+        const bool co = eb[i].energyKeV != ea[i].energyKeV;
+        sums += co;
+        sumPeak += co && std::abs(eb[i].energyKeV - sumKeV) < 1e-6;
+        if (co) {
+            EXPECT_FALSE(eb[i].Photopeak());
+        }
+    }
+    // Half the events are 60Co's, half of those sum; both photo peaks: 0.3 x 0.3 of the sums.
+    const double n = double(ea.size());
+    EXPECT_NEAR(sums / n, 0.25, 0.01);
+    EXPECT_NEAR(sumPeak / sums, 0.09, 0.01);
+}

@@ -253,6 +253,10 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
         fresh.clear();
         c.stream.Advance(s.signal, runTime - c.stream.Now(), fresh);
         for (const signal::Event& e : fresh) {
+            // The noise of the energy: one draw for every event, in the stream's order, whether it
+            // triggers or not, so that an event that triggers where it did not before (or no
+            // longer does) leaves every other event's energy as it was.
+            const double energyNormal = c.energyRng.Normal();
             if (s.trace)
                 c.history.push_back(e);
             const double height = signal::Amplitude(s.signal, e.energyKeV);
@@ -293,6 +297,7 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
             }
             c.pending.push_back(Pending {e.time, e.energyKeV, e.time - c.lastTrigger <= s.pileUpS});
             c.pending.back().stamp = TriggerStamp(c, s, e.time, height);
+            c.pending.back().normal = energyNormal;
             if (!c.pending.back().pileUp) {
                 OpenEnergy(c, s, c.pending.back());
                 c.openUntil = c.pending.back().gapStart + s.sampleS;
@@ -372,7 +377,7 @@ void ModuleRun::Measure(int ch, Pending& p)
     ChannelRun& c = channels_[ch];
     const ChannelSetup& s = setup_[ch];
     const double height = signal::Amplitude(s.signal, p.keV);
-    const double measured = p.filtered + std::sqrt(s.shaper.Variance(height) + s.baselineVar) * c.energyRng.Normal();
+    const double measured = p.filtered + std::sqrt(s.shaper.Variance(height) + s.baselineVar) * p.normal;
     const double energy = std::max(0.0, std::round(measured * s.energyPerAdc));
     // Out of range: a pulse that leaves the ADC range, and any pulse on a baseline that the ADC
     // clips (the filter sees the rail, not the pulse's start).

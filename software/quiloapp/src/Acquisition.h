@@ -118,6 +118,7 @@ struct Pending
     double gapStart = 0; // run time at which the energy filter's gap begins
     double filtered = 0; // energy filter output so far (ADC steps), baseline taken away
     double stamp = 0; // run time at which the trigger fired: the record's time stamp
+    double normal = 0; // standard normal draw of the energy's noise
 };
 
 // A pulse of the channel, height in ADC steps.

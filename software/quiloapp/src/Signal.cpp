@@ -196,8 +196,8 @@ uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream, u
 
 std::vector<GammaLine> Detector::DefaultLines()
 {
-    // A 137Cs and 60Co calibration source.
-    return {{661.657, 1.0}, {1173.228, 0.5}, {1332.492, 0.5}};
+    // A 137Cs and 60Co calibration source; the two lines of 60Co come in cascade.
+    return {{661.657, 1.0}, {1173.228, 0.5, 2}, {1332.492, 0.5, 1}};
 }
 
 Detector DefaultDetector(uint64_t crateSeed, int module, int channel)
@@ -213,34 +213,60 @@ Detector DefaultDetector(uint64_t crateSeed, int module, int channel)
 
 bool Event::Photopeak() const { return line >= 0; }
 
-double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line)
+namespace {
+
+// Full energy (the photo peak) or, with the continuum's probability, a Compton electron's.
+double Deposit(const ChannelSignal& signal, double lineKeV, Rng& rng, bool& full)
+{
+    full = !(rng.Uniform() < signal.continuum);
+    return full ? lineKeV : ComptonEnergy(lineKeV, rng);
+}
+
+// The line an event picks by the intensities (index), and its deposit.
+double DrawLine(const ChannelSignal& signal, Rng& rng, int16_t& line, size_t& k)
 {
     double total = 0;
     for (const auto& l : signal.lines)
         total += std::max(l.intensity, 0.0);
     line = -1;
+    k = signal.lines.size();
     if (total <= 0)
         return 0.0;
     double pick = rng.Uniform() * total;
-    size_t k = 0;
-    for (; k + 1 < signal.lines.size(); ++k) {
+    for (k = 0; k + 1 < signal.lines.size(); ++k) {
         pick -= std::max(signal.lines[k].intensity, 0.0);
         if (pick < 0)
             break;
     }
-    const double e = signal.lines[k].energyKeV;
-    if (rng.Uniform() < signal.continuum)
-        return ComptonEnergy(e, rng);
-    line = int16_t(k);
+    bool full = false;
+    const double e = Deposit(signal, signal.lines[k].energyKeV, rng, full);
+    if (full)
+        line = int16_t(k);
     return e;
 }
 
-EventStream::EventStream(uint64_t seed, double start) : rng_(seed), now_(start) { }
+} // namespace
+
+double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line)
+{
+    size_t k = 0;
+    return DrawLine(signal, rng, line, k);
+}
+
+EventStream::EventStream(uint64_t seed, double start) : rng_(seed), cascade_(seed ^ 0x6A09E667F3BCC909ull), now_(start)
+{ }
 
 void EventStream::DrawNext(const ChannelSignal& signal, double from)
 {
     next_.time = from + rng_.Exponential(1.0 / signal.rate);
-    next_.energyKeV = DrawEnergy(signal, rng_, next_.line);
+    size_t k = 0;
+    next_.energyKeV = DrawLine(signal, rng_, next_.line, k);
+    if (k < signal.lines.size() && signal.lines[k].cascade >= 0 &&
+        size_t(signal.lines[k].cascade) < signal.lines.size() && cascade_.Uniform() < signal.coincidence) {
+        bool full = false;
+        next_.energyKeV += Deposit(signal, signal.lines[size_t(signal.lines[k].cascade)].energyKeV, cascade_, full);
+        next_.line = -1; // a sum, in no single line's photo peak
+    }
     pending_ = true;
     pendingRate_ = signal.rate;
 }

@@ -8,6 +8,9 @@
 //   line by relative intensity; with probability `Detector::continuum` it deposits only part of
 //   the line's energy, drawn from the Klein-Nishina spectrum of the Compton electron (a
 //   continuum from 0 to the Compton edge), otherwise the full line energy (the photo peak).
+//   A line of a cascade (GammaLine::cascade) comes with the other gamma of its decay, which
+//   deposits energy in the same event with probability `Detector::coincidence` (its own photo
+//   peak or Compton continuum, drawn alike): the event holds their sum (true coincidence).
 // - An event of energy E at time te gives the pulse A * k * (exp(-t/tau) - exp(-t/tr)), t =
 //   time - te >= 0, with A = E * `ChannelSignal::adcPerKeV` ADC steps, tr = rise time / 2.2 (the
 //   10-90 % rise time of the leading edge) and k = tau / (tau - tr): the decaying step of the
@@ -113,6 +116,7 @@ struct GammaLine
 {
     double energyKeV;
     double intensity; // relative; the lines of a detector need not sum to 1
+    int cascade = -1; // index of the line the source emits with this one in the same decay
 };
 
 // What the simulated detector on a channel is (nothing of it is a module parameter). Heights
@@ -122,6 +126,9 @@ struct Detector
     double rate = 3000.0; // events per second
     std::vector<GammaLine> lines = DefaultLines();
     double continuum = 0.7; // fraction of events in the Compton continuum (1 - peak-to-total)
+    // Chance that the other gamma of a cascade deposits energy in the same event too (the
+    // detector's total efficiency for it): true-coincidence sums.
+    double coincidence = 0.02;
     double mVPerKeV = 0.25; // pulse height
     bool positive = true; // polarity of the pulses
     double tauUs = 40.0; // decay time of the pulses
@@ -148,6 +155,7 @@ struct ChannelSignal
     double rate = 3000.0;
     std::vector<GammaLine> lines = Detector::DefaultLines();
     double continuum = 0.7;
+    double coincidence = 0.02;
     double adcPerKeV = 4.096; // pulse height per keV, ADC steps
     double sign = 1.0; // +1: pulses rise in the trace, -1: they fall
     double baseline = 1638.4; // ADC steps, set by the offset DAC; may lie outside the ADC range
@@ -195,6 +203,7 @@ public:
 private:
     void DrawNext(const ChannelSignal& signal, double from);
     Rng rng_;
+    Rng cascade_; // the cascade partners' draws, apart so that the events' own stay as they are
     double now_;
     bool pending_ = false;
     double pendingRate_ = 0.0;

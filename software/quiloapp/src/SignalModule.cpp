@@ -42,6 +42,7 @@ constexpr Property kProperties[] = {
     {"POSITIVE", nullptr, 0.0, 1.0},
     {"DC_OFFSET", &Detector::dcOffsetMv, -5000.0, 5000.0},
     {"CONTINUUM", &Detector::continuum, 0.0, 1.0},
+    {"COINCIDENCE", &Detector::coincidence, 0.0, 1.0},
 };
 
 const Property* FindProperty(std::string_view name)
@@ -95,6 +96,7 @@ ChannelSignal SignalOf(Module& mod, int ch)
     s.rate = d.rate;
     s.lines = d.lines;
     s.continuum = d.continuum;
+    s.coincidence = d.coincidence;
     s.adcPerKeV = d.mVPerKeV * gain * countsPerMv;
     s.sign = d.positive == AnalogPositive(mod, ch) ? 1.0 : -1.0;
     // The detector's DC level passes the gain stage with the signal; the offset DAC comes after.
