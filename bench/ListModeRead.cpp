@@ -3,7 +3,8 @@
 // The file (records of module 0, most with traces of 500 samples) is written into /tmp at the
 // start and removed at the end. Both reads find it in the page cache, as a file just recorded is.
 // "cold index": the library's index cache is cleared before each load, so the count scans the
-// whole file; "warm index": the file is known (same path, size and time), only the table is read.
+// whole file; "warm index": the file is known (same path, size and time), so the count reads
+// nothing and the table is the one pass.
 // BM_FirstModuleEvents is the count alone as a freshly started program meets the file
 // (Quilo16GetModuleEvents on a new index in a new process, FreshProcess.h), next to
 // BM_FirstPlainRead, the plain read in a new process, and BM_PlainSequentialRead; goal: the first

@@ -140,8 +140,7 @@ TEST_F(ListModeFileTest, EventTableNeverOutgrowsTheCountReportedBeforeEvenWhenTh
     EXPECT_EQ(again[68 * size_t(grown.counts[0]) - 1], 0u);
 }
 
-// Two files read in turn: the one read last keeps its records' headers (in the memory the other
-// kept them in before), the other finds them by a scan; both give their own events and traces.
+// Two files read in turn, each with its index in the cache: both give their own events and traces.
 TEST_F(ListModeFileTest, TwoFilesReadInTurnEachGiveTheirOwnEvents)
 {
     Record(0.2);

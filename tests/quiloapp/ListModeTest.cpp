@@ -268,12 +268,11 @@ TEST(ListModeIndex, CountsModulesInOrderOfAppearanceAndFindsEveryRecord)
     EXPECT_EQ(m.foreignModuleRecords, 2u); // modules 24 and 25
 }
 
-// A file of more records than an index keeps headers for: the index finds each record through
-// its checkpoints, the same records as an index that kept them. Read in two parts, the first part
-// alone keeps them; the whole file drops them.
-TEST(ListModeIndex, AFileOfMoreRecordsThanAreKeptIsFoundThroughCheckpoints)
+// A file of millions of records: the index finds each record through its checkpoints, the same
+// whether the file was indexed whole or in two parts.
+TEST(ListModeIndex, AFileOfMillionsOfRecordsIsFoundThroughCheckpointsWholeOrInParts)
 {
-    const size_t n = kKeptRecordsMax + 100000;
+    const size_t n = 2'100'000;
     const std::string header = FileHeader();
     std::vector<uint8_t> file(header.begin(), header.end());
     file.resize(kFileHeaderBytes + n * kHeaderBytes);
@@ -291,15 +290,13 @@ TEST(ListModeIndex, AFileOfMoreRecordsThanAreKeptIsFoundThroughCheckpoints)
     Index whole;
     Extend(file, whole);
     Index parts;
-    Extend(std::span(file).first(kFileHeaderBytes + n / 2 * kHeaderBytes), parts);
-    EXPECT_TRUE(parts.keepsRecords);
-    EXPECT_EQ(parts.kept.size(), n / 2);
+    Extend(std::span(file).first(kFileHeaderBytes + n / 2 * kHeaderBytes + 5), parts);
+    EXPECT_EQ(parts.records, n / 2);
     Extend(file, parts);
+    EXPECT_EQ(parts.checkpoints, whole.checkpoints);
     for (const Index* idx : {&whole, &parts}) {
         EXPECT_EQ(idx->records, n);
         EXPECT_EQ(idx->counts[0], n);
-        EXPECT_FALSE(idx->keepsRecords);
-        EXPECT_EQ(idx->kept.size(), 0u);
         for (uint64_t k : {uint64_t(0), uint64_t(kCheckpointEvery - 1), uint64_t(n / 2), uint64_t(n - 1)}) {
             Record r;
             uint64_t offset = 0;

@@ -624,13 +624,9 @@ try {
         ++ordinal;
         return written < limit;
     };
-    if (idx.keepsRecords) {
-        for (size_t k = 0; k < idx.kept.size() && fill(idx.kept[k].record, idx.kept[k].offset); ++k) { }
-    } else {
-        lm::Damage ignored; // IndexOf has logged it
-        lm::ScanSource(view, lm::kFileHeaderBytes, idx.scannedTo, ignored,
-                       [&](const lm::Record& r, uint64_t offset, const uint8_t*) { return fill(r, offset); });
-    }
+    lm::Damage ignored; // IndexOf has logged it
+    lm::ScanSource(view, lm::kFileHeaderBytes, idx.scannedTo, ignored,
+                   [&](const lm::Record& r, uint64_t offset, const uint8_t*) { return fill(r, offset); });
     if (ReadFailed(g, view, FileName))
         return g.Status();
     if (written < limit) {

@@ -3,10 +3,8 @@
 
 #include "Crate.h"
 #include "Firmware.h"
-#include "ZeroPages.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,12 +14,10 @@
 #include <cstring>
 #include <list>
 #include <optional>
-#include <type_traits>
 
 namespace quilo::lm {
 
 static_assert(std::endian::native == std::endian::little, "the file formats are little-endian");
-static_assert(std::is_trivially_copyable_v<KeptRecord>, "kept records live in raw memory");
 
 namespace {
 
@@ -160,58 +156,6 @@ uint64_t FindMarker(std::span<const uint8_t> data, uint64_t from)
 
 // ---- index ------------------------------------------------------------------------------------
 
-KeptRecords& KeptRecords::operator=(KeptRecords&& o) noexcept
-{
-    if (this != &o) {
-        Release();
-        std::swap(data_, o.data_);
-        std::swap(size_, o.size_);
-        std::swap(capacity_, o.capacity_);
-        std::swap(populatedBytes_, o.populatedBytes_);
-    }
-    return *this;
-}
-
-bool KeptRecords::Reserve(size_t records)
-{
-    if (records <= capacity_)
-        return true;
-    const size_t bytes = records * sizeof(KeptRecord);
-    void* p = data_ ? ::mremap(data_, capacity_ * sizeof(KeptRecord), bytes, MREMAP_MAYMOVE)
-                    : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return false;
-    ::madvise(p, bytes, MADV_HUGEPAGE);
-    data_ = static_cast<KeptRecord*>(p);
-    capacity_ = records;
-    return true;
-}
-
-bool KeptRecords::Push(const KeptRecord& k)
-{
-    if (size_ == capacity_)
-        return false;
-    if ((size_ + 1) * sizeof(KeptRecord) > populatedBytes_) {
-        // The next pages in one go: a first write a page would fault on every 4 KB.
-        constexpr size_t kAhead = size_t(4) << 20;
-        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-        const size_t mapped = (capacity_ * sizeof(KeptRecord) + page - 1) / page * page;
-        const size_t end = std::min(mapped, populatedBytes_ + kAhead);
-        PopulatePages(reinterpret_cast<unsigned char*>(data_) + populatedBytes_, end - populatedBytes_);
-        populatedBytes_ = end;
-    }
-    data_[size_++] = k;
-    return true;
-}
-
-void KeptRecords::Release()
-{
-    if (data_)
-        ::munmap(data_, capacity_ * sizeof(KeptRecord));
-    data_ = nullptr;
-    size_ = capacity_ = populatedBytes_ = 0;
-}
-
 std::span<const uint8_t> MemorySource::Read(uint64_t at, size_t n)
 {
     if (at >= bytes_.size())
@@ -219,55 +163,25 @@ std::span<const uint8_t> MemorySource::Read(uint64_t at, size_t n)
     return bytes_.subspan(size_t(at), std::min({n, window_, size_t(bytes_.size() - at)}));
 }
 
-namespace {
-
-// Records between two looks at how many records the whole file will hold.
-constexpr uint64_t kProjectEvery = 4096;
-
-// True when the records so far, ending before `offset`, show that a file of `size` bytes holds
-// more records than an index keeps: its headers are dropped now rather than when the limit is
-// reached (which fills the most memory for nothing).
-bool TooManyToKeep(const Index& idx, uint64_t offset, uint64_t size)
-{
-    if (idx.records % kProjectEvery != 0 || offset <= kFileHeaderBytes)
-        return false;
-    const double perRecord = double(offset - kFileHeaderBytes) / double(idx.records - 1);
-    return double(size - kFileHeaderBytes) / perRecord > double(kKeptRecordsMax);
-}
-
-} // namespace
-
 void Extend(Source& file, Index& idx)
 {
     const uint64_t size = file.Size();
     idx.damage.truncated = false; // a tail cut short before may be whole now
-    if (idx.keepsRecords) {
-        const uint64_t more = size > idx.scannedTo ? (size - idx.scannedTo) / kHeaderBytes + 1 : 1;
-        if (!idx.kept.Reserve(size_t(std::min<uint64_t>(kKeptRecordsMax, idx.kept.size() + more)))) {
-            idx.keepsRecords = false;
-            idx.kept.Release();
-        }
-    }
-    idx.scannedTo = ScanSource(
-        file, std::max<uint64_t>(idx.scannedTo, kFileHeaderBytes), size, idx.damage,
-        [&](const Record& r, uint64_t offset, const uint8_t*) {
-            if (idx.records % kCheckpointEvery == 0)
-                idx.checkpoints.push_back(offset);
-            ++idx.records;
-            idx.lastRecordAt = offset;
-            if (idx.keepsRecords && (!idx.kept.Push(KeptRecord {r, offset}) || TooManyToKeep(idx, offset, size))) {
-                idx.keepsRecords = false;
-                idx.kept.Release();
-            }
-            int8_t& fm = idx.fileModule[r.module];
-            if (fm < 0 && idx.modules < kFileModules)
-                fm = int8_t(idx.modules++);
-            if (fm < 0)
-                ++idx.foreignModuleRecords;
-            else
-                ++idx.counts[fm];
-            return true;
-        });
+    idx.scannedTo = ScanSource(file, std::max<uint64_t>(idx.scannedTo, kFileHeaderBytes), size, idx.damage,
+                               [&](const Record& r, uint64_t offset, const uint8_t*) {
+                                   if (idx.records % kCheckpointEvery == 0)
+                                       idx.checkpoints.push_back(offset);
+                                   ++idx.records;
+                                   idx.lastRecordAt = offset;
+                                   int8_t& fm = idx.fileModule[r.module];
+                                   if (fm < 0 && idx.modules < kFileModules)
+                                       fm = int8_t(idx.modules++);
+                                   if (fm < 0)
+                                       ++idx.foreignModuleRecords;
+                                   else
+                                       ++idx.counts[fm];
+                                   return true;
+                               });
 }
 
 void Extend(std::span<const uint8_t> file, Index& idx)
@@ -281,18 +195,6 @@ bool FindRecord(Source& file, const Index& idx, uint64_t ordinal, Record* rec, u
 {
     if (ordinal >= idx.records)
         return false;
-    if (idx.keepsRecords && ordinal < idx.kept.size()) { // the record's place is known: read just it
-        const KeptRecord& kr = idx.kept[size_t(ordinal)];
-        const std::span<const uint8_t> bytes = file.Read(kr.offset, size_t(kr.record.Bytes()));
-        if (bytes.size() != kr.record.Bytes() || !DecodeHeader(bytes.data(), rec))
-            return false;
-        *offset = kr.offset;
-        if (trace) {
-            trace->resize(rec->traceLength);
-            CopyTrace(bytes.data() + kHeaderBytes, *trace);
-        }
-        return true;
-    }
     const uint64_t k = ordinal / kCheckpointEvery;
     uint64_t n = k * kCheckpointEvery;
     bool found = false;
@@ -493,14 +395,6 @@ const Index& IndexOf(const std::string& path, FileSource& view, const char* func
     const bool grown = sameFile && view.Size() > c.size && StillHolds(view, c.index);
     if (!grown)
         c = CachedIndex {view.Device(), view.Inode(), 0, 0, 0, 0, Index {}};
-    for (auto other = std::next(list.begin()); other != list.end(); ++other) { // one index keeps its records
-        if (!grown && other->index.keepsRecords) { // a new index keeps its headers in the same memory
-            c.index.kept = std::move(other->index.kept);
-            c.index.kept.Clear();
-        }
-        other->index.keepsRecords = false;
-        other->index.kept.Release();
-    }
     const uint64_t skippedBefore = c.index.damage.skippedBytes;
     const uint64_t foreignBefore = c.index.foreignModuleRecords;
     Extend(view, c.index);

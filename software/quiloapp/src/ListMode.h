@@ -3,8 +3,8 @@
 // information, traces). FILE_FORMATS.md describes the format; the constants below are its
 // numbers.
 //
-// Readers work on the bytes of the whole file (a read-only memory map, see FileView), so that
-// a scan touches only the record headers it needs and skips the trace payloads. Every reader
+// Readers take a file's bytes in large windows (Source, FileSource) and decode only the record
+// headers, passing over the trace payloads. Every reader
 // resynchronises on a damaged record (it looks for the next record marker whose header checks)
 // and stops cleanly at a record that the end of the file cuts short. Offsets are 64-bit.
 #pragma once
@@ -118,7 +118,7 @@ private:
 };
 
 inline constexpr size_t kMaxRecordBytes = kHeaderBytes + 32768u * 4u;
-inline constexpr size_t kScanWindow = 4u << 20; // large sequential reads of a whole-file scan
+inline constexpr size_t kScanWindow = 1u << 20; // large sequential reads of a whole-file scan
 inline constexpr size_t kSeekWindow = 256u << 10; // reads of the few records behind a checkpoint
 
 // Scan over [from, end) of a source in windows of `window` bytes (at least kMaxRecordBytes): the
@@ -132,42 +132,13 @@ uint64_t FindMarker(std::span<const uint8_t> data, uint64_t from);
 // ---- index of a file --------------------------------------------------------------------------
 
 inline constexpr uint32_t kCheckpointEvery = 64; // records between two remembered offsets
-inline constexpr size_t kKeptRecordsMax = 2000000; // headers an index keeps (about 100 MB)
-
-struct KeptRecord
-{
-    Record record;
-    uint64_t offset;
-};
-
-// The kept headers: one anonymous mapping (huge pages where the system offers them), reserved
-// for the records a file can hold and grown in place, its pages brought into memory a few
-// megabytes at a time ahead of the headers, so keeping them costs few page faults.
-class KeptRecords
-{
-public:
-    KeptRecords() = default;
-    ~KeptRecords() { Release(); }
-    KeptRecords(KeptRecords&& o) noexcept { *this = std::move(o); }
-    KeptRecords& operator=(KeptRecords&& o) noexcept;
-    KeptRecords(const KeptRecords&) = delete;
-    KeptRecords& operator=(const KeptRecords&) = delete;
-    bool Reserve(size_t records); // false when no memory could be had
-    bool Push(const KeptRecord& k); // false when the reserve is full
-    size_t size() const { return size_; }
-    const KeptRecord& operator[](size_t i) const { return data_[i]; }
-    // No headers, the memory kept for the next ones.
-    void Clear() { size_ = 0; }
-    void Release();
-
-private:
-    KeptRecord* data_ = nullptr;
-    size_t size_ = 0, capacity_ = 0;
-    size_t populatedBytes_ = 0; // the mapping's first bytes in memory
-};
 
 // What one pass over a file learns. Modules are numbered in the order in which they first
 // appear in the file: a file that one module wrote (every run file) holds it as its module 0.
+// An index keeps no record headers, only an offset every kCheckpointEvery records: an event
+// table is a pass over the file, a record is found from the checkpoint before it. (Keeping 40
+// bytes of every header would cost, in first writes to fresh memory, more than reading a file of
+// traces again.)
 struct Index
 {
     uint64_t scannedTo = kFileHeaderBytes; // resume offset for a file that has grown
@@ -179,10 +150,6 @@ struct Index
     std::vector<uint64_t> checkpoints; // offset of record k * kCheckpointEvery
     uint64_t lastRecordAt = 0; // offset of the last valid record (records > 0)
     Damage damage;
-    // Every record's header while the file has at most kKeptRecordsMax records (and the index is
-    // the one last used), so that the event table needs no second pass over the file.
-    bool keepsRecords = true;
-    KeptRecords kept;
     Index() { fileModule.fill(-1); }
 };
 
