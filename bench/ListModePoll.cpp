@@ -42,6 +42,7 @@ void ListModePoll(benchmark::State& state, std::chrono::nanoseconds budget)
     QLIB(QuiloSimUseVirtualClock)(1);
     SetListModePollBudgetForTesting(budget);
     window->StartRun_Click();
+    benchsim::TickRunByHand(*window);
 
     double longestMs = 0;
     int ticks = 0, overFrame = 0;

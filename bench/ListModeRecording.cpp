@@ -1,7 +1,8 @@
 // Recording a list-mode run with 5 us traces on every channel of the default crate's 24 modules
 // through the main window, on the wall clock as the operator runs it: the run timer's tick every
-// millisecond (a late tick follows at once, as the timer's would), for two seconds of wall time,
-// then Stop. Each module sees about 48000 events a second, far more data than the disk takes.
+// millisecond (a late tick follows at once, as the timer's would; the benchmark ticks, the run
+// timer itself does not), for two seconds of wall time, then Stop. Each module sees about 48000
+// events a second, far more data than the disk takes.
 //
 // Figures: MB/s written to the run's files next to MB/s generated (written plus the records the
 // full FIFOs lost), the share of events recorded, and the ticks as the window's thread sees them
@@ -57,6 +58,7 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
     int ticks = 0, overFrame = 0;
     for (auto _ : state) {
         window->StartRun_Click();
+        benchsim::TickRunByHand(*window);
         const Clock::time_point start = Clock::now();
         Clock::time_point next = start;
         while (window->RunInProgress() && Clock::now() - start < std::chrono::duration<double>(RecordSeconds)) {

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -20,7 +21,9 @@ namespace {
 
 constexpr int kModules = 24;
 
-void ListModeRun(benchmark::State& state, bool traces)
+// Boots the modules, with a trace on every channel when asked, and starts a new list-mode run
+// without a preset time; the modules' files.
+std::vector<std::string> StartRun(bool traces)
 {
     acqbench::BootModules(kModules);
     QLIB(Quilo16WriteSglModPar)("HOST_RT_PRESET", 0, 0);
@@ -36,6 +39,12 @@ void ListModeRun(benchmark::State& state, bool traces)
         files.push_back(acqbench::ScratchDir() + "/run_mod" + std::to_string(m) + ".bin");
     if (QLIB(Quilo16StartListModeRun)(kModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW) != 0)
         std::abort();
+    return files;
+}
+
+void ListModeRun(benchmark::State& state, bool traces)
+{
+    const std::vector<std::string> files = StartRun(traces);
     uint64_t words = 0;
     const auto wallStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -77,6 +86,43 @@ void BM_ListModeRun24Modules_NoTraces(benchmark::State& state) { ListModeRun(sta
 void BM_ListModeRun24Modules_Traces(benchmark::State& state) { ListModeRun(state, true); }
 BENCHMARK(BM_ListModeRun24Modules_NoTraces)->Unit(benchmark::kMillisecond)->Iterations(3000);
 BENCHMARK(BM_ListModeRun24Modules_Traces)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+// One module's save with a full FIFO and 5 us traces, the unit of the program's poll: each
+// iteration moves the clock on by 50 ms (far more than a FIFO holds) and saves every module once,
+// timing each save. Figures: the mean and the longest save, and the longest of the first pass
+// (fresh memory everywhere when it is the program's first benchmark).
+void BM_SaveFullFifo(benchmark::State& state)
+{
+    const std::vector<std::string> files = StartRun(true);
+    using Clock = std::chrono::steady_clock;
+    double sumMs = 0, longestMs = 0, firstPassMs = 0;
+    int saves = 0;
+    bool first = true;
+    for (auto _ : state) {
+        QLIB(QuiloSimAdvanceClock)(0.05);
+        for (int16_t m = 0; m < kModules; ++m) {
+            uint32_t w = 0;
+            const auto t0 = Clock::now();
+            if (QLIB(Quilo16SaveExternalFIFODataToFile)(files[m].c_str(), &w, m, 0) != 0)
+                state.SkipWithError("save");
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            double& longest = first ? firstPassMs : longestMs;
+            longest = std::max(longest, ms);
+            if (!first) {
+                sumMs += ms;
+                ++saves;
+            }
+        }
+        first = false;
+    }
+    QLIB(Quilo16EndRun)(kModules);
+    state.counters["mean_save_ms"] = saves ? sumMs / saves : 0;
+    state.counters["longest_save_ms"] = longestMs;
+    state.counters["first_pass_longest_ms"] = firstPassMs;
+    for (const auto& f : files)
+        std::remove(f.c_str());
+}
+BENCHMARK(BM_SaveFullFifo)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_DiskSequentialWrite(benchmark::State& state) { diskref::SequentialWrite(state); }
 BENCHMARK(BM_DiskSequentialWrite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);

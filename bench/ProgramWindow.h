@@ -8,6 +8,7 @@
 #include "shell/Quilo16MDIForm.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
+#include "shell/RunTimer.h"
 
 #include <ComboBox.h>
 #include <MsgBox.h>
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -142,6 +144,16 @@ inline std::unique_ptr<Quilo16MDIForm> WindowForTracedListModeRun(const QTempora
     w->PresetRunTimeEdit->SetValue(1e5);
     w->NumberOfFIFOFillsEdit->SetValue(1e6);
     return w;
+}
+
+// A benchmark that ticks the run itself (to time each tick) keeps the run timer from ticking on its
+// own inside the event processing between the ticks: its interval becomes too long to fall due,
+// and the run still counts as in progress. The window's repaint after Start is done before the
+// first tick, as it is in the program (it belongs to the click, not to a tick).
+inline void TickRunByHand(Quilo16MDIForm& w)
+{
+    w.DAQRunTimer->SetInterval(std::numeric_limits<int>::max());
+    QCoreApplication::processEvents();
 }
 
 // The whole main of a benchmark of the booted program: the offscreen application, settings in a

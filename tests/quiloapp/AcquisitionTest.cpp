@@ -449,6 +449,31 @@ TEST_F(AcquisitionTest, FileContentsDoNotDependOnHowOftenTheRunIsPolled)
     }
 }
 
+// Each record's clipped flag tells whether its trace touches either end of the ADC range: channel
+// 3's baseline sits near the top, where the larger pulses clip; the others' traces stay clear.
+TEST_F(AcquisitionTest, ARecordIsFlaggedClippedExactlyWhenItsTraceTouchesAnEndOfTheRange)
+{
+    BootSystem({kSlot14b100});
+    for (int16_t ch = 0; ch < 16; ++ch)
+        ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(ReadChan("CHANNEL_CSRA", 0, ch)) | (1u << 8)), 0, ch), 0);
+    ASSERT_EQ(WriteChan("VOFFSET", 0.8, 0, 3), 0);
+    const std::string file = qlib::TempDir() + "/clipped.bin";
+    ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+    PollListRun({file}, 0.1, 0.005);
+    const EventTable t = LoadEvents(file, 0);
+    int clipped = 0, clear = 0;
+    for (uint32_t e = 0; e < t.counts[0]; ++e) {
+        const uint32_t* ev = &t.info[68 * size_t(e)];
+        std::vector<uint16_t> trace(ev[10]);
+        ASSERT_EQ(QLIB(Quilo16ReadListModeTrace)(file.c_str(), trace.data(), int16_t(ev[10]), ev[11]), 0) << LogText();
+        const bool ends = std::any_of(trace.begin(), trace.end(), [](uint16_t v) { return v == 0 || v == 16383; });
+        ASSERT_EQ((ev[3] & 2) != 0, ends) << "event " << e << ", channel " << ev[1];
+        ++(ends ? clipped : clear);
+    }
+    EXPECT_GT(clipped, 20);
+    EXPECT_GT(clear, 1000);
+}
+
 TEST_F(AcquisitionTest, TracesOfCapturedEventsShowTheirPulseAndFilterResponses)
 {
     BootSystem({kSlot14b100});

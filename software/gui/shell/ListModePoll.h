@@ -1,9 +1,9 @@
 // The list-mode run's poll: each tick of the run timer saves the modules' FIFOs in turn, from
-// where the last tick stopped, for about 12 ms of the run counter (at least one module a tick);
-// the end checks follow each complete pass over the modules.
+// where the last tick stopped, while the saves fit into about 12 ms of the run counter (at least
+// one module a tick); the end checks follow each complete pass over the modules.
 #pragma once
 #include <chrono>
 
-// Tests and benchmarks: the poll's share of a tick; 0 saves one module a tick, a negative value
-// restores the program's own.
+// Tests and benchmarks: the poll's share of a tick; 0 saves one module a tick,
+// nanoseconds::max() every module, a negative value restores the program's own.
 void SetListModePollBudgetForTesting(std::chrono::nanoseconds budget);

@@ -47,6 +47,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -160,15 +161,48 @@ const QString EndRunFailed = QStringLiteral("Quilo16EndRun failed.") + PleaseChe
 // the end checks (FIFO fills, preset time, module 0's run status) follow each complete pass: the
 // calls and their order are those of one pass a tick, spread over several ticks.
 
-// The poll's share of a tick: the next module is saved while the tick's saves so far and that
-// module's last save stay within it (one module at least).
+// The poll's share of a tick: the next module is saved while the tick's saves so far and what that
+// module's save is expected to cost stay within it (one module at least). A save costs more the
+// fuller the module's FIFO is, so the expected cost is the larger of the module's last save and the
+// costliest save of the last complete pass and of this one so far: a module whose last save found
+// its FIFO nearly empty does not count as cheap when the others have found theirs full. Until the
+// program has timed a save, nothing fits beside the first (the first saves of a program are its
+// costliest: fresh memory, new files).
 constexpr std::chrono::nanoseconds DefaultPollBudget = std::chrono::milliseconds(12);
 
 struct ListModePoll
 {
     int next = 0; // the module the next tick saves first
-    std::array<int64_t, MaxModules> lastCost {}; // each module's last save, in counts of the run counter
+    // In counts of the run counter: each module's last save (< 0: none yet), and the costliest save
+    // of the last complete pass and this one so far, and of this pass alone.
+    std::array<int64_t, MaxModules> lastCost = [] {
+        std::array<int64_t, MaxModules> none {};
+        none.fill(-1);
+        return none;
+    }();
+    int64_t costliest = 0, costliestOfPass = 0;
+    bool timed = false; // a save has been timed
     std::chrono::nanoseconds budget = DefaultPollBudget;
+
+    // The next save fits into what is left of the tick's share.
+    bool Fits(int k, int64_t left) const
+    {
+        if (budget == std::chrono::nanoseconds::max())
+            return true;
+        return timed && std::max(lastCost[k], costliest) < left;
+    }
+    void Saved(int k, int64_t cost)
+    {
+        lastCost[k] = cost;
+        timed = true;
+        costliest = std::max(costliest, cost);
+        costliestOfPass = std::max(costliestOfPass, cost);
+    }
+    void PassComplete()
+    {
+        next = 0;
+        costliest = std::exchange(costliestOfPass, 0);
+    }
 };
 
 ListModePoll& Poll()
@@ -186,7 +220,11 @@ int64_t BudgetCounts(std::chrono::nanoseconds budget)
 }
 
 // A new pass begins with module 0.
-void StartListModePoll() { Poll().next = 0; }
+void StartListModePoll()
+{
+    Poll().next = 0;
+    Poll().costliestOfPass = 0;
+}
 
 enum class Turn { PassGoesOn, PassComplete, Failed };
 
@@ -210,13 +248,13 @@ Turn SaveListModeTurn(Quilo16MDIForm& w, int16_t modules)
             return Turn::Failed;
         }
         const int64_t now = QueryPerformanceCounter();
-        poll.lastCost[k] = now - at;
+        poll.Saved(k, now - at);
         at = now;
         ++poll.next;
-    } while (poll.next < modules && poll.lastCost[poll.next] < budget - (at - start));
+    } while (poll.next < modules && poll.Fits(poll.next, budget - (at - start)));
     if (poll.next < modules)
         return Turn::PassGoesOn;
-    poll.next = 0;
+    poll.PassComplete();
     return Turn::PassComplete;
 }
 

@@ -193,7 +193,7 @@ bool OpenListFile(Guard& g, acq::ModuleRun& run, const std::string& path)
 
 // Appends words to the open file; on failure the part written is cut off again (under the crate
 // lock nothing else writes to the file meanwhile, so it is the file's last bytes).
-bool AppendWords(Guard& g, acq::ModuleRun& run, const std::vector<uint32_t>& words)
+bool AppendWords(Guard& g, acq::ModuleRun& run, std::span<const uint32_t> words)
 {
     const char* p = reinterpret_cast<const char*>(words.data());
     const size_t total = words.size() * 4;
@@ -400,7 +400,7 @@ try {
     run.Update(*mod);
     if (!OpenListFile(g, run, FileName))
         return g.Status();
-    const std::vector<uint32_t>& fifo = run.Fifo();
+    const std::span<const uint32_t> fifo = run.Fifo();
     if (!fifo.empty() && !AppendWords(g, run, fifo))
         return g.Status();
     *nFIFOWords = uint32_t(fifo.size());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <mutex>
 
 namespace quilo::acq {
 namespace {
@@ -41,13 +42,59 @@ uint64_t RunSeed(const Module& mod, int ch, uint32_t stream, uint64_t serial)
 
 ModuleRun& RunOf(Module& mod) { return mod.Ext<ModuleRun>(); }
 
+namespace {
+
+// The modules' FIFOs share huge pages, four to each 2 MB, made when a list-mode run first needs
+// one and brought into memory at once: a page fault for every 4 KB of a FIFO would make the first
+// saves of a run far slower than the later ones. Kept for the library's lifetime.
+class FifoPages
+{
+public:
+    uint32_t* Take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (free_.empty()) {
+            constexpr size_t kPerBlock = (size_t(2) << 20) / (lm::kFifoWords * sizeof(uint32_t));
+            blocks_.push_back(ZeroPages<uint32_t>::InHugePages(kPerBlock * lm::kFifoWords));
+            for (size_t i = 0; i < kPerBlock; ++i)
+                free_.push_back(blocks_.back().data() + i * lm::kFifoWords);
+        }
+        uint32_t* fifo = free_.back();
+        free_.pop_back();
+        return fifo;
+    }
+    void Give(uint32_t* fifo)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(fifo);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<ZeroPages<uint32_t>> blocks_;
+    std::vector<uint32_t*> free_;
+};
+
+FifoPages& Fifos()
+{
+    static FifoPages* pages = new FifoPages; // never destroyed: modules give theirs back at exit
+    return *pages;
+}
+
+} // namespace
+
 double PresetSeconds(const Module& mod0)
 {
     const float f = std::bit_cast<float>(mod0.ModWord(modw::PresetTimeBits));
     return std::isfinite(f) && f > 0 ? double(f) : 0.0;
 }
 
-ModuleRun::~ModuleRun() { CloseFile(true); }
+ModuleRun::~ModuleRun()
+{
+    CloseFile(true);
+    if (fifo_)
+        Fifos().Give(fifo_);
+}
 
 void ModuleRun::CloseFile(bool sync)
 {
@@ -151,7 +198,7 @@ void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, ui
             c.traceRng = signal::Rng(RunSeed(mod, ch, kStreamListTrace, serial));
             c.timingRng = signal::Rng(RunSeed(mod, ch, kStreamTriggerTime, serial));
         }
-        fifo_.clear();
+        fifoWords_ = 0;
         fullSince_ = -1;
         fullS_ = 0;
         runTime_ = 0;
@@ -163,7 +210,8 @@ void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, ui
     segmentNow_ = Crate::Get().Now();
     segmentRunTime_ = runTime_;
     presetS_ = presetS;
-    fifo_.reserve(lm::kFifoWords);
+    if (kind == RunKind::ListMode && !fifo_)
+        fifo_ = Fifos().Take();
     Setup(mod);
     mod.ModWord(modw::RunKind) = kind == RunKind::Mca ? QUILO16_RUN_MCA : QUILO16_RUN_LIST_MODE;
     mod.ModWord(modw::ResumeFlag) = resume ? 1u : 0u;
@@ -415,7 +463,7 @@ void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at)
     if (kind_ == RunKind::ListMode) {
         lm::Record r;
         r.traceLength = uint16_t(s.traceLength);
-        if (fullSince_ >= 0 || fifo_.size() + r.Words() > lm::kFifoWords) {
+        if (fullSince_ >= 0 || fifoWords_ + r.Words() > lm::kFifoWords) {
             if (fullSince_ < 0)
                 fullSince_ = at;
             ++c.lost;
@@ -447,7 +495,9 @@ void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at)
                 flags |= lm::kFlagTraceClipped;
         }
         r.flags = flags;
-        lm::AppendRecord(fifo_, r, trace_);
+        lm::EncodeHeader(r, fifo_ + fifoWords_);
+        lm::PackTrace(trace_, r.traceLength, fifo_ + fifoWords_ + lm::kHeaderWords);
+        fifoWords_ += r.Words();
     }
     ++c.stored;
     if (overflow) {
@@ -466,7 +516,7 @@ void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at)
 
 void ModuleRun::FifoRead()
 {
-    fifo_.clear();
+    fifoWords_ = 0;
     if (fullSince_ < 0)
         return;
     fullS_ += runTime_ - fullSince_;
@@ -508,7 +558,7 @@ void ModuleRun::WriteResults(Module& mod) const
     Put64(mod, resw::RunTimeHi, resw::RunTimeLo, Ticks(runTime_ - segmentRunTime_));
     Put64(mod, resw::EventsHi, resw::EventsLo, events);
     mod.ResultWord(resw::RunActive) = state_ == State::Idle ? 0u : 1u;
-    mod.ResultWord(resw::FifoWords) = uint32_t(fifo_.size());
+    mod.ResultWord(resw::FifoWords) = uint32_t(fifoWords_);
     mod.ResultWord(resw::SyncDone) = 1;
     mod.ResultWord(resw::EventHeaderLen) = lm::kHeaderWords;
 }

@@ -171,7 +171,7 @@ public:
 
     // kBins bins; all zero before the module's first run.
     std::span<const uint32_t> Histogram(int ch) const;
-    const std::vector<uint32_t>& Fifo() const { return fifo_; }
+    std::span<const uint32_t> Fifo() const { return {fifo_, fifoWords_}; }
     // The program has read the FIFO: it is empty and takes events again.
     void FifoRead();
     void WriteResults(Module& mod) const;
@@ -229,7 +229,8 @@ private:
     std::array<ChannelRun, kChannels> channels_;
     // The histograms of all channels, kBins each, one block kept across runs (made at the first).
     ZeroPages<uint32_t> bins_;
-    std::vector<uint32_t> fifo_;
+    uint32_t* fifo_ = nullptr; // lm::kFifoWords words, from the module's first list-mode run on
+    size_t fifoWords_ = 0;
     std::vector<uint16_t> trace_; // scratch buffer of one record's trace
 };
 

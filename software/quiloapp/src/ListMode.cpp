@@ -81,15 +81,18 @@ void AppendRecord(std::vector<uint32_t>& words, const Record& r, std::span<const
 {
     const size_t at = words.size();
     words.resize(at + r.Words());
-    uint32_t* out = words.data() + at;
-    EncodeHeader(r, out);
-    out += kHeaderWords;
+    EncodeHeader(r, words.data() + at);
+    PackTrace(trace, r.traceLength, words.data() + at + kHeaderWords);
+}
+
+void PackTrace(std::span<const uint16_t> trace, uint16_t traceLength, uint32_t* out)
+{
     // Samples beyond the given ones are 0.
-    const size_t given = std::min<size_t>(trace.size(), r.traceLength);
+    const size_t given = std::min<size_t>(trace.size(), traceLength);
     size_t i = 0;
     for (; i + 1 < given; i += 2)
         *out++ = uint32_t(trace[i]) | (uint32_t(trace[i + 1]) << 16);
-    for (; i < r.traceLength; i += 2)
+    for (; i < traceLength; i += 2)
         *out++ = i < given ? trace[i] : 0u;
 }
 

@@ -63,6 +63,9 @@ struct Record
 // word, the earlier sample in the low half).
 void EncodeHeader(const Record& r, uint32_t out[kHeaderWords]);
 void AppendRecord(std::vector<uint32_t>& words, const Record& r, std::span<const uint16_t> trace);
+// A record's payload: traceLength samples of the trace (0 beyond its end) into (traceLength + 1) / 2
+// words at out.
+void PackTrace(std::span<const uint16_t> trace, uint16_t traceLength, uint32_t* out);
 // Decodes and checks the header at p (kHeaderBytes readable): false for a wrong marker or check
 // word.
 bool DecodeHeader(const uint8_t* p, Record* out);
