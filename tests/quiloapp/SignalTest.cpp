@@ -232,6 +232,29 @@ TEST(SignalTrace, CapturesDifferAndNoiseHasItsSigma)
     EXPECT_NEAR(sig::NoiseOfTrace(a), 3.0, 0.15);
 }
 
+// The noise is computed several samples at a time between the starts of pulses, and the samples
+// are those of one sample after the other however the pulses cut the trace into stretches: pulses
+// of no height cut the same noise first at each of the samples 0 to 9, then every 13 to 19 samples.
+TEST(SignalTrace, NoiseDoesNotDependOnWherePulsesCutTheTrace)
+{
+    for (const double dtUs : {0.01, 0.002, 0.16}) {
+        sig::ChannelSignal s = DefaultSignal();
+        s.rate = 0;
+        s.parallelNoise = 2.0;
+        std::vector<uint16_t> whole(1000), cut(1000);
+        sig::Rng a(11);
+        sig::RenderTrace(s, {}, 0.0, dtUs, a, whole);
+        for (int first = 0; first < 10; ++first) {
+            std::vector<sig::Event> ev;
+            for (int at = first; at < 1000; at += 13 + at % 7)
+                ev.push_back({(at - 0.5) * dtUs * 1e-6, 0.0, 0});
+            sig::Rng b(11);
+            sig::RenderTrace(s, ev, 0.0, dtUs, b, cut);
+            ASSERT_EQ(cut, whole) << "dt " << dtUs << " us, first cut at sample " << first;
+        }
+    }
+}
+
 // Small traces whose noise and baseline follow by hand. Runs of equal samples leave the
 // differences' median deviation 0, so the noise is taken as 0.5: the densest stretch is 2 steps
 // wide and the mean takes the samples within 1 step of its middle sample.
