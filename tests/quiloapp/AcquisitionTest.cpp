@@ -242,9 +242,10 @@ TEST_F(AcquisitionTest, ModulesCaughtUpTogetherAtTheEndGiveWhatEachGivesPolledAl
                   0)
             << LogText();
         Advance(seconds);
-        if (pollInTurn)
+        if (pollInTurn) {
             for (int16_t m = 0; m < kModules; ++m)
                 EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(m), 1);
+        }
         EXPECT_EQ(QLIB(Quilo16EndRun)(kModules), 0) << LogText();
         for (int16_t m = 0; m < kModules; ++m) {
             o.stats.push_back(Stats(m));

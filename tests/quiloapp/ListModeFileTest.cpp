@@ -173,6 +173,62 @@ TEST_F(ListModeFileTest, TwoFilesReadInTurnEachGiveTheirOwnEvents)
     }
 }
 
+// The records of a one-module file taken on several cores, each core from a checkpoint on: every
+// record once, with its ordinal and offset as one pass gives them, damage between checkpoints
+// included, for counts on and off the checkpoints.
+TEST_F(ListModeFileTest, RecordsTakenInParallelAreThoseOfOnePass)
+{
+    Record(0.5);
+    const uint32_t n = table.counts[0];
+    ASSERT_GT(n, 3 * 16 * lm::kCheckpointEvery) << "more than a few cores' turns";
+    std::string bytes = ReadAll(file);
+    bytes[OffsetOf(100) + 8] ^= 4; // a damaged header
+    bytes.insert(OffsetOf(1500), "junk!"); // bytes between two records
+    const std::string damaged = qlib::TempDir() + "/damaged.bin";
+    ASSERT_TRUE(WriteFile(damaged, bytes));
+    std::string why;
+    lm::FileSource source;
+    ASSERT_TRUE(source.Open(damaged.c_str(), &why)) << why;
+    lm::Index idx;
+    lm::Extend(source, idx);
+    ASSERT_EQ(idx.records, n - 1);
+    struct Seen
+    {
+        uint32_t eventNumber = 0;
+        uint64_t offset = 0;
+        int times = 0;
+    };
+    std::vector<Seen> onePass;
+    lm::Damage ignored;
+    lm::ScanSource(source, lm::kFileHeaderBytes, idx.scannedTo, ignored,
+                   [&](const lm::Record& r, uint64_t offset, const uint8_t*) {
+                       onePass.push_back(Seen {r.eventNumber, offset, 1});
+                       return true;
+                   });
+    ASSERT_EQ(onePass.size(), idx.records);
+    const uint64_t m = idx.records;
+    for (uint64_t count : {uint64_t(1), uint64_t(lm::kCheckpointEvery), uint64_t(lm::kCheckpointEvery + 1),
+                           uint64_t(16 * lm::kCheckpointEvery + 3), m - 1, m, m + 10}) {
+        std::vector<Seen> seen(m);
+        ASSERT_TRUE(lm::ForEveryRecordInParallel(source, idx, count, [&](const lm::Record& r, uint64_t k, uint64_t at) {
+            seen[k].eventNumber = r.eventNumber;
+            seen[k].offset = at;
+            ++seen[k].times;
+        })) << count;
+        for (uint64_t k = 0; k < m; ++k) {
+            const Seen expected = k < count ? onePass[k] : Seen {};
+            ASSERT_EQ(seen[k].times, expected.times) << "count " << count << ", record " << k;
+            ASSERT_EQ(seen[k].eventNumber, expected.eventNumber) << "count " << count << ", record " << k;
+            ASSERT_EQ(seen[k].offset, expected.offset) << "count " << count << ", record " << k;
+        }
+    }
+    // A file that has lost records since it was indexed: the stretches fall short.
+    ASSERT_TRUE(WriteFile(damaged, bytes.substr(0, OffsetOf(n / 2))));
+    lm::FileSource shorter;
+    ASSERT_TRUE(shorter.Open(damaged.c_str(), &why)) << why;
+    EXPECT_FALSE(lm::ForEveryRecordInParallel(shorter, idx, m, [](const lm::Record&, uint64_t, uint64_t) {}));
+}
+
 TEST_F(ListModeFileTest, TraceReadsCheckLocationAndLength)
 {
     Record(0.2);

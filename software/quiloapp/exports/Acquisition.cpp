@@ -624,9 +624,17 @@ try {
         ++ordinal;
         return written < limit;
     };
-    lm::Damage ignored; // IndexOf has logged it
-    lm::ScanSource(view, lm::kFileHeaderBytes, idx.scannedTo, ignored,
-                   [&](const lm::Record& r, uint64_t offset, const uint8_t*) { return fill(r, offset); });
+    // A file of one module's events (every run file): entry k of the table is record k.
+    const bool oneModule = idx.modules == 1 && idx.foreignModuleRecords == 0 && ModuleNumber == 0;
+    if (oneModule && lm::ForEveryRecordInParallel(view, idx, limit, [&](const lm::Record& r, uint64_t k, uint64_t at) {
+            lm::FillEventInfo(r, 0, k, at, EventInformation + lm::kEventInfoWords * k);
+        })) {
+        written = std::min(limit, idx.records);
+    } else {
+        lm::Damage ignored; // IndexOf has logged it
+        lm::ScanSource(view, lm::kFileHeaderBytes, idx.scannedTo, ignored,
+                       [&](const lm::Record& r, uint64_t offset, const uint8_t*) { return fill(r, offset); });
+    }
     if (ReadFailed(g, view, FileName))
         return g.Status();
     if (written < limit) {

@@ -3,12 +3,14 @@
 
 #include "Crate.h"
 #include "Firmware.h"
+#include "Parallel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -226,6 +228,55 @@ bool FindRecord(std::span<const uint8_t> file, const Index& idx, uint64_t ordina
     return FindRecord(src, idx, ordinal, rec, offset);
 }
 
+namespace {
+
+// A file's windows in a buffer of the thread's own.
+class OwnWindows : public Source
+{
+public:
+    explicit OwnWindows(const FileSource& file) : file_(file) { }
+    uint64_t Size() const override { return file_.Size(); }
+    std::span<const uint8_t> Read(uint64_t at, size_t n) override
+    {
+        thread_local std::vector<uint8_t> buffer;
+        return file_.ReadInto(at, n, buffer, &failed_);
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    const FileSource& file_;
+    bool failed_ = false;
+};
+
+// Checkpoints a core takes at a time (about 1000 records).
+constexpr uint64_t kCheckpointsATurn = 16;
+
+} // namespace
+
+bool ForEveryRecordInParallel(const FileSource& file, const Index& idx, uint64_t count, const OrdinalFn& fn)
+{
+    count = std::min(count, idx.records);
+    const uint64_t perTurn = kCheckpointsATurn * kCheckpointEvery;
+    std::atomic<bool> whole {true};
+    ForEachInParallel(int((count + perTurn - 1) / perTurn), [&](int turn) {
+        const uint64_t first = uint64_t(turn) * perTurn, last = std::min(count, first + perTurn);
+        // The stretch ends where the checkpoint after it begins (any damage before it included).
+        const uint64_t next = (last + kCheckpointEvery - 1) / kCheckpointEvery;
+        const uint64_t end = next < idx.checkpoints.size() ? idx.checkpoints[next] : idx.scannedTo;
+        OwnWindows windows(file);
+        uint64_t ordinal = first;
+        Damage ignored; // counted when the index was made
+        ScanSource(windows, idx.checkpoints[first / kCheckpointEvery], end, ignored,
+                   [&](const Record& r, uint64_t offset, const uint8_t*) {
+                       fn(r, ordinal, offset);
+                       return ++ordinal < last;
+                   });
+        if (ordinal != last || windows.Failed())
+            whole = false;
+    });
+    return whole;
+}
+
 void FillEventInfo(const Record& r, int fileModule, uint64_t ordinal, uint64_t offset, uint32_t* out)
 {
     std::fill(out, out + kEventInfoWords, 0u);
@@ -285,12 +336,13 @@ bool FileSource::Open(const char* path, std::string* why)
     return true;
 }
 
-std::span<const uint8_t> FileSource::Read(uint64_t at, size_t n)
+std::span<const uint8_t> FileSource::Read(uint64_t at, size_t n) { return ReadInto(at, n, SharedBuffer(), &failed_); }
+
+std::span<const uint8_t> FileSource::ReadInto(uint64_t at, size_t n, std::vector<uint8_t>& buf, bool* failed) const
 {
     if (fd_ < 0 || at >= size_)
         return {};
     n = size_t(std::min<uint64_t>(n, size_ - at));
-    std::vector<uint8_t>& buf = SharedBuffer();
     if (buf.size() < n)
         buf.resize(std::max(n, kScanWindow));
     size_t done = 0;
@@ -299,7 +351,7 @@ std::span<const uint8_t> FileSource::Read(uint64_t at, size_t n)
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0) {
-            failed_ = true;
+            *failed = true;
             break;
         }
         done += size_t(r);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -168,6 +169,14 @@ bool FindRecord(Source& file, const Index& idx, uint64_t ordinal, Record* rec, u
                 std::vector<uint16_t>* trace = nullptr);
 bool FindRecord(std::span<const uint8_t> file, const Index& idx, uint64_t ordinal, Record* rec, uint64_t* offset);
 
+// For a file whose records all belong to one module (modules == 1, none foreign): fn(record,
+// ordinal, offset) for the records [0, count) of the index, on the machine's cores, each core on
+// its own stretch of records between checkpoints. False when a stretch did not hold the records
+// the index expects (the file changed or could not be read): some records may then be missing.
+class FileSource;
+using OrdinalFn = std::function<void(const Record&, uint64_t ordinal, uint64_t offset)>;
+bool ForEveryRecordInParallel(const FileSource& file, const Index& idx, uint64_t count, const OrdinalFn& fn);
+
 // The 68 words of event information of a record (FILE_FORMATS.md lists them).
 void FillEventInfo(const Record& r, int fileModule, uint64_t ordinal, uint64_t offset, uint32_t* out);
 
@@ -186,6 +195,9 @@ public:
     bool Open(const char* path, std::string* why);
     uint64_t Size() const override { return size_; }
     std::span<const uint8_t> Read(uint64_t at, size_t n) override;
+    // The same into a buffer of the caller's (reads on several threads at once); *failed set when
+    // a read error cut the window short.
+    std::span<const uint8_t> ReadInto(uint64_t at, size_t n, std::vector<uint8_t>& buffer, bool* failed) const;
     uint64_t Device() const { return dev_; }
     uint64_t Inode() const { return ino_; }
     int64_t MtimeNs() const { return mtimeNs_; }
