@@ -8,6 +8,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace quilo {
 namespace {
 
@@ -47,6 +51,60 @@ const std::array<std::array<uint32_t, 256>, 8>& CrcTables()
     return tables;
 }
 
+#if defined(__x86_64__)
+// x folded 16 bytes forward (by the constants in k) onto the next 16 bytes.
+__attribute__((target("pclmul,sse4.1"))) __m128i Fold(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// The CRC register over n bytes (n >= 64, a multiple of 16) by carry-less multiplication: four
+// 16-byte lanes folded forward 64 bytes at a time, folded into one, then reduced to 32 bits
+// (Barrett). The constants are powers of x modulo the CRC polynomial, bit-reflected.
+__attribute__((target("pclmul,sse4.1"))) uint32_t CrcByFolding(const uint8_t* p, size_t n, uint32_t crc)
+{
+    alignas(16) static constexpr uint64_t kFold4[2] = {0x0154442bd4, 0x01c6e41596}; // folding 64 bytes ahead
+    alignas(16) static constexpr uint64_t kFold1[2] = {0x01751997d0, 0x00ccaa009e}; // folding 16 bytes ahead
+    alignas(16) static constexpr uint64_t kFold64[2] = {0x0163cd6124, 0};
+    alignas(16) static constexpr uint64_t kBarrett[2] = {0x01db710641, 0x01f7011641}; // P(x), floor(x^64 / P(x))
+    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int(crc)));
+    __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+    p += 64;
+    n -= 64;
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold4));
+    for (; n >= 64; n -= 64, p += 64) {
+        x1 = Fold(x1, k, load(p));
+        x2 = Fold(x2, k, load(p + 16));
+        x3 = Fold(x3, k, load(p + 32));
+        x4 = Fold(x4, k, load(p + 48));
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold1));
+    x1 = Fold(x1, k, x2);
+    x1 = Fold(x1, k, x3);
+    x1 = Fold(x1, k, x4);
+    for (; n >= 16; n -= 16, p += 16)
+        x1 = Fold(x1, k, load(p));
+    // 128 bits to 64, then to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, k, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kFold64));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), x2);
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(kBarrett));
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), k, 0x00);
+    return uint32_t(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+}
+
+bool HasCarrylessMultiply()
+{
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
 // A file of a full crate: a larger file is refused before it is read.
 constexpr uint64_t kMaxSetFileBytes = kSetHeaderBytes + uint64_t(kMaxModules) * kSetRecordBytes;
 
@@ -58,6 +116,14 @@ uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc)
     crc = ~crc;
     const uint8_t* p = bytes.data();
     size_t n = bytes.size();
+#if defined(__x86_64__)
+    if (n >= 64 && HasCarrylessMultiply()) { // whole 16-byte blocks folded, the rest by table
+        const size_t folded = n & ~size_t(15);
+        crc = CrcByFolding(p, folded, crc);
+        p += folded;
+        n -= folded;
+    }
+#endif
     for (; n >= 8; n -= 8, p += 8) { // little-endian words: the first byte is the lowest
         uint32_t lo, hi;
         std::memcpy(&lo, p, 4);
