@@ -8,10 +8,6 @@
 #include <numbers>
 #include <numeric>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quilo::signal {
 
 namespace {
@@ -443,8 +439,6 @@ bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, dou
     FastNormals normals(noise.Next());
     constexpr size_t kChunk = 128; // samples per block of drawn numbers (two a sample)
     alignas(64) float g[2 * kChunk];
-    // Each sample's share of the two recursions (sigmaE e and stepP x its number).
-    alignas(64) double es[kChunk], ps[kChunk];
     normals.Next4(g);
     // A stationary start: (z, e) of the sample before the first with their joint distribution.
     double ePrev = sigmaE * g[0];
@@ -469,21 +463,10 @@ bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, dou
     size_t nextAt = next < events.size() ? FirstSampleAfter(events[next].time, t0, secondsPerSample, n) : n;
     const double base = signal.baseline + 0.5, sign = signal.sign;
     int lo = int(top), hi = 0;
-#if defined(__SSE2__)
-    const __m128d zero2 = _mm_setzero_pd(), top2 = _mm_set1_pd(top), base2 = _mm_set1_pd(base);
-    const __m128d sign2 = _mm_set1_pd(sign), rho2 = _mm_set1_pd(rho), theta2 = _mm_set1_pd(theta);
-    const __m128d rhoP2 = _mm_set1_pd(rhoP);
-    __m128d low2 = top2, high2 = zero2; // the clamped values before they are cut to integers
-    const bool fits16 = top <= 65535; // samples of wider ADCs keep their lowest 16 bits, one at a time
-#endif
     for (size_t i0 = 0; i0 < n; i0 += kChunk) {
         const size_t count = std::min(kChunk, n - i0);
         for (size_t j = 0; j < 2 * count; j += 4)
             normals.Next4(g + j);
-        for (size_t j = 0; j < count; ++j) {
-            es[j] = sigmaE * g[2 * j];
-            ps[j] = stepP * g[2 * j + 1];
-        }
         for (size_t j = 0; j < count;) {
             for (; nextAt <= i0 + j; ++next) { // the pulses that begin by this sample
                 nextAt =
@@ -497,70 +480,14 @@ bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, dou
             const size_t stop = std::min(count, nextAt - i0);
             // Four samples a step: the recursions carry from one step to the next through their
             // fourth powers, so that the four samples of a step are computed side by side.
-#if defined(__SSE2__)
-            // Two steps at once, one in each lane of the processor's vectors: the step's own part of
-            // each recursion depends on its own numbers only, the carry from step to step is the
-            // same multiplication and sum as one step at a time, so every sample is the same.
-            for (; fits16 && j + 8 <= stop; j += 8) {
-                // e and p of sample m of each step: lane 0 the first step's, lane 1 the second's.
-                __m128d e[4], p[4];
-                for (int h = 0; h < 2; ++h) {
-                    const __m128d a = _mm_loadu_pd(es + j + 2 * h), b = _mm_loadu_pd(es + j + 4 + 2 * h);
-                    e[2 * h] = _mm_unpacklo_pd(a, b);
-                    e[2 * h + 1] = _mm_unpackhi_pd(a, b);
-                    const __m128d c = _mm_loadu_pd(ps + j + 2 * h), d = _mm_loadu_pd(ps + j + 4 + 2 * h);
-                    p[2 * h] = _mm_unpacklo_pd(c, d);
-                    p[2 * h + 1] = _mm_unpackhi_pd(c, d);
-                }
-                __m128d before = _mm_set_pd(es[j + 3], ePrev), zw = zero2, xw = zero2;
-                __m128d zwm[4], xwm[4];
-                for (int m = 0; m < 4; ++m) {
-                    zw = _mm_add_pd(_mm_add_pd(_mm_mul_pd(rho2, zw), e[m]), _mm_mul_pd(theta2, before));
-                    before = e[m];
-                    xw = _mm_add_pd(_mm_mul_pd(rhoP2, xw), p[m]);
-                    zwm[m] = zw;
-                    xwm[m] = xw;
-                }
-                ePrev = es[j + 7];
-                const double z1 = rhoPow[3] * z + _mm_cvtsd_f64(zwm[3]);
-                const double x1 = rhoPPow[3] * x + _mm_cvtsd_f64(xwm[3]);
-                const __m128d zb = _mm_set_pd(z1, z), xb = _mm_set_pd(x1, x);
-                z = rhoPow[3] * z1 + _mm_cvtsd_f64(_mm_unpackhi_pd(zwm[3], zwm[3]));
-                x = rhoPPow[3] * x1 + _mm_cvtsd_f64(_mm_unpackhi_pd(xwm[3], xwm[3]));
-                const double decay1 = decay * qdPow[4], rise1 = rise * qrPow[4];
-                const __m128d db = _mm_set_pd(decay1, decay), rb = _mm_set_pd(rise1, rise);
-                decay = decay1 * qdPow[4];
-                rise = rise1 * qrPow[4];
-                __m128i r[4];
-                for (int m = 0; m < 4; ++m) {
-                    const __m128d zs = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(rhoPow[m]), zb), zwm[m]);
-                    const __m128d xs = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(rhoPPow[m]), xb), xwm[m]);
-                    const __m128d pulse =
-                        _mm_sub_pd(_mm_mul_pd(db, _mm_set1_pd(qdPow[m])), _mm_mul_pd(rb, _mm_set1_pd(qrPow[m])));
-                    __m128d v = _mm_add_pd(_mm_add_pd(_mm_add_pd(base2, _mm_mul_pd(sign2, pulse)), zs), xs);
-                    // Rounded to the nearest step: v + 0.5 held within the range, then cut to an integer.
-                    v = _mm_min_pd(_mm_max_pd(v, zero2), top2);
-                    low2 = _mm_min_pd(low2, v);
-                    high2 = _mm_max_pd(high2, v);
-                    r[m] = _mm_cvttpd_epi32(v);
-                }
-                // Back to the samples' order, then to 16 bits (biased, as the processor packs signed).
-                const __m128i r01 = _mm_unpacklo_epi32(r[0], r[1]), r23 = _mm_unpacklo_epi32(r[2], r[3]);
-                const __m128i bias = _mm_set1_epi32(32768);
-                const __m128i first = _mm_sub_epi32(_mm_unpacklo_epi64(r01, r23), bias);
-                const __m128i second = _mm_sub_epi32(_mm_unpackhi_epi64(r01, r23), bias);
-                const __m128i packed = _mm_xor_si128(_mm_packs_epi32(first, second), _mm_set1_epi16(-32768));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i0 + j), packed);
-            }
-#endif
             for (; j + 4 <= stop; j += 4) {
                 double zs[4], xs[4];
                 double zw = 0, xw = 0; // the step's own part of each recursion so far
                 for (int m = 0; m < 4; ++m) {
-                    const double e = es[j + m];
+                    const double e = sigmaE * g[2 * (j + m)];
                     zw = rho * zw + e + theta * ePrev;
                     ePrev = e;
-                    xw = rhoP * xw + ps[j + m];
+                    xw = rhoP * xw + stepP * g[2 * (j + m) + 1];
                     zs[m] = rhoPow[m] * z + zw;
                     xs[m] = rhoPPow[m] * x + xw;
                 }
@@ -578,10 +505,10 @@ bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, dou
                 rise *= qrPow[4];
             }
             for (; j < stop; ++j) {
-                const double e = es[j];
+                const double e = sigmaE * g[2 * j];
                 z = rho * z + e + theta * ePrev;
                 ePrev = e;
-                x = rhoP * x + ps[j];
+                x = rhoP * x + stepP * g[2 * j + 1];
                 const int r = int(std::clamp(base + sign * (decay - rise) + z + x, 0.0, top));
                 out[i0 + j] = uint16_t(r);
                 lo = std::min(lo, r);
@@ -591,13 +518,6 @@ bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, dou
             }
         }
     }
-#if defined(__SSE2__)
-    // The integers of the lowest and highest clamped values are the lowest and highest samples.
-    const double low = std::min(_mm_cvtsd_f64(low2), _mm_cvtsd_f64(_mm_unpackhi_pd(low2, low2)));
-    const double high = std::max(_mm_cvtsd_f64(high2), _mm_cvtsd_f64(_mm_unpackhi_pd(high2, high2)));
-    lo = std::min(lo, int(low));
-    hi = std::max(hi, int(high));
-#endif
     return n > 0 && (lo == 0 || hi >= int(top));
 }
 
