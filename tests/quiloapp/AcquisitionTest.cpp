@@ -35,15 +35,17 @@ uint64_t Around(const std::vector<uint32_t>& h, double centre, int half)
     return s;
 }
 
-// Mean bin of [centre - half, centre + half].
-double Centroid(const std::vector<uint32_t>& h, double centre, int half)
+// Mean bin of [centre - half, centre + half], in the units of ExpectedBin14b: with BINFACTOR f
+// bin b holds the rounded energies 2^f b to 2^f (b + 1) - 1, so its events lie at b + (2^f - 1)
+// / 2^(f + 1) on average.
+double Centroid(const std::vector<uint32_t>& h, double centre, int half, int binFactor = 1)
 {
     double s = 0, n = 0;
     for (long b = std::lround(centre) - half; b <= std::lround(centre) + half; ++b) {
         s += double(b) * h[size_t(b)];
         n += h[size_t(b)];
     }
-    return n > 0 ? s / n : -1;
+    return n > 0 ? s / n + (std::ldexp(1.0, binFactor) - 1) / std::ldexp(1.0, binFactor + 1) : -1;
 }
 
 // ---- MCA runs ---------------------------------------------------------------------------------
@@ -60,11 +62,14 @@ TEST_F(AcquisitionTest, McaRunHistogramHoldsTheGammaLinesAtTheirBinsWithPoissonC
         const auto h = Hist(0, ch);
         const double stored = double(Counter(stats, StoredCountsHi, StoredCountsLo, ch));
         ASSERT_GT(stored, 20000);
-        // The lines' shares of the events: 30 % photo peak, intensities 1 : 0.5 : 0.5.
+        // The lines' shares of the events: 30 % photo peak, intensities 1 : 0.5 : 0.5, less the
+        // 4.5 % of the photons the lead shield takes (scattered back or its X-rays) and, of
+        // 60Co's, the 2 % summed with the other gamma of the cascade.
+        const double direct = 1 - 0.03 - 0.015;
         const struct
         {
             double keV, share;
-        } lines[] = {{661.657, 0.15}, {1173.228, 0.075}, {1332.492, 0.075}};
+        } lines[] = {{661.657, 0.15 * direct}, {1173.228, 0.075 * direct * 0.98}, {1332.492, 0.075 * direct * 0.98}};
         for (const auto& l : lines) {
             const double bin = ExpectedBin14b(l.keV);
             const double peak = double(Around(h, bin, 25));
@@ -313,7 +318,8 @@ TEST_F(AcquisitionTest, GoodChannelAndHistogramBitsActAsTheirCaptionsSay)
     ASSERT_EQ(WriteChan("EMIN", 20000, 0, 3), 0);
     ASSERT_EQ(WriteChan("BINFACTOR", 2, 0, 4), 0);
     ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
-    Advance(2.0);
+    Advance(10.0); // the default preset time: lines of some 2000 counts place to 0.15 bin
+
     const auto stats = Stats(0);
     EXPECT_EQ(Counter(stats, InputCountsHi, InputCountsLo, 1), 0u);
     EXPECT_GT(Counter(stats, StoredCountsHi, StoredCountsLo, 2), 1000u);
@@ -326,7 +332,7 @@ TEST_F(AcquisitionTest, GoodChannelAndHistogramBitsActAsTheirCaptionsSay)
     EXPECT_NEAR(Centroid(h3, ExpectedBin14b(1332.492) - 10000, 25), ExpectedBin14b(1332.492) - 10000, 0.6);
     // BINFACTOR 2: half the bin numbers.
     const auto h4 = Hist(0, 4);
-    EXPECT_NEAR(Centroid(h4, ExpectedBin14b(661.657) / 2, 15), ExpectedBin14b(661.657) / 2, 0.6);
+    EXPECT_NEAR(Centroid(h4, ExpectedBin14b(661.657) / 2, 15, 2), ExpectedBin14b(661.657) / 2, 0.6);
 }
 
 TEST_F(AcquisitionTest, FallingPulsesDoNotTriggerAndAClippedBaselineGivesOnlyOutOfRangeEvents)

@@ -179,18 +179,24 @@ TEST_F(DetectorResponseTest, MismatchBroadensTheLinesMoreAtHigherRates)
 TEST_F(DetectorResponseTest, FoundAndAcceptedDecayTimesSharpenTheLines)
 {
     BootSystem({kSlot14b100});
-    const auto before = RunCsPeaks(5.0); // the default TAU of 50 us on detectors of 36..44 us
+    // 20 s each: the widths of lines broadened by a TAU off the decay scatter widely in less.
+    const auto before = RunCsPeaks(20.0); // the default TAU of 50 us on detectors of 36..44 us
     double tau[16];
     ASSERT_EQ(QLIB(Quilo16TauFinder)(0, tau), 0) << LogText();
     for (int16_t ch = 0; ch < 16; ++ch)
         ASSERT_EQ(WriteChan("TAU", tau[ch], 0, ch), 0);
-    const auto after = RunCsPeaks(5.0);
+    const auto after = RunCsPeaks(20.0);
     const double bin = ExpectedBin14b(kCsKeV);
+    double ratios = 0;
     for (int16_t ch = 0; ch < 16; ++ch) {
-        EXPECT_LT(after[ch].fwhmKeV, 0.5 * before[ch].fwhmKeV) << "ch " << ch;
+        // Half as wide or less; the detectors nearest the default (44 us, TAU 14 % long) are
+        // about 2.35 keV wide before and 1.16 keV after, half at the statistics' mercy.
+        EXPECT_LT(after[ch].fwhmKeV, 0.55 * before[ch].fwhmKeV) << "ch " << ch;
+        ratios += after[ch].fwhmKeV / before[ch].fwhmKeV / 16;
         EXPECT_LT(before[ch].centroid, bin - 20) << "a TAU too long lowers the line, ch " << ch;
         EXPECT_NEAR(after[ch].centroid, bin, 0.6) << "ch " << ch;
     }
+    EXPECT_LT(ratios, 0.5) << "on average";
 }
 
 // ---- Noise and shaping ----------------------------------------------------------------------
@@ -366,14 +372,14 @@ TEST_F(DetectorResponseTest, CascadeGammasOfCobaltSumToALineAtTheirSumEnergy)
     MatchDecayTimes(0);
     for (int16_t ch = 8; ch < 16; ++ch)
         ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "COINCIDENCE", 0), 0);
-    RunMca(1, 20.0);
+    RunMca(1, 40.0);
     const double sumBin = ExpectedBin14b(1173.228 + 1332.492), coBin = ExpectedBin14b(1332.492);
-    // Counts within 2.5 keV of a bin, and their centroid.
+    // Counts within 2.5 keV of a bin, and their centroid (bin b holds energies 2b and 2b + 1).
     auto around = [](const std::vector<uint32_t>& h, double bin, double& weighted) {
         double n = 0;
         for (long b = std::lround(bin) - 25; b <= std::lround(bin) + 25; ++b) {
             n += h[size_t(b)];
-            weighted += double(h[size_t(b)]) * double(b);
+            weighted += double(h[size_t(b)]) * (double(b) + 0.25);
         }
         return n;
     };
@@ -400,6 +406,130 @@ TEST_F(DetectorResponseTest, CascadeGammasOfCobaltSumToALineAtTheirSumEnergy)
     // unresolved pile-up (0.02 % at 3000/s) that alone stays below total / 500.
     EXPECT_NEAR(above[0] / total[0], 0.0069, 0.0012) << figures;
     EXPECT_LT(above[1], total[1] / 500) << figures;
+}
+
+// Counts of the bins [from, to).
+double CountsIn(const std::vector<uint32_t>& h, double from, double to)
+{
+    double n = 0;
+    for (long b = std::lround(from); b < std::lround(to); ++b)
+        n += h[size_t(b)];
+    return n;
+}
+
+TEST_F(DetectorResponseTest, TrappedChargeGivesThePeaksATailOnTheirLowSideOnly)
+{
+    // Channels 0..7 with the detector's charge trapping (2 % of the events lose a share of mean
+    // 0.5 % of their charge), 8..15 collecting every charge in full.
+    BootSystem({kSlot14b100});
+    MatchDecayTimes(0);
+    for (int16_t ch = 8; ch < 16; ++ch)
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "TAIL", 0), 0);
+    RunMca(1, 20.0);
+    std::string figures;
+    for (const double keV : {kCsKeV, 1332.492}) {
+        const double bin = ExpectedBin14b(keV);
+        // [group]: mean FWHM and centroid, line counts, and the counts 2 to 4 FWHM below and above.
+        double fwhm[2] = {}, centroid[2] = {}, counts[2] = {}, below[2] = {}, above[2] = {};
+        std::vector<std::vector<uint32_t>> hists;
+        for (int16_t ch = 0; ch < 16; ++ch) {
+            hists.push_back(Hist(0, ch));
+            const Peak p = PeakNear(hists.back(), bin);
+            fwhm[ch / 8] += p.fwhmKeV / 8;
+            centroid[ch / 8] += p.centroid / 8;
+            counts[ch / 8] += p.counts;
+        }
+        const double f = fwhm[1] / kKeVPerBin14b; // bins
+        for (int16_t ch = 0; ch < 16; ++ch) {
+            below[ch / 8] += CountsIn(hists[size_t(ch)], bin - 4 * f, bin - 2 * f);
+            above[ch / 8] += CountsIn(hists[size_t(ch)], bin + 2 * f, bin + 4 * f);
+        }
+        // Of the trapped events, exp(-2 FWHM / mean loss) - exp(-4 FWHM / mean loss) lie there.
+        const double loss = 0.005 * keV, w = fwhm[1];
+        const double expected = 0.02 * counts[0] * (std::exp(-2 * w / loss) - std::exp(-4 * w / loss));
+        const double excess = (below[0] - above[0]) - (below[1] - above[1]);
+        const std::string line = std::to_string(keV) + " keV: FWHM " + std::to_string(fwhm[0]) + " / " +
+            std::to_string(fwhm[1]) + ", centroid " + std::to_string(centroid[0] - bin) + " / " +
+            std::to_string(centroid[1] - bin) + " bins, 2-4 FWHM below " + std::to_string(below[0]) + " / " +
+            std::to_string(below[1]) + ", above " + std::to_string(above[0]) + " / " + std::to_string(above[1]) +
+            ", excess " + std::to_string(excess) + " expected " + std::to_string(expected) + ";\n";
+        figures += line;
+        // The trapped events' share of the left side; the right side, where nothing but the
+        // background lies, and the line's own place and width stay as without trapping.
+        const double noise = std::sqrt(below[0] + above[0] + below[1] + above[1]);
+        EXPECT_GT(below[0] - above[0], 4 * std::sqrt(below[0] + above[0])) << line;
+        EXPECT_NEAR(below[1], above[1], 4 * std::sqrt(below[1] + above[1])) << line;
+        EXPECT_NEAR(excess, expected, 0.1 * expected + 4 * noise) << line;
+        EXPECT_NEAR(above[0], above[1], 4 * std::sqrt(above[0] + above[1])) << line;
+        EXPECT_NEAR(centroid[0], bin, 0.6) << line;
+        EXPECT_LT(fwhm[0], 1.05 * fwhm[1]) << line;
+    }
+    RecordProperty("tail_against_none", figures);
+}
+
+TEST_F(DetectorResponseTest, TheLeadShieldGivesABackscatterPeakAndLeadXRays)
+{
+    // Channels 0..7 see the source in its lead shield, 8..15 without one.
+    BootSystem({kSlot14b100});
+    MatchDecayTimes(0);
+    for (int16_t ch = 8; ch < 16; ++ch) {
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "BACKSCATTER", 0), 0);
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "XRAYS", 0), 0);
+    }
+    RunMca(1, 20.0);
+    std::vector<std::vector<uint32_t>> hists;
+    double total = 0;
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        hists.push_back(Hist(0, ch));
+        if (ch < 8)
+            total += std::accumulate(hists.back().begin(), hists.back().end(), 0.0);
+    }
+    // The counts of [fromKeV, toKeV) with the shield and without, and the centroid (keV) of
+    // their difference.
+    struct Window
+    {
+        double shield = 0, none = 0, keV = 0;
+    };
+    auto window = [&hists](double fromKeV, double toKeV) {
+        Window w;
+        double weighted = 0;
+        for (long b = std::lround(ExpectedBin14b(fromKeV)); b < std::lround(ExpectedBin14b(toKeV)); ++b)
+            for (int16_t ch = 0; ch < 16; ++ch) {
+                const double n = hists[size_t(ch)][size_t(b)], sign = ch < 8 ? 1 : -1;
+                (ch < 8 ? w.shield : w.none) += n;
+                weighted += sign * n * (double(b) + 0.25) * kKeVPerBin14b;
+            }
+        w.keV = weighted / (w.shield - w.none);
+        return w;
+    };
+    // The shield takes 4.5 % of the photons (3 % come back scattered, 1.5 % as X-rays): with it a
+    // window holds 0.955 of the counts it has without, and what comes from the shield.
+    auto fromShield = [](const Window& w) { return w.shield - 0.955 * w.none; };
+    std::string figures;
+    // The lead's K X-rays at their energies, as 0.6 : 1 : 0.35 : 0.1.
+    const double xrays[] = {72.80, 74.97, 84.94, 87.30}, shares[] = {0.6, 1, 0.35, 0.1};
+    double allXrays = 0;
+    for (int k = 0; k < 4; ++k) {
+        const Window w = window(xrays[k] - 1, xrays[k] + 1);
+        const double expected = 0.015 * total * shares[k] / 2.05;
+        figures += std::to_string(xrays[k]) + " keV: " + std::to_string(fromShield(w)) + " at " +
+            std::to_string(w.keV) + " keV, expected " + std::to_string(expected) + ";\n";
+        EXPECT_NEAR(fromShield(w), expected, 0.05 * expected + 4 * std::sqrt(w.shield + w.none)) << figures;
+        EXPECT_NEAR(w.keV, xrays[k], 0.1) << figures;
+        allXrays += fromShield(w);
+    }
+    // Photons scattered back: from E / (1 + 2 E / 511 keV) up, 184.3 keV for the Cs line, 209.8
+    // and 214.4 keV for the 60Co lines, reaching 271.3 keV; nothing from the shield just below.
+    const Window all = window(175, 290), edge = window(184.5, 194.5), under = window(174, 184);
+    figures += "backscatter 175-290 keV " + std::to_string(fromShield(all)) + ", 184.5-194.5 keV " +
+        std::to_string(fromShield(edge)) + ", 174-184 keV " + std::to_string(fromShield(under)) + ";\n";
+    RecordProperty("shield_against_none", figures);
+    EXPECT_NEAR(fromShield(all), 0.03 * total, 0.02 * 0.03 * total + 4 * std::sqrt(all.shield + all.none)) << figures;
+    EXPECT_NEAR(fromShield(under), 0, 4 * std::sqrt(under.shield + under.none)) << figures;
+    // Uniform in the cosine over 120..180 degrees (cos -1..-0.5), of the Cs line's half of the
+    // photons those between cos -0.997 and -0.855 fall in the first 10 keV: 0.142 of all.
+    EXPECT_NEAR(fromShield(edge) / fromShield(all), 0.142, 0.02) << figures;
+    EXPECT_NEAR(fromShield(all) / allXrays, 2.0, 0.2) << "backscatter 0.03 against X-rays 0.015\n" << figures;
 }
 
 // ---- Timing of the trigger ----------------------------------------------------------------------

@@ -21,6 +21,14 @@ sig::ChannelSignal DefaultSignal()
     return s;
 }
 
+// The source's lines alone: no cascade sums, no shield, every charge collected.
+sig::ChannelSignal PlainLines()
+{
+    sig::ChannelSignal s = DefaultSignal();
+    s.coincidence = s.backscatter = s.xrays = s.tail = 0;
+    return s;
+}
+
 // Without noise of any kind, so that a trace shows the pulses alone.
 sig::ChannelSignal QuietSignal()
 {
@@ -84,8 +92,7 @@ TEST(SignalDetector, DefaultsVaryByChannelWithinTheirRanges)
 
 TEST(SignalEvents, StreamHasPoissonStatisticsAndLineFractions)
 {
-    sig::ChannelSignal s = DefaultSignal();
-    s.coincidence = 0; // one line an event (the cascade's sums: the next test)
+    const sig::ChannelSignal s = PlainLines(); // one line an event, in full (the rest: below)
     sig::EventStream stream(5);
     std::vector<sig::Event> ev;
     stream.Advance(s, 20.0, ev); // expect 60000 events
@@ -577,8 +584,9 @@ TEST(SignalEvents, CascadeGammasSumInOneEventWithoutMovingTheOthers)
     for (size_t i = 0; i < ea.size(); ++i) {
         // The same times and the same own deposits: the partners' draws are apart.
         ASSERT_EQ(ea[i].time, eb[i].time);
-        if (ea[i].line == 0) // 137Cs
+        if (ea[i].line == 0) { // 137Cs
             EXPECT_EQ(eb[i].energyKeV, ea[i].energyKeV);
+        }
         const bool co = eb[i].energyKeV != ea[i].energyKeV;
         sums += co;
         sumPeak += co && std::abs(eb[i].energyKeV - sumKeV) < 1e-6;
@@ -590,4 +598,82 @@ TEST(SignalEvents, CascadeGammasSumInOneEventWithoutMovingTheOthers)
     const double n = double(ea.size());
     EXPECT_NEAR(sums / n, 0.25, 0.01);
     EXPECT_NEAR(sumPeak / sums, 0.09, 0.01);
+}
+
+// The lead shield and the detector's charge collection, each alone on the source's lines: the
+// events it changes (the same times, other energies) are its share of them, their energies are
+// what it gives, and every other event stays as it was.
+TEST(SignalEvents, ShieldAndTrappedChargeChangeTheirShareOfTheEventsAndLeaveTheRestAlone)
+{
+    using Pairs = std::vector<std::pair<sig::Event, sig::Event>>; // (plain, changed)
+    struct Case
+    {
+        const char* name;
+        void (*apply)(sig::ChannelSignal&);
+        double share;
+        void (*check)(const Pairs&);
+    };
+    const Case cases[] = {
+        {"photons scattered back from the shield", [](sig::ChannelSignal& s) { s.backscatter = 0.1; }, 0.1,
+         [](const Pairs& changed) {
+             // E / (1 + E / 511 keV x (1 - cos)) at 120..180 degrees: from 184.3 keV up to 224.9 keV
+             // for the Cs line, the highest (1332 keV) reaching 271.3 keV.
+             double lowest = 1e9;
+             for (const auto& [plain, shield] : changed) {
+                 EXPECT_FALSE(shield.Photopeak());
+                 EXPECT_GE(shield.energyKeV, 184.3);
+                 EXPECT_LE(shield.energyKeV, 271.4);
+                 if (plain.line == 0) {
+                     EXPECT_LE(shield.energyKeV, 224.9);
+                     lowest = std::min(lowest, shield.energyKeV);
+                 }
+             }
+             EXPECT_LT(lowest, 184.6) << "the Cs line scattered straight back";
+         }},
+        {"K X-rays of the lead", [](sig::ChannelSignal& s) { s.xrays = 0.1; }, 0.1,
+         [](const Pairs& changed) {
+             const double energies[] = {72.80, 74.97, 84.94, 87.30}, shares[] = {0.6, 1, 0.35, 0.1};
+             double counts[4] = {};
+             for (const auto& pair : changed) {
+                 const auto at = std::find(std::begin(energies), std::end(energies), pair.second.energyKeV);
+                 ASSERT_NE(at, std::end(energies)) << pair.second.energyKeV;
+                 ++counts[at - std::begin(energies)];
+             }
+             for (int k = 0; k < 4; ++k)
+                 EXPECT_NEAR(counts[k] / double(changed.size()), shares[k] / 2.05, 0.015) << energies[k];
+         }},
+        {"charge trapped", [](sig::ChannelSignal& s) { s.tail = 0.1, s.tailLoss = 0.01; }, 0.1,
+         [](const Pairs& changed) {
+             // An exponential share of the charge lost: its deviation equals its mean.
+             std::vector<double> lost;
+             for (const auto& [plain, trapped] : changed) {
+                 EXPECT_LT(trapped.energyKeV, plain.energyKeV);
+                 EXPECT_EQ(trapped.line, plain.line) << "the photon's full energy, less charge";
+                 lost.push_back(1 - trapped.energyKeV / plain.energyKeV);
+             }
+             EXPECT_NEAR(Mean(lost), 0.01, 0.0005);
+             EXPECT_NEAR(StdDev(lost), 0.01, 0.0007);
+         }},
+    };
+    std::vector<sig::Event> plain;
+    sig::EventStream(7).Advance(PlainLines(), 20.0, plain);
+    const double n = double(plain.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sig::ChannelSignal s = PlainLines();
+        c.apply(s);
+        std::vector<sig::Event> events;
+        sig::EventStream(7).Advance(s, 20.0, events);
+        ASSERT_EQ(events.size(), plain.size());
+        Pairs changed;
+        for (size_t i = 0; i < events.size(); ++i) {
+            ASSERT_EQ(events[i].time, plain[i].time);
+            if (events[i].energyKeV != plain[i].energyKeV)
+                changed.emplace_back(plain[i], events[i]);
+            else
+                EXPECT_EQ(events[i].line, plain[i].line);
+        }
+        EXPECT_NEAR(double(changed.size()) / n, c.share, 4 * std::sqrt(c.share * (1 - c.share) / n));
+        c.check(changed);
+    }
 }

@@ -95,7 +95,7 @@ double BaselineParallelVariance(double p2, double tau, double L, double G, doubl
 }
 
 // Compton electron energy for a line, from the Klein-Nishina spectrum by rejection.
-double ComptonEnergy(double lineKeV, Rng& rng)
+template <class Generator> double ComptonEnergy(double lineKeV, Generator& rng)
 {
     const double alpha = lineKeV / kElectronMassKeV;
     const double sMax = 2 * alpha / (1 + 2 * alpha);
@@ -216,7 +216,7 @@ bool Event::Photopeak() const { return line >= 0; }
 namespace {
 
 // Full energy (the photo peak) or, with the continuum's probability, a Compton electron's.
-double Deposit(const ChannelSignal& signal, double lineKeV, Rng& rng, bool& full)
+template <class Generator> double Deposit(const ChannelSignal& signal, double lineKeV, Generator& rng, bool& full)
 {
     full = !(rng.Uniform() < signal.continuum);
     return full ? lineKeV : ComptonEnergy(lineKeV, rng);
@@ -245,6 +245,60 @@ double DrawLine(const ChannelSignal& signal, Rng& rng, int16_t& line, size_t& k)
     return e;
 }
 
+// The draws of one event for one purpose: SplitMix64 from the stream's seed, the event's number
+// and the purpose, so that each purpose's draws leave every other's as they are.
+class EventDraws
+{
+public:
+    enum Purpose : uint64_t { kCascade = 1, kShield = 2, kCollection = 3 };
+    EventDraws(uint64_t seed, uint64_t event, Purpose purpose)
+        : state_(seed ^ (event * 0xD1B54A32D192ED03ull) ^ (uint64_t(purpose) * 0x8CB92BA72F3D8DD7ull))
+    { }
+    double Uniform() { return double(SplitMix(state_) >> 11) * 0x1.0p-53; }
+    double Exponential(double mean) { return -mean * std::log1p(-Uniform()); }
+
+private:
+    uint64_t state_;
+};
+
+// Lead's K X-rays (K-alpha2, K-alpha1, K-beta1 with beta3, K-beta2) and their relative intensities.
+constexpr GammaLine kLeadKXrays[] = {{72.80, 0.60}, {74.97, 1.0}, {84.94, 0.35}, {87.30, 0.10}};
+constexpr double kBackscatterCosMax = -0.5; // the shield scatters back at 120 to 180 degrees
+
+// The photon of a line of energy lineKeV went into the shield: what comes back is the photon
+// scattered back (uniform in the cosine of the angle: the Klein-Nishina cross-section is about
+// flat over these angles) or a K X-ray of the lead, each absorbed in full. False: the photon
+// reached the detector directly.
+bool FromTheShield(const ChannelSignal& signal, double lineKeV, EventDraws draws, double& keV)
+{
+    const double u = draws.Uniform();
+    if (!(u < signal.backscatter + signal.xrays))
+        return false;
+    if (u < signal.backscatter) {
+        const double cosAngle = -1 + (1 + kBackscatterCosMax) * draws.Uniform();
+        keV = lineKeV / (1 + lineKeV / kElectronMassKeV * (1 - cosAngle));
+        return true;
+    }
+    double pick = draws.Uniform() *
+        std::accumulate(std::begin(kLeadKXrays), std::end(kLeadKXrays), 0.0,
+                        [](double sum, const GammaLine& l) { return sum + l.intensity; });
+    for (const GammaLine& x : kLeadKXrays) {
+        keV = x.energyKeV;
+        if ((pick -= x.intensity) < 0)
+            break;
+    }
+    return true;
+}
+
+// The charge the detector collects of a deposit: all of it, but for the trapped share of the
+// events that the tail takes.
+double Collected(const ChannelSignal& signal, double keV, EventDraws draws)
+{
+    if (!(signal.tail > 0) || !(draws.Uniform() < signal.tail))
+        return keV;
+    return keV * (1 - std::min(draws.Exponential(std::max(signal.tailLoss, 0.0)), 1.0));
+}
+
 } // namespace
 
 double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line)
@@ -253,20 +307,26 @@ double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line)
     return DrawLine(signal, rng, line, k);
 }
 
-EventStream::EventStream(uint64_t seed, double start) : rng_(seed), cascade_(seed ^ 0x6A09E667F3BCC909ull), now_(start)
-{ }
+EventStream::EventStream(uint64_t seed, double start) : rng_(seed), seed_(seed ^ 0x6A09E667F3BCC909ull), now_(start) { }
 
 void EventStream::DrawNext(const ChannelSignal& signal, double from)
 {
     next_.time = from + rng_.Exponential(1.0 / signal.rate);
     size_t k = 0;
     next_.energyKeV = DrawLine(signal, rng_, next_.line, k);
-    if (k < signal.lines.size() && signal.lines[k].cascade >= 0 &&
-        size_t(signal.lines[k].cascade) < signal.lines.size() && cascade_.Uniform() < signal.coincidence) {
-        bool full = false;
-        next_.energyKeV += Deposit(signal, signal.lines[size_t(signal.lines[k].cascade)].energyKeV, cascade_, full);
-        next_.line = -1; // a sum, in no single line's photo peak
+    const uint64_t event = count_++;
+    if (k < signal.lines.size()) {
+        const GammaLine& line = signal.lines[k];
+        if (FromTheShield(signal, line.energyKeV, EventDraws(seed_, event, EventDraws::kShield), next_.energyKeV))
+            next_.line = -1;
+        EventDraws partner(seed_, event, EventDraws::kCascade);
+        if (line.cascade >= 0 && size_t(line.cascade) < signal.lines.size() && partner.Uniform() < signal.coincidence) {
+            bool full = false;
+            next_.energyKeV += Deposit(signal, signal.lines[size_t(line.cascade)].energyKeV, partner, full);
+            next_.line = -1; // a sum, in no single line's photo peak
+        }
     }
+    next_.energyKeV = Collected(signal, next_.energyKeV, EventDraws(seed_, event, EventDraws::kCollection));
     pending_ = true;
     pendingRate_ = signal.rate;
 }

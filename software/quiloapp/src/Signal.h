@@ -11,6 +11,17 @@
 //   A line of a cascade (GammaLine::cascade) comes with the other gamma of its decay, which
 //   deposits energy in the same event with probability `Detector::coincidence` (its own photo
 //   peak or Compton continuum, drawn alike): the event holds their sum (true coincidence).
+//   The source sits in a lead shield: with probability `Detector::backscatter` the event's
+//   photon went into the shield and comes back scattered at 120 to 180 degrees, depositing
+//   E / (1 + E / 511 keV x (1 - cos angle)) (a peak from E / (1 + 2 E / 511 keV) up, at 184 keV
+//   for 662 keV); with probability `Detector::xrays` it is a K X-ray of the lead instead
+//   (K-alpha 72.80 / 74.97 keV, K-beta 84.94 / 87.30 keV, as 0.6 : 1 : 0.35 : 0.1).
+//   The detector collects the charge of a deposit in full but for a fraction `Detector::tail`
+//   of the events, whose carriers are partly trapped: they lose an exponentially distributed
+//   share of mean `Detector::tailLoss` (the peaks' low-energy tail). The event holds the charge
+//   collected, in keV.
+//   Each of these draws of an event comes from a generator of its own for that event, so that
+//   turning one of them on or off leaves the events and every other draw as they were.
 // - An event of energy E at time te gives the pulse A * k * (exp(-t/tau) - exp(-t/tr)), t =
 //   time - te >= 0, with A = E * `ChannelSignal::adcPerKeV` ADC steps, tr = rise time / 2.2 (the
 //   10-90 % rise time of the leading edge) and k = tau / (tau - tr): the decaying step of the
@@ -129,6 +140,14 @@ struct Detector
     // Chance that the other gamma of a cascade deposits energy in the same event too (the
     // detector's total efficiency for it): true-coincidence sums.
     double coincidence = 0.02;
+    // The lead shield around the source: the fractions of the events that are photons scattered
+    // back from it and that are its K X-rays (0 and 0: no shield).
+    double backscatter = 0.03;
+    double xrays = 0.015;
+    // Charge trapping: the fraction of the events that lose part of their charge, and the mean
+    // share lost.
+    double tail = 0.02;
+    double tailLoss = 0.005;
     double mVPerKeV = 0.25; // pulse height
     bool positive = true; // polarity of the pulses
     double tauUs = 40.0; // decay time of the pulses
@@ -156,6 +175,8 @@ struct ChannelSignal
     std::vector<GammaLine> lines = Detector::DefaultLines();
     double continuum = 0.7;
     double coincidence = 0.02;
+    double backscatter = 0.03, xrays = 0.015;
+    double tail = 0.02, tailLoss = 0.005;
     double adcPerKeV = 4.096; // pulse height per keV, ADC steps
     double sign = 1.0; // +1: pulses rise in the trace, -1: they fall
     double baseline = 1638.4; // ADC steps, set by the offset DAC; may lie outside the ADC range
@@ -179,8 +200,10 @@ struct ChannelSignal
 struct Event
 {
     double time; // seconds
-    double energyKeV; // energy deposited in the detector
-    int16_t line; // index of the gamma line, or -1 for a Compton continuum event
+    double energyKeV; // charge collected from the energy deposited in the detector, keV
+    // Index of the gamma line whose full energy the event deposited (charge trapped or not); -1
+    // for a Compton electron, a cascade's sum or a photon from the shield.
+    int16_t line;
     bool Photopeak() const;
 };
 
@@ -203,7 +226,8 @@ public:
 private:
     void DrawNext(const ChannelSignal& signal, double from);
     Rng rng_;
-    Rng cascade_; // the cascade partners' draws, apart so that the events' own stay as they are
+    uint64_t seed_; // of the draws of each event apart from its line and deposit
+    uint64_t count_ = 0; // events drawn
     double now_;
     bool pending_ = false;
     double pendingRate_ = 0.0;

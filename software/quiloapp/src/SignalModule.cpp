@@ -43,6 +43,10 @@ constexpr Property kProperties[] = {
     {"DC_OFFSET", &Detector::dcOffsetMv, -5000.0, 5000.0},
     {"CONTINUUM", &Detector::continuum, 0.0, 1.0},
     {"COINCIDENCE", &Detector::coincidence, 0.0, 1.0},
+    {"BACKSCATTER", &Detector::backscatter, 0.0, 1.0},
+    {"XRAYS", &Detector::xrays, 0.0, 1.0},
+    {"TAIL", &Detector::tail, 0.0, 1.0},
+    {"TAIL_LOSS", &Detector::tailLoss, 0.0, 0.5},
 };
 
 const Property* FindProperty(std::string_view name)
@@ -97,6 +101,10 @@ ChannelSignal SignalOf(Module& mod, int ch)
     s.lines = d.lines;
     s.continuum = d.continuum;
     s.coincidence = d.coincidence;
+    s.backscatter = d.backscatter;
+    s.xrays = d.xrays;
+    s.tail = d.tail;
+    s.tailLoss = d.tailLoss;
     s.adcPerKeV = d.mVPerKeV * gain * countsPerMv;
     s.sign = d.positive == AnalogPositive(mod, ch) ? 1.0 : -1.0;
     // The detector's DC level passes the gain stage with the signal; the offset DAC comes after.
