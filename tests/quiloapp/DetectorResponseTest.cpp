@@ -643,11 +643,11 @@ TEST_F(TriggerTimingTest, LeadingEdgesWalkWithThresholdAndFilterRiseWhileTheCfdH
         Trigger trigger;
         Spread small[2], large[2]; // by trigger rise
     };
-    std::vector<Case> cases = {{"leading edge, threshold 20", {20, false}},
-                               {"leading edge, threshold 400", {400, false}},
-                               {"CFD, threshold 400", {400, true}},
-                               {"CFD, delay 0.16 us", {20, true, 0.16}},
-                               {"CFD, fraction 0.25", {20, true, 0.08, 6}}};
+    std::vector<Case> cases = {{"leading edge, threshold 20", {20, false}, {}, {}},
+                               {"leading edge, threshold 400", {400, false}, {}, {}},
+                               {"CFD, threshold 400", {400, true}, {}, {}},
+                               {"CFD, delay 0.16 us", {20, true, 0.16}, {}, {}},
+                               {"CFD, fraction 0.25", {20, true, 0.08, 6}, {}, {}}};
     std::string figures;
     for (Case& c : cases) {
         const auto run = Record(c.trigger);
