@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numeric>
 #include <string>
 
@@ -93,6 +94,14 @@ protected:
         QLIB(Quilo16EndRun)(modules);
         while (QLIB(Quilo16CheckRunStatus)(0) != 0)
             Advance(0.001);
+    }
+    // Module 0's channels 8..15 with each of these detector settings off, so that they show the
+    // spectrum without the effects against channels 0..7 with them.
+    void SwitchOffOnUpperHalf(std::initializer_list<const char*> settings)
+    {
+        for (int16_t ch = 8; ch < 16; ++ch)
+            for (const char* setting : settings)
+                ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, setting, 0), 0) << setting;
     }
     // An MCA run of the one module for this long; the Cs line of each channel.
     std::vector<Peak> RunCsPeaks(double seconds) { return RunCsPeaksOf(1, seconds)[0]; }
@@ -370,8 +379,7 @@ TEST_F(DetectorResponseTest, CascadeGammasOfCobaltSumToALineAtTheirSumEnergy)
     // cascade deposits in the same event), 8..15 without coincidences.
     BootSystem({kSlot14b100});
     MatchDecayTimes(0);
-    for (int16_t ch = 8; ch < 16; ++ch)
-        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "COINCIDENCE", 0), 0);
+    SwitchOffOnUpperHalf({"COINCIDENCE"});
     RunMca(1, 40.0);
     const double sumBin = ExpectedBin14b(1173.228 + 1332.492), coBin = ExpectedBin14b(1332.492);
     // Counts within 2.5 keV of a bin, and their centroid (bin b holds energies 2b and 2b + 1).
@@ -423,8 +431,7 @@ TEST_F(DetectorResponseTest, TrappedChargeGivesThePeaksATailOnTheirLowSideOnly)
     // 0.5 % of their charge), 8..15 collecting every charge in full.
     BootSystem({kSlot14b100});
     MatchDecayTimes(0);
-    for (int16_t ch = 8; ch < 16; ++ch)
-        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "TAIL", 0), 0);
+    SwitchOffOnUpperHalf({"TAIL"});
     RunMca(1, 20.0);
     std::string figures;
     for (const double keV : {kCsKeV, 1332.492}) {
@@ -472,10 +479,7 @@ TEST_F(DetectorResponseTest, TheLeadShieldGivesABackscatterPeakAndLeadXRays)
     // Channels 0..7 see the source in its lead shield, 8..15 without one.
     BootSystem({kSlot14b100});
     MatchDecayTimes(0);
-    for (int16_t ch = 8; ch < 16; ++ch) {
-        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "BACKSCATTER", 0), 0);
-        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "XRAYS", 0), 0);
-    }
+    SwitchOffOnUpperHalf({"BACKSCATTER", "XRAYS"});
     RunMca(1, 20.0);
     std::vector<std::vector<uint32_t>> hists;
     double total = 0;
