@@ -583,6 +583,106 @@ TEST_F(AcquisitionTest, FullFifoStopsTakingEventsAndCountsTheLostOnes)
     EXPECT_EQ(t.info[68 * size_t(t.counts[0] - 1) + 4], t.counts[0] - 1);
 }
 
+// A list-mode run whose FIFO fills up between the program's saves: the same run brought up to the
+// clock only by the saves, or also by statistics reads at many moments in between (each read
+// takes the run up to its moment), loses the same events with the same input, pile-up, dead time
+// and records, since what happens to an event depends on when the FIFO filled up and when it was
+// read, not on where the run was brought up to date in between. Each stretch loses events, and
+// they are the triggers that the same run saved often enough to never fill its FIFO counts.
+TEST_F(AcquisitionTest, AFullFifoLosesTheSameEventsHoweverOftenTheRunIsBroughtUpToTheClock)
+{
+    constexpr double kSeconds = 2.0, kSaveEvery = 0.5;
+    const std::string dir = qlib::TempDir();
+    struct Outcome
+    {
+        std::vector<std::vector<uint32_t>> stats; // after each save and at the end
+        std::string file;
+    };
+    auto run = [&](double saveEvery, double readEvery) {
+        QLIB(QuiloSimReset)();
+        QLIB(QuiloSimUseVirtualClock)(1);
+        QLIB(QuiloSimSetSeed)(kSeed);
+        BootSystem({kSlot14b100});
+        for (int16_t ch = 0; ch < 2; ++ch) // traces on two channels: their noise draws follow the records
+            EXPECT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(ReadChan("CHANNEL_CSRA", 0, ch)) | (1u << 8)), 0, ch),
+                      0);
+        const std::string file = dir + "/full" + std::to_string(saveEvery) + "_" + std::to_string(readEvery) + ".bin";
+        EXPECT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0) << LogText();
+        Outcome o;
+        uint32_t words = 0;
+        const double t0 = QLIB(QuiloSimNow)();
+        const long saves = std::lround(kSeconds / saveEvery);
+        for (long k = 0; k < saves; ++k) {
+            for (double t = readEvery; readEvery > 0 && t < saveEvery; t += readEvery) {
+                QLIB(QuiloSimSetClock)(t0 + double(k) * saveEvery + t);
+                Stats(0);
+            }
+            QLIB(QuiloSimSetClock)(t0 + double(k + 1) * saveEvery);
+            EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), 0) << LogText();
+            o.stats.push_back(Stats(0));
+        }
+        EXPECT_EQ(QLIB(Quilo16EndRun)(1), 0);
+        for (int round = 0; round < 100 && QLIB(Quilo16CheckRunStatus)(0) != 0; ++round)
+            EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 1), 0) << LogText();
+        EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 1), 0) << LogText();
+        o.stats.push_back(Stats(0));
+        o.file = ReadAll(file);
+        return o;
+    };
+    const auto lostOf = [](const std::vector<uint32_t>& stats, int16_t ch) {
+        return Counter(stats, quilo::acq::kLostHi, quilo::acq::kLostLo, ch);
+    };
+    const Outcome saves = run(kSaveEvery, 0);
+    for (const double readEvery : {0.00137, 0.0093}) {
+        const Outcome read = run(kSaveEvery, readEvery);
+        for (size_t k = 0; k < saves.stats.size(); ++k)
+            for (int16_t ch = 0; ch < 16; ++ch) {
+                const auto same = [&](const char* what, uint64_t a, uint64_t b) {
+                    EXPECT_EQ(a, b) << what << ", reads every " << readEvery << " s, stretch " << k << ", ch " << ch;
+                };
+                const auto &r = read.stats[k], &s = saves.stats[k];
+                same("input", Counter(r, InputCountsHi, InputCountsLo, ch),
+                     Counter(s, InputCountsHi, InputCountsLo, ch));
+                same("lost", lostOf(r, ch), lostOf(s, ch));
+                same("pile-up", Counter(r, PileupHi, PileupLo, ch), Counter(s, PileupHi, PileupLo, ch));
+                same("live time", Counter(r, quilo::resw::LiveTimeHi, quilo::resw::LiveTimeLo, ch),
+                     Counter(s, quilo::resw::LiveTimeHi, quilo::resw::LiveTimeLo, ch));
+            }
+        EXPECT_TRUE(read.stats == saves.stats) << "reads every " << readEvery << " s";
+        EXPECT_TRUE(read.file == saves.file) << "reads every " << readEvery << " s";
+    }
+    uint64_t lostBefore = 0;
+    for (size_t k = 0; k + 1 < saves.stats.size(); ++k) {
+        uint64_t lost = 0;
+        for (int16_t ch = 0; ch < 16; ++ch)
+            lost += lostOf(saves.stats[k], ch);
+        EXPECT_GT(lost, lostBefore + 10000) << "the FIFO was full in stretch " << k;
+        lostBefore = lost;
+    }
+    // Saved every 10 ms the FIFO never fills: the same events trigger, and the lost triggers of the
+    // run above are counted as these inputs (the few whose record found the FIFO full as they
+    // finished are both). Live time and output rate agree with the events delivered.
+    const Outcome often = run(0.01, 0);
+    const auto &full = saves.stats.back(), &never = often.stats.back();
+    uint64_t pileUp = 0;
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        const uint64_t input = Counter(full, InputCountsHi, InputCountsLo, ch);
+        const uint64_t all = Counter(never, InputCountsHi, InputCountsLo, ch);
+        EXPECT_EQ(lostOf(never, ch), 0u) << "ch " << ch;
+        EXPECT_GE(input + lostOf(full, ch), all) << "ch " << ch;
+        EXPECT_LE(input + lostOf(full, ch), all + 2 * (saves.stats.size() - 1)) << "ch " << ch;
+        const double live = QLIB(Quilo16ComputeLiveTime)(full.data(), 0, ch);
+        EXPECT_LT(live, 0.5 * QLIB(Quilo16ComputeLiveTime)(never.data(), 0, ch)) << "ch " << ch;
+        EXPECT_NEAR(QLIB(Quilo16ComputeInputCountRate)(full.data(), 0, ch),
+                    QLIB(Quilo16ComputeInputCountRate)(never.data(), 0, ch), 5 * std::sqrt(double(input)) / live)
+            << "ch " << ch;
+        pileUp += Counter(full, PileupHi, PileupLo, ch);
+    }
+    EXPECT_GT(pileUp, 100u);
+    const EventTable t = LoadEvents(dir + "/full" + std::to_string(kSaveEvery) + "_" + std::to_string(0.0) + ".bin", 0);
+    EXPECT_NEAR(QLIB(Quilo16ComputeProcessedEvents)(full.data(), 0), double(t.counts[0]), 0.5);
+}
+
 TEST_F(AcquisitionTest, NewRunStartsTheFileAnewAndAResumedRunAppends)
 {
     BootSystem({kSlot14b100});

@@ -312,7 +312,7 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
             // output is still to be taken.
             if (e.time < c.openUntil)
                 for (Pending& p : c.pending)
-                    if (!p.pileUp && e.time < p.gapStart + s.sampleS)
+                    if (!p.pileUp && !p.dead && e.time < p.gapStart + s.sampleS)
                         p.filtered += height * s.shaper.Pulse((e.time - p.gapStart) / kUs);
             while (c.recentCount > 0 &&
                    (c.recentCount == ChannelRun::kRecent || c.recent[c.recentFirst].time < e.time - s.recentS)) {
@@ -330,10 +330,10 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
             c.recent[(c.recentFirst + c.recentCount++) % ChannelRun::kRecent] = RecentPulse {e.time, height};
             if (height * s.triggerGain < s.threshold)
                 continue;
-            if (fullSince_ >= 0) { // dead while the FIFO is full
-                ++c.lost;
-                continue;
-            }
+            // A trigger while the FIFO is full takes its course like any other (its dead time, its
+            // followers, its time stamp's draw, the baseline measured before it), only its event is
+            // lost: so what happens to the events does not depend on when the run is brought up to
+            // the clock, only on when the FIFO filled up and when it was read.
             if (e.time < c.busyUntil && !c.pending.empty()) {
                 Pending& cur = c.pending.back();
                 if (e.time - cur.time <= s.resolveS)
@@ -343,14 +343,15 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
                 c.lastTrigger = e.time;
                 continue;
             }
-            c.pending.push_back(Pending {e.time, e.energyKeV, e.time - c.lastTrigger <= s.pileUpS});
-            c.pending.back().stamp = TriggerStamp(c, s, e.time, height);
-            c.pending.back().normal = energyNormal;
-            if (!c.pending.back().pileUp) {
-                OpenEnergy(c, s, c.pending.back());
-                c.openUntil = c.pending.back().gapStart + s.sampleS;
+            Pending& p = c.pending.emplace_back(Pending {e.time, e.energyKeV, e.time - c.lastTrigger <= s.pileUpS});
+            p.stamp = TriggerStamp(c, s, e.time, height);
+            p.normal = energyNormal;
+            if (!p.pileUp) {
+                OpenEnergy(c, s, p);
+                c.openUntil = p.gapStart + s.sampleS;
             }
             ++c.input;
+            CountIfLost(c, p);
             c.busyUntil = e.time + s.deadS;
             c.lastTrigger = e.time;
         }
@@ -371,9 +372,10 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
     // Energies first (each channel's in the order of its triggers), fetching the histogram bins
     // they fall into, then the records and counts.
     for (Done& d : done)
-        Measure(d.ch, d.p);
+        if (!d.p.dead)
+            Measure(d.ch, d.p);
     if (kind_ != RunKind::ListMode) { // histograms need no order
-        for (const Done& d : done)
+        for (Done& d : done)
             Finish(mod, d.ch, d.p, std::min(d.at, runTime));
     } else { // the FIFO's order, sorting small keys
         order_.clear();
@@ -383,6 +385,11 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
                   [](const DoneKey& a, const DoneKey& b) { return a.at != b.at ? a.at < b.at : a.ch < b.ch; });
         for (const DoneKey& k : order_)
             Finish(mod, int(k.ch), done[k.index].p, std::min(k.at, runTime));
+        // The triggers still in work that came after the FIFO filled up in this stretch are lost.
+        if (fullSince_ >= 0)
+            for (ChannelRun& c : channels_)
+                for (Pending& p : c.pending)
+                    CountIfLost(c, p);
     }
     for (int ch = 0; ch < kChannels; ++ch) { // keep only the events whose tails still matter
         ChannelRun& c = channels_[ch];
@@ -436,15 +443,24 @@ void ModuleRun::Measure(int ch, Pending& p)
         __builtin_prefetch(&c.histogram[(p.energy - s.emin) >> s.binShift], 1);
 }
 
-void ModuleRun::Finish(Module& mod, int ch, const Pending& p, double at)
+// A trigger at or after the moment the FIFO filled up: lost, not input. Counted once, as soon as
+// the trigger or the FIFO's filling is known.
+bool ModuleRun::CountIfLost(ChannelRun& c, Pending& p)
+{
+    if (!p.dead && fullSince_ >= 0 && p.time >= fullSince_) {
+        p.dead = true;
+        --c.input;
+        ++c.lost;
+    }
+    return p.dead;
+}
+
+void ModuleRun::Finish(Module& mod, int ch, Pending& p, double at)
 {
     ChannelRun& c = channels_[ch];
     const ChannelSetup& s = setup_[ch];
-    if (p.dead || (fullSince_ >= 0 && p.time >= fullSince_)) { // it came while the FIFO was full
-        --c.input;
-        ++c.lost;
+    if (CountIfLost(c, p))
         return;
-    }
     // Its dead time, up to the end of the run and to the moment the FIFO filled up (from then on
     // the whole module is dead).
     double deadEnd = std::min(p.time + s.deadS, runTime_);
@@ -520,10 +536,13 @@ void ModuleRun::FifoRead()
     if (fullSince_ < 0)
         return;
     fullS_ += runTime_ - fullSince_;
-    for (ChannelRun& c : channels_)
+    for (ChannelRun& c : channels_) {
         for (Pending& p : c.pending)
-            if (p.time >= fullSince_)
-                p.dead = true;
+            CountIfLost(c, p);
+        // A lost trigger still keeps its channel busy for the rest of its dead time.
+        if (!c.pending.empty() && c.pending.back().dead && c.busyUntil > runTime_)
+            c.deadS += c.busyUntil - runTime_;
+    }
     fullSince_ = -1;
 }
 

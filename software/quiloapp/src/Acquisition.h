@@ -38,7 +38,10 @@
 //   events until it is read, and the lost ones are counted per channel. Only events that reach
 //   the FIFO are histogrammed and counted as stored. The time the FIFO is full is dead time of
 //   every channel: triggers then count as lost, not as input, so that input rate and live time
-//   still measure the true rate and the output rate is that of the events delivered.
+//   still measure the true rate and the output rate is that of the events delivered. A lost
+//   trigger otherwise takes its course (dead time, unresolved followers, pile-up, time stamp), so
+//   the outcome depends on when the FIFO filled up and when it was read, never on how often the
+//   run was brought up to the clock in between.
 // - Records enter the FIFO in the order of the time at which the DSP has finished each event
 //   (its time stamp plus the longest of dead time, pile-up window and trace), so the FIFO's
 //   contents do not depend on how often the program polls.
@@ -195,7 +198,8 @@ private:
     static double TriggerStamp(ChannelRun& c, const ChannelSetup& s, double pulseTime, double height);
     // Run time at which the DSP has finished a trigger.
     static double DoneAt(const ChannelSetup& s, const Pending& p);
-    void Finish(Module& mod, int ch, const Pending& p, double at);
+    bool CountIfLost(ChannelRun& c, Pending& p);
+    void Finish(Module& mod, int ch, Pending& p, double at);
     double LiveTimeS(int ch) const;
 
     struct Done
