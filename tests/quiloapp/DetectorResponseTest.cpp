@@ -4,6 +4,7 @@
 // against the noise; and how the time stamps of list-mode events answer to the trigger's
 // threshold, rise time and CFD.
 #include "AcquisitionTestSupport.h"
+#include "Signal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,7 +356,8 @@ TEST_F(DetectorResponseTest, PileUpRejectsAndSumsAsTheFiltersLengthsSayAndGrowsW
         // that length (the energy filter does not matter).
         EXPECT_NEAR(f[k][1].above, f[k][0].above, 0.25 * f[k][0].above) << at;
         EXPECT_GT(f[k][2].above, 2 * f[k][0].above) << at;
-        // With TAU at the decay the lines hold their place and nearly their width.
+        // With TAU at the decay the lines hold their place and nearly their width: at the default
+        // threshold the pulses below it lower them by only 0.014 keV (0.15 bin) at 60000/s.
         for (int g = 0; g < 2; ++g) {
             EXPECT_NEAR(f[k][g].fwhm, f[0][g].fwhm, 0.08 * f[0][g].fwhm) << groups[g].name << at;
             EXPECT_NEAR(f[k][g].centroid, f[0][g].centroid, 0.6) << groups[g].name << at;
@@ -369,6 +371,74 @@ TEST_F(DetectorResponseTest, PileUpRejectsAndSumsAsTheFiltersLengthsSayAndGrowsW
         EXPECT_NEAR(f[2][g].above / f[0][g].above, 30, 10) << groups[g].name << "\n" << table;
     }
     EXPECT_NEAR(f[0][0].pileUp, 1 - std::exp(-2 * 4.8e-6 * rates[0]), 0.005) << table;
+}
+
+// The pulses below the trigger threshold sit in the DSP's baseline measurements between the
+// triggers: the running baseline rises by their mean level, rate x their mean energy per event x
+// the decay time, which the energy filter takes away with its weight (L + G) / TAU. With TAU at
+// the decay the line moves down by (L + G) x rate x that mean energy, and its width grows with the
+// scatter of the few such pulses the average holds. Half the channels at the default threshold
+// (about 10 keV: a mean energy of 0.05 keV an event lies below it), half at about 49 keV (1.2 keV).
+TEST_F(DetectorResponseTest, UntriggeredPulsesInTheBaselineLowerAndWidenTheLineWithTheRate)
+{
+    constexpr double kAdcPerKeV = 5.12; // this module's gain: 10.24 bins of two energies a keV, four a step
+    constexpr double kFilterUs = 4.0 + 0.8; // the energy filter's rise time and flat top
+    const double thresholds[2] = {50, 250};
+    const double rates[3] = {2000, 20000, 60000};
+    struct Line
+    {
+        double centroidKeV = 0, fwhm = 0;
+    };
+    Line lines[3][2]; // [rate][threshold], over the group's eight channels
+    for (int k = 0; k < 3; ++k) {
+        BootSystem({kSlot14b100});
+        MatchDecayTimes(0);
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "RATE", rates[k]), 0);
+        for (int16_t ch = 0; ch < 16; ++ch)
+            ASSERT_EQ(WriteChan("TRIGGER_THRESHOLD", thresholds[ch / 8], 0, ch), 0);
+        // About the same number of counts in the line at every rate.
+        const auto peaks = RunCsPeaks(200000.0 / rates[k]);
+        for (int16_t ch = 0; ch < 16; ++ch) {
+            lines[k][ch / 8].centroidKeV += peaks[size_t(ch)].centroid * kKeVPerBin14b / 8;
+            lines[k][ch / 8].fwhm += peaks[size_t(ch)].fwhmKeV / 8;
+        }
+    }
+    // The mean energy per event below each threshold (the trigger filter's gain at its 0.2 us
+    // rise on a 40 us decay is 0.9975), from the detectors' own event stream.
+    namespace sig = quilo::signal;
+    const sig::ChannelSignal detector;
+    sig::EventStream stream(kSeed);
+    std::vector<sig::Event> events;
+    stream.Advance(detector, 400000 / detector.rate, events);
+    std::string table;
+    for (int g = 0; g < 2; ++g) {
+        const double belowKeV = thresholds[g] / (kAdcPerKeV * 0.9975);
+        double below = 0;
+        for (const sig::Event& e : events)
+            below += e.energyKeV < belowKeV ? e.energyKeV / double(events.size()) : 0.0;
+        for (int k = 1; k < 3; ++k) {
+            const double expected = -kFilterUs * 1e-6 * (rates[k] - rates[0]) * below;
+            const double moved = lines[k][g].centroidKeV - lines[0][g].centroidKeV;
+            const std::string at = "threshold " + std::to_string(int(thresholds[g])) + " at " +
+                std::to_string(int(rates[k])) + "/s: the line moved " + std::to_string(moved) + " keV, expected " +
+                std::to_string(expected) + ", FWHM " + std::to_string(lines[0][g].fwhm) + " -> " +
+                std::to_string(lines[k][g].fwhm) + " keV";
+            table += at + ";\n";
+            // The counts' own scatter of the difference is about 0.003 keV.
+            EXPECT_NEAR(moved, expected, 0.2 * std::abs(expected) + 0.006) << at;
+            EXPECT_GT(lines[k][g].fwhm, lines[k - 1][g].fwhm - 0.01) << at;
+        }
+    }
+    RecordProperty("line_by_rate_and_threshold", table);
+    // At the default threshold the line keeps its width (under 1 % wider at 60000/s). At 49 keV
+    // the running average's variance, w / (2 - w) x rate x the mean squared height below the
+    // threshold x the square of the measurement's answer over its length, with w = 1/16 and the
+    // filter's weight, would take a normal line from 1.19 to 1.70 keV at 60000/s; it comes from
+    // a few pulses at a time, not normal, and the peak's central part reads about 1.6 keV.
+    EXPECT_LT(lines[2][0].fwhm, 1.03 * lines[0][0].fwhm) << table;
+    EXPECT_GT(lines[1][1].fwhm, 1.06 * lines[0][1].fwhm) << table;
+    EXPECT_GT(lines[2][1].fwhm, 1.25 * lines[0][1].fwhm) << table;
+    EXPECT_LT(lines[2][1].centroidKeV, lines[2][0].centroidKeV - 0.25) << table;
 }
 
 // ---- Spectra ------------------------------------------------------------------------------------

@@ -351,6 +351,68 @@ TEST(SignalBaselines, ScatterAsNoiseAndFilterSayAtTheBaselineLevel)
     EXPECT_GT(StdDev(w), 1.5 * StdDev(v));
 }
 
+// A pulse that does not trigger, anywhere in or before a baseline measurement: what the
+// measurement makes of it, against the measurement done on the rendered samples; over all the
+// places a pulse can begin, it measures the pulse's mean level (the decay time x its height).
+TEST(SignalBaselines, AMeasurementAnswersAPulseWithinItAndMeasuresThePulsesMeanLevel)
+{
+    struct Case
+    {
+        const char* what;
+        sig::EnergyFilter filter;
+        double tauFactor; // TAU setting / the pulses' decay
+        double riseUs;
+    };
+    const Case cases[] = {
+        {"default filter, TAU matched", {4.0, 0.8}, 1.0, 0.2},
+        {"TAU 20 % short", {4.0, 0.8}, 0.8, 0.2},
+        {"TAU 25 % long", {4.0, 0.8}, 1.25, 0.2},
+        {"short filter", {1.0, 0.4}, 1.0, 0.2},
+        {"slow rise", {4.0, 0.8}, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        sig::ChannelSignal s = QuietSignal();
+        s.riseUs = c.riseUs;
+        s.baseline = 1000;
+        const sig::EnergyShaper shaper(s, c.filter, c.tauFactor * s.tauUs);
+        const double window = shaper.BaselineUs(), L = c.filter.riseUs, G = c.filter.flatUs;
+        EXPECT_DOUBLE_EQ(window, 2 * L + G) << c.what;
+        // The measurement on noise-free samples of one pulse of 10000 steps, as the DSP sums them.
+        const double q = std::exp(-(L + G) / (c.tauFactor * s.tauUs)), height = 10000;
+        const int n = int(std::lround(L * s.sampleClockMHz)), gap = int(std::lround(G * s.sampleClockMHz));
+        for (double startUs : {-0.4, 0.0, 0.5 * L, L + 0.5 * G, L + G + 0.1, window - 0.5}) {
+            const sig::Event pulse {(100.0 + startUs) * 1e-6, height / s.adcPerKeV, 0};
+            std::vector<uint16_t> trace(size_t(2 * n + gap));
+            sig::Rng rng(1);
+            sig::RenderTrace(s, std::span(&pulse, 1), 100.0 * 1e-6, 1.0 / s.sampleClockMHz, rng, trace);
+            const double s1 = std::accumulate(trace.begin(), trace.begin() + n, 0.0) - n * s.baseline;
+            const double s2 = std::accumulate(trace.begin() + n + gap, trace.end(), 0.0) - n * s.baseline;
+            const double measured = (s2 - q * s1) / (n * (1 - q)) / height;
+            // The model integrates where the DSP sums samples: they differ by up to half a
+            // sample of the pulse in a sum.
+            EXPECT_NEAR(shaper.Baseline(startUs), measured, 0.6 / s.sampleClockMHz / (L * (1 - q)))
+                << c.what << ", pulse at " << startUs << " us";
+        }
+        EXPECT_EQ(shaper.Baseline(window), 0.0) << c.what << ": a pulse after the measurement";
+        // Long before it only the decay remains: nothing with TAU at the decay, else the tail's share.
+        const double before = -30.0;
+        EXPECT_NEAR(shaper.Baseline(before), shaper.DecayPart() * std::exp(before / s.tauUs) * shaper.BaselineTail(),
+                    1e-9)
+            << c.what;
+        if (c.tauFactor == 1.0) {
+            EXPECT_NEAR(shaper.Baseline(before), 0.0, 1e-9) << c.what;
+        }
+        // Integrated over every start: the decay time, whatever TAU is.
+        double area = 0;
+        for (double u = -40 * s.tauUs; u < window;) { // fine steps where the pulse's rise is in it
+            const double h = u < -5 * c.riseUs ? 0.01 : 0.001;
+            area += shaper.Baseline(u + 0.5 * h) * h;
+            u += h;
+        }
+        EXPECT_NEAR(area, s.tauUs, 1e-3 * s.tauUs) << c.what;
+    }
+}
+
 TEST(SignalBaselines, HighRatesStillFinish)
 {
     sig::ChannelSignal s = DefaultSignal();

@@ -134,7 +134,8 @@ void ModuleRun::Setup(Module& mod)
         s.sampleS = (s.shaper.FlatUs() + s.shaper.RiseUs()) * kUs;
         // Older pulses reach the earlier sum with their decay part only (the rise has died away).
         const double riseConstantUs = s.signal.riseUs / std::log(9.0);
-        s.recentS = s.leadS + (s.shaper.RiseUs() + 12 * riseConstantUs) * kUs;
+        s.riseGoneS = 12 * riseConstantUs * kUs;
+        s.recentS = s.leadS + s.shaper.RiseUs() * kUs + s.riseGoneS;
         s.ownPulse = s.shaper.Pulse(s.leadS / kUs);
         s.decayS = std::max(s.signal.tauUs, 1e-3) * kUs;
         s.forgetS = kForgetTaus * s.decayS;
@@ -328,8 +329,10 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
                 c.tailTime = r.time;
             }
             c.recent[(c.recentFirst + c.recentCount++) % ChannelRun::kRecent] = RecentPulse {e.time, height};
-            if (height * s.triggerGain < s.threshold)
+            if (height * s.triggerGain < s.threshold) {
+                c.quiet[c.quietCount++ % ChannelRun::kQuiet] = RecentPulse {e.time, height};
                 continue;
+            }
             // A trigger while the FIFO is full takes its course like any other (its dead time, its
             // followers, its time stamp's draw, the baseline measured before it), only its event is
             // lost: so what happens to the events does not depend on when the run is brought up to
@@ -413,16 +416,34 @@ void ModuleRun::OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p)
         const RecentPulse& r = c.recent[(c.recentFirst + i) % ChannelRun::kRecent];
         out += r.height * s.shaper.Pulse((r.time - p.gapStart) / kUs);
     }
-    if (!s.tails) {
-        p.filtered = out;
-        return;
+    double tail = 0;
+    if (s.tails) {
+        const double age = p.gapStart - s.shaper.RiseUs() * kUs - c.tailTime;
+        tail = age < s.forgetS ? c.tailSum * std::exp(-age / s.decayS) : 0.0;
     }
-    const double age = p.gapStart - s.shaper.RiseUs() * kUs - c.tailTime;
-    const double tail = age < s.forgetS ? c.tailSum * std::exp(-age / s.decayS) : 0.0;
-    // The DSP takes away its running baseline, which the tails move when TAU is off the decay,
-    // and measures a new one before the pulse.
+    // The DSP takes away its running baseline, which the pulses below the threshold raise and the
+    // tails move when TAU is off the decay, and measures a new one before the pulse.
     p.filtered = out + tail * s.shaper.Tail() - s.shaper.Level() * c.baselineOffset;
-    c.baselineOffset += (tail * s.shaper.BaselineTail() - c.baselineOffset) * s.baselineWeight;
+    MeasureBaseline(c, s, p, tail);
+}
+
+void ModuleRun::MeasureBaseline(ChannelRun& c, const ChannelSetup& s, const Pending& p, double tail)
+{
+    // The DSP measures in the stretches between triggers: each trigger's measurement stands for
+    // the last one before it and ends where the energy filter's earlier sum begins.
+    const double window = s.shaper.BaselineUs() * kUs;
+    const double start = p.gapStart - s.shaper.RiseUs() * kUs - window;
+    double value = tail * s.shaper.BaselineTail();
+    // Pulses below the threshold within it, or rising just before it (the latest first).
+    const double from = start - s.riseGoneS, to = start + window;
+    for (uint32_t i = 0; i < std::min(c.quietCount, ChannelRun::kQuiet); ++i) {
+        const RecentPulse& q = c.quiet[(c.quietCount - 1 - i) % ChannelRun::kQuiet];
+        if (q.time <= from)
+            break;
+        if (q.time < to)
+            value += q.height * s.shaper.Baseline((q.time - start) / kUs);
+    }
+    c.baselineOffset += (value - c.baselineOffset) * s.baselineWeight;
 }
 
 void ModuleRun::Measure(int ch, Pending& p)

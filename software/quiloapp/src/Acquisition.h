@@ -25,11 +25,13 @@
 //   channel's TAU): its own pulse, every other pulse within the filter's sums (those below the
 //   threshold too), the residue that the tails of all older pulses leave when TAU is off their
 //   decay, less the DSP's running baseline (each new measurement weighted 2^-BASELINE_AVERAGE,
-//   itself moved by those tails), spread by one normal draw for the charge statistics and the
-//   noise through the filter. It is a 16-bit value: the pulse height in units of the ADC range
-//   / 65536, so full scale is 65535 at every ADC resolution. A pulse that leaves the ADC range, a pulse on a
-//   baseline outside the ADC range (clipped), or an energy beyond 16 bits, is an overflow
-//   (65535, flagged, not histogrammed).
+//   itself moved by those tails and raised by the pulses below the threshold that fall in the
+//   measurements: the higher the rate and the threshold, the lower and wider the lines), spread
+//   by one normal draw for the charge statistics and the noise through the filter. It is a
+//   16-bit value: the pulse height in units of the ADC range / 65536, so full scale is 65535 at
+//   every ADC resolution. A pulse that leaves the ADC range, a pulse on a baseline outside the
+//   ADC range (clipped), or an energy beyond 16 bits, is an overflow (65535, flagged, not
+//   histogrammed).
 // - CHANNEL_CSRA bit 7 (histogram energies): the event's bin is (energy - EMIN) >> BINFACTOR in
 //   32768 bins; energies below EMIN count as underflows.
 // - List-mode runs put a record of each accepted event into the module's external FIFO (131072
@@ -90,6 +92,7 @@ struct ChannelSetup
     double leadS = 0; // the energy filter's gap begins this long before the trigger
     double sampleS = 0; // and its output is taken this long after the gap begins
     double recentS = 0; // pulses younger than this are followed one by one, older ones as a tail
+    double riseGoneS = 0; // a pulse's rise has died away this long after it began
     double ownPulse = 0; // the energy filter's output for the trigger's own pulse of height 1
     double decayS = 1; // decay time of the pulses
     double forgetS = 1; // tails older than this are left out
@@ -144,6 +147,11 @@ struct ChannelRun
     std::array<RecentPulse, kRecent> recent {};
     uint32_t recentFirst = 0, recentCount = 0;
     double tailSum = 0, tailTime = 0, baselineOffset = 0;
+    // The latest pulses below the trigger threshold (a ring, quietCount of them written in
+    // all): the DSP cannot tell them from the baseline, so they sit in its measurements.
+    static constexpr uint32_t kQuiet = 8;
+    std::array<RecentPulse, kQuiet> quiet {};
+    uint32_t quietCount = 0;
     double openUntil = -1e300; // the last energy filter still open takes pulses until then
     double busyUntil = -1e300, lastTrigger = -1e300;
     double deadS = 0; // dead time of the finished triggers within the run
@@ -193,6 +201,10 @@ private:
     void AdvanceTo(Module& mod, double runTime, bool final);
     // The energy filter's output for a new trigger from the pulses so far, and the DSP's baseline.
     void OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p);
+    // The DSP's last baseline measurement before a new trigger's energy filter, from the pulses
+    // below the threshold and the tails (at the energy filter's start) it holds, into the
+    // running average.
+    static void MeasureBaseline(ChannelRun& c, const ChannelSetup& s, const Pending& p, double tail);
     void Measure(int ch, Pending& p);
     // The time stamp of a trigger on a pulse of this height beginning at pulseTime.
     static double TriggerStamp(ChannelRun& c, const ChannelSetup& s, double pulseTime, double height);

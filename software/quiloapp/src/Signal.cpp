@@ -60,6 +60,12 @@ double PulseIntegral(const Shape& p, double a, double b)
     return p.k * v;
 }
 
+// Integral over [from, to] of one pulse of height 1 that begins at start (times on one scale).
+double PulseIntegralFrom(const Shape& p, double start, double from, double to)
+{
+    return to > start ? PulseIntegral(p, std::max(from - start, 0.0), to - start) : 0.0;
+}
+
 // A baseline measurement, (later sum - q x earlier sum) / (L (1 - q)) with sums of L us
 // separated by G, answering a step of 1 that begins u us after the earlier sum begins and
 // decays with tau (a charge step of the parallel noise).
@@ -731,6 +737,7 @@ EnergyShaper::EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filt
     level_ = (c0_ + c1_) * L + cg_ * G;
     // The baseline measurement: (later sum - q x earlier sum) / (L (1 - q)), q = exp(-(L + G) / T).
     const double q = corrected ? std::exp(-(L + G) / tauSetUs) : 0.0;
+    q_ = q;
     baselineTail_ = tau_ * (1 - decayL_) * (atLater - q) / (L * (1 - q));
     // White noise as the variance of its integral over 1 us: the samples' own, and the series noise.
     const double white = signal.noise * signal.noise * dt + signal.seriesNoise * signal.seriesNoise;
@@ -780,10 +787,16 @@ double EnergyShaper::PulseExact(double startUs) const
         return k_ * (cg_ * gap + c1_ * later);
     }
     const Shape shape {tau_, tr_, k_};
-    auto sum = [&](double from, double to) {
-        return to > startUs ? PulseIntegral(shape, std::max(from - startUs, 0.0), to - startUs) : 0.0;
-    };
+    auto sum = [&](double from, double to) { return PulseIntegralFrom(shape, startUs, from, to); };
     return c0_ * sum(-L, 0) + cg_ * sum(0, G) + c1_ * sum(G, G + L);
+}
+
+double EnergyShaper::Baseline(double startUs) const
+{
+    const double L = rise_, G = flat_;
+    const Shape shape {tau_, tr_, k_};
+    auto sum = [&](double from, double to) { return PulseIntegralFrom(shape, startUs, from, to); };
+    return (sum(L + G, 2 * L + G) - q_ * sum(0, L)) / (L * (1 - q_));
 }
 
 double ResolutionFwhmKeV(const ChannelSignal& signal, const EnergyFilter& filter, double energyKeV)

@@ -332,6 +332,13 @@ public:
     double Level() const { return level_; }
     // A baseline measurement (MeasureBaselines) on such tails: 0 when TAU matches the pulses.
     double BaselineTail() const { return baselineTail_; }
+    // A baseline measurement's answer to a pulse of height 1 that begins startUs after its
+    // earlier sum begins (negative: before). A pulse within the measurement raises it by up to
+    // 1 / (1 - exp(-(L + G) / T)) of its height: measured over time, the pulses that do not
+    // trigger add their mean level (their rate x height x decay time) to the baseline.
+    double Baseline(double startUs) const;
+    // Length of one baseline measurement: both sums and the gap.
+    double BaselineUs() const { return 2 * rise_ + flat_; }
     // Variance of one baseline measurement from the noise of the samples.
     double BaselineVariance() const { return baselineVar_; }
     // Variance of the output for a pulse of this height: the statistics of the charge carriers,
@@ -351,6 +358,7 @@ private:
     double c0_ = 0, cg_ = 0, c1_ = 0; // weights of the earlier sum, the gap and the later sum
     double decayL_ = 0, riseL_ = 0; // the pulse's two parts after one rise time
     double tail_ = 0, level_ = 0, baselineTail_ = 0, baselineVar_ = 0;
+    double q_ = 0; // the baseline measurement's weight of its earlier sum
     double var0_ = 0, varPerAdc_ = 0, varPerAdc2_ = 0;
     static constexpr int kGapSteps = 128;
     std::array<double, kGapSteps + 2> gap_ {}; // Pulse() at kGapSteps + 1 points across the gap
