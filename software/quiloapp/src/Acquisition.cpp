@@ -136,6 +136,7 @@ void ModuleRun::Setup(Module& mod)
         const double riseConstantUs = s.signal.riseUs / std::log(9.0);
         s.riseGoneS = 12 * riseConstantUs * kUs;
         s.recentS = s.leadS + s.shaper.RiseUs() * kUs + s.riseGoneS;
+        s.baselineS = s.leadS + (s.shaper.RiseUs() + s.shaper.BaselineUs()) * kUs;
         s.ownPulse = s.shaper.Pulse(s.leadS / kUs);
         s.decayS = std::max(s.signal.tauUs, 1e-3) * kUs;
         s.forgetS = kForgetTaus * s.decayS;
@@ -331,6 +332,7 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
             c.recent[(c.recentFirst + c.recentCount++) % ChannelRun::kRecent] = RecentPulse {e.time, height};
             if (height * s.triggerGain < s.threshold) {
                 c.quiet[c.quietCount++ % ChannelRun::kQuiet] = RecentPulse {e.time, height};
+                c.quietLast = e.time;
                 continue;
             }
             // A trigger while the FIFO is full takes its course like any other (its dead time, its
@@ -422,20 +424,22 @@ void ModuleRun::OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p)
         tail = age < s.forgetS ? c.tailSum * std::exp(-age / s.decayS) : 0.0;
     }
     // The DSP takes away its running baseline, which the pulses below the threshold raise and the
-    // tails move when TAU is off the decay, and measures a new one before the pulse.
+    // tails move when TAU is off the decay, and measures a new one before the pulse. Each
+    // trigger's measurement stands for the DSP's last one in the stretch before it, ending where
+    // the energy filter's earlier sum begins.
     p.filtered = out + tail * s.shaper.Tail() - s.shaper.Level() * c.baselineOffset;
-    MeasureBaseline(c, s, p, tail);
+    double measured = tail * s.shaper.BaselineTail();
+    const double start = p.time - s.baselineS;
+    if (c.quietLast > start - s.riseGoneS)
+        measured += QuietInBaseline(c, s, start);
+    c.baselineOffset += (measured - c.baselineOffset) * s.baselineWeight;
 }
 
-void ModuleRun::MeasureBaseline(ChannelRun& c, const ChannelSetup& s, const Pending& p, double tail)
+double ModuleRun::QuietInBaseline(const ChannelRun& c, const ChannelSetup& s, double start)
 {
-    // The DSP measures in the stretches between triggers: each trigger's measurement stands for
-    // the last one before it and ends where the energy filter's earlier sum begins.
-    const double window = s.shaper.BaselineUs() * kUs;
-    const double start = p.gapStart - s.shaper.RiseUs() * kUs - window;
-    double value = tail * s.shaper.BaselineTail();
-    // Pulses below the threshold within it, or rising just before it (the latest first).
-    const double from = start - s.riseGoneS, to = start + window;
+    // Those within it, or rising just before it (the latest first).
+    const double from = start - s.riseGoneS, to = start + s.shaper.BaselineUs() * kUs;
+    double value = 0;
     for (uint32_t i = 0; i < std::min(c.quietCount, ChannelRun::kQuiet); ++i) {
         const RecentPulse& q = c.quiet[(c.quietCount - 1 - i) % ChannelRun::kQuiet];
         if (q.time <= from)
@@ -443,7 +447,7 @@ void ModuleRun::MeasureBaseline(ChannelRun& c, const ChannelSetup& s, const Pend
         if (q.time < to)
             value += q.height * s.shaper.Baseline((q.time - start) / kUs);
     }
-    c.baselineOffset += (value - c.baselineOffset) * s.baselineWeight;
+    return value;
 }
 
 void ModuleRun::Measure(int ch, Pending& p)

@@ -93,6 +93,7 @@ struct ChannelSetup
     double sampleS = 0; // and its output is taken this long after the gap begins
     double recentS = 0; // pulses younger than this are followed one by one, older ones as a tail
     double riseGoneS = 0; // a pulse's rise has died away this long after it began
+    double baselineS = 0; // the baseline measurement before a trigger begins this long before it
     double ownPulse = 0; // the energy filter's output for the trigger's own pulse of height 1
     double decayS = 1; // decay time of the pulses
     double forgetS = 1; // tails older than this are left out
@@ -147,16 +148,18 @@ struct ChannelRun
     std::array<RecentPulse, kRecent> recent {};
     uint32_t recentFirst = 0, recentCount = 0;
     double tailSum = 0, tailTime = 0, baselineOffset = 0;
-    // The latest pulses below the trigger threshold (a ring, quietCount of them written in
-    // all): the DSP cannot tell them from the baseline, so they sit in its measurements.
-    static constexpr uint32_t kQuiet = 8;
-    std::array<RecentPulse, kQuiet> quiet {};
-    uint32_t quietCount = 0;
+    double quietLast = -1e300; // the latest pulse below the trigger threshold (see quiet)
     double openUntil = -1e300; // the last energy filter still open takes pulses until then
     double busyUntil = -1e300, lastTrigger = -1e300;
     double deadS = 0; // dead time of the finished triggers within the run
     uint64_t input = 0, stored = 0, pileUp = 0, overflow = 0, underflow = 0, inRange = 0, lost = 0;
     std::span<uint32_t> histogram; // the channel's kBins bins in the module's block
+    // The latest pulses below the trigger threshold (a ring, quietCount of them written in all;
+    // after the fields every event uses): the DSP cannot tell them from the baseline, so they sit
+    // in its measurements.
+    static constexpr uint32_t kQuiet = 8;
+    uint32_t quietCount = 0;
+    std::array<RecentPulse, kQuiet> quiet {};
 };
 
 // The run state of a module (Module::Ext<ModuleRun>()).
@@ -201,10 +204,8 @@ private:
     void AdvanceTo(Module& mod, double runTime, bool final);
     // The energy filter's output for a new trigger from the pulses so far, and the DSP's baseline.
     void OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p);
-    // The DSP's last baseline measurement before a new trigger's energy filter, from the pulses
-    // below the threshold and the tails (at the energy filter's start) it holds, into the
-    // running average.
-    static void MeasureBaseline(ChannelRun& c, const ChannelSetup& s, const Pending& p, double tail);
+    // What the pulses below the threshold add to the baseline measurement that begins at start.
+    static double QuietInBaseline(const ChannelRun& c, const ChannelSetup& s, double start);
     void Measure(int ch, Pending& p);
     // The time stamp of a trigger on a pulse of this height beginning at pulseTime.
     static double TriggerStamp(ChannelRun& c, const ChannelSetup& s, double pulseTime, double height);
