@@ -1,8 +1,8 @@
 // How the lines of an MCA run answer to the settings the operator changes, through the real
 // library on the virtual clock: the decay-time setting of the energy filter's pole-zero
-// correction, measured against the detectors' own decay times, and the energy filter's rise time
-// against the noise; and how the time stamps of list-mode events answer to the trigger's
-// threshold, rise time and CFD.
+// correction, measured against the detectors' own decay times, the energy filter's rise time
+// against the noise, and the rate with the trigger's threshold; and how the time stamps of
+// list-mode events answer to the trigger's threshold, rise time and CFD.
 #include "AcquisitionTestSupport.h"
 #include "Signal.h"
 

@@ -334,7 +334,7 @@ public:
     double BaselineTail() const { return baselineTail_; }
     // A baseline measurement's answer to a pulse of height 1 that begins startUs after its
     // earlier sum begins (negative: before). A pulse within the measurement raises it by up to
-    // 1 / (1 - exp(-(L + G) / T)) of its height: measured over time, the pulses that do not
+    // about 1 / (1 - exp(-(L + G) / T)) of its height: measured over time, the pulses that do not
     // trigger add their mean level (their rate x height x decay time) to the baseline.
     double Baseline(double startUs) const;
     // Length of one baseline measurement: both sums and the gap.
