@@ -9,7 +9,10 @@
 //   StartMcaRun        Start of an MCA run
 //   StopMcaRun         Stop of an MCA run three seconds in, half a second after its last tick:
 //                      the run ends, 24 histogram files and the run's parameter file are saved,
-//                      the statistics shown and the MCA view opened
+//                      the statistics shown and the MCA view opened; between ticks the library's
+//                      background updates keep the unpolled modules up to the clock
+//   StopMcaRunNoBackground  the same with the background updates off (the end catches up every
+//                      module's whole run)
 //   SaveRunFiles       Stop's saves alone, after the run has ended (compare DiskWriteRunFiles)
 //   FindDecayTimes     the parameter form's decay-time search on module 0
 //   McaTickViewOpen/p  the first tick of an MCA run with the MCA view open on page p (0 the
@@ -50,11 +53,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -123,10 +128,16 @@ public:
         return Succeeded("start", w.RunInProgress());
     }
 
-    // One tick of the run timer a polling interval after the last.
+    // One tick of the run timer a polling interval after the last. The library's background
+    // updates get what the interval would give them on the wall clock (at most its length) to
+    // bring the runs of the modules the timer does not poll up to the clock.
     void Tick(double seconds)
     {
         QLIB(QuiloSimAdvanceClock)(seconds);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        double behind = 0;
+        while (QLIB(QuiloSimRunsBehind)(&behind) == 0 && behind > 0.06 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         window_->DAQRunTimer_Timer();
         QCoreApplication::processEvents();
     }
@@ -199,9 +210,10 @@ int StartMcaRun(fresh::Child& child)
     return Outcome("start", w.RunInProgress());
 }
 
-int StopMcaRun(fresh::Child& child)
+int StopMcaRun(fresh::Child& child, bool background)
 {
     Program p(true);
+    QLIB(QuiloSimBackgroundRunUpdates)(background ? 1 : 0);
     if (!p.Ready(true) || !p.StartRun(0))
         return 1;
     for (int tick = 0; tick < 3; ++tick)
@@ -382,7 +394,8 @@ void AddFirstActions()
     for (const View& view : Views)
         fresh::AddFirstAction(std::string("Open") + view.name, [&view](fresh::Child& c) { return OpenView(c, view); });
     fresh::AddFirstAction("StartMcaRun", StartMcaRun);
-    fresh::AddFirstAction("StopMcaRun", StopMcaRun);
+    fresh::AddFirstAction("StopMcaRun", [](fresh::Child& c) { return StopMcaRun(c, true); });
+    fresh::AddFirstAction("StopMcaRunNoBackground", [](fresh::Child& c) { return StopMcaRun(c, false); });
     fresh::AddFirstAction("SaveRunFiles", SaveRunFiles);
     fresh::AddFirstAction("FindDecayTimes", FindDecayTimes);
     fresh::AddFirstAction("McaTickViewOpen", McaTickViewOpen, "0");

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <numeric>
+#include <thread>
+#include <chrono>
 
 namespace {
 
@@ -219,67 +221,123 @@ TEST_F(AcquisitionTest, ManyShortResumedRunsAtHighRateAccountForEveryTrigger)
     }
 }
 
-// A module that nobody polls during the run has the whole run to catch up when it ends, and the
-// end catches up every module at once: each must come out as it does when polled on its own.
-TEST_F(AcquisitionTest, ModulesCaughtUpTogetherAtTheEndGiveWhatEachGivesPolledAlone)
+namespace {
+
+// What a run of five modules left: statistics, histograms (MCA) and list-mode files.
+struct Outcome
 {
-    constexpr int16_t kModules = 5;
-    const std::string dir = qlib::TempDir();
-    struct Outcome
-    {
-        std::vector<std::vector<uint32_t>> stats, hists;
-        std::vector<std::string> files;
-    };
-    // A run of both kinds on five modules (list mode with traces on two channels), ended after
-    // `seconds` with every module polled in turn first or not at all.
-    auto run = [&](bool listMode, double seconds, bool pollInTurn) {
-        QLIB(QuiloSimReset)();
-        QLIB(QuiloSimUseVirtualClock)(1);
-        QLIB(QuiloSimSetSeed)(kSeed);
-        BootSystem({2, kSlot14b100, 4, 5, kSlot14b100b});
-        Outcome o;
-        for (int16_t m = 0; m < kModules; ++m)
-            for (int16_t ch = 0; ch < 2 && listMode; ++ch)
-                EXPECT_EQ(
-                    WriteChan("CHANNEL_CSRA", double(uint32_t(ReadChan("CHANNEL_CSRA", m, ch)) | (1u << 8)), m, ch), 0);
-        EXPECT_EQ(listMode ? QLIB(Quilo16StartListModeRun)(kModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW)
-                           : QLIB(Quilo16StartHistogramRun)(kModules, QUILO16_RUN_NEW),
-                  0)
-            << LogText();
+    std::vector<std::vector<uint32_t>> stats, hists;
+    std::vector<std::string> files;
+};
+
+constexpr int16_t kFiveModules = 5;
+
+// How the five modules' run is taken to its end.
+enum class Course {
+    Together, // the clock moves, then the end catches up every module at once
+    PolledInTurn, // every module polled in turn before the end
+    InBackground, // the clock moves in steps; after each the background updates catch up (MCA)
+    NoBackground, // the same steps with background updates off
+};
+
+} // namespace
+
+class FiveModuleRunTest : public AcquisitionTest
+{
+protected:
+    Outcome RunFiveModules(const std::string& dir, bool listMode, double seconds, Course course);
+};
+
+// A run of both kinds on five modules (list mode with traces on two channels), ended after
+// `seconds` of run time on the course given.
+Outcome FiveModuleRunTest::RunFiveModules(const std::string& dir, bool listMode, double seconds, Course course)
+{
+    QLIB(QuiloSimReset)();
+    QLIB(QuiloSimUseVirtualClock)(1);
+    QLIB(QuiloSimSetSeed)(kSeed);
+    if (course == Course::Together || course == Course::PolledInTurn || course == Course::NoBackground)
+        QLIB(QuiloSimBackgroundRunUpdates)(0); // the end alone catches up
+    BootSystem({2, kSlot14b100, 4, 5, kSlot14b100b});
+    Outcome o;
+    for (int16_t m = 0; m < kFiveModules; ++m)
+        for (int16_t ch = 0; ch < 2 && listMode; ++ch)
+            EXPECT_EQ(WriteChan("CHANNEL_CSRA", double(uint32_t(ReadChan("CHANNEL_CSRA", m, ch)) | (1u << 8)), m, ch),
+                      0);
+    EXPECT_EQ(listMode ? QLIB(Quilo16StartListModeRun)(kFiveModules, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW)
+                       : QLIB(Quilo16StartHistogramRun)(kFiveModules, QUILO16_RUN_NEW),
+              0)
+        << LogText();
+    if (course == Course::InBackground || course == Course::NoBackground) {
+        // Uneven steps, none a multiple of the others, so that the updates' slices fall elsewhere
+        // than the end's; module 0 is polled after each as the program's run timer does.
+        // List-mode runs are left to the program's polls, which read every module's FIFO.
+        const bool followed = course == Course::InBackground && !listMode;
+        double done = 0;
+        for (const double share : {0.13, 0.4, 0.07, 0.4}) {
+            Advance(share * seconds);
+            done += share * seconds;
+            double behind = -1;
+            for (int wait = 0; wait < 5000; ++wait) {
+                EXPECT_EQ(QLIB(QuiloSimRunsBehind)(&behind), 0);
+                if (!followed || behind == 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (followed)
+                EXPECT_EQ(behind, 0) << "the modules nobody polls reach the clock";
+            else
+                EXPECT_NEAR(behind, done, 1e-9) << "without background updates the unpolled modules wait";
+            EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(0), 1);
+        }
+        // Caught up, the updates go on while the clock stands: they must not take the runs past it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    } else {
         Advance(seconds);
-        if (pollInTurn) {
-            for (int16_t m = 0; m < kModules; ++m)
-                EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(m), 1);
-        }
-        EXPECT_EQ(QLIB(Quilo16EndRun)(kModules), 0) << LogText();
-        for (int16_t m = 0; m < kModules; ++m) {
-            o.stats.push_back(Stats(m));
-            for (int16_t ch = 0; ch < 16 && !listMode; ++ch)
-                o.hists.push_back(Hist(m, ch));
-            if (!listMode)
-                continue;
-            const std::string file = dir + "/end" + std::to_string(pollInTurn) + "_" + std::to_string(m) + ".bin";
-            uint32_t words = 0;
-            for (int round = 0; round < 100 && QLIB(Quilo16CheckRunStatus)(m) != 0; ++round)
-                EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, m, 1), 0) << LogText();
+    }
+    if (course == Course::PolledInTurn) {
+        for (int16_t m = 0; m < kFiveModules; ++m)
+            EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(m), 1);
+    }
+    EXPECT_EQ(QLIB(Quilo16EndRun)(kFiveModules), 0) << LogText();
+    for (int16_t m = 0; m < kFiveModules; ++m) {
+        o.stats.push_back(Stats(m));
+        for (int16_t ch = 0; ch < 16 && !listMode; ++ch)
+            o.hists.push_back(Hist(m, ch));
+        if (!listMode)
+            continue;
+        const std::string file = dir + "/end" + std::to_string(int(course)) + "_" + std::to_string(m) + ".bin";
+        uint32_t words = 0;
+        for (int round = 0; round < 100 && QLIB(Quilo16CheckRunStatus)(m) != 0; ++round)
             EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, m, 1), 0) << LogText();
-            o.files.push_back(ReadAll(file));
-        }
-        return o;
-    };
+        EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, m, 1), 0) << LogText();
+        o.files.push_back(ReadAll(file));
+    }
+    return o;
+}
+
+// A module that nobody polls during the run has the whole run to catch up when it ends, and the
+// end catches up every module at once: each must come out as it does when polled on its own. The
+// background updates that keep such modules up to the clock during the run must change nothing
+// either.
+TEST_F(FiveModuleRunTest, ModulesCaughtUpTogetherAtTheEndGiveWhatEachGivesPolledAlone)
+{
+    const std::string dir = qlib::TempDir();
     for (const bool listMode : {false, true}) {
         const double seconds = listMode ? 0.05 : 2.0;
-        const Outcome together = run(listMode, seconds, false), alone = run(listMode, seconds, true);
         const char* kind = listMode ? "list mode" : "MCA";
-        for (int16_t m = 0; m < kModules; ++m) {
-            EXPECT_GT(QLIB(Quilo16ComputeProcessedEvents)(together.stats[m].data(), m), 100)
-                << kind << ", module " << m;
-            EXPECT_TRUE(together.stats[m] == alone.stats[m]) << kind << ": statistics of module " << m;
-        }
-        EXPECT_TRUE(together.hists == alone.hists) << kind << ": histograms";
-        EXPECT_TRUE(together.files == alone.files) << kind << ": files";
-        for (const std::string& f : together.files)
+        const Outcome alone = RunFiveModules(dir, listMode, seconds, Course::PolledInTurn);
+        for (int16_t m = 0; m < kFiveModules; ++m)
+            EXPECT_GT(QLIB(Quilo16ComputeProcessedEvents)(alone.stats[m].data(), m), 100) << kind << ", module " << m;
+        for (const std::string& f : alone.files)
             EXPECT_GT(f.size(), 10000u) << kind;
+        for (const Course course : {Course::Together, Course::InBackground, Course::NoBackground}) {
+            const Outcome o = RunFiveModules(dir, listMode, seconds, course);
+            const std::string how = std::string(kind) + ", course " + std::to_string(int(course));
+            for (int16_t m = 0; m < kFiveModules; ++m)
+                EXPECT_TRUE(o.stats[m] == alone.stats[m]) << how << ": statistics of module " << m;
+            EXPECT_TRUE(o.hists == alone.hists) << how << ": histograms";
+            EXPECT_TRUE(o.files == alone.files) << how << ": files";
+        }
     }
 }
 

@@ -58,9 +58,9 @@ bool FileNameOk(Guard& g, const char* name, const char* what)
 }
 
 // Modules 0..count-1 of the system, each brought up to now; nullptr-free on success.
-// Brings the runs of the modules up to the clock. The modules that are not polled during a run
-// have a whole run's events to catch up at its end; each module's run draws its own numbers, so
-// they are caught up side by side with the same results as one after the other.
+// Brings the runs of the modules up to the clock. The run updater (acq::KeepRunsUpToDate) keeps
+// the modules that are not polled during a run close to it; what is left is caught up here, side
+// by side, since each module's run draws its own numbers and gives the same results either way.
 void BringRunsUpToDate(const std::vector<Module*>& mods)
 {
     std::vector<std::pair<Module*, acq::ModuleRun*>> running;
@@ -125,6 +125,7 @@ int32_t StartRuns(Guard& g, int16_t count, acq::RunKind kind, int16_t mode)
             run.truncatePending = true;
         }
     }
+    acq::KeepRunsUpToDate();
     return g.Return(QUILO16_OK);
 }
 

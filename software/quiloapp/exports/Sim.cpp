@@ -1,6 +1,7 @@
 // QuiloSim.h: test controls of the simulated crate.
 #include <QuiloSim.h>
 
+#include "Acquisition.h"
 #include "Crate.h"
 
 #include <dlfcn.h>
@@ -12,7 +13,7 @@ using quilo::Crate;
 
 namespace {
 
-std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(Crate::Get().Mutex()); }
+std::unique_lock<std::recursive_mutex> Lock() { return Crate::Get().Lock(); }
 
 void CopyText(const std::string& s, char* buf, int32_t size)
 {
@@ -48,6 +49,7 @@ QUILOAPP_API int32_t QuiloSimReset(void)
 try {
     auto lock = Lock();
     Crate::Get().ResetAll();
+    quilo::acq::SetRunUpdater(true);
     return 0;
 } catch (...) {
     return quilo::Caught(__func__);
@@ -254,6 +256,26 @@ QUILOAPP_API double QuiloSimNow(void)
 try {
     auto lock = Lock();
     return Crate::Get().Now();
+} catch (...) {
+    return quilo::Caught(__func__);
+}
+
+QUILOAPP_API int32_t QuiloSimBackgroundRunUpdates(int32_t on)
+try {
+    auto lock = Lock();
+    quilo::acq::SetRunUpdater(on != 0);
+    return 0;
+} catch (...) {
+    return quilo::Caught(__func__);
+}
+
+QUILOAPP_API int32_t QuiloSimRunsBehind(double* seconds)
+try {
+    auto lock = Lock();
+    if (!seconds)
+        return QUILO16_E_ARGUMENT;
+    *seconds = quilo::acq::RunsBehind();
+    return 0;
 } catch (...) {
     return quilo::Caught(__func__);
 }

@@ -240,7 +240,17 @@ std::span<const uint32_t> ModuleRun::Histogram(int ch) const
     return bins_.Span().subspan(size_t(ch) * kBins, kBins);
 }
 
-void ModuleRun::Update(Module& mod)
+double ModuleRun::Lag() const
+{
+    if (state_ != State::Running)
+        return 0.0;
+    double target = segmentRunTime_ + std::max(0.0, Crate::Get().Now() - segmentNow_);
+    if (presetS_ > 0)
+        target = std::min(target, segmentRunTime_ + presetS_);
+    return std::max(0.0, target - runTime_);
+}
+
+void ModuleRun::Update(Module& mod, double maxStepS)
 {
     if (state_ != State::Running)
         return;
@@ -251,9 +261,13 @@ void ModuleRun::Update(Module& mod)
         return;
     }
     double target = segmentRunTime_ + std::max(0.0, Crate::Get().Now() - segmentNow_);
-    const bool presetReached = presetS_ > 0 && target >= segmentRunTime_ + presetS_;
+    bool presetReached = presetS_ > 0 && target >= segmentRunTime_ + presetS_;
     if (presetReached)
         target = segmentRunTime_ + presetS_;
+    if (target > runTime_ + maxStepS) {
+        target = runTime_ + maxStepS;
+        presetReached = false;
+    }
     // In slices, so that a long stretch does not hold all its events at once (the result does
     // not depend on the slicing).
     while (runTime_ + kSliceS < target)

@@ -66,6 +66,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -176,8 +177,11 @@ public:
     RunKind Kind() const { return kind_; }
     // Starts (resume false) or resumes a run; presetS <= 0: no preset time.
     void Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial);
-    // Brings the run up to Crate::Now(); ends it at its preset time.
-    void Update(Module& mod);
+    // Brings the run up to Crate::Now(), or at most maxStepS of run time towards it; ends it at
+    // its preset time. The result does not depend on how a stretch is split into steps.
+    void Update(Module& mod, double maxStepS = std::numeric_limits<double>::infinity());
+    // Run time the run is behind Crate::Now() (0 when it is not running).
+    double Lag() const;
     // Ends an active run now.
     void End(Module& mod);
     // 1 while running or finishing, else 0; each call while finishing uses up one poll.
@@ -252,6 +256,17 @@ private:
 };
 
 ModuleRun& RunOf(Module& mod);
+
+// Keeps every running module's MCA run up to the clock in the background, so that a module
+// nobody polls during its run has nothing left to catch up when the run ends. Called when runs start:
+// the first call starts the updater (a thread of the library, stopped when it is unloaded).
+void KeepRunsUpToDate();
+// Switches the updater on (the default, and after a reset) or off (runs then advance only when a
+// call touches their module). Tests compare the two.
+void SetRunUpdater(bool on);
+// The longest run time a running module of the system is behind the clock (call under the crate
+// lock; brings nothing up to date).
+double RunsBehind();
 
 // The preset time in seconds that module 0's HOST_RT_PRESET gives (0 = none).
 double PresetSeconds(const Module& mod0);

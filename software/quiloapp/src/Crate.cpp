@@ -227,6 +227,17 @@ void Crate::Release()
     offline_ = false;
 }
 
+std::unique_lock<std::recursive_mutex> Crate::Lock()
+{
+    std::unique_lock<std::recursive_mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        lock.lock();
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return lock;
+}
+
 double Crate::Now() const
 {
     if (virtualClock_)

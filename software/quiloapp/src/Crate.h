@@ -61,6 +61,7 @@
 #include "ZeroPages.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -377,6 +378,10 @@ class Crate
 public:
     static Crate& Get();
     std::recursive_mutex& Mutex() { return mutex_; }
+    // The crate lock as the exports take it: a call that has to wait for it is counted, so that
+    // background work (the run updater) can step aside between its slices.
+    std::unique_lock<std::recursive_mutex> Lock();
+    bool CallsWaiting() const { return waiting_.load(std::memory_order_relaxed) > 0; }
 
     // The modules in the slots. Default: the built-in crate, or the file named in QUILO16_SIM_CRATE.
     const std::vector<SlotModule>& Hardware() const { return hardware_; }
@@ -410,6 +415,7 @@ public:
 private:
     Crate();
     std::recursive_mutex mutex_;
+    std::atomic<int> waiting_ {0};
     std::vector<SlotModule> hardware_;
     std::vector<std::unique_ptr<Module>> modules_;
     bool initialized_ = false;

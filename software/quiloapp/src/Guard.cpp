@@ -140,7 +140,7 @@ void ResetGuardState()
 }
 
 Guard::Guard(const char* function, Key key, std::string args, int)
-    : lock_(Crate::Get().Mutex()), function_(function), args_(std::move(args)), uncaught_(std::uncaught_exceptions())
+    : lock_(Crate::Get().Lock()), function_(function), args_(std::move(args)), uncaught_(std::uncaught_exceptions())
 {
     GuardState& s = State();
     bool throws = false;
