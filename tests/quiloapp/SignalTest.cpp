@@ -262,6 +262,118 @@ TEST(SignalTrace, NoiseDoesNotDependOnWherePulsesCutTheTrace)
     }
 }
 
+// Traces of fixed seeds as the run's files hold them: their samples, the clipped flag and the
+// one number each trace takes from the caller's generator are pinned by a fingerprint, so that a
+// change of how traces are computed that changes a single sample shows. The cases cut the noise
+// into stretches of every kind: long runs of four-sample steps, pulses at odd samples, blocks of
+// 128 samples, a few samples only, none; with and without the rise, the series or the parallel
+// noise; clipped at either end; 16-bit samples above 32767.
+namespace {
+
+struct PinnedTrace
+{
+    const char* name;
+    double rate, dtUs;
+    size_t samples;
+    int bits;
+    double baseline, sign, riseUs, seriesNoise, parallelNoise;
+    uint64_t fingerprint;
+    double adcPerKeV = 4.096;
+};
+
+uint64_t Fingerprint(std::span<const uint16_t> trace, bool clipped, uint64_t nextNumber)
+{
+    uint64_t h = 0xCBF29CE484222325ull; // FNV-1a
+    auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            h = (h ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+    };
+    for (const uint16_t v : trace)
+        mix(v);
+    mix(clipped);
+    mix(nextNumber);
+    return h;
+}
+
+// How a trace is rendered: by RenderTrace, by a TraceRenderer with or without the wide vectors,
+// or packed two samples to a word as a record holds them.
+enum class Way { kFunction, kPlain, kWide, kPacked };
+
+// A trace of the case at one of its events (a record's trace, 125 samples before it), with the
+// events whose tails reach into it: the fingerprint of its samples.
+uint64_t RenderPinned(const PinnedTrace& c, Way way)
+{
+    sig::ChannelSignal s = DefaultSignal();
+    s.rate = c.rate;
+    s.adcBits = c.bits;
+    s.baseline = c.baseline;
+    s.sign = c.sign;
+    s.riseUs = c.riseUs;
+    s.seriesNoise = c.seriesNoise;
+    s.parallelNoise = c.parallelNoise;
+    s.adcPerKeV = c.adcPerKeV;
+    sig::EventStream stream(21);
+    std::vector<sig::Event> ev;
+    stream.Advance(s, 0.02, ev);
+    const double t0 = ev.at(ev.size() / 2).time - 125 * c.dtUs * 1e-6;
+    const auto first = std::lower_bound(ev.begin(), ev.end(), t0 - 12 * s.tauUs * 1e-6,
+                                        [](const sig::Event& e, double t) { return e.time < t; });
+    const std::span<const sig::Event> events(first, ev.end());
+    sig::Rng noise(77);
+    std::vector<uint16_t> trace(c.samples);
+    sig::TraceRenderer renderer(s, c.dtUs);
+    renderer.UseWideVectors(way != Way::kPlain);
+    bool clipped = false;
+    if (way == Way::kFunction) {
+        clipped = sig::RenderTrace(s, events, t0, c.dtUs, noise, trace);
+    } else if (way == Way::kPacked) {
+        // Words as a FIFO leaves them: whatever was there before.
+        std::vector<uint32_t> words((c.samples + 1) / 2 + 1, 0xDEADBEEFu);
+        clipped = renderer.RenderPacked(events, t0, noise, c.samples, words.data());
+        EXPECT_EQ(words.back(), 0xDEADBEEFu) << c.name << ": a word beyond the trace";
+        for (size_t i = 0; i < c.samples; ++i)
+            trace[i] = uint16_t(words[i / 2] >> (16 * (i % 2)));
+        if (c.samples % 2) {
+            EXPECT_EQ(words[c.samples / 2] >> 16, 0u) << c.name << ": the last word's high half";
+        }
+    } else {
+        clipped = renderer.Render(events, t0, noise, trace);
+    }
+    return Fingerprint(trace, clipped, noise.Next());
+}
+
+const PinnedTrace kPinnedTraces[] = {
+    {"record", 3000, 0.01, 500, 14, 1638.4, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0xa47149d54f9ffaffull},
+    {"odd length", 3000, 0.02, 257, 14, 1638.4, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0xe871388decfaba0dull},
+    {"many pulses", 400000, 0.01, 1000, 14, 1638.4, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0x154052e8c04746f9ull},
+    {"a pulse every 30 samples", 3e6, 0.01, 1200, 14, 1000, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0x7d5ce2a59c83647bull,
+     0.004},
+    {"falling, no rise", 60000, 0.04, 777, 12, 3000, -1, 0, 0.18 * 4.096, 0.09 * 4.096, 0x1302551ba25ce0a9ull},
+    {"rise as slow as the decay", 60000, 0.08, 600, 14, 1638.4, 1, 40 * std::log(9.0), 0.7, 0.4, 0xa2f3de64fe02370aull},
+    {"clipped at the top", 200000, 0.01, 900, 12, 3900, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0xb8e0f3b7bea3ff1ull},
+    {"clipped at 0", 200000, 0.01, 900, 14, 40, -1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0x8f1954be12338789ull},
+    {"16 bits high", 30000, 0.01, 700, 16, 52000, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0xc3ab34a5da3a5d9cull},
+    {"white noise only", 30000, 0.005, 641, 14, 1638.4, 1, 0.2, 0, 0, 0xf830e4829b58c930ull},
+    {"long capture", 3000, 0.16, 8192, 14, 1638.4, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0xdd506df1f84b4e25ull},
+    {"three samples", 3000, 0.01, 3, 14, 1638.4, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0x522039a2843b312dull},
+    {"one sample", 3000, 0.01, 1, 14, 1638.4, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0xab40421191a17eb1ull},
+    {"none", 3000, 0.01, 0, 14, 1638.4, 1, 0.2, 0.18 * 4.096, 0.09 * 4.096, 0xd872353494fb000ull},
+};
+
+} // namespace
+
+// Every way of rendering gives the pinned samples (the wide vectors where the processor has them).
+TEST(SignalTrace, RenderedSamplesStayAsTheyWere)
+{
+    for (const PinnedTrace& c : kPinnedTraces)
+        for (const auto& [way, name] : {std::pair {Way::kFunction, "RenderTrace"}, std::pair {Way::kPlain, "plain"},
+                                        std::pair {Way::kWide, "wide"}, std::pair {Way::kPacked, "packed"}}) {
+            const uint64_t fingerprint = RenderPinned(c, way);
+            EXPECT_EQ(fingerprint, c.fingerprint)
+                << c.name << ", " << name << ": fingerprint 0x" << std::hex << fingerprint;
+        }
+}
+
 // Small traces whose noise and baseline follow by hand. Runs of equal samples leave the
 // differences' median deviation 0, so the noise is taken as 0.5: the densest stretch is 2 steps
 // wide and the mean takes the samples within 1 step of its middle sample.

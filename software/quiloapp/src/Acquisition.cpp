@@ -147,6 +147,7 @@ void ModuleRun::Setup(Module& mod)
         s.baselineVar = s.shaper.Level() * s.shaper.Level() * s.shaper.BaselineVariance() * s.baselineWeight;
         const uint32_t fastRange = AppliedWord(mod, kModArea + modw::TriggerDecim);
         s.traceDtUs = std::ldexp(1.0, int(fastRange)) / mod.SampleClockMHz();
+        s.traceRenderer = signal::TraceRenderer(s.signal, s.traceDtUs);
         s.traceLength = s.trace ? AppliedWord(mod, Module::ChanAddress(ChanVar::TraceSamples, ch)) : 0u;
         s.traceLength = std::min<uint32_t>(s.traceLength, 0xFFFFu);
         s.preTrigger = std::min(AppliedWord(mod, Module::ChanAddress(ChanVar::TracePreTrig, ch)), s.traceLength);
@@ -539,19 +540,19 @@ void ModuleRun::Finish(Module& mod, int ch, Pending& p, double at)
         r.energy = word;
         r.eventNumber = number;
         r.preTrigger = uint16_t(s.preTrigger);
-        trace_.resize(r.traceLength);
-        if (r.traceLength) {
+        uint32_t* const words = fifo_ + fifoWords_;
+        if (r.traceLength) { // rendered straight into the record's words
             const double t0 = p.stamp - s.preTrigger * s.traceDtUs * kUs;
             // Only the events whose tails still reach into the trace.
             const double from = t0 - kTailTaus * s.signal.tauUs * kUs;
             auto first = std::lower_bound(c.history.begin(), c.history.end(), from,
                                           [](const signal::Event& e, double t) { return e.time < t; });
-            if (signal::RenderTrace(s.signal, std::span(first, c.history.end()), t0, s.traceDtUs, c.traceRng, trace_))
+            if (s.traceRenderer.RenderPacked(std::span(first, c.history.end()), t0, c.traceRng, r.traceLength,
+                                             words + lm::kHeaderWords))
                 flags |= lm::kFlagTraceClipped;
         }
         r.flags = flags;
-        lm::EncodeHeader(r, fifo_ + fifoWords_);
-        lm::PackTrace(trace_, r.traceLength, fifo_ + fifoWords_ + lm::kHeaderWords);
+        lm::EncodeHeader(r, words);
         fifoWords_ += r.Words();
     }
     ++c.stored;

@@ -110,6 +110,7 @@ struct ChannelSetup
     double pileUpS = 0, deadS = 0, finishS = 0;
     uint32_t traceLength = 0, preTrigger = 0;
     double traceDtUs = 0.01;
+    signal::TraceRenderer traceRenderer; // the channel's traces at traceDtUs
     uint32_t emin = 0, binShift = 1;
     double energyPerAdc = 4; // energy units per ADC step of pulse height
 };
@@ -252,7 +253,6 @@ private:
     ZeroPages<uint32_t> bins_;
     uint32_t* fifo_ = nullptr; // lm::kFifoWords words, from the module's first list-mode run on
     size_t fifoWords_ = 0;
-    std::vector<uint16_t> trace_; // scratch buffer of one record's trace
 };
 
 ModuleRun& RunOf(Module& mod);

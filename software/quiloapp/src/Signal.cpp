@@ -2,9 +2,15 @@
 // energy filter and baselines. The decay-time finder is in SignalTau.cpp.
 #include "Signal.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <numeric>
 
@@ -478,17 +484,20 @@ const std::vector<float> kNormalPairTable = NormalPairTable();
 
 const float* const FastNormals::table_ = kNormalPairTable.data();
 
-bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0, double dtUs, Rng& noise,
-                 std::span<uint16_t> out)
+TraceRenderer::TraceRenderer(const ChannelSignal& signal, double dtUs)
 {
     const Shape shape = ShapeOf(signal);
-    const double tau = shape.tau, tr = shape.tr, k = shape.k;
-    const double qd = std::exp(-dtUs / tau);
-    const double qr = tr > 0 ? std::exp(-dtUs / tr) : 0.0;
-    const double horizon = 3 * kTailHistoryTaus * std::max(tau, tr);
-    const double top = signal.AdcMax();
-    const double secondsPerSample = dtUs / kUsPerSecond;
-    const size_t n = out.size();
+    tau_ = shape.tau;
+    tr_ = shape.tr;
+    k_ = shape.k;
+    qd_ = std::exp(-dtUs / tau_);
+    qr_ = tr_ > 0 ? std::exp(-dtUs / tr_) : 0.0;
+    horizonUs_ = 3 * kTailHistoryTaus * std::max(tau_, tr_);
+    adcPerKeV_ = signal.adcPerKeV;
+    top_ = signal.AdcMax();
+    secondsPerSample_ = dtUs / kUsPerSecond;
+    base_ = signal.baseline + 0.5;
+    sign_ = signal.sign;
 
     // The white and the series noise together are one ARMA(1, 1) process of a single sequence of
     // normal numbers e: z[i] = rho z[i - 1] + s (e[i] + theta e[i - 1]), which has their variance
@@ -498,93 +507,261 @@ bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, dou
     const double rho = sn.seriesRho, w2 = sn.white * sn.white, y2 = sn.series * sn.series;
     const double varU = y2 * (1 - rho * rho) + w2 * (1 + rho * rho), covU = -rho * w2;
     const double c = varU > 0 ? covU / varU : 0.0;
-    const double theta = std::abs(c) > 1e-15 ? (1 - std::sqrt(1 - 4 * c * c)) / (2 * c) : 0.0;
-    const double sigmaE = std::sqrt(varU / (1 + theta * theta));
-    const double rhoP = sn.parallelRho, stepP = sn.parallel * std::sqrt(1 - rhoP * rhoP);
-
-    FastNormals normals(noise.Next());
-    constexpr size_t kChunk = 128; // samples per block of drawn numbers (two a sample)
-    alignas(64) float g[2 * kChunk];
-    normals.Next4(g);
+    rho_ = rho;
+    theta_ = std::abs(c) > 1e-15 ? (1 - std::sqrt(1 - 4 * c * c)) / (2 * c) : 0.0;
+    sigmaE_ = std::sqrt(varU / (1 + theta_ * theta_));
+    rhoP_ = sn.parallelRho;
+    stepP_ = sn.parallel * std::sqrt(1 - rhoP_ * rhoP_);
     // A stationary start: (z, e) of the sample before the first with their joint distribution.
-    double ePrev = sigmaE * g[0];
-    double z = ePrev + std::sqrt(std::max(w2 + y2 - sigmaE * sigmaE, 0.0)) * g[1];
-    double x = sn.parallel * g[2];
-
-    // Powers 1..4 of the recursions' factors (and 0..4 of the pulses').
-    double rhoPow[4], rhoPPow[4], qdPow[5], qrPow[5];
+    startZ_ = std::sqrt(std::max(w2 + y2 - sigmaE_ * sigmaE_, 0.0));
+    startX_ = sn.parallel;
     for (int m = 0; m < 4; ++m) {
-        rhoPow[m] = std::pow(rho, m + 1);
-        rhoPPow[m] = std::pow(rhoP, m + 1);
+        rhoPow_[m] = std::pow(rho_, m + 1);
+        rhoPPow_[m] = std::pow(rhoP_, m + 1);
     }
     for (int m = 0; m <= 4; ++m) {
-        qdPow[m] = std::pow(qd, m);
-        qrPow[m] = std::pow(qr, m);
+        qdPow_[m] = std::pow(qd_, m);
+        qrPow_[m] = std::pow(qr_, m);
     }
+    wide_ = WideVectorsAvailable();
+}
 
-    double decay = 0, rise = 0; // the two exponential components of all pulses so far
-    size_t next = 0;
-    while (next < events.size() && (t0 - events[next].time) * kUsPerSecond > horizon)
-        ++next;
-    size_t nextAt = next < events.size() ? FirstSampleAfter(events[next].time, t0, secondsPerSample, n) : n;
-    const double base = signal.baseline + 0.5, sign = signal.sign;
-    int lo = int(top), hi = 0;
-    for (size_t i0 = 0; i0 < n; i0 += kChunk) {
-        const size_t count = std::min(kChunk, n - i0);
-        for (size_t j = 0; j < 2 * count; j += 4)
-            normals.Next4(g + j);
-        for (size_t j = 0; j < count;) {
-            for (; nextAt <= i0 + j; ++next) { // the pulses that begin by this sample
+namespace {
+
+// Four doubles side by side: the samples of one step of TraceKernel. The same arithmetic in
+// each lane as one double after the other, so every kind gives the same samples.
+struct PlainQuad
+{
+    double v[4];
+    static PlainQuad Load(const double* p) { return {{p[0], p[1], p[2], p[3]}}; }
+    static PlainQuad Set(double a, double b, double c, double d) { return {{a, b, c, d}}; }
+    static PlainQuad Splat(double a) { return {{a, a, a, a}}; }
+    template <class Op> static PlainQuad Each(const PlainQuad& a, const PlainQuad& b, Op op)
+    {
+        return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+    }
+    friend PlainQuad operator+(const PlainQuad& a, const PlainQuad& b)
+    {
+        return Each(a, b, [](double x, double y) { return x + y; });
+    }
+    friend PlainQuad operator-(const PlainQuad& a, const PlainQuad& b)
+    {
+        return Each(a, b, [](double x, double y) { return x - y; });
+    }
+    friend PlainQuad operator*(const PlainQuad& a, const PlainQuad& b)
+    {
+        return Each(a, b, [](double x, double y) { return x * y; });
+    }
+    static PlainQuad Min(const PlainQuad& a, const PlainQuad& b)
+    {
+        return Each(a, b, [](double x, double y) { return x < y ? x : y; });
+    }
+    static PlainQuad Max(const PlainQuad& a, const PlainQuad& b)
+    {
+        return Each(a, b, [](double x, double y) { return x > y ? x : y; });
+    }
+    double Last() const { return v[3]; }
+    double Lowest() const { return std::min({v[0], v[1], v[2], v[3]}); }
+    double Highest() const { return std::max({v[0], v[1], v[2], v[3]}); }
+    // Each lane (within 0 and 2^31) cut to an integer, its low 16 bits to out[0..7].
+    void StoreSamples(unsigned char* out) const
+    {
+        for (int m = 0; m < 4; ++m) {
+            const uint16_t r = uint16_t(int(v[m]));
+            std::memcpy(out + 2 * m, &r, 2);
+        }
+    }
+};
+
+#if defined(__x86_64__)
+#define QUILO_WIDE __attribute__((target("avx")))
+struct WideQuad
+{
+    __m256d v;
+    QUILO_WIDE static WideQuad Load(const double* p) { return {_mm256_loadu_pd(p)}; }
+    QUILO_WIDE static WideQuad Set(double a, double b, double c, double d) { return {_mm256_setr_pd(a, b, c, d)}; }
+    QUILO_WIDE static WideQuad Splat(double a) { return {_mm256_set1_pd(a)}; }
+    QUILO_WIDE friend WideQuad operator+(WideQuad a, WideQuad b) { return {_mm256_add_pd(a.v, b.v)}; }
+    QUILO_WIDE friend WideQuad operator-(WideQuad a, WideQuad b) { return {_mm256_sub_pd(a.v, b.v)}; }
+    QUILO_WIDE friend WideQuad operator*(WideQuad a, WideQuad b) { return {_mm256_mul_pd(a.v, b.v)}; }
+    // As PlainQuad's: the first operand where it is lower (higher), else the second.
+    QUILO_WIDE static WideQuad Min(WideQuad a, WideQuad b) { return {_mm256_min_pd(a.v, b.v)}; }
+    QUILO_WIDE static WideQuad Max(WideQuad a, WideQuad b) { return {_mm256_max_pd(a.v, b.v)}; }
+    QUILO_WIDE double Last() const
+    {
+        return _mm_cvtsd_f64(_mm_unpackhi_pd(_mm256_extractf128_pd(v, 1), _mm256_extractf128_pd(v, 1)));
+    }
+    QUILO_WIDE double Lowest() const
+    {
+        const __m128d m = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+        return _mm_cvtsd_f64(_mm_min_sd(m, _mm_unpackhi_pd(m, m)));
+    }
+    QUILO_WIDE double Highest() const
+    {
+        const __m128d m = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+        return _mm_cvtsd_f64(_mm_max_sd(m, _mm_unpackhi_pd(m, m)));
+    }
+    QUILO_WIDE void StoreSamples(unsigned char* out) const
+    {
+        // Cut to integers; their low 16 bits, sign-extended, packed without saturating.
+        const __m128i r = _mm256_cvttpd_epi32(v);
+        const __m128i low = _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, low));
+    }
+};
+#endif
+
+} // namespace
+
+// The samples of a trace, four a step: the recursions carry from one step to the next through
+// their fourth powers, so that the four samples of a step are computed side by side. A step
+// begins at the first sample, at each pulse and every 128 samples; the samples of a stretch that
+// the steps leave over are computed one after the other.
+template <class Quad> struct TraceKernel
+{
+    __attribute__((always_inline)) static bool Run(const TraceRenderer& r, std::span<const Event> events, double t0,
+                                                   Rng& noise, size_t n, unsigned char* out)
+    {
+        const double tau = r.tau_, tr = r.tr_, k = r.k_, qd = r.qd_, qr = r.qr_, top = r.top_;
+        const double rho = r.rho_, theta = r.theta_, sigmaE = r.sigmaE_, rhoP = r.rhoP_, stepP = r.stepP_;
+        const double secondsPerSample = r.secondsPerSample_;
+        FastNormals normals(noise.Next());
+        // The state of the sample before the first: two numbers for the series noise, one for
+        // the parallel noise (the fourth of the two words is not used).
+        const uint64_t first = normals.NextBits(), second = normals.NextBits();
+        double ePrev = sigmaE * FastNormals::FromBits(uint32_t(first));
+        double z = ePrev + r.startZ_ * FastNormals::FromBits(uint32_t(first >> 32));
+        double x = r.startX_ * FastNormals::FromBits(uint32_t(second));
+
+        double decay = 0, rise = 0; // the two exponential components of all pulses so far
+        size_t next = 0;
+        while (next < events.size() && (t0 - events[next].time) * kUsPerSecond > r.horizonUs_)
+            ++next;
+        size_t nextAt = next < events.size() ? FirstSampleAfter(events[next].time, t0, secondsPerSample, n) : n;
+        const Quad rhoPow = Quad::Load(r.rhoPow_), rhoPPow = Quad::Load(r.rhoPPow_);
+        const Quad qdPow = Quad::Load(r.qdPow_), qrPow = Quad::Load(r.qrPow_);
+        const Quad zero = Quad::Splat(0.0), topQ = Quad::Splat(top), base = Quad::Splat(r.base_);
+        const Quad sign = Quad::Splat(r.sign_);
+        Quad lowest = topQ, highest = zero;
+        double lo = top, hi = 0;
+        constexpr size_t kBlock = 128;
+        for (size_t i = 0; i < n;) {
+            for (; nextAt <= i; ++next) { // the pulses that begin by this sample
                 nextAt =
                     next + 1 < events.size() ? FirstSampleAfter(events[next + 1].time, t0, secondsPerSample, n) : n;
-                const double age = (t0 + double(i0 + j) * secondsPerSample - events[next].time) * kUsPerSecond;
-                const double a = Amplitude(signal, events[next].energyKeV) * k;
+                const double age = (t0 + double(i) * secondsPerSample - events[next].time) * kUsPerSecond;
+                const double a = events[next].energyKeV * r.adcPerKeV_ * k;
                 decay += a * std::exp(-age / tau);
                 if (tr > 0)
                     rise += a * std::exp(-age / tr);
             }
-            const size_t stop = std::min(count, nextAt - i0);
-            // Four samples a step: the recursions carry from one step to the next through their
-            // fourth powers, so that the four samples of a step are computed side by side.
-            for (; j + 4 <= stop; j += 4) {
-                double zs[4], xs[4];
-                double zw = 0, xw = 0; // the step's own part of each recursion so far
+            const size_t stop = std::min({n, nextAt, (i / kBlock + 1) * kBlock});
+            for (; i + 4 <= stop; i += 4) {
+                // Each sample's two numbers: the series noise's and the parallel noise's. The
+                // step's own part of each recursion, one sample after the other.
+                double zw[4], xw[4];
+                double zc = 0, xc = 0;
+#pragma GCC unroll 4
                 for (int m = 0; m < 4; ++m) {
-                    const double e = sigmaE * g[2 * (j + m)];
-                    zw = rho * zw + e + theta * ePrev;
+                    const uint64_t bits = normals.NextBits();
+                    const double e = sigmaE * FastNormals::FromBits(uint32_t(bits));
+                    zc = rho * zc + e + theta * ePrev;
                     ePrev = e;
-                    xw = rhoP * xw + stepP * g[2 * (j + m) + 1];
-                    zs[m] = rhoPow[m] * z + zw;
-                    xs[m] = rhoPPow[m] * x + xw;
+                    xc = rhoP * xc + stepP * FastNormals::FromBits(uint32_t(bits >> 32));
+                    zw[m] = zc;
+                    xw[m] = xc;
                 }
-                z = zs[3];
-                x = xs[3];
-                for (int m = 0; m < 4; ++m) {
-                    // Rounded to the nearest step: v + 0.5 held within the range, then cut to an integer.
-                    const double v = base + sign * (decay * qdPow[m] - rise * qrPow[m]) + zs[m] + xs[m];
-                    const int r = int(std::clamp(v, 0.0, top));
-                    out[i0 + j + size_t(m)] = uint16_t(r);
-                    lo = std::min(lo, r);
-                    hi = std::max(hi, r);
-                }
-                decay *= qdPow[4];
-                rise *= qrPow[4];
+                const Quad zs = rhoPow * Quad::Splat(z) + Quad::Set(zw[0], zw[1], zw[2], zw[3]);
+                const Quad xs = rhoPPow * Quad::Splat(x) + Quad::Set(xw[0], xw[1], xw[2], xw[3]);
+                z = zs.Last();
+                x = xs.Last();
+                // Rounded to the nearest step: v + 0.5 held within the range, then cut to an integer.
+                const Quad v = Quad::Min(
+                    Quad::Max(base + sign * (Quad::Splat(decay) * qdPow - Quad::Splat(rise) * qrPow) + zs + xs, zero),
+                    topQ);
+                v.StoreSamples(out + 2 * i);
+                lowest = Quad::Min(lowest, v);
+                highest = Quad::Max(highest, v);
+                decay *= r.qdPow_[4];
+                rise *= r.qrPow_[4];
             }
-            for (; j < stop; ++j) {
-                const double e = sigmaE * g[2 * j];
+            for (; i < stop; ++i) {
+                const uint64_t bits = normals.NextBits();
+                const double e = sigmaE * FastNormals::FromBits(uint32_t(bits));
                 z = rho * z + e + theta * ePrev;
                 ePrev = e;
-                x = rhoP * x + stepP * g[2 * j + 1];
-                const int r = int(std::clamp(base + sign * (decay - rise) + z + x, 0.0, top));
-                out[i0 + j] = uint16_t(r);
-                lo = std::min(lo, r);
-                hi = std::max(hi, r);
+                x = rhoP * x + stepP * FastNormals::FromBits(uint32_t(bits >> 32));
+                const double v = std::clamp(r.base_ + r.sign_ * (decay - rise) + z + x, 0.0, top);
+                const uint16_t sample = uint16_t(int(v));
+                std::memcpy(out + 2 * i, &sample, 2);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
                 decay *= qd;
                 rise *= qr;
             }
         }
+        // A sample cut to 0 lay below 1; one at the top was the top.
+        lo = std::min(lo, lowest.Lowest());
+        hi = std::max(hi, highest.Highest());
+        return n > 0 && (lo < 1 || hi >= top);
     }
-    return n > 0 && (lo == 0 || hi >= int(top));
+};
+
+namespace {
+
+bool RenderPlain(const TraceRenderer& r, std::span<const Event> events, double t0, Rng& noise, size_t n,
+                 unsigned char* out)
+{
+    return TraceKernel<PlainQuad>::Run(r, events, t0, noise, n, out);
+}
+
+#if defined(__x86_64__)
+QUILO_WIDE bool RenderWide(const TraceRenderer& r, std::span<const Event> events, double t0, Rng& noise, size_t n,
+                           unsigned char* out)
+{
+    return TraceKernel<WideQuad>::Run(r, events, t0, noise, n, out);
+}
+#endif
+
+} // namespace
+
+bool TraceRenderer::WideVectorsAvailable()
+{
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool TraceRenderer::RenderBytes(std::span<const Event> events, double t0, Rng& noise, size_t n,
+                                unsigned char* out) const
+{
+#if defined(__x86_64__)
+    if (wide_)
+        return RenderWide(*this, events, t0, noise, n, out);
+#endif
+    return RenderPlain(*this, events, t0, noise, n, out);
+}
+
+bool TraceRenderer::Render(std::span<const Event> events, double t0, Rng& noise, std::span<uint16_t> out) const
+{
+    return RenderBytes(events, t0, noise, out.size(), reinterpret_cast<unsigned char*>(out.data()));
+}
+
+bool TraceRenderer::RenderPacked(std::span<const Event> events, double t0, Rng& noise, size_t n, uint32_t* out) const
+{
+    static_assert(std::endian::native == std::endian::little, "two samples of a word lie in it as in an array");
+    if (n % 2)
+        out[n / 2] = 0; // the high half of the last word
+    return RenderBytes(events, t0, noise, n, reinterpret_cast<unsigned char*>(out));
+}
+
+bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0, double dtUs, Rng& noise,
+                 std::span<uint16_t> out)
+{
+    return TraceRenderer(signal, dtUs).Render(events, t0, noise, out);
 }
 
 void CaptureTrace(const ChannelSignal& signal, double dtUs, Rng& rng, std::span<uint16_t> out)

@@ -75,18 +75,13 @@ public:
     // The next four numbers.
     void Next4(float out[4])
     {
-        const float* table = Table();
         for (int h = 0; h < 2; ++h) {
             const uint64_t bits = NextBits();
-            for (int j = 0; j < 2; ++j)
-                out[2 * h + j] = table[(bits >> (32 * j)) & 0xFFFu] + table[(bits >> (32 * j + 16)) & 0xFFFu];
+            out[2 * h] = FromBits(uint32_t(bits));
+            out[2 * h + 1] = FromBits(uint32_t(bits >> 32));
         }
     }
-    static constexpr int kTableSize = 4096;
-    // The quantiles, each over sqrt(2).
-    static const float* Table() { return table_; }
-
-private:
+    // The next 64 bits, each half of them one number (FromBits): the low half first.
     uint64_t NextBits()
     {
         const uint64_t sum = s_[0] + s_[3];
@@ -100,6 +95,13 @@ private:
         s_[3] = (s_[3] << 45) | (s_[3] >> 19);
         return result;
     }
+    // The number of 32 bits: the quantiles that its two 16-bit halves pick, added.
+    static float FromBits(uint32_t bits) { return table_[bits & 0xFFFu] + table_[(bits >> 16) & 0xFFFu]; }
+    static constexpr int kTableSize = 4096;
+    // The quantiles, each over sqrt(2).
+    static const float* Table() { return table_; }
+
+private:
     uint64_t s_[4];
     static const float* const table_;
 };
@@ -269,6 +271,38 @@ SampleNoise SampleNoiseOf(const ChannelSignal& signal, double dtUs);
 // at either end of the ADC range.
 bool RenderTrace(const ChannelSignal& signal, std::span<const Event> events, double t0, double dtUs, Rng& noise,
                  std::span<uint16_t> out);
+
+// RenderTrace for many traces of one channel at one sample interval: the pulses' shape, the
+// baseline, the range and the noise's recursions are worked out once. Traces come out the same
+// as RenderTrace's, sample for sample.
+class TraceRenderer
+{
+public:
+    TraceRenderer() = default;
+    TraceRenderer(const ChannelSignal& signal, double dtUs);
+    bool Render(std::span<const Event> events, double t0, Rng& noise, std::span<uint16_t> out) const;
+    // The same n samples two to a 32-bit word, the earlier in the low half, and 0 in the high half
+    // of the last word when n is odd: (n + 1) / 2 words at out (a list-mode record's trace).
+    bool RenderPacked(std::span<const Event> events, double t0, Rng& noise, size_t n, uint32_t* out) const;
+    // Four samples at a time in the processor's 256-bit vectors where it has them (the default),
+    // else in plain code; the samples are the same either way.
+    void UseWideVectors(bool use) { wide_ = use && WideVectorsAvailable(); }
+    static bool WideVectorsAvailable();
+
+private:
+    template <class Quad> friend struct TraceKernel;
+    bool RenderBytes(std::span<const Event> events, double t0, Rng& noise, size_t n, unsigned char* out) const;
+    // The pulses: decay and rise constants, the factor k, their factors per sample and their
+    // powers 0 to 4; where older events no longer matter; height per keV.
+    double tau_ = 1, tr_ = 0, k_ = 1, qd_ = 0, qr_ = 0, horizonUs_ = 0, adcPerKeV_ = 0;
+    double qdPow_[5] {}, qrPow_[5] {};
+    double secondsPerSample_ = 0, base_ = 0.5, sign_ = 1, top_ = 0;
+    // The noise's recursions (see the constructor), their factors' powers 1 to 4, and the
+    // spreads of the first sample's state.
+    double rho_ = 0, theta_ = 0, sigmaE_ = 0, rhoP_ = 0, stepP_ = 0, startZ_ = 0, startX_ = 0;
+    double rhoPow_[4] {}, rhoPPow_[4] {};
+    bool wide_ = false;
+};
 
 // An untriggered capture at a random moment: draws the events of the window and of the
 // stretch before it whose tails still reach into it, and renders them.
