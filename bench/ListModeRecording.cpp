@@ -8,7 +8,8 @@
 // full FIFOs lost), the share of events recorded, and the ticks as the window's thread sees them
 // (longest, and how many took longer than a frame of 16 ms). Beside it, in the same run, the
 // disk's sequential write speed. Goal: recording at the generated rate up to the disk's speed,
-// and no tick over 16 ms.
+// and no tick over 16 ms. The argument: the library's background run updates on (1) or off (0).
+// With them the modules' runs are made on the machine's cores while the window's thread saves.
 #include "Acquisition.h"
 #include "DiskReference.h"
 #include "ProgramWindow.h"
@@ -53,6 +54,7 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
     }
     Quilo16_Globals& g = G();
     QLIB(QuiloSimJournalEnable)(0);
+    QLIB(QuiloSimBackgroundRunUpdates)(int32_t(state.range(0)));
 
     double longestMs = 0, wallS = 0;
     int ticks = 0, overFrame = 0;
@@ -97,7 +99,7 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
     if (boxes != 0)
         state.SkipWithError("the run showed a box");
 }
-BENCHMARK(BM_RecordListModeWithTraces)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecordListModeWithTraces)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DiskSequentialWrite(benchmark::State& state) { diskref::SequentialWrite(state); }
 BENCHMARK(BM_DiskSequentialWrite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);

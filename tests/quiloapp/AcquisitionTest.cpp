@@ -236,7 +236,7 @@ constexpr int16_t kFiveModules = 5;
 enum class Course {
     Together, // the clock moves, then the end catches up every module at once
     PolledInTurn, // every module polled in turn before the end
-    InBackground, // the clock moves in steps; after each the background updates catch up (MCA)
+    InBackground, // the clock moves in steps; after each the background updates catch up
     NoBackground, // the same steps with background updates off
 };
 
@@ -270,8 +270,7 @@ Outcome FiveModuleRunTest::RunFiveModules(const std::string& dir, bool listMode,
     if (course == Course::InBackground || course == Course::NoBackground) {
         // Uneven steps, none a multiple of the others, so that the updates' slices fall elsewhere
         // than the end's; module 0 is polled after each as the program's run timer does.
-        // List-mode runs are left to the program's polls, which read every module's FIFO.
-        const bool followed = course == Course::InBackground && !listMode;
+        const bool followed = course == Course::InBackground;
         double done = 0;
         for (const double share : {0.13, 0.4, 0.07, 0.4}) {
             Advance(share * seconds);
@@ -318,16 +317,21 @@ Outcome FiveModuleRunTest::RunFiveModules(const std::string& dir, bool listMode,
 // A module that nobody polls during the run has the whole run to catch up when it ends, and the
 // end catches up every module at once: each must come out as it does when polled on its own. The
 // background updates that keep such modules up to the clock during the run must change nothing
-// either.
+// either, in list mode also once the FIFOs are full.
 TEST_F(FiveModuleRunTest, ModulesCaughtUpTogetherAtTheEndGiveWhatEachGivesPolledAlone)
 {
     const std::string dir = qlib::TempDir();
     for (const bool listMode : {false, true}) {
-        const double seconds = listMode ? 0.05 : 2.0;
+        const double seconds = listMode ? 0.5 : 2.0; // long enough for the FIFOs to fill
         const char* kind = listMode ? "list mode" : "MCA";
         const Outcome alone = RunFiveModules(dir, listMode, seconds, Course::PolledInTurn);
-        for (int16_t m = 0; m < kFiveModules; ++m)
+        for (int16_t m = 0; m < kFiveModules; ++m) {
             EXPECT_GT(QLIB(Quilo16ComputeProcessedEvents)(alone.stats[m].data(), m), 100) << kind << ", module " << m;
+            uint64_t lost = 0;
+            for (int16_t ch = 0; ch < 16; ++ch)
+                lost += Counter(alone.stats[m], quilo::acq::kLostHi, quilo::acq::kLostLo, ch);
+            EXPECT_EQ(lost > 0, listMode) << kind << ", module " << m << ": the FIFO fills in list mode";
+        }
         for (const std::string& f : alone.files)
             EXPECT_GT(f.size(), 10000u) << kind;
         for (const Course course : {Course::Together, Course::InBackground, Course::NoBackground}) {

@@ -141,9 +141,10 @@ try {
                                    std::to_string(mod->Info().adcBits) + " bits matches no hardware variant"));
     // Loading code or memory under a running acquisition would pull its settings away: the run
     // (or its last status polls after Quilo16EndRun) has to be over first.
-    if (quilo::acq::ModuleRun* run = mod->FindExt<quilo::acq::ModuleRun>()) {
-        run->Update(*mod);
-        if (!run->Idle())
+    if (mod->FindExt<quilo::acq::ModuleRun>()) {
+        quilo::acq::ModuleRun& run = quilo::acq::RunOf(*mod);
+        run.Update(*mod);
+        if (!run.Idle())
             return g.Fail(QUILO16_E_STATE,
                           ModuleText(*mod) + ": a run is active (end it and wait until it has stopped)");
     }

@@ -77,9 +77,9 @@ QUILOAPP_API int32_t QuiloSimSetClock(double seconds);
 QUILOAPP_API int32_t QuiloSimAdvanceClock(double seconds);
 QUILOAPP_API double QuiloSimNow(void);
 
-/* Background run updates. The library keeps the MCA runs of modules that no call touches up to
- * the clock in the background; on = 0 switches that off (runs then advance only when a call touches
- * their module), on = 1 (the default, also after QuiloSimReset) on again. QuiloSimRunsBehind
+/* Background run updates. The library keeps the runs of modules that no call touches up to the
+ * clock in the background, on the machine's cores; on = 0 switches that off (runs then advance only
+ * when a call touches their module), on = 1 (the default, also after QuiloSimReset) on again. QuiloSimRunsBehind
  * gives the longest run time in seconds that a running module is behind the clock, without
  * bringing any run up to date. */
 QUILOAPP_API int32_t QuiloSimBackgroundRunUpdates(int32_t on);

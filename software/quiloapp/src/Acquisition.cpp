@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -40,7 +41,12 @@ uint64_t RunSeed(const Module& mod, int ch, uint32_t stream, uint64_t serial)
 
 } // namespace
 
-ModuleRun& RunOf(Module& mod) { return mod.Ext<ModuleRun>(); }
+ModuleRun& RunOf(Module& mod)
+{
+    ModuleRun& run = mod.Ext<ModuleRun>();
+    Guard::HoldForCall(mod.ShareExt<ModuleRun>(), run.Mutex());
+    return run;
+}
 
 namespace {
 
@@ -208,6 +214,7 @@ void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, ui
         eventNumber_ = 0;
     }
     kind_ = kind;
+    module_ = mod.Index();
     state_ = State::Running;
     endingPolls_ = 0;
     segmentNow_ = Crate::Get().Now();
@@ -241,39 +248,47 @@ std::span<const uint32_t> ModuleRun::Histogram(int ch) const
     return bins_.Span().subspan(size_t(ch) * kBins, kBins);
 }
 
-double ModuleRun::Lag() const
+double ModuleRun::TargetAt(double now) const
 {
-    if (state_ != State::Running)
-        return 0.0;
-    double target = segmentRunTime_ + std::max(0.0, Crate::Get().Now() - segmentNow_);
-    if (presetS_ > 0)
-        target = std::min(target, segmentRunTime_ + presetS_);
-    return std::max(0.0, target - runTime_);
+    const double target = segmentRunTime_ + std::max(0.0, now - segmentNow_);
+    return presetS_ > 0 ? std::min(target, segmentRunTime_ + presetS_) : target;
 }
 
-void ModuleRun::Update(Module& mod, double maxStepS)
+double ModuleRun::Lag() const
+{
+    return state_ == State::Running ? std::max(0.0, TargetAt(Crate::Get().Now()) - runTime_) : 0.0;
+}
+
+bool ModuleRun::StepInBackground(double now, double budgetS)
+{
+    if (state_ != State::Running)
+        return false;
+    const double target = TargetAt(now);
+    // A list-mode slice of 1 ms holds about 50 records a channel.
+    const double slice = kind_ == RunKind::ListMode ? kSliceS / 10 : kSliceS;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(budgetS);
+    while (runTime_ < target && std::chrono::steady_clock::now() < until)
+        AdvanceTo(std::min(target, runTime_ + slice), false);
+    return runTime_ < target;
+}
+
+void ModuleRun::Update(Module& mod)
 {
     if (state_ != State::Running)
         return;
     if (!mod.Booted()) { // released or switched off: the run is gone
-        AdvanceTo(mod, runTime_, true);
+        AdvanceTo(runTime_, true);
         state_ = State::Idle;
         WriteResults(mod);
         return;
     }
-    double target = segmentRunTime_ + std::max(0.0, Crate::Get().Now() - segmentNow_);
-    bool presetReached = presetS_ > 0 && target >= segmentRunTime_ + presetS_;
-    if (presetReached)
-        target = segmentRunTime_ + presetS_;
-    if (target > runTime_ + maxStepS) {
-        target = runTime_ + maxStepS;
-        presetReached = false;
-    }
+    const double target = TargetAt(Crate::Get().Now());
+    const bool presetReached = presetS_ > 0 && target >= segmentRunTime_ + presetS_;
     // In slices, so that a long stretch does not hold all its events at once (the result does
     // not depend on the slicing).
     while (runTime_ + kSliceS < target)
-        AdvanceTo(mod, runTime_ + kSliceS, false);
-    AdvanceTo(mod, std::max(target, runTime_), presetReached);
+        AdvanceTo(runTime_ + kSliceS, false);
+    AdvanceTo(std::max(target, runTime_), presetReached);
     if (presetReached)
         state_ = State::Idle;
     WriteResults(mod);
@@ -284,7 +299,7 @@ void ModuleRun::End(Module& mod)
     Update(mod);
     if (state_ != State::Running)
         return;
-    AdvanceTo(mod, runTime_, true);
+    AdvanceTo(runTime_, true);
     state_ = State::Ending;
     endingPolls_ = kEndingPolls;
     WriteResults(mod);
@@ -305,7 +320,7 @@ int32_t ModuleRun::PollStatus(Module& mod)
 // Draws the events up to runTime, turns them into triggers and finishes every trigger whose
 // processing is complete by then (all of them when the run ends), in the order of the times at
 // which they are complete.
-void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
+void ModuleRun::AdvanceTo(double runTime, bool final)
 {
     std::vector<Done>& done = done_;
     std::vector<signal::Event>& fresh = fresh_;
@@ -396,7 +411,7 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
             Measure(d.ch, d.p);
     if (kind_ != RunKind::ListMode) { // histograms need no order
         for (Done& d : done)
-            Finish(mod, d.ch, d.p, std::min(d.at, runTime));
+            Finish(d.ch, d.p, std::min(d.at, runTime));
     } else { // the FIFO's order, sorting small keys
         order_.clear();
         for (uint32_t i = 0; i < done.size(); ++i)
@@ -404,7 +419,7 @@ void ModuleRun::AdvanceTo(Module& mod, double runTime, bool final)
         std::sort(order_.begin(), order_.end(),
                   [](const DoneKey& a, const DoneKey& b) { return a.at != b.at ? a.at < b.at : a.ch < b.ch; });
         for (const DoneKey& k : order_)
-            Finish(mod, int(k.ch), done[k.index].p, std::min(k.at, runTime));
+            Finish(int(k.ch), done[k.index].p, std::min(k.at, runTime));
         // The triggers still in work that came after the FIFO filled up in this stretch are lost.
         if (fullSince_ >= 0)
             for (ChannelRun& c : channels_)
@@ -495,7 +510,7 @@ bool ModuleRun::CountIfLost(ChannelRun& c, Pending& p)
     return p.dead;
 }
 
-void ModuleRun::Finish(Module& mod, int ch, Pending& p, double at)
+void ModuleRun::Finish(int ch, Pending& p, double at)
 {
     ChannelRun& c = channels_[ch];
     const ChannelSetup& s = setup_[ch];
@@ -526,7 +541,7 @@ void ModuleRun::Finish(Module& mod, int ch, Pending& p, double at)
             return;
         }
         r.channel = uint8_t(ch);
-        r.module = uint8_t(mod.Index());
+        r.module = uint8_t(module_);
         r.fastRange = fastRange_;
         r.adcBits = uint8_t(s.signal.adcBits);
         r.adcMsps = adcMsps_;

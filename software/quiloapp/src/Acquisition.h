@@ -48,7 +48,8 @@
 //   (its time stamp plus the longest of dead time, pile-up window and trace), so the FIFO's
 //   contents do not depend on how often the program polls.
 // Runs advance with Crate::Now() (the wall clock, or the virtual clock of tests): each call
-// that touches a module first brings its run up to now. The preset time of a run is module 0's
+// that touches a module first brings its run up to now, and the run updater keeps the running
+// runs close to it in the background (RunUpdater.cpp). The preset time of a run is module 0's
 // HOST_RT_PRESET, counted from the start (or resume) of the run; 0 runs until Quilo16EndRun.
 // A new run clears histograms, statistics and the FIFO and draws a fresh event sequence; a
 // resumed run continues all of them. After Quilo16EndRun a module reports its run as active for
@@ -66,7 +67,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <limits>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -178,11 +179,18 @@ public:
     RunKind Kind() const { return kind_; }
     // Starts (resume false) or resumes a run; presetS <= 0: no preset time.
     void Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial);
-    // Brings the run up to Crate::Now(), or at most maxStepS of run time towards it; ends it at
-    // its preset time. The result does not depend on how a stretch is split into steps.
-    void Update(Module& mod, double maxStepS = std::numeric_limits<double>::infinity());
+    // Brings the run up to Crate::Now(); ends it at its preset time.
+    void Update(Module& mod);
     // Run time the run is behind Crate::Now() (0 when it is not running).
     double Lag() const;
+    // For the run updater, which holds Mutex() and not the crate lock: brings a running run
+    // towards `now` (Crate::Now()) in short slices for about budgetS of wall time, up to its
+    // preset end at most (which, like the results, is left to the next call that touches the
+    // module). The outcome does not depend on how the run's time is split. True when the run is
+    // still behind `now`.
+    bool StepInBackground(double now, double budgetS);
+    // Held by every call that touches the run (RunOf) and by the run updater's steps.
+    std::mutex& Mutex() { return mutex_; }
     // Ends an active run now.
     void End(Module& mod);
     // 1 while running or finishing, else 0; each call while finishing uses up one poll.
@@ -206,7 +214,9 @@ private:
     void Setup(Module& mod);
     static void SetUpTrigger(const Module& mod, int ch, ChannelSetup& s, uint32_t csra, double rise, double flat);
     void ClearBins();
-    void AdvanceTo(Module& mod, double runTime, bool final);
+    // Run time the run reaches at Crate::Now() = now: up to the preset end at most.
+    double TargetAt(double now) const;
+    void AdvanceTo(double runTime, bool final);
     // The energy filter's output for a new trigger from the pulses so far, and the DSP's baseline.
     void OpenEnergy(ChannelRun& c, const ChannelSetup& s, Pending& p);
     // What the pulses below the threshold add to the baseline measurement that begins at start.
@@ -217,7 +227,7 @@ private:
     // Run time at which the DSP has finished a trigger.
     static double DoneAt(const ChannelSetup& s, const Pending& p);
     bool CountIfLost(ChannelRun& c, Pending& p);
-    void Finish(Module& mod, int ch, Pending& p, double at);
+    void Finish(int ch, Pending& p, double at);
     double LiveTimeS(int ch) const;
 
     struct Done
@@ -234,6 +244,8 @@ private:
     std::vector<Done> done_; // scratch lists of AdvanceTo
     std::vector<DoneKey> order_;
     std::vector<signal::Event> fresh_;
+    std::mutex mutex_;
+    int module_ = 0; // the module's number, for the records
     uint8_t fastRange_ = 0; // of the records
     uint16_t adcMsps_ = 0;
     State state_ = State::Idle;
@@ -255,17 +267,20 @@ private:
     size_t fifoWords_ = 0;
 };
 
+// The module's run, held for the call in progress (Guard::HoldForCall): the run updater leaves it
+// alone until the call returns.
 ModuleRun& RunOf(Module& mod);
 
-// Keeps every running module's MCA run up to the clock in the background, so that a module
-// nobody polls during its run has nothing left to catch up when the run ends. Called when runs start:
-// the first call starts the updater (a thread of the library, stopped when it is unloaded).
+// Keeps every running module's run up to the clock in the background, on the machine's cores, so
+// that a module nobody polls during its run has nothing left to catch up when the run ends and a
+// list-mode save finds its records made. Called when runs start: the first call starts the
+// updater (threads of the library, stopped when it is unloaded).
 void KeepRunsUpToDate();
 // Switches the updater on (the default, and after a reset) or off (runs then advance only when a
 // call touches their module). Tests compare the two.
 void SetRunUpdater(bool on);
 // The longest run time a running module of the system is behind the clock (call under the crate
-// lock; brings nothing up to date).
+// lock outside any call; brings nothing up to date).
 double RunsBehind();
 
 // The preset time in seconds that module 0's HOST_RT_PRESET gives (0 = none).

@@ -253,7 +253,7 @@ void Crate::UseVirtualClock(bool on)
 }
 
 void Crate::SetClock(double seconds) { virtualNow_ = seconds; }
-void Crate::AdvanceClock(double seconds) { virtualNow_ += seconds; }
+void Crate::AdvanceClock(double seconds) { virtualNow_ = virtualNow_ + seconds; }
 
 void Crate::SetSeed(uint64_t seed)
 {

@@ -343,6 +343,12 @@ public:
         auto it = ext_.find(std::type_index(typeid(T)));
         return it == ext_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
+    // The same as a share in it, which keeps it alive after the module is gone.
+    template <class T> std::shared_ptr<T> ShareExt()
+    {
+        auto it = ext_.find(std::type_index(typeid(T)));
+        return it == ext_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    }
 
     // Used by the system functions.
     void SetVariant(int variant);
@@ -420,8 +426,9 @@ private:
     std::vector<std::unique_ptr<Module>> modules_;
     bool initialized_ = false;
     bool offline_ = false;
-    bool virtualClock_ = false;
-    double virtualNow_ = 0.0;
+    // Set under the crate lock; read without it too (the run updater's threads follow the clock).
+    std::atomic<bool> virtualClock_ {false};
+    std::atomic<double> virtualNow_ {0.0};
     uint64_t seed_;
     std::vector<std::function<void()>> resetHooks_;
 };
@@ -650,9 +657,18 @@ public:
     bool Channel(int ch); // 0..15
     bool Pointer(const void* p, const char* what);
 
+    // Locks `m` (once per call, however often asked) until the outermost call in progress on this
+    // thread returns, keeping `owner` alive until then: for state that other threads of the
+    // library work on outside the crate lock (a module's run). Throws std::logic_error outside a
+    // call.
+    static void HoldForCall(std::shared_ptr<void> owner, std::mutex& m);
+
 private:
     Guard(const char* function, Key key, std::string args, int);
+    void ReleaseHeld();
     std::unique_lock<std::recursive_mutex> lock_;
+    // What HoldForCall locked, in that order (outermost call only).
+    std::vector<std::pair<std::shared_ptr<void>, std::unique_lock<std::mutex>>> held_;
     const char* function_;
     std::string args_;
     int32_t injected_ = 0;

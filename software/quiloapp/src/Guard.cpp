@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 namespace quilo {
 namespace {
@@ -33,6 +34,7 @@ struct Thrown
     std::string args;
 };
 thread_local Thrown t_thrown;
+thread_local Guard* t_outermost = nullptr; // the call in progress on this thread
 
 void Journal(GuardState& s, const char* function, std::string args, int32_t status)
 {
@@ -162,10 +164,35 @@ Guard::Guard(const char* function, Key key, std::string args, int)
     }
     if (injected_)
         Log(function_, args_, "injected fault");
+    if (!t_outermost)
+        t_outermost = this;
+}
+
+void Guard::HoldForCall(std::shared_ptr<void> owner, std::mutex& m)
+{
+    Guard* call = t_outermost;
+    if (!call)
+        throw std::logic_error("held for a call outside any call");
+    for (const auto& held : call->held_)
+        if (held.second.mutex() == &m)
+            return;
+    call->held_.emplace_back(std::move(owner), std::unique_lock<std::mutex>(m));
+}
+
+void Guard::ReleaseHeld()
+{
+    if (t_outermost != this)
+        return;
+    t_outermost = nullptr;
+    while (!held_.empty()) {
+        held_.back().second.unlock();
+        held_.pop_back();
+    }
 }
 
 Guard::~Guard()
 {
+    ReleaseHeld();
     if (std::uncaught_exceptions() > uncaught_) { // the export's handler logs and journals the call
         t_thrown.function = function_;
         t_thrown.args.swap(args_);

@@ -1,12 +1,14 @@
-// The run updater: a thread of the library that brings the MCA runs of all running modules
-// towards the clock in small steps while the program polls only some of them (see Acquisition.h).
-// List-mode runs are left to the program's polls, which read every module's FIFO.
+// The run updater: threads of the library that bring the runs of all running modules towards the
+// clock in short steps while the program polls only some of them (see Acquisition.h).
 //
-// Each step advances one module by at most kStepS of run time under the crate lock, the lock
-// every export takes, so a call waits at most one step; and when a call is waiting for the lock
-// the updater lets it go first. A run's results do not depend on how its time is split into
-// steps, and the updater never goes past Crate::Now(), so runs on the virtual clock give the same
-// histograms, statistics and files with it as without it.
+// A round takes the crate lock only to list the running modules' runs (waiting while a call
+// waits for the lock), then steps them side by side on the machine's cores outside it. A step
+// holds its run's own lock (ModuleRun::Mutex), which every call that touches the run holds for
+// the whole call (RunOf), so a run is worked on by one thread at a time and a call waits for at
+// most one step of the module it touches (a run whose lock a call holds is left to that call).
+// A step is about a millisecond of work. A run's results do not depend on how its time is split
+// into steps, and the updater never goes past Crate::Now(), so runs on the virtual clock give the
+// same histograms, statistics and files with it as without it.
 #include "Acquisition.h"
 
 #include <unistd.h>
@@ -15,15 +17,96 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quilo::acq {
 namespace {
 
-constexpr double kStepS = 0.05; // run time a module advances per step (about 0.5 ms of work)
-constexpr auto kRestInterval = std::chrono::milliseconds(20); // between rounds once caught up
+constexpr double kStepBudgetS = 0.001; // wall time of one module's step
+constexpr auto kMcaRest = std::chrono::milliseconds(20); // between rounds once caught up
+constexpr auto kListModeRest = std::chrono::milliseconds(1); // the same while a list-mode run goes on
+
+// Threads that run work(i) for i in [0, n) side by side, kept between rounds.
+class Pool
+{
+public:
+    explicit Pool(int helpers)
+    {
+        for (int t = 0; t < helpers; ++t) {
+            try {
+                threads_.emplace_back([this] { Help(); });
+            } catch (const std::system_error&) { // no more threads: the rest do the work
+                break;
+            }
+        }
+    }
+    ~Pool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        start_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    // Returns once every item is done; the calling thread works too.
+    void ForEach(int n, const std::function<void(int)>& work)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            work_ = &work;
+            n_ = n;
+            next_ = 0;
+            busy_ = int(threads_.size());
+            ++round_;
+        }
+        start_.notify_all();
+        Take(work, n);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        work_ = nullptr;
+    }
+
+private:
+    void Take(const std::function<void(int)>& work, int n)
+    {
+        for (int i = next_++; i < n; i = next_++)
+            work(i);
+    }
+    void Help()
+    {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            start_.wait(lock, [&] { return stop_ || round_ != seen; });
+            if (stop_)
+                return;
+            seen = round_;
+            const std::function<void(int)>& work = *work_;
+            const int n = n_;
+            lock.unlock();
+            Take(work, n);
+            lock.lock();
+            if (--busy_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable start_, done_;
+    const std::function<void(int)>* work_ = nullptr;
+    int n_ = 0, busy_ = 0;
+    std::atomic<int> next_ {0};
+    uint64_t round_ = 0;
+    bool stop_ = false;
+};
 
 class RunUpdater
 {
@@ -57,9 +140,13 @@ public:
         wake_.notify_all();
     }
 
+    std::atomic<bool> enabled_ {true};
+
 private:
     void Loop()
     {
+        Pool pool(std::max(1, int(std::thread::hardware_concurrency())) - 1);
+        std::vector<std::shared_ptr<ModuleRun>> runs;
         for (;;) {
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
@@ -67,31 +154,42 @@ private:
                     return;
                 woken_ = false;
             }
-            bool running = false, behind = false;
-            for (int m = 0; enabled_.load(); ++m) {
+            bool listMode = false;
+            if (enabled_.load()) {
                 while (Crate::Get().CallsWaiting() && !Stopping())
                     std::this_thread::sleep_for(std::chrono::microseconds(50));
                 const auto lock = Crate::Get().Lock();
                 Crate& crate = Crate::Get();
-                if (Stopping() || m >= crate.NumModules())
-                    break;
-                Module* mod = crate.Find(m);
-                ModuleRun* run = mod ? mod->FindExt<ModuleRun>() : nullptr;
-                if (!run || !run->Running() || run->Kind() != RunKind::Mca)
-                    continue;
-                try {
-                    run->Update(*mod, kStepS);
-                    behind = behind || run->Lag() > kStepS;
-                } catch (...) { // no memory for the step: the next call that touches the module meets
-                                // the same and reports it; until then the updater rests
+                for (int m = 0; m < crate.NumModules(); ++m) {
+                    Module* mod = crate.Find(m);
+                    std::shared_ptr<ModuleRun> run = mod ? mod->ShareExt<ModuleRun>() : nullptr;
+                    if (!run || !run->Running())
+                        continue;
+                    listMode = listMode || run->Kind() == RunKind::ListMode;
+                    runs.push_back(std::move(run));
                 }
-                running = running || run->Running();
             }
-            if (behind)
+            std::atomic<bool> behind {false};
+            if (!runs.empty())
+                pool.ForEach(int(runs.size()), [&](int i) {
+                    ModuleRun& run = *runs[size_t(i)];
+                    std::unique_lock<std::mutex> lock(run.Mutex(), std::try_to_lock);
+                    if (!lock.owns_lock()) // a call has it and brings it up to date
+                        return;
+                    try {
+                        if (run.StepInBackground(Crate::Get().Now(), kStepBudgetS))
+                            behind = true;
+                    } catch (...) { // no memory for the step: the next call that touches the module meets
+                                    // the same and reports it
+                    }
+                });
+            const bool running = !runs.empty();
+            runs.clear(); // the last share of a run whose module is gone ends it here
+            if (behind || Stopping())
                 continue;
             std::unique_lock<std::mutex> lock(mutex_);
             if (running) // follow the clock
-                wake_.wait_for(lock, kRestInterval, [this] { return stop_ || woken_; });
+                wake_.wait_for(lock, listMode ? kListModeRest : kMcaRest, [this] { return stop_ || woken_; });
             else // nothing runs: sleep until a run starts
                 wake_.wait(lock, [this] { return stop_ || woken_; });
         }
@@ -105,10 +203,6 @@ private:
         return stop_;
     }
 
-public:
-    std::atomic<bool> enabled_ {true};
-
-private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false, woken_ = false;
@@ -139,8 +233,10 @@ double RunsBehind()
     Crate& crate = Crate::Get();
     double behind = 0;
     for (int m = 0; m < crate.NumModules(); ++m)
-        if (const ModuleRun* run = crate.Find(m)->FindExt<ModuleRun>())
+        if (ModuleRun* run = crate.Find(m)->FindExt<ModuleRun>()) {
+            const std::lock_guard<std::mutex> lock(run->Mutex());
             behind = std::max(behind, run->Lag());
+        }
     return behind;
 }
 
