@@ -1,45 +1,90 @@
 #include "Parallel.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
 #include <system_error>
-#include <thread>
-#include <vector>
+#include <utility>
 
 namespace quilo {
 
-void ForEachInParallel(int n, const std::function<void(int)>& work)
+ThreadPool::ThreadPool(int helpers)
 {
-    std::atomic<int> next {0};
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    auto worker = [&] {
-        for (int i = next++; i < n; i = next++) {
-            try {
-                work(i);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-    };
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(n, 1));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) {
+    for (int t = 0; t < helpers; ++t) {
         try {
-            helpers.emplace_back(worker);
-        } catch (const std::system_error&) {
+            threads_.emplace_back([this] { Help(); });
+        } catch (const std::system_error&) { // no more threads: the others do the work
             break;
         }
     }
-    worker();
-    for (std::thread& t : helpers)
+}
+
+ThreadPool::~ThreadPool()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    start_.notify_all();
+    for (std::thread& t : threads_)
         t.join();
-    if (failure)
+}
+
+void ThreadPool::ForEach(int n, const std::function<void(int)>& work)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        work_ = &work;
+        n_ = n;
+        next_ = 0;
+        failure_ = nullptr;
+        busy_ = int(threads_.size());
+        ++round_;
+    }
+    if (!threads_.empty())
+        start_.notify_all();
+    TakeItems();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    work_ = nullptr;
+    if (std::exception_ptr failure = std::exchange(failure_, nullptr))
         std::rethrow_exception(failure);
+}
+
+// Every thread of a round takes the next item not taken yet until none is left.
+void ThreadPool::TakeItems()
+{
+    for (int i = next_++; i < n_; i = next_++) {
+        try {
+            (*work_)(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock_);
+            if (!failure_)
+                failure_ = std::current_exception();
+        }
+    }
+}
+
+void ThreadPool::Help()
+{
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        start_.wait(lock, [&] { return stop_ || round_ != seen; });
+        if (stop_)
+            return;
+        seen = round_;
+        lock.unlock();
+        TakeItems();
+        lock.lock();
+        if (--busy_ == 0)
+            done_.notify_all();
+    }
+}
+
+void ForEachInParallel(int n, const std::function<void(int)>& work)
+{
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(n, 1));
+    ThreadPool pool(threads - 1);
+    pool.ForEach(n, work);
 }
 
 } // namespace quilo

@@ -10,6 +10,7 @@
 // into steps, and the updater never goes past Crate::Now(), so runs on the virtual clock give the
 // same histograms, statistics and files with it as without it.
 #include "Acquisition.h"
+#include "Parallel.h"
 
 #include <unistd.h>
 
@@ -29,84 +30,6 @@ namespace {
 constexpr double kStepBudgetS = 0.001; // wall time of one module's step
 constexpr auto kMcaRest = std::chrono::milliseconds(20); // between rounds once caught up
 constexpr auto kListModeRest = std::chrono::milliseconds(1); // the same while a list-mode run goes on
-
-// Threads that run work(i) for i in [0, n) side by side, kept between rounds.
-class Pool
-{
-public:
-    explicit Pool(int helpers)
-    {
-        for (int t = 0; t < helpers; ++t) {
-            try {
-                threads_.emplace_back([this] { Help(); });
-            } catch (const std::system_error&) { // no more threads: the rest do the work
-                break;
-            }
-        }
-    }
-    ~Pool()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        start_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-    }
-
-    // Returns once every item is done; the calling thread works too.
-    void ForEach(int n, const std::function<void(int)>& work)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            work_ = &work;
-            n_ = n;
-            next_ = 0;
-            busy_ = int(threads_.size());
-            ++round_;
-        }
-        start_.notify_all();
-        Take(work, n);
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
-        work_ = nullptr;
-    }
-
-private:
-    void Take(const std::function<void(int)>& work, int n)
-    {
-        for (int i = next_++; i < n; i = next_++)
-            work(i);
-    }
-    void Help()
-    {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            start_.wait(lock, [&] { return stop_ || round_ != seen; });
-            if (stop_)
-                return;
-            seen = round_;
-            const std::function<void(int)>& work = *work_;
-            const int n = n_;
-            lock.unlock();
-            Take(work, n);
-            lock.lock();
-            if (--busy_ == 0)
-                done_.notify_all();
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable start_, done_;
-    const std::function<void(int)>* work_ = nullptr;
-    int n_ = 0, busy_ = 0;
-    std::atomic<int> next_ {0};
-    uint64_t round_ = 0;
-    bool stop_ = false;
-};
 
 class RunUpdater
 {
@@ -145,7 +68,7 @@ public:
 private:
     void Loop()
     {
-        Pool pool(std::max(1, int(std::thread::hardware_concurrency())) - 1);
+        ThreadPool pool(std::max(1, int(std::thread::hardware_concurrency())) - 1);
         std::vector<std::shared_ptr<ModuleRun>> runs;
         for (;;) {
             {
