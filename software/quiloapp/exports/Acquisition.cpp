@@ -63,6 +63,14 @@ bool FileNameOk(Guard& g, const char* name, const char* what)
 // by side, since each module's run draws its own numbers and gives the same results either way.
 void BringRunsUpToDate(const std::vector<Module*>& mods)
 {
+    // A module's run state is made at the first call that touches it, about 200 KB of fresh memory
+    // whose every page costs a fault: side by side for the modules that have none yet.
+    std::vector<Module*> unmade;
+    for (Module* mod : mods)
+        if (!mod->FindExt<acq::ModuleRun>())
+            unmade.push_back(mod);
+    if (unmade.size() > 1)
+        quilo::ForEachInParallel(int(unmade.size()), [&](int i) { unmade[size_t(i)]->Ext<acq::ModuleRun>(); });
     std::vector<std::pair<Module*, acq::ModuleRun*>> running;
     for (Module* mod : mods)
         if (acq::ModuleRun& run = acq::RunOf(*mod); run.Running())
@@ -117,12 +125,17 @@ int32_t StartRuns(Guard& g, int16_t count, acq::RunKind kind, int16_t mode)
         ++st.runSerial;
     if (kind == acq::RunKind::ListMode && !resume)
         st.truncatedFiles.clear();
-    for (Module* mod : mods) {
-        acq::ModuleRun& run = acq::RunOf(*mod);
-        run.Start(*mod, kind, resume, preset, st.runSerial);
-        if (kind == acq::RunKind::ListMode && !resume) {
-            run.CloseFile(true); // a file still open from the last run is started anew too
-            run.truncatePending = true;
+    std::vector<acq::ModuleRun*> runs;
+    for (Module* mod : mods)
+        runs.push_back(&acq::RunOf(*mod));
+    // Each module's start is its own (a module's first run makes its histograms' 2 MB, which the
+    // kernel zeroes, and every start sets up 16 channels): side by side on the machine's cores.
+    quilo::ForEachInParallel(
+        int(mods.size()), [&](int i) { runs[size_t(i)]->Start(*mods[size_t(i)], kind, resume, preset, st.runSerial); });
+    if (kind == acq::RunKind::ListMode && !resume) {
+        for (acq::ModuleRun* run : runs) {
+            run->CloseFile(true); // a file still open from the last run is started anew too
+            run->truncatePending = true;
         }
     }
     acq::KeepRunsUpToDate();
