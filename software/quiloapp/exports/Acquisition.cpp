@@ -126,10 +126,13 @@ int32_t StartRuns(Guard& g, int16_t count, acq::RunKind kind, int16_t mode)
     if (kind == acq::RunKind::ListMode && !resume)
         st.truncatedFiles.clear();
     std::vector<acq::ModuleRun*> runs;
-    for (Module* mod : mods)
+    for (Module* mod : mods) {
         runs.push_back(&acq::RunOf(*mod));
-    // Each module's start is its own (a module's first run makes its histograms' 2 MB, which the
-    // kernel zeroes, and every start sets up 16 channels): side by side on the machine's cores.
+        runs.back()->MapBins();
+    }
+    // Each module's start is its own (a module's first run brings its histograms' 2 MB into
+    // memory, which the kernel zeroes, and every start sets up 16 channels): side by side on the
+    // machine's cores.
     quilo::ForEachInParallel(
         int(mods.size()), [&](int i) { runs[size_t(i)]->Start(*mods[size_t(i)], kind, resume, preset, st.runSerial); });
     if (kind == acq::RunKind::ListMode && !resume) {

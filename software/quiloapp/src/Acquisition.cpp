@@ -196,8 +196,8 @@ double ModuleRun::DoneAt(const ChannelSetup& s, const Pending& p) { return p.sta
 void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial)
 {
     if (!resume || !seeded_) {
-        seeded_ = true;
         ClearBins();
+        seeded_ = true;
         for (int ch = 0; ch < kChannels; ++ch) {
             ChannelRun& c = channels_[ch];
             c = ChannelRun {};
@@ -228,16 +228,23 @@ void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, ui
     WriteResults(mod);
 }
 
-// The histograms of a new run, all zero. The module's block (2 MB) is made at its first run, in
-// one huge page where the kernel gives one and brought into memory at once (a page fault for
-// every 4 KB of it would cost more than the start's other work); later runs clear it in place.
+// The module's block of histograms (2 MB), in one huge page where the kernel gives one.
+void ModuleRun::MapBins()
+{
+    if (bins_.size() == 0)
+        bins_ = ZeroPages<uint32_t>::MappedForHugePages(size_t(kChannels) * kBins);
+}
+
+// The histograms of a new run, all zero. At the module's first run the block is brought into
+// memory at once (a page fault for every 4 KB of it would cost more than the start's other work);
+// later runs clear it in place.
 void ModuleRun::ClearBins()
 {
-    if (bins_.size() == 0) {
-        bins_ = ZeroPages<uint32_t>::InHugePages(size_t(kChannels) * kBins);
-    } else {
+    MapBins();
+    if (seeded_)
         bins_.ZeroInPlace();
-    }
+    else
+        bins_.Populate(); // no run has written to it
 }
 
 std::span<const uint32_t> ModuleRun::Histogram(int ch) const

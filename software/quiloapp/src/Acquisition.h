@@ -179,6 +179,10 @@ public:
     RunKind Kind() const { return kind_; }
     // Starts (resume false) or resumes a run; presetS <= 0: no preset time.
     void Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial);
+    // Makes the histograms' block, not yet in memory, unless the module has one (Start makes it
+    // otherwise): before the starts of several modules run side by side, whose first runs then
+    // bring their blocks into memory without waiting for one another.
+    void MapBins();
     // Brings the run up to Crate::Now(); ends it at its preset time.
     void Update(Module& mod);
     // Run time the run is behind Crate::Now() (0 when it is not running).

@@ -56,7 +56,15 @@ public:
     // populated.
     static ZeroPages InHugePages(size_t n)
     {
-        constexpr size_t kHuge = size_t(2) << 20;
+        ZeroPages z = MappedForHugePages(n);
+        z.Populate();
+        return z;
+    }
+    // The same, not yet in memory: Populate() brings it in later. Mapping memory waits for every
+    // thread of the process that is bringing pages in, and they for it; arrays made here first and
+    // populated afterwards on several threads are populated side by side.
+    static ZeroPages MappedForHugePages(size_t n)
+    {
         ZeroPages z;
         if (n == 0)
             return z;
@@ -77,7 +85,6 @@ public:
         z.data_ = reinterpret_cast<T*>(aligned);
         z.size_ = n;
         z.mapped_ = bytes;
-        z.Populate();
         return z;
     }
     ~ZeroPages() { Release(); }
@@ -131,14 +138,22 @@ public:
             std::memset(data_, 0, Bytes());
     }
 
-    // Brings every page into memory now, contents unchanged (PopulatePages).
+    // Brings every page into memory now, contents unchanged. A write to each 2 MB first gives the
+    // huge pages where the kernel has them (a page fault locks only this array's mapping, so that
+    // threads populating their own arrays do not wait for one another); PopulatePages does the
+    // rest.
     void Populate()
     {
-        if (data_)
-            PopulatePages(data_, Bytes());
+        if (!data_)
+            return;
+        unsigned char* const bytes = reinterpret_cast<unsigned char*>(data_);
+        for (size_t i = 0; i < Bytes(); i += kHuge)
+            __atomic_fetch_or(bytes + i, 0, __ATOMIC_RELAXED);
+        PopulatePages(data_, Bytes());
     }
 
 private:
+    static constexpr size_t kHuge = size_t(2) << 20;
     size_t Bytes() const { return size_ * sizeof(T); }
     void Release()
     {
