@@ -16,9 +16,19 @@
 //   SaveRunFiles       Stop's saves alone, after the run has ended (compare DiskWriteRunFiles)
 //   FindDecayTimes     the parameter form's decay-time search on module 0
 //   McaTickViewOpen/p  the first tick of an MCA run with the MCA view open on page p (0 the
-//                      single channel, 1 the 16 channels)
+//                      single channel, 1 the 16 channels), a polling interval (1 s) after Start
+//                      that passes as with the real clock: the event loop runs for 1 s of wall
+//                      time while the library's background updates keep the runs up to the clock
+//   McaTickViewOpenCatchUp/p  the same with the clock moved on at once just before the tick and no
+//                      event loop since Start: the tick catches up module 0's whole second
 //   ListModePoll       the first tick of a list-mode run with 5 us traces on every channel, 20 ms
-//                      of run time after its start, so that every module's FIFO is full
+//                      of run time after its start, so that every module's FIFO is full; the 20 ms
+//                      pass as with the real clock (the event loop runs for 20 ms of wall time
+//                      while the background updates keep the runs up to the clock). The run
+//                      counter stands still within the tick, so the tick saves all 24 modules (the
+//                      program's share of a tick never ends the pass early)
+//   ListModePollCatchUp  the same with the clock moved on at once just before the tick: the tick
+//                      also catches up every module's 20 ms of run
 //
 // The runs go on the library's virtual clock, which the program's run counter follows. Beside
 // them, in this process and the same run, the references: the process start-up's own share of a
@@ -44,8 +54,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -116,7 +128,8 @@ public:
         return false;
     }
 
-    // Starts a run of the chosen type (0 MCA, 1 list mode) that lasts far beyond the benchmark.
+    // Starts a run of the chosen type (0 MCA, 1 list mode) that lasts far beyond the benchmark;
+    // its ticks are Tick's (the run timer does not fall due on its own).
     bool StartRun(int runType)
     {
         Quilo16MDIForm& w = *window_;
@@ -124,7 +137,7 @@ public:
         w.PresetRunTimeEdit->SetValue(1e5);
         w.NumberOfFIFOFillsEdit->SetValue(1e6);
         w.StartRun_Click();
-        QCoreApplication::processEvents();
+        benchsim::TickRunByHand(w);
         return Succeeded("start", w.RunInProgress());
     }
 
@@ -140,6 +153,17 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         window_->DAQRunTimer_Timer();
         QCoreApplication::processEvents();
+    }
+
+    // A polling interval as it passes with the real clock: the clock moves on by `seconds`, and
+    // the program's event loop runs for as long in wall time while the library's background
+    // updates bring the runs up to the clock.
+    void Interval(double seconds)
+    {
+        QLIB(QuiloSimAdvanceClock)(seconds);
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(std::llround(seconds * 1e3)), &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
 private:
@@ -257,7 +281,13 @@ int FindDecayTimes(fresh::Child& child)
     return Outcome("decay-time search", G().FoundTauValues[0] > 0);
 }
 
-int McaTickViewOpen(fresh::Child& child)
+// How a first tick follows the start of its run.
+enum class Before {
+    Interval, // the polling interval, as with the real clock
+    CatchUp, // the clock moved on at once: the tick brings the polled runs up to it
+};
+
+int McaTickViewOpen(fresh::Child& child, Before before)
 {
     Program p(true);
     p.Window().ShowMCASpectrumButton_Click();
@@ -268,13 +298,16 @@ int McaTickViewOpen(fresh::Child& child)
     QCoreApplication::processEvents();
     if (!p.Ready(true) || !p.StartRun(0))
         return 1;
-    QLIB(QuiloSimAdvanceClock)(1.0);
+    if (before == Before::Interval)
+        p.Interval(1.0);
+    else
+        QLIB(QuiloSimAdvanceClock)(1.0);
     if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))
         return 1;
     return Outcome("tick", p.Window().RunInProgress());
 }
 
-int ListModePoll(fresh::Child& child)
+int ListModePoll(fresh::Child& child, Before before)
 {
     Program p(true);
     for (int16_t m = 0; m < MaxModules; ++m)
@@ -286,7 +319,10 @@ int ListModePoll(fresh::Child& child)
         }
     if (!p.Ready(true) || !p.StartRun(1))
         return 1;
-    QLIB(QuiloSimAdvanceClock)(0.02);
+    if (before == Before::Interval)
+        p.Interval(0.02);
+    else
+        QLIB(QuiloSimAdvanceClock)(0.02);
     if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))
         return 1;
     bool full = true;
@@ -398,9 +434,14 @@ void AddFirstActions()
     fresh::AddFirstAction("StopMcaRunNoBackground", [](fresh::Child& c) { return StopMcaRun(c, false); });
     fresh::AddFirstAction("SaveRunFiles", SaveRunFiles);
     fresh::AddFirstAction("FindDecayTimes", FindDecayTimes);
-    fresh::AddFirstAction("McaTickViewOpen", McaTickViewOpen, "0");
-    fresh::AddFirstAction("McaTickViewOpen", McaTickViewOpen, "1");
-    fresh::AddFirstAction("ListModePoll", ListModePoll);
+    for (const char* page : {"0", "1"}) {
+        fresh::AddFirstAction(
+            "McaTickViewOpen", [](fresh::Child& c) { return McaTickViewOpen(c, Before::Interval); }, page);
+        fresh::AddFirstAction(
+            "McaTickViewOpenCatchUp", [](fresh::Child& c) { return McaTickViewOpen(c, Before::CatchUp); }, page);
+    }
+    fresh::AddFirstAction("ListModePoll", [](fresh::Child& c) { return ListModePoll(c, Before::Interval); });
+    fresh::AddFirstAction("ListModePollCatchUp", [](fresh::Child& c) { return ListModePoll(c, Before::CatchUp); });
 }
 
 } // namespace
