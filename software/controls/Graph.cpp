@@ -156,6 +156,24 @@ void GraphPlot::SetVisible(bool on)
     graph_->DataChanged();
 }
 
+GraphPlot::GraphPlot(Graph* graph, QCPGraph* plot) : graph_(graph), plot_(plot) { }
+
+GraphPlot::~GraphPlot() = default;
+
+int GraphPlot::Reserve(int count, int atMost)
+{
+    if (count <= 0)
+        return 0;
+    if (!room_ || room_->capacity() < count) {
+        room_ = std::make_unique<QList<QCPGraphData>>();
+        room_->reserve(count);
+    }
+    // The points' constructor writes them (0, 0); growing within the room moves nothing.
+    const qsizetype written = room_->size();
+    room_->resize(written + std::min<qsizetype>(count - written, std::max(atMost, 0)));
+    return static_cast<int>(count - room_->size());
+}
+
 namespace {
 
 // The least and greatest of the values that are numbers, and of those above 0, gathered without a
@@ -200,8 +218,14 @@ void GraphPlot::PlotY(const double* y, int count, double firstX, double incremen
             gaps += v != v;
         }
     } else {
-        // One array of points, shared with the plot's container (no further copy).
+        // One array of points, shared with the plot's container (no further copy), in Reserve's
+        // memory when it has room for them.
         QVector<QCPGraphData> points;
+        if (room_ && room_->capacity() >= count) {
+            points.swap(*room_);
+            room_.reset();
+            points.clear(); // an array not shared with anything keeps its memory
+        }
         points.reserve(count);
         for (int i = 0; i < count; ++i) {
             const double v = y[i];

@@ -30,9 +30,11 @@
 // when it is shown, not at every change.
 #pragma once
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,6 +42,7 @@
 class QCustomPlot;
 class QCPAxis;
 class QCPGraph;
+class QCPGraphData;
 class QCPItemStraightLine;
 class QCPItemTracer;
 
@@ -104,6 +107,8 @@ struct GraphPlotSpan
 class GraphPlot
 {
 public:
+    ~GraphPlot();
+
     bool Visible() const;
     void SetVisible(bool on);
 
@@ -115,6 +120,13 @@ public:
     void PlotXY(const double* x, const double* y, int count);
     void PlotXY(const std::vector<double>& x, const std::vector<double>& y);
     void ClearData();
+    // Makes room for `count` points, so that the next PlotY of up to that many points at new X
+    // positions fills memory the program already holds: the first writes to memory new to the
+    // program cost far more than later ones (for 32768 points, milliseconds). Each call writes at
+    // most `atMost` points of the room not written yet and returns how many are left, so that the
+    // work can be spread over several calls. The data, the ranges and what the graph shows do not
+    // change.
+    int Reserve(int count, int atMost = std::numeric_limits<int>::max());
 
     // The data held (for tests and snapping).
     int PointCount() const;
@@ -129,7 +141,7 @@ public:
 
 private:
     friend class Graph;
-    GraphPlot(Graph* graph, QCPGraph* plot) : graph_(graph), plot_(plot) { }
+    GraphPlot(Graph* graph, QCPGraph* plot);
 
     using Span = GraphPlotSpan;
     // What an auto-scaling axis fits, as the plot's container reckons it: the keys and the values
@@ -154,6 +166,7 @@ private:
     QCPGraph* plot_;
     std::optional<Spans> spans_; // no value: ask the container
     std::optional<EvenKeys> evenKeys_; // no value: the points' keys are not known to be even
+    std::unique_ptr<QList<QCPGraphData>> room_; // Reserve's room: its points are the ones written
 };
 
 class GraphCursor

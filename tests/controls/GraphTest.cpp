@@ -400,6 +400,76 @@ TEST_F(GraphTest, AutoScalingFitsTheRangesOfTheDataHeld)
     EXPECT_EQ(plot.PointCount(), 3);
 }
 
+// Room made for a plot's points beforehand (whole, in steps, in part, too small, larger than the
+// data) shows nothing and changes nothing: the plot's points, the fitted ranges and the picture
+// are those of a plot without it, before and after the data come, and again when the same points
+// get new values.
+TEST(GraphRoom, ChangesNothingButWhereThePointsAreWritten)
+{
+    struct Case
+    {
+        const char* name;
+        int room, atMost, calls, points;
+    };
+    const Case cases[] = {
+        {"whole", 1000, std::numeric_limits<int>::max(), 1, 1000},
+        {"in steps", 1000, 96, 11, 1000},
+        {"in part", 1000, 96, 3, 1000},
+        {"larger than the data", 1000, 300, 4, 640},
+        {"smaller than the data", 500, 200, 3, 1000},
+    };
+    const auto values = [](int count, double scale) {
+        std::vector<double> v(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            v[static_cast<size_t>(i)] = scale * std::sin(i * 0.05) * (i % 7);
+        return v;
+    };
+    const auto points = [](qc::GraphPlot& plot) {
+        std::vector<std::pair<double, double>> p;
+        for (int i = 0; i < plot.PointCount(); ++i)
+            p.emplace_back(plot.X(i), plot.Y(i));
+        return p;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qc::Graph with(nullptr, 1, 0), without(nullptr, 1, 0);
+        for (qc::Graph* g : {&with, &without}) {
+            g->resize(300, 200);
+            g->Axes(1).SetAutoScale(true);
+            g->Axes(2).SetAutoScale(true);
+            g->show();
+        }
+        QCoreApplication::processEvents();
+        const auto picture = [](qc::Graph& g) {
+            QCoreApplication::processEvents();
+            return g.grab().toImage();
+        };
+        int left = c.room;
+        for (int call = 0; call < c.calls; ++call)
+            left = with.Plots(1).Reserve(c.room, c.atMost);
+        EXPECT_EQ(left, std::max(0, c.room - c.calls * c.atMost));
+        EXPECT_EQ(with.Plots(1).PointCount(), 0);
+        EXPECT_EQ(picture(with), picture(without)) << "no data yet";
+
+        for (const double scale : {3.0, -5.0}) { // new points, then new values at the same points
+            for (qc::Graph* g : {&with, &without})
+                g->Plots(1).PlotY(values(c.points, scale), 2, 0.5);
+            EXPECT_EQ(points(with.Plots(1)), points(without.Plots(1))) << scale;
+            EXPECT_EQ(std::pair(with.Axes(2).Minimum(), with.Axes(2).Maximum()),
+                      std::pair(without.Axes(2).Minimum(), without.Axes(2).Maximum()))
+                << scale;
+            EXPECT_EQ(with.Axes(1).Maximum(), 2 + 0.5 * (c.points - 1)) << scale;
+            EXPECT_EQ(picture(with), picture(without)) << scale;
+        }
+    }
+    qc::Graph graph(nullptr, 1, 0);
+    EXPECT_EQ(graph.Plots(1).Reserve(0), 0);
+    EXPECT_EQ(graph.Plots(1).Reserve(10, 0), 10) << "nothing written";
+    EXPECT_EQ(graph.Plots(1).Reserve(10, -3), 10) << "nothing written";
+    EXPECT_EQ(graph.Plots(1).Reserve(10, 4), 6);
+    EXPECT_EQ(graph.Plots(1).Reserve(8, 4), 0) << "room enough already";
+}
+
 // A graph out of sight (its window or page not shown) draws nothing at a change, still fits its
 // auto-scaling axes when the event loop comes round, and is drawn once it is shown.
 TEST(GraphOutOfSight, FitsItsDataAndIsDrawnWhenShown)

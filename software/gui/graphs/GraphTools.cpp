@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 
 #include <cmath>
 #include <stdexcept>
@@ -219,6 +220,30 @@ void SetUpToolLists(const ToolControls& tools)
             tools.YScalingCombo->AddItem(QString::fromLatin1(item));
         tools.YScalingCombo->SetListIndex(0);
     }
+}
+
+void StepWhenIdle(QObject* owner, std::function<bool()> step)
+{
+    // A timer of interval 0 fires each time the event loop has handled what was waiting.
+    auto* steps = new QTimer(owner);
+    steps->setInterval(0);
+    QObject::connect(steps, &QTimer::timeout, steps, [steps, step = std::move(step)] {
+        if (!step()) {
+            steps->stop();
+            steps->deleteLater();
+        }
+    });
+    steps->start();
+}
+
+std::function<bool()> PlotRoomSteps(std::vector<qc::GraphPlot*> plots, int count)
+{
+    constexpr int StepPoints = 4096; // 64 KB
+    return [plots = std::move(plots), count, next = size_t(0)]() mutable {
+        if (next < plots.size() && plots[next]->Reserve(count, StepPoints) == 0)
+            ++next;
+        return next < plots.size();
+    };
 }
 
 } // namespace graphtools

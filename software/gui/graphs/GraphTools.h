@@ -23,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -100,6 +101,16 @@ ToolControls BuildTools(QWidget* page, const ToolPlacement& place);
 // each selection raises the list's Click. The mode list has "ROI" second when the tools have the
 // ROI button.
 void SetUpToolLists(const ToolControls& tools);
+
+// Work done in the program's idle time after this call, a step at a time: `step` runs each time
+// the event loop has handled what was waiting, until it returns false (or `owner` goes), so that
+// the window answers between the steps. A step should take about a millisecond.
+void StepWhenIdle(QObject* owner, std::function<bool()> step);
+// The steps that make room for `count` points on each plot (GraphPlot::Reserve), plot after plot
+// in the order given, 4096 points a step; false once every plot has its room. The first data the
+// plots get (a view's first refresh) then fill memory the program already holds: for 32768 points
+// about 3 ms a plot less. The plots must outlive the steps.
+std::function<bool()> PlotRoomSteps(std::vector<qc::GraphPlot*> plots, int count);
 
 inline constexpr int ListHeightTwips = 315;
 inline constexpr int ButtonHeightTwips = 375;

@@ -33,5 +33,10 @@ struct McaHistograms
     std::vector<int32_t> ROIHistogram;
 };
 
-// The one set of buffers of the program.
+// The one set of buffers of the program, made at the first call (or by PrepareMCAStep).
 McaHistograms& MCA();
+
+// Makes the buffers in small steps (64 KB of their 2 MB written a step) before their first use:
+// the first writes to memory new to the program cost far more than later ones, so the first MCA()
+// would otherwise take milliseconds. True while steps are left; MCA() finishes at once what is.
+bool PrepareMCAStep();

@@ -159,6 +159,14 @@ void ReadMCAHistogramsForm::Form_Load()
     // A module count below 1 (never set) still leaves module 0 to choose.
     ReadMCAHistogramsModNumEdit->SetMaximum(std::max(0, G().NumModules - 1));
     HistogramDataFile->SetText(FileNameText(G().HistogramDataFiles[0]));
+
+    // The histogram buffers and the histograms' plots get their memory while the operator looks
+    // at the view, not at the first read (a run's first tick).
+    std::vector<qc::GraphPlot*> plots {&MCAHistogramGraph->Plots(1)};
+    for (int k = 0; k < ChannelsPerModule; ++k)
+        plots.push_back(&channelGraphs->PlotOf(k));
+    graphtools::StepWhenIdle(
+        this, [room = graphtools::PlotRoomSteps(std::move(plots), McaBins)] { return PrepareMCAStep() || room(); });
 }
 
 // ---- Reads

@@ -392,6 +392,34 @@ TEST_F(McaViewTest, BuffersOutliveTheView)
     EXPECT_EQ(Bins(MCA().MCAHistogramCh[15]), ModuleBins(0, 15));
 }
 
+// The histogram buffers made in steps while the view is idle, and finished at once by a read that
+// comes first, are those made at once (every bin 0, no region); a step once they are made writes
+// nothing into them.
+TEST(McaBuffers, MadeInStepsAsAtOnceAndLeftAloneOnceMade)
+{
+    int steps = 0;
+    while (steps < 3 && PrepareMCAStep())
+        ++steps;
+    McaHistograms& mca = MCA();
+    const auto zero = [](const McaHistogram& h) {
+        return std::all_of(h.begin(), h.end(), [](int32_t b) { return b == 0; });
+    };
+    if (steps == 3) { // the buffers were not made yet in this test program
+        EXPECT_TRUE(zero(mca.SglChMCAHistogram));
+        for (const McaHistogram& h : mca.MCAHistogramCh)
+            EXPECT_TRUE(zero(h));
+        EXPECT_TRUE(mca.ROIHistogram.empty());
+        EXPECT_STREQ(mca.MCAHistogramCh.name(), "MCAHistogramCh");
+    }
+    mca.SglChMCAHistogram[5] = 9;
+    mca.MCAHistogramCh[15][McaBins - 1] = 4;
+    EXPECT_FALSE(PrepareMCAStep());
+    EXPECT_EQ(mca.SglChMCAHistogram[5], 9);
+    EXPECT_EQ(mca.MCAHistogramCh[15][McaBins - 1], 4);
+    EXPECT_EQ(&MCA(), &mca);
+    mca.Reset();
+}
+
 // An MCA run of the main window on the view, its ticks driven by hand.
 class McaLiveTest : public McaViewTest
 {
