@@ -63,8 +63,8 @@ bool FileNameOk(Guard& g, const char* name, const char* what)
 // by side, since each module's run draws its own numbers and gives the same results either way.
 void BringRunsUpToDate(const std::vector<Module*>& mods)
 {
-    // A module's run state is made at the first call that touches it, about 200 KB of fresh memory
-    // whose every page costs a fault: side by side for the modules that have none yet.
+    // A module's run state is made at the first call that touches it (its channels' 200 KB, set up
+    // in memory that may be fresh to the process): side by side for the modules that have none yet.
     std::vector<Module*> unmade;
     for (Module* mod : mods)
         if (!mod->FindExt<acq::ModuleRun>())

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <new>
 
 namespace quilo::acq {
 namespace {
@@ -50,41 +51,65 @@ ModuleRun& RunOf(Module& mod)
 
 namespace {
 
-// The modules' FIFOs share huge pages, four to each 2 MB, made when a list-mode run first needs
-// one and brought into memory at once: a page fault for every 4 KB of a FIFO would make the first
-// saves of a run far slower than the later ones. Kept for the library's lifetime.
-class FifoPages
+// Pieces of memory of one size that the modules share huge pages for (2 MB each, as many pieces
+// as fit), made when a piece is first needed and brought into memory at once: a page fault for
+// every 4 KB of a piece would make the first use of each far slower than the later ones. Kept for
+// the library's lifetime; a piece given back holds what its last user left in it.
+class SharedPages
 {
 public:
-    uint32_t* Take()
+    explicit SharedPages(size_t pieceBytes) : piece_((pieceBytes + 63) / 64 * 64) { }
+    void* Take()
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (free_.empty()) {
-            constexpr size_t kPerBlock = (size_t(2) << 20) / (lm::kFifoWords * sizeof(uint32_t));
-            blocks_.push_back(ZeroPages<uint32_t>::InHugePages(kPerBlock * lm::kFifoWords));
-            for (size_t i = 0; i < kPerBlock; ++i)
-                free_.push_back(blocks_.back().data() + i * lm::kFifoWords);
+            constexpr size_t kHuge = size_t(2) << 20;
+            const size_t perBlock = std::max<size_t>(1, kHuge / piece_);
+            blocks_.push_back(ZeroPages<unsigned char>::InHugePages(perBlock * piece_));
+            for (size_t i = 0; i < perBlock; ++i)
+                free_.push_back(blocks_.back().data() + i * piece_);
         }
-        uint32_t* fifo = free_.back();
+        void* piece = free_.back();
         free_.pop_back();
-        return fifo;
+        return piece;
     }
-    void Give(uint32_t* fifo)
+    void Give(void* piece)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(fifo);
+        free_.push_back(piece);
     }
 
 private:
+    const size_t piece_;
     std::mutex mutex_;
-    std::vector<ZeroPages<uint32_t>> blocks_;
-    std::vector<uint32_t*> free_;
+    std::vector<ZeroPages<unsigned char>> blocks_;
+    std::vector<void*> free_;
 };
 
-FifoPages& Fifos()
+// The modules' FIFOs, four to each 2 MB (never destroyed: modules give theirs back at exit).
+SharedPages& Fifos()
 {
-    static FifoPages* pages = new FifoPages; // never destroyed: modules give theirs back at exit
+    static SharedPages* pages = new SharedPages(lm::kFifoWords * sizeof(uint32_t));
     return *pages;
+}
+
+// The channels of the modules' runs, about 200 KB each, nine to each 2 MB.
+SharedPages& ChannelPages()
+{
+    static_assert(alignof(RunChannels) <= 64, "pieces are 64-byte aligned");
+    static SharedPages* pages = new SharedPages(sizeof(RunChannels));
+    return *pages;
+}
+
+RunChannels& NewChannels()
+{
+    void* piece = ChannelPages().Take();
+    try {
+        return *new (piece) RunChannels;
+    } catch (...) {
+        ChannelPages().Give(piece);
+        throw;
+    }
 }
 
 } // namespace
@@ -95,11 +120,15 @@ double PresetSeconds(const Module& mod0)
     return std::isfinite(f) && f > 0 ? double(f) : 0.0;
 }
 
+ModuleRun::ModuleRun() : channelState_(NewChannels()) { }
+
 ModuleRun::~ModuleRun()
 {
     CloseFile(true);
     if (fifo_)
         Fifos().Give(fifo_);
+    channelState_.~RunChannels();
+    ChannelPages().Give(&channelState_);
 }
 
 void ModuleRun::CloseFile(bool sync)
@@ -221,7 +250,7 @@ void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, ui
     segmentRunTime_ = runTime_;
     presetS_ = presetS;
     if (kind == RunKind::ListMode && !fifo_)
-        fifo_ = Fifos().Take();
+        fifo_ = static_cast<uint32_t*>(Fifos().Take());
     Setup(mod);
     mod.ModWord(modw::RunKind) = kind == RunKind::Mca ? QUILO16_RUN_MCA : QUILO16_RUN_LIST_MODE;
     mod.ModWord(modw::ResumeFlag) = resume ? 1u : 0u;

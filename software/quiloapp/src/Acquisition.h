@@ -165,11 +165,18 @@ struct ChannelRun
     std::array<RecentPulse, kQuiet> quiet {};
 };
 
+// The channels of a module's run: their settings as the run took them and their state.
+struct RunChannels
+{
+    std::array<ChannelSetup, kChannels> setup;
+    std::array<ChannelRun, kChannels> runs;
+};
+
 // The run state of a module (Module::Ext<ModuleRun>()).
 class ModuleRun
 {
 public:
-    ModuleRun() = default;
+    ModuleRun();
     ~ModuleRun();
     ModuleRun(const ModuleRun&) = delete;
     ModuleRun& operator=(const ModuleRun&) = delete;
@@ -263,8 +270,11 @@ private:
     uint32_t eventNumber_ = 0;
     double fullSince_ = -1; // run time at which the external FIFO filled up; < 0: not full
     double fullS_ = 0; // run time of the earlier full stretches
-    std::array<ChannelSetup, kChannels> setup_;
-    std::array<ChannelRun, kChannels> channels_;
+    // In huge pages shared by the modules' runs (about 200 KB each, every page of which a run's
+    // start writes).
+    RunChannels& channelState_;
+    std::array<ChannelSetup, kChannels>& setup_ = channelState_.setup;
+    std::array<ChannelRun, kChannels>& channels_ = channelState_.runs;
     // The histograms of all channels, kBins each, one block kept across runs (made at the first).
     ZeroPages<uint32_t> bins_;
     uint32_t* fifo_ = nullptr; // lm::kFifoWords words, from the module's first list-mode run on
