@@ -162,7 +162,8 @@ GraphPlot::~GraphPlot() = default;
 
 int GraphPlot::Reserve(int count, int atMost)
 {
-    if (count <= 0)
+    // A plot that holds as many points already writes new values over them.
+    if (count <= 0 || plot_->data()->size() >= count)
         return 0;
     if (!room_ || room_->capacity() < count) {
         room_ = std::make_unique<QList<QCPGraphData>>();

@@ -124,8 +124,8 @@ public:
     // positions fills memory the program already holds: the first writes to memory new to the
     // program cost far more than later ones (for 32768 points, milliseconds). Each call writes at
     // most `atMost` points of the room not written yet and returns how many are left, so that the
-    // work can be spread over several calls. The data, the ranges and what the graph shows do not
-    // change.
+    // work can be spread over several calls; a plot that holds `count` points or more needs none.
+    // The data, the ranges and what the graph shows do not change.
     int Reserve(int count, int atMost = std::numeric_limits<int>::max());
 
     // The data held (for tests and snapping).

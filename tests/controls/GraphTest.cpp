@@ -468,6 +468,9 @@ TEST(GraphRoom, ChangesNothingButWhereThePointsAreWritten)
     EXPECT_EQ(graph.Plots(1).Reserve(10, -3), 10) << "nothing written";
     EXPECT_EQ(graph.Plots(1).Reserve(10, 4), 6);
     EXPECT_EQ(graph.Plots(1).Reserve(8, 4), 0) << "room enough already";
+    graph.Plots(1).PlotY(std::vector<double>(20, 1.0));
+    EXPECT_EQ(graph.Plots(1).Reserve(20, 1), 0) << "the points held serve";
+    EXPECT_EQ(graph.Plots(1).Reserve(24, 1), 23) << "more points than held: a room of its own";
 }
 
 // A graph out of sight (its window or page not shown) draws nothing at a change, still fits its
