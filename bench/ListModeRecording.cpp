@@ -8,8 +8,10 @@
 // full FIFOs lost), the share of events recorded, and the ticks as the window's thread sees them
 // (longest, and how many took longer than a frame of 16 ms). Beside it, in the same run, the
 // disk's sequential write speed. Goal: recording at the generated rate up to the disk's speed,
-// and no tick over 16 ms. The argument: the library's background run updates on (1) or off (0).
-// With them the modules' runs are made on the machine's cores while the window's thread saves.
+// and no tick over 16 ms. The arguments: the library's background run updates on (1) or off (0),
+// and the number of threads that keep cores busy beside the program during the recording, as other
+// work on the machine would (busy loops at the program's own priority). With the updates the
+// modules' runs are made on the machine's cores while the window's thread saves.
 #include "Acquisition.h"
 #include "DiskReference.h"
 #include "ProgramWindow.h"
@@ -27,10 +29,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -38,6 +43,29 @@ using benchsim::boxes;
 using Clock = std::chrono::steady_clock;
 
 constexpr double RecordSeconds = 2.0;
+// Threads that keep cores busy until destroyed.
+class BusyLoops
+{
+public:
+    explicit BusyLoops(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) { }
+            });
+    }
+    ~BusyLoops()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_ {false};
+    std::vector<std::thread> threads_;
+};
+
 // A per-channel counter of the statistics block.
 double Counter(const CheckedArray<int32_t, 448>& s, uint32_t hi, uint32_t lo, int ch)
 {
@@ -59,6 +87,7 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
     double longestMs = 0, wallS = 0;
     int ticks = 0, overFrame = 0;
     for (auto _ : state) {
+        std::optional<BusyLoops> load(std::in_place, int(state.range(1)));
         window->StartRun_Click();
         benchsim::TickRunByHand(*window);
         const Clock::time_point start = Clock::now();
@@ -75,6 +104,7 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
             next = t0 + std::chrono::milliseconds(1);
         }
         wallS = std::chrono::duration<double>(Clock::now() - start).count();
+        load.reset();
         state.PauseTiming();
         window->StopRun_Click();
         state.ResumeTiming();
@@ -99,7 +129,12 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
     if (boxes != 0)
         state.SkipWithError("the run showed a box");
 }
-BENCHMARK(BM_RecordListModeWithTraces)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecordListModeWithTraces)
+    ->ArgNames({"updates", "busy"})
+    ->ArgsProduct({{1, 0}, {0, 3}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_DiskSequentialWrite(benchmark::State& state) { diskref::SequentialWrite(state); }
 BENCHMARK(BM_DiskSequentialWrite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
