@@ -1,6 +1,7 @@
 // The list-mode run's poll: each tick of the run timer saves the modules' FIFOs in turn, from
 // where the last tick stopped, while the saves fit into about 12 ms of the run counter (at least
-// one module a tick); the end checks follow each complete pass over the modules.
+// one module a tick); the end checks follow each complete pass over the modules, in the same tick
+// and within the same share.
 #pragma once
 #include <chrono>
 

@@ -167,7 +167,9 @@ const QString EndRunFailed = QStringLiteral("Quilo16EndRun failed.") + PleaseChe
 // costliest save of the last complete pass and of this one so far: a module whose last save found
 // its FIFO nearly empty does not count as cheap when the others have found theirs full. Until the
 // program has timed a save, nothing fits beside the first (the first saves of a program are its
-// costliest: fresh memory, new files).
+// costliest: fresh memory, new files). The last module of a pass also needs room for the end
+// checks that follow it in the same tick (module 0's status brings its run up to now: a few
+// milliseconds when the machine is busy), so the costliest pass end of late counts with it.
 constexpr std::chrono::nanoseconds DefaultPollBudget = std::chrono::milliseconds(12);
 
 struct ListModePoll
@@ -181,15 +183,19 @@ struct ListModePoll
         return none;
     }();
     int64_t costliest = 0, costliestOfPass = 0;
+    // The end checks of a pass: the costliest of late, an eighth less each pass that cost less.
+    int64_t passEnd = 0;
     bool timed = false; // a save has been timed
     std::chrono::nanoseconds budget = DefaultPollBudget;
 
-    // The next save fits into what is left of the tick's share.
-    bool Fits(int k, int64_t left) const
+    // The next save, and for the pass's last module the end checks, fit into what is left of the
+    // tick's share.
+    bool Fits(int k, int modules, int64_t left) const
     {
         if (budget == std::chrono::nanoseconds::max())
             return true;
-        return timed && std::max(lastCost[k], costliest) < left;
+        const int64_t cost = std::max(lastCost[k], costliest) + (k == modules - 1 ? passEnd : 0);
+        return timed && cost < left;
     }
     void Saved(int k, int64_t cost)
     {
@@ -203,6 +209,7 @@ struct ListModePoll
         next = 0;
         costliest = std::exchange(costliestOfPass, 0);
     }
+    void PassEndChecked(int64_t cost) { passEnd = std::max(cost, passEnd - passEnd / 8); }
 };
 
 ListModePoll& Poll()
@@ -251,7 +258,7 @@ Turn SaveListModeTurn(Quilo16MDIForm& w, int16_t modules)
         poll.Saved(k, now - at);
         at = now;
         ++poll.next;
-    } while (poll.next < modules && poll.Fits(poll.next, budget - (at - start)));
+    } while (poll.next < modules && poll.Fits(poll.next, modules, budget - (at - start)));
     if (poll.next < modules)
         return Turn::PassGoesOn;
     poll.PassComplete();
@@ -480,9 +487,11 @@ void ListModeTick(Quilo16MDIForm& w)
     const int16_t modules = static_cast<int16_t>(NumModulesInRange());
     if (SaveListModeTurn(w, modules) != Turn::PassComplete)
         return;
+    const int64_t checksStart = QueryPerformanceCounter();
     const double countdown = g.NumFIFOFills - qc::RoundHalfEven(g.FIFOWordsSaved[0] / FIFOFillWords);
     w.NumberOfFIFOFillsEdit->SetValue(countdown);
     const int32_t status0 = qd::Quilo16CheckRunStatus(0);
+    Poll().PassEndChecked(QueryPerformanceCounter() - checksStart);
     // The countdown may step over 0 (a save of more than one fill, or halves rounding to even).
     if (countdown > 0 && !(g.RunElapsedTime > g.PresetRunTime) && status0 != 0)
         return;
