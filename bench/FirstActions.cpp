@@ -10,7 +10,11 @@
 //   StopMcaRun         Stop of an MCA run three seconds in, half a second after its last tick:
 //                      the run ends, 24 histogram files and the run's parameter file are saved,
 //                      the statistics shown and the MCA view opened; between ticks the library's
-//                      background updates keep the unpolled modules up to the clock
+//                      background updates keep the unpolled modules up to the clock, and the half
+//                      second passes as with the real clock (the event loop runs for 0.5 s of
+//                      wall time)
+//   StopMcaRunCatchUp  the same with the clock moved on by the half second at once just before
+//                      Stop: the end catches up every module's last half second
 //   StopMcaRunNoBackground  the same with the background updates off (the end catches up every
 //                      module's whole run)
 //   SaveRunFiles       Stop's saves alone, after the run has ended (compare DiskWriteRunFiles)
@@ -234,7 +238,13 @@ int StartMcaRun(fresh::Child& child)
     return Outcome("start", w.RunInProgress());
 }
 
-int StopMcaRun(fresh::Child& child, bool background)
+// How an action follows the start of its run or its last tick.
+enum class Before {
+    Interval, // the time passes as with the real clock
+    CatchUp, // the clock moved on at once: the action brings the runs it touches up to it
+};
+
+int StopMcaRun(fresh::Child& child, bool background, Before before)
 {
     Program p(true);
     QLIB(QuiloSimBackgroundRunUpdates)(background ? 1 : 0);
@@ -242,7 +252,10 @@ int StopMcaRun(fresh::Child& child, bool background)
         return 1;
     for (int tick = 0; tick < 3; ++tick)
         p.Tick(1.0);
-    QLIB(QuiloSimAdvanceClock)(0.5);
+    if (before == Before::Interval)
+        p.Interval(0.5);
+    else
+        QLIB(QuiloSimAdvanceClock)(0.5);
     if (!Shown(child, [&] { p.Window().StopRun_Click(); }))
         return 1;
     const QStringList files = QDir(p.OutputFolder()).entryList({QStringLiteral("*.mca"), QStringLiteral("*.set")});
@@ -280,12 +293,6 @@ int FindDecayTimes(fresh::Child& child)
         return 1;
     return Outcome("decay-time search", G().FoundTauValues[0] > 0);
 }
-
-// How a first tick follows the start of its run.
-enum class Before {
-    Interval, // the polling interval, as with the real clock
-    CatchUp, // the clock moved on at once: the tick brings the polled runs up to it
-};
 
 int McaTickViewOpen(fresh::Child& child, Before before)
 {
@@ -430,8 +437,10 @@ void AddFirstActions()
     for (const View& view : Views)
         fresh::AddFirstAction(std::string("Open") + view.name, [&view](fresh::Child& c) { return OpenView(c, view); });
     fresh::AddFirstAction("StartMcaRun", StartMcaRun);
-    fresh::AddFirstAction("StopMcaRun", [](fresh::Child& c) { return StopMcaRun(c, true); });
-    fresh::AddFirstAction("StopMcaRunNoBackground", [](fresh::Child& c) { return StopMcaRun(c, false); });
+    fresh::AddFirstAction("StopMcaRun", [](fresh::Child& c) { return StopMcaRun(c, true, Before::Interval); });
+    fresh::AddFirstAction("StopMcaRunCatchUp", [](fresh::Child& c) { return StopMcaRun(c, true, Before::CatchUp); });
+    fresh::AddFirstAction("StopMcaRunNoBackground",
+                          [](fresh::Child& c) { return StopMcaRun(c, false, Before::CatchUp); });
     fresh::AddFirstAction("SaveRunFiles", SaveRunFiles);
     fresh::AddFirstAction("FindDecayTimes", FindDecayTimes);
     for (const char* page : {"0", "1"}) {
