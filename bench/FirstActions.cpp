@@ -58,10 +58,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -159,17 +157,6 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // A polling interval as it passes with the real clock: the clock moves on by `seconds`, and
-    // the program's event loop runs for as long in wall time while the library's background
-    // updates bring the runs up to the clock.
-    void Interval(double seconds)
-    {
-        QLIB(QuiloSimAdvanceClock)(seconds);
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(std::llround(seconds * 1e3)), &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
 private:
     QTemporaryDir settings_, output_;
     std::unique_ptr<Quilo16MDIForm> window_;
@@ -253,7 +240,7 @@ int StopMcaRun(fresh::Child& child, bool background, Before before)
     for (int tick = 0; tick < 3; ++tick)
         p.Tick(1.0);
     if (before == Before::Interval)
-        p.Interval(0.5);
+        benchsim::PassAsWithTheRealClock(0.5);
     else
         QLIB(QuiloSimAdvanceClock)(0.5);
     if (!Shown(child, [&] { p.Window().StopRun_Click(); }))
@@ -306,7 +293,7 @@ int McaTickViewOpen(fresh::Child& child, Before before)
     if (!p.Ready(true) || !p.StartRun(0))
         return 1;
     if (before == Before::Interval)
-        p.Interval(1.0);
+        benchsim::PassAsWithTheRealClock(1.0);
     else
         QLIB(QuiloSimAdvanceClock)(1.0);
     if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))
@@ -327,7 +314,7 @@ int ListModePoll(fresh::Child& child, Before before)
     if (!p.Ready(true) || !p.StartRun(1))
         return 1;
     if (before == Before::Interval)
-        p.Interval(0.02);
+        benchsim::PassAsWithTheRealClock(0.02);
     else
         QLIB(QuiloSimAdvanceClock)(0.02);
     if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))

@@ -3,10 +3,13 @@
 // 16 ticked ones), their conversion and the drawing of the single-channel graph and the four group
 // graphs up to the repaint.
 //
-// BM_McaTickViewOpen is one tick of the run timer as the program runs it once a second (the clock
-// advanced by the polling interval, statistics update, then the view's refresh); BM_McaViewRefresh
-// is the view's refresh alone. The argument is the page shown: 0 the single channel, 1 the 16
-// channels.
+// BM_McaTickViewOpen is one tick of the run timer as the program runs it once a second
+// (statistics update, then the view's refresh), after a polling interval that passes as with the
+// real clock: the clock moves on by 1 s and the event loop runs for 1 s of wall time (not timed)
+// while the library's background updates bring the runs up to it. BM_McaTickViewOpenCatchUp is
+// the same tick with the clock moved on at once just before it, so that the tick also catches up
+// module 0's whole second. BM_McaViewRefresh is the view's refresh alone. The argument is the page
+// shown: 0 the single channel, 1 the 16 channels.
 #include "ProgramWindow.h"
 
 #include "results/ReadMCAHistogramsForm.h"
@@ -53,6 +56,19 @@ void BM_McaTickViewOpen(benchmark::State& state)
 {
     ShowPage(state);
     for (auto _ : state) {
+        state.PauseTiming();
+        benchsim::PassAsWithTheRealClock(1.0);
+        state.ResumeTiming();
+        mainWindow->DAQRunTimer_Timer();
+        QCoreApplication::processEvents(); // the queued replots and the repaint
+    }
+    Check(state);
+}
+
+void BM_McaTickViewOpenCatchUp(benchmark::State& state)
+{
+    ShowPage(state);
+    for (auto _ : state) {
         QLIB(QuiloSimAdvanceClock)(1.0);
         mainWindow->DAQRunTimer_Timer();
         QCoreApplication::processEvents(); // the queued replots and the repaint
@@ -70,7 +86,8 @@ void BM_McaViewRefresh(benchmark::State& state)
     Check(state);
 }
 
-BENCHMARK(BM_McaTickViewOpen)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_McaTickViewOpen)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_McaTickViewOpenCatchUp)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_McaViewRefresh)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -95,6 +112,7 @@ int main(int argc, char** argv)
     window->ShowMCASpectrumButton_Click();
     view = qc::Forms::FindAs<ReadMCAHistogramsForm>(QStringLiteral("ReadMCAHistogramsForm"));
     window->StartRun_Click();
+    benchsim::TickRunByHand(*window);
     QLIB(QuiloSimAdvanceClock)(1.0);
     if (boxes != 0 || !view || !window->RunInProgress()) {
         std::fprintf(stderr, "boot, view or start failed (%d boxes)\n", boxes);

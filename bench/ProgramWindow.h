@@ -15,10 +15,14 @@
 #include <NumEdit.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -154,6 +158,17 @@ inline void TickRunByHand(Quilo16MDIForm& w)
 {
     w.DAQRunTimer->SetInterval(std::numeric_limits<int>::max());
     QCoreApplication::processEvents();
+}
+
+// A polling interval as it passes with the real clock: the library's clock moves on by `seconds`,
+// and the program's event loop runs for as long in wall time while the library's background
+// updates bring the runs up to the clock.
+inline void PassAsWithTheRealClock(double seconds)
+{
+    QLIB(QuiloSimAdvanceClock)(seconds);
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(std::llround(seconds * 1e3)), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // The whole main of a benchmark of the booted program: the offscreen application, settings in a
