@@ -69,17 +69,13 @@ void BringRunsUpToDate(const std::vector<Module*>& mods)
     for (Module* mod : mods)
         if (!mod->FindExt<acq::ModuleRun>())
             unmade.push_back(mod);
-    if (unmade.size() > 1)
-        quilo::ForEachInParallel(int(unmade.size()), [&](int i) { unmade[size_t(i)]->Ext<acq::ModuleRun>(); });
+    quilo::ForEachInParallel(int(unmade.size()), [&](int i) { unmade[size_t(i)]->Ext<acq::ModuleRun>(); });
     std::vector<std::pair<Module*, acq::ModuleRun*>> running;
     for (Module* mod : mods)
         if (acq::ModuleRun& run = acq::RunOf(*mod); run.Running())
             running.emplace_back(mod, &run);
-    auto update = [&](int i) { running[size_t(i)].second->Update(*running[size_t(i)].first); };
-    if (running.size() > 1)
-        quilo::ForEachInParallel(int(running.size()), update);
-    else if (running.size() == 1)
-        update(0);
+    quilo::ForEachInParallel(int(running.size()),
+                             [&](int i) { running[size_t(i)].second->Update(*running[size_t(i)].first); });
 }
 
 bool RunModules(Guard& g, int16_t count, std::vector<Module*>* out)

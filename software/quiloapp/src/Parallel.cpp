@@ -82,7 +82,12 @@ void ThreadPool::Help()
 
 void ForEachInParallel(int n, const std::function<void(int)>& work)
 {
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(n, 1));
+    if (n <= 1) {
+        if (n == 1)
+            work(0);
+        return;
+    }
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, n);
     ThreadPool pool(threads - 1);
     pool.ForEach(n, work);
 }

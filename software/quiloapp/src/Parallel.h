@@ -49,7 +49,7 @@ private:
 
 // work(i) for every i in [0, n), on as many threads as the machine has cores (fewer when no
 // more can be started), started for the call; returns once all have finished, passing on the
-// first exception.
+// first exception. No thread is started for fewer than two items: the caller does them.
 void ForEachInParallel(int n, const std::function<void(int)>& work);
 
 } // namespace quilo
