@@ -231,6 +231,15 @@ enum class Before {
     CatchUp, // the clock moved on at once: the action brings the runs it touches up to it
 };
 
+// `seconds` of run time before the action, passing as `before` says.
+void Pass(Before before, double seconds)
+{
+    if (before == Before::Interval)
+        benchsim::PassAsWithTheRealClock(seconds);
+    else
+        QLIB(QuiloSimAdvanceClock)(seconds);
+}
+
 int StopMcaRun(fresh::Child& child, bool background, Before before)
 {
     Program p(true);
@@ -239,10 +248,7 @@ int StopMcaRun(fresh::Child& child, bool background, Before before)
         return 1;
     for (int tick = 0; tick < 3; ++tick)
         p.Tick(1.0);
-    if (before == Before::Interval)
-        benchsim::PassAsWithTheRealClock(0.5);
-    else
-        QLIB(QuiloSimAdvanceClock)(0.5);
+    Pass(before, 0.5);
     if (!Shown(child, [&] { p.Window().StopRun_Click(); }))
         return 1;
     const QStringList files = QDir(p.OutputFolder()).entryList({QStringLiteral("*.mca"), QStringLiteral("*.set")});
@@ -292,10 +298,7 @@ int McaTickViewOpen(fresh::Child& child, Before before)
     QCoreApplication::processEvents();
     if (!p.Ready(true) || !p.StartRun(0))
         return 1;
-    if (before == Before::Interval)
-        benchsim::PassAsWithTheRealClock(1.0);
-    else
-        QLIB(QuiloSimAdvanceClock)(1.0);
+    Pass(before, 1.0);
     if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))
         return 1;
     return Outcome("tick", p.Window().RunInProgress());
@@ -313,10 +316,7 @@ int ListModePoll(fresh::Child& child, Before before)
         }
     if (!p.Ready(true) || !p.StartRun(1))
         return 1;
-    if (before == Before::Interval)
-        benchsim::PassAsWithTheRealClock(0.02);
-    else
-        QLIB(QuiloSimAdvanceClock)(0.02);
+    Pass(before, 0.02);
     if (!Shown(child, [&] { p.Window().DAQRunTimer_Timer(); }))
         return 1;
     bool full = true;
