@@ -656,6 +656,15 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
 
 void Quilo16MDIForm::Exit_Click()
 {
+    // A run in progress is ended as Stop ends it, its files saved, before the program ends; "No"
+    // (the default) goes back to the run. The run's ticks go on while the question is open.
+    if (RunInProgress()) {
+        if (!qc::MsgBoxYesNo(QStringLiteral("A run is in progress. End it, save its files and exit?"),
+                             QStringLiteral("Quilo-16")))
+            return;
+        StopRun_Click();
+    }
+
     // No tick may run while the windows close and the modules are released.
     DAQRunTimer->SetEnabled(false);
 
