@@ -3,8 +3,9 @@
 // A run is in progress from a successful Start until the tick or Stop that ends it. Meanwhile the
 // run timer is enabled with the run type's polling interval (at least 1 ms), Start, Boot and the
 // run type list are disabled, and the run type taken at Start stays the run's type. Before the
-// first run the timer is enabled with the interval 0: it never fires, but the preset-time and
-// FIFO-fill edits ignore their changes until the first run has ended or Stop has been pressed.
+// first run the timer is enabled with the interval 0: it never fires, and no run is in progress.
+// The preset-time and FIFO-fill edits ignore their changes only while a run is in progress (they
+// show its countdowns); before the first run they set their variables as after a run.
 //
 // Every ending of a run, successful or failed, disables the timer and resets the run controls;
 // only a successful one saves the run's histogram and parameter files and opens the result view
@@ -288,7 +289,7 @@ void Quilo16MDIForm::RunTypeCombo_Click()
 
 void Quilo16MDIForm::PresetRunTimeEdit_ValueChanged(double value)
 {
-    if (DAQRunTimer->Enabled())
+    if (RunInProgress())
         return;
     Quilo16_Globals& g = G();
     g.PresetRunTime = value;
@@ -300,7 +301,7 @@ void Quilo16MDIForm::PresetRunTimeEdit_ValueChanged(double value)
 
 void Quilo16MDIForm::NumberOfFIFOFillsEdit_ValueChanged(double value)
 {
-    if (DAQRunTimer->Enabled())
+    if (RunInProgress())
         return;
     Quilo16_Globals& g = G();
     g.NumFIFOFills = qc::CLng(value).value_or(g.NumFIFOFills);
