@@ -365,8 +365,9 @@ void Quilo16MDIForm::StartRun_Click()
     }
     // A run number used before must not silently overwrite that run's data (a resumed run adds
     // to its files): "No" starts no run and changes nothing.
+    const RunFiles files = RunFilesOf(g);
     if (!ResumeRunCheck->Value()) {
-        if (const std::optional<std::string> existing = FirstExistingRunFile(RunFilesOf(g))) {
+        if (const std::optional<std::string> existing = FirstExistingRunFile(files)) {
             const QString question = QStringLiteral("The file %1 of this run already exists. "
                                                     "Overwrite it and the run's other files?")
                                          .arg(FileNameText(*existing));
@@ -375,6 +376,12 @@ void Quilo16MDIForm::StartRun_Click()
         }
     }
     BuildRunFileNames(g);
+    // A folder that takes no new file would lose the run's files at its end (or its list-mode data
+    // at the first tick): nothing starts.
+    if (const std::optional<QString> problem = RunFolderWriteProblem(files)) {
+        qc::ErrorBox(*problem);
+        return;
+    }
     ShowRunFileInResultView();
 
     g.PresetRunTime = PresetRunTimeEdit->Value();
