@@ -13,6 +13,10 @@ int main(int, char** argv)
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     RegisterProgramForms();
+    // Held until the main window is gone: a second program on the same settings file ends here.
+    SettingsFileLock settingsLock;
+    if (!settingsLock.Take())
+        return 1;
     std::unique_ptr<Quilo16MDIForm> mainWindow(Main());
     return app.exec();
 }

@@ -368,6 +368,9 @@ void Quilo16MDIForm::BuildRunTab(QWidget* page)
     RunTypeCombo->SetText(QStringLiteral("Select run type"));
     PresetRunTimeEdit = Edit(Frame4, "PresetRunTimeEdit", -Unlimited, Unlimited);
     PollingIntervalEdit = Edit(Frame4, "PollingIntervalEdit", 0, Unlimited, 0.001);
+    // It shows the run type's interval; nothing typed into it would change that.
+    PollingIntervalEdit->setReadOnly(true);
+    PollingIntervalEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
     NumberOfFIFOFillsEdit = Edit(Frame4, "NumberOfFIFOFillsEdit", LongMin, LongMax);
     ResumeRunCheck = Check(Frame4, "ResumeRunCheck", "Resume run?");
     control->addWidget(Label(Frame4, "Label4", "Run type"), 0, 0);

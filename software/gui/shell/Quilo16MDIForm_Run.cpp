@@ -3,8 +3,9 @@
 // A run is in progress from a successful Start until the tick or Stop that ends it. Meanwhile the
 // run timer is enabled with the run type's polling interval (at least 1 ms), Start, Boot and the
 // run type list are disabled, and the run type taken at Start stays the run's type. Before the
-// first run the timer is enabled with the interval 0: it never fires, but the preset-time and
-// FIFO-fill edits ignore their changes until the first run has ended or Stop has been pressed.
+// first run the timer is enabled with the interval 0: it never fires, and no run is in progress.
+// The preset-time and FIFO-fill edits ignore their changes only while a run is in progress (they
+// show its countdowns); before the first run they set their variables as after a run.
 //
 // Every ending of a run, successful or failed, disables the timer and resets the run controls;
 // only a successful one saves the run's histogram and parameter files and opens the result view
@@ -288,7 +289,7 @@ void Quilo16MDIForm::RunTypeCombo_Click()
 
 void Quilo16MDIForm::PresetRunTimeEdit_ValueChanged(double value)
 {
-    if (DAQRunTimer->Enabled())
+    if (RunInProgress())
         return;
     Quilo16_Globals& g = G();
     g.PresetRunTime = value;
@@ -300,7 +301,7 @@ void Quilo16MDIForm::PresetRunTimeEdit_ValueChanged(double value)
 
 void Quilo16MDIForm::NumberOfFIFOFillsEdit_ValueChanged(double value)
 {
-    if (DAQRunTimer->Enabled())
+    if (RunInProgress())
         return;
     Quilo16_Globals& g = G();
     g.NumFIFOFills = qc::CLng(value).value_or(g.NumFIFOFills);
@@ -364,8 +365,9 @@ void Quilo16MDIForm::StartRun_Click()
     }
     // A run number used before must not silently overwrite that run's data (a resumed run adds
     // to its files): "No" starts no run and changes nothing.
+    const RunFiles files = RunFilesOf(g);
     if (!ResumeRunCheck->Value()) {
-        if (const std::optional<std::string> existing = FirstExistingRunFile(RunFilesOf(g))) {
+        if (const std::optional<std::string> existing = FirstExistingRunFile(files)) {
             const QString question = QStringLiteral("The file %1 of this run already exists. "
                                                     "Overwrite it and the run's other files?")
                                          .arg(FileNameText(*existing));
@@ -374,6 +376,12 @@ void Quilo16MDIForm::StartRun_Click()
         }
     }
     BuildRunFileNames(g);
+    // A folder that takes no new file would lose the run's files at its end (or its list-mode data
+    // at the first tick): nothing starts.
+    if (const std::optional<QString> problem = RunFolderWriteProblem(files)) {
+        qc::ErrorBox(*problem);
+        return;
+    }
     ShowRunFileInResultView();
 
     g.PresetRunTime = PresetRunTimeEdit->Value();
@@ -656,6 +664,15 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
 
 void Quilo16MDIForm::Exit_Click()
 {
+    // A run in progress is ended as Stop ends it, its files saved, before the program ends; "No"
+    // (the default) goes back to the run. The run's ticks go on while the question is open.
+    if (RunInProgress()) {
+        if (!qc::MsgBoxYesNo(QStringLiteral("A run is in progress. End it, save its files and exit?"),
+                             QStringLiteral("Quilo-16")))
+            return;
+        StopRun_Click();
+    }
+
     // No tick may run while the windows close and the modules are released.
     DAQRunTimer->SetEnabled(false);
 

@@ -242,9 +242,24 @@ std::string SettingsFilePath()
                                          VersionRecord::ProductName + "/" + SettingsFileName));
 }
 
-std::string StartupSettingsFilePath()
+std::string StartupSettingsFilePath() { return StartupSettingsFilePath(G().StartupFolder); }
+
+std::string StartupSettingsFilePath(const std::string& startupFolder)
 {
-    return FileNameBytes(QDir(FileNameText(G().StartupFolder)).filePath(SettingsFileName));
+    return FileNameBytes(QDir(FileNameText(startupFolder)).filePath(SettingsFileName));
+}
+
+std::optional<std::string> SettingsFileFound(const std::string& path, const std::string& fallbackPath)
+{
+    const auto isFile = [](const std::string& name) {
+        std::error_code error;
+        return !name.empty() && std::filesystem::is_regular_file(std::filesystem::path(name), error);
+    };
+    if (isFile(path))
+        return path;
+    if (isFile(fallbackPath))
+        return fallbackPath;
+    return std::nullopt;
 }
 
 std::string DeskSettingsText(const Quilo16_Globals& g)
@@ -272,18 +287,15 @@ void ReadDeskSettingsText(const std::string& text, Quilo16_Globals& g)
 
 bool LoadDeskSettingsFromFile(const std::string& path, const std::string& fallbackPath)
 {
-    const auto isFile = [](const std::string& name) {
-        std::error_code error;
-        return !name.empty() && std::filesystem::is_regular_file(std::filesystem::path(name), error);
-    };
-    const std::string& taken = !isFile(path) && !fallbackPath.empty() ? fallbackPath : path;
-    if (!isFile(taken)) {
-        ShowSettingsFileError(FileNameText(taken), " doesn't exist.");
+    const std::optional<std::string> taken = SettingsFileFound(path, fallbackPath);
+    if (!taken) {
+        // The path tried last.
+        ShowSettingsFileError(FileNameText(fallbackPath.empty() ? path : fallbackPath), " doesn't exist.");
         return false;
     }
     QByteArray bytes;
-    if (!qc::ReadWholeFile(taken, MaxSettingsFileBytes, &bytes)) {
-        ShowSettingsFileError(FileNameText(taken), " could not be read.");
+    if (!qc::ReadWholeFile(*taken, MaxSettingsFileBytes, &bytes)) {
+        ShowSettingsFileError(FileNameText(*taken), " could not be read.");
         return false;
     }
     ReadDeskSettingsText(bytes.toStdString(), G());

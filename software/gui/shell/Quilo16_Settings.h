@@ -7,6 +7,7 @@
 // sign (" 4", "-1"), reals in the general number form with that blank (" .001", " 1E-05"), flags as
 // "1" or "0", texts as they are. Numbers always use ".", whatever the locale.
 #pragma once
+#include <optional>
 #include <string>
 
 struct Quilo16_Globals;
@@ -17,6 +18,12 @@ std::string SettingsFilePath();
 
 // StartupFolder/Quilo16_Desk_Settings.txt: where the reader looks when SettingsFilePath() has none.
 std::string StartupSettingsFilePath();
+// The same in the given start-up folder.
+std::string StartupSettingsFilePath(const std::string& startupFolder);
+
+// The file the reader takes: path when a file is there, else fallbackPath when one is there (an
+// empty fallbackPath names none); nothing when neither holds a file.
+std::optional<std::string> SettingsFileFound(const std::string& path, const std::string& fallbackPath);
 
 // Reads the settings into G(). Takes path, or fallbackPath when no file exists at path (an empty
 // fallbackPath means none). When neither exists: an "Error" box

@@ -5,9 +5,15 @@
 
 #include <VbText.h>
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 const std::string& RunOutputFolder(const Quilo16_Globals& g, int16_t runType)
@@ -68,13 +74,12 @@ RunFiles RunFilesOf(const Quilo16_Globals& g)
     return files;
 }
 
-std::optional<std::string> FirstExistingRunFile(const RunFiles& files)
+namespace {
+
+// The run's files: the list-mode files by module, then the histogram files by module, then the
+// parameter file.
+std::vector<const std::string*> FilesInOrder(const RunFiles& files)
 {
-    const auto exists = [](const std::string& name) {
-        std::error_code error;
-        return std::filesystem::symlink_status(std::filesystem::path(name), error).type() !=
-            std::filesystem::file_type::not_found;
-    };
     std::vector<const std::string*> order;
     if (!files.mca)
         for (int k = 0; k < files.modules; ++k)
@@ -82,7 +87,19 @@ std::optional<std::string> FirstExistingRunFile(const RunFiles& files)
     for (int k = 0; k < files.modules; ++k)
         order.push_back(&files.histogram[k]);
     order.push_back(&files.settings);
-    for (const std::string* name : order)
+    return order;
+}
+
+} // namespace
+
+std::optional<std::string> FirstExistingRunFile(const RunFiles& files)
+{
+    const auto exists = [](const std::string& name) {
+        std::error_code error;
+        return std::filesystem::symlink_status(std::filesystem::path(name), error).type() !=
+            std::filesystem::file_type::not_found;
+    };
+    for (const std::string* name : FilesInOrder(files))
         if (exists(*name))
             return *name;
     return std::nullopt;
@@ -97,4 +114,43 @@ void BuildRunFileNames(Quilo16_Globals& g)
             g.ListModeDataFiles[k] = files.listMode[k];
     }
     g.RunSettingsFileName = files.settings;
+}
+
+namespace {
+
+// Why no new file can be made in the folder (the system's text), or nothing when the probe file
+// was made (and removed).
+std::optional<QString> FolderRefusesNewFile(const std::string& folder)
+{
+    constexpr int Attempts = 16;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < Attempts && error == EEXIST; ++attempt) {
+        const std::string name = ".Quilo16_Desk-probe-" + std::to_string(::getpid()) + "-" +
+            std::to_string(QRandomGenerator::global()->generate64());
+        const std::string probe = (std::filesystem::path(folder) / name).string();
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            return std::nullopt;
+        }
+        error = errno;
+    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+std::optional<QString> RunFolderWriteProblem(const RunFiles& files)
+{
+    std::vector<std::string> folders;
+    for (const std::string* name : FilesInOrder(files)) {
+        const std::string folder = std::filesystem::path(*name).parent_path().string();
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end())
+            continue;
+        folders.push_back(folder);
+        if (const std::optional<QString> reason = FolderRefusesNewFile(folder))
+            return QStringLiteral("The folder %1 of this run cannot be written: %2").arg(FileNameText(folder), *reason);
+    }
+    return std::nullopt;
 }

@@ -62,3 +62,12 @@ std::optional<std::string> FirstExistingRunFile(const RunFiles& files);
 // Fills HistogramDataFiles, ListModeDataFiles (list-mode runs) and RunSettingsFileName with
 // RunFilesOf(g).
 void BuildRunFileNames(Quilo16_Globals& g);
+
+// Whether the folder of each of the run's files (each folder once) can take a new file: a probe
+// file is created there and removed again at once. Its name is a dot name with the process id and
+// a random number, created only where no file has that name (another name is tried when one does),
+// so no file of the folder is touched. For the first folder that refuses, the text of the "Error"
+// box "The folder <folder> of this run cannot be written: <reason>", the reason as the system
+// gives it ("Read-only file system", "No such file or directory", "Permission denied"); else
+// nothing.
+std::optional<QString> RunFolderWriteProblem(const RunFiles& files);

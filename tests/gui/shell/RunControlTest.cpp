@@ -299,6 +299,7 @@ TEST_F(RunControlTest, StopWhileIdleEndsNothingAndKeepsTheLastRunsFiles)
     OpenBooted(1);
     Settings(0, 1.0);
     ASSERT_TRUE(window->DAQRunTimer->Enabled()) << "enabled with interval 0 before the first run";
+    bootsim::ClearJournal(); // the preset time went to module 0
     ClickStop();
     EXPECT_FALSE(window->DAQRunTimer->Enabled());
     EXPECT_TRUE(bootsim::Journal().empty()) << "no library call at all";

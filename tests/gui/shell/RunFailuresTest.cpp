@@ -1,9 +1,18 @@
 // Failures of runs with the real library's fault injection: Start's writes and run starts (new and
-// resumed runs of both kinds), refused output folders and base names, and every failure at the end
-// of a run by the timer or by Stop, with the files it leaves and the state of the controls.
+// resumed runs of both kinds), refused output folders and base names, output folders that take no
+// new file, and every failure at the end of a run by the timer or by Stop, with the files it leaves
+// and the state of the controls.
 #include "RunTestSupport.h"
 
+#include <MsgBox.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +164,114 @@ INSTANTIATE_TEST_SUITE_P(
             [](Quilo16_Globals& g, const std::string&, const std::string&) { g.OutputFileBaseName = "Da\tta"; },
             "control character"}),
     [](const ::testing::TestParamInfo<NameRefusal>& info) { return info.param.name; });
+
+// ---- Output folder that takes no new file
+
+// A folder of the test's own that takes no new file: as root (whom permission bits do not stop) a
+// read-only tmpfs mounted over it, else the folder without write permission.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(std::string folder) : folder_(std::move(folder))
+    {
+        if (::geteuid() == 0)
+            mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=16k") == 0;
+        else
+            ::chmod(folder_.c_str(), 0555);
+        const std::string trial = folder_ + "/trial";
+        const int fd = ::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        refuses_ = fd < 0;
+        reason_ = std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(trial.c_str());
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        else
+            ::chmod(folder_.c_str(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool Refuses() const { return refuses_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    bool refuses_ = false;
+    std::string reason_;
+};
+
+class UnwritableFolderTest : public RunWindowTest, public ::testing::WithParamInterface<int>
+{ };
+
+// The run's folder is tried at Start, after its file names are built: a folder that takes no new
+// file stops Start before anything reaches the modules.
+TEST_P(UnwritableFolderTest, ReadOnlyFolderStopsStartBeforeTheModules)
+{
+    const int runTypeItem = GetParam();
+    OpenBooted(2);
+    Settings(runTypeItem, 10.0);
+    const std::string folder = runTypeItem == 0 ? McaFolder : ListFolder;
+    const ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Refuses())
+        GTEST_SKIP() << "no folder that refuses new files can be made here";
+    bootsim::ClearJournal();
+
+    ClickStart();
+    EXPECT_EQ(
+        qtest::ErrorBoxTexts(),
+        std::vector<std::string> {"The folder " + folder + " of this run cannot be written: " + readOnly.Reason()});
+    EXPECT_TRUE(bootsim::Journal().empty()) << "nothing reaches the modules";
+    ExpectIdle(*window);
+    EXPECT_TRUE(window->DAQRunTimer->Enabled());
+    EXPECT_EQ(window->DAQRunTimer->Interval(), 0);
+    EXPECT_EQ(G().HistogramDataFiles[0], folder + "/Data0007_mod00.mca") << "the names are built";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UnwritableFolderTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("Mca") : std::string("ListMode");
+                         });
+
+// A folder removed while the overwrite question is open is found before the run starts.
+TEST_F(RunWindowTest, FolderRemovedWhileTheOverwriteQuestionIsOpenStopsStart)
+{
+    OpenBooted(1);
+    Settings(1, 10.0);
+    std::ofstream(ListFolder + "/Data0007.set") << "an earlier run";
+    qc::SetQuestionPresenter([&](const QString&, const QString&) {
+        std::filesystem::remove_all(ListFolder);
+        return true;
+    });
+    struct Restore
+    {
+        ~Restore() { qtest::InstallMessageBoxCapture(); }
+    } restore;
+    bootsim::ClearJournal();
+
+    ClickStart();
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string> {"The folder " + ListFolder +
+                                        " of this run cannot be written: " + std::strerror(ENOENT)});
+    EXPECT_TRUE(bootsim::Journal().empty());
+    ExpectIdle(*window);
+}
+
+// The probe file of a folder that takes files is gone again when the run has started.
+TEST_F(RunWindowTest, StartLeavesNoProbeFileInTheRunsFolder)
+{
+    OpenBooted(1);
+    Settings(0, 10.0);
+    ClickStart();
+    ASSERT_TRUE(window->RunInProgress()) << qtest::BoxesText();
+    EXPECT_TRUE(std::filesystem::is_empty(McaFolder)) << "an MCA run writes its files at its end";
+}
 
 // ---- End of a run
 

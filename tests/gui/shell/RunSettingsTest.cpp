@@ -2,7 +2,10 @@
 // views' file boxes, through the main window's controls with the real library.
 #include "RunTestSupport.h"
 
+#include "shell/Quilo16_Settings.h"
 #include "shell/ViewServices.h"
+
+#include "SmallDisk.h"
 
 #include <MsgBox.h>
 #include <VbText.h>
@@ -54,18 +57,13 @@ protected:
     }
 };
 
-// Before the first run the timer counts as enabled: the two edits ignore changes (Start reads them
-// itself); after Stop they take their values, and the preset time goes to module 0.
-TEST_F(RunSettingsTest, PresetAndFifoEditsTakeChangesOnlyOnceTheTimerIsDisabled)
+// The preset-time and FIFO-fill edits set their variables whenever no run is in progress: before
+// the first run (the timer enabled with the interval 0) as after one, the preset time going to
+// module 0 once booted. During a run they show its countdowns and ignore changes.
+TEST_F(RunSettingsTest, PresetAndFifoEditsTakeChangesWhileNoRunIsInProgress)
 {
     OpenBooted(1);
-    window->PresetRunTimeEdit->SetValue(20.0);
-    window->NumberOfFIFOFillsEdit->SetValue(9);
-    EXPECT_EQ(G().PresetRunTime, 0.0);
-    EXPECT_EQ(G().NumFIFOFills, 0);
-    EXPECT_TRUE(ModuleWrites().empty());
-
-    ClickStop();
+    ASSERT_TRUE(window->DAQRunTimer->Enabled()) << "enabled with the interval 0 before the first run";
     window->PresetRunTimeEdit->SetValue(20.0 + 0.5);
     EXPECT_EQ(G().PresetRunTime, 20.5);
     EXPECT_EQ(ModuleWrites(), std::vector<std::string> {"Quilo16WriteSglModPar(\"HOST_RT_PRESET\", 1101266944, 0)"});
@@ -76,6 +74,21 @@ TEST_F(RunSettingsTest, PresetAndFifoEditsTakeChangesOnlyOnceTheTimerIsDisabled)
         EXPECT_EQ(G().NumFIFOFills, fills) << value;
     }
 
+    window->RunTypeCombo->SetListIndex(0);
+    window->NumberOfFIFOFillsEdit->SetValue(9);
+    ClickStart();
+    ASSERT_TRUE(window->RunInProgress()) << qtest::BoxesText();
+    bootsim::ClearJournal();
+    window->PresetRunTimeEdit->SetValue(99);
+    window->NumberOfFIFOFillsEdit->SetValue(77);
+    EXPECT_EQ(G().PresetRunTime, 20.5) << "ignored during the run";
+    EXPECT_EQ(G().NumFIFOFills, 9);
+    EXPECT_TRUE(ModuleWrites().empty());
+    ClickStop();
+    EXPECT_EQ(window->PresetRunTimeEdit->Value(), 20.5);
+    EXPECT_EQ(window->NumberOfFIFOFillsEdit->Value(), 9);
+
+    qtest::ClearBoxes();
     bootsim::InjectFault("Quilo16WriteSglModPar", 0, -1, "HOST_RT_PRESET");
     window->PresetRunTimeEdit->SetValue(30.0);
     EXPECT_EQ(qtest::BoxesText(),
@@ -83,12 +96,48 @@ TEST_F(RunSettingsTest, PresetAndFifoEditsTakeChangesOnlyOnceTheTimerIsDisabled)
     EXPECT_EQ(G().PresetRunTime, 30.0) << "the variable keeps the new value";
 }
 
+// What the operator types into the run settings before the first run reaches the settings file
+// with Save Settings. The polling-interval edit only shows the run type's interval: it takes no
+// typing and no steps.
+TEST_F(RunSettingsTest, RunSettingsTypedBeforeTheFirstRunAreSaved)
+{
+    bootsim::SetCrate({{3, 15, 1000, 14, 100}});
+    OpenWindow({3});
+    window->SSTab1->SetTab(2);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->RunTypeCombo->SetListIndex(1);
+    const auto type = [&](qc::NumEdit* edit, const QString& text) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        qtest::Type(edit, text);
+        qtest::Key(edit, Qt::Key_Return);
+    };
+    type(window->PresetRunTimeEdit, QStringLiteral("30"));
+    type(window->NumberOfFIFOFillsEdit, QStringLiteral("12"));
+    type(window->PollingIntervalEdit, QStringLiteral("5"));
+    QTest::keyClick(window->PollingIntervalEdit, Qt::Key_Up);
+    EXPECT_EQ(window->PollingIntervalEdit->Value(), 0.001);
+    EXPECT_EQ(window->PollingIntervalEdit->text(), "0.001");
+    EXPECT_TRUE(window->PollingIntervalEdit->isReadOnly());
+
+    qtest::Click(window->SaveParameters);
+    auto* save = qc::Forms::FindAs<QWidget>(QStringLiteral("SaveSettingsForm"));
+    ASSERT_NE(save, nullptr);
+    qtest::Click(QStringLiteral("SaveButton"), save);
+    qtest::Pump();
+    ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    const std::string file = qtest::FileBytes(SettingsFilePath());
+    EXPECT_NE(file.find("[Run time [s]]\r\n 30\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("[Run status polling interval [s]]\r\n .001\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("[Number of FIFO fills for Module #0]\r\n 12\r\n"), std::string::npos) << file;
+}
+
 TEST_F(RunSettingsTest, PresetEditWritesNothingWhileTheSystemIsNotBooted)
 {
     bootsim::SetCrate({{3, 15, 1000, 14, 100}});
     OpenWindow({3});
     window->SSTab1->SetTab(2);
-    ClickStop();
     bootsim::ClearJournal();
     window->PresetRunTimeEdit->SetValue(12.0);
     EXPECT_EQ(G().PresetRunTime, 12.0);

@@ -16,7 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -26,6 +29,9 @@
 
 #include <cmath>
 #include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -351,6 +357,107 @@ TEST(RunTimer, FiresWithAnIntervalAndNeverReentersItself)
     EXPECT_EQ(deepest, 1);
     QTest::qWait(20);
     EXPECT_EQ(ticks, seen); // disabled: no more ticks
+}
+
+// ---- One program per settings file
+
+// The lock goes beside the settings file the program reads: the user's, else the start-up
+// folder's; with neither, beside the user's path the program will write. It is held while the
+// lock lives.
+TEST_F(MainWindowTest, SettingsFileLockLiesBesideTheSettingsFileRead)
+{
+    const QString user = QString::fromStdString(SettingsFilePath());
+    const QString startup = QDir(startup_.path()).filePath("Quilo16_Desk_Settings.txt");
+    const struct
+    {
+        const char* name;
+        bool userFile, startupFile;
+        QString locked;
+    } cases[] = {
+        {"neither", false, false, user}, {"start-up folder only", false, true, startup}, {"both", true, true, user}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(user);
+        QFile::remove(startup);
+        if (c.userFile) {
+            WriteModules(1);
+        }
+        if (c.startupFile) {
+            QFile file(startup);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        {
+            SettingsFileLock lock;
+            EXPECT_TRUE(lock.Take());
+            EXPECT_TRUE(lock.Held());
+            EXPECT_EQ(QString::fromStdString(lock.SettingsFile()), c.locked);
+            EXPECT_TRUE(QFileInfo::exists(c.locked + ".lock"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(c.locked + ".lock")) << "released with the lock";
+        EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    }
+}
+
+// A second program on the same settings file is refused with the first one's process; once the
+// first has ended, a start takes the lock.
+TEST_F(MainWindowTest, SecondProgramOnTheSameSettingsFileIsRefused)
+{
+    WriteModules(1);
+    const QString settings = QString::fromStdString(SettingsFilePath());
+    auto first = std::make_unique<QLockFile>(settings + ".lock");
+    ASSERT_TRUE(first->tryLock(0));
+
+    SettingsFileLock second;
+    EXPECT_FALSE(second.Take());
+    EXPECT_FALSE(second.Held());
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string> {("Quilo16_Desk is already running with the settings file " + settings +
+                                         " (process " + QString::number(QCoreApplication::applicationPid()) + ").")
+                                            .toStdString()});
+    EXPECT_TRUE(QFileInfo::exists(settings + ".lock")) << "the first program's lock stays";
+
+    first.reset();
+    qtest::ClearBoxes();
+    SettingsFileLock later;
+    EXPECT_TRUE(later.Take());
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+}
+
+// The lock of a program that was killed names a process that no longer runs: it is taken over.
+TEST_F(MainWindowTest, LockOfAProgramThatNoLongerRunsIsTakenOver)
+{
+    WriteModules(1);
+    const QString lockPath = QString::fromStdString(SettingsFilePath()) + ".lock";
+    // A lock file as a program writes it, naming a process that has ended.
+    QByteArray contents;
+    {
+        QLockFile written(lockPath);
+        ASSERT_TRUE(written.tryLock(0));
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents = file.readAll();
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    contents.replace(0, contents.indexOf('\n'), QByteArray::number(child));
+    {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    qint64 holder = 0;
+    ASSERT_TRUE(QLockFile(lockPath).getLockInfo(&holder, nullptr, nullptr));
+    ASSERT_EQ(holder, child);
+
+    SettingsFileLock lock;
+    EXPECT_TRUE(lock.Take());
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    QLockFile reader(lockPath);
+    ASSERT_TRUE(reader.getLockInfo(&holder, nullptr, nullptr));
+    EXPECT_EQ(holder, QCoreApplication::applicationPid());
 }
 
 // ---- Splash and about window
