@@ -22,297 +22,229 @@ constexpr int EditorWidthTwips = 1455;
 constexpr int EditorHeightTwips = 495;
 constexpr double TwoTo32 = 4294967296.0;
 
-using Chan = PerChannel<double> Quilo16_Globals::*;
-using Mod = PerModule<int32_t> Quilo16_Globals::*;
-
-ColumnDesc ChanColumn(const char* header, int width, const char* parameter, Chan cache, CellFormat format,
-                      std::vector<ColumnRef> readBacks = {})
-{
-    return {header, width, width, parameter, CacheRef {cache, nullptr}, format, std::move(readBacks)};
-}
-
-ColumnDesc ModColumn(const char* header, int width, int widthMany, const char* parameter, Mod cache)
-{
-    return {header, width, widthMany, parameter, CacheRef {nullptr, cache}, CellFormat::HexWord, {}};
-}
-
-// A column shown from the caches by its format alone and not edited as text.
-ColumnDesc ShownColumn(const char* header, int width, CellFormat format, std::vector<ColumnRef> readBacks = {})
-{
-    return {header, width, width, nullptr, CacheRef {}, format, std::move(readBacks)};
-}
-
 using qc::EditorGuard;
 namespace keys = qc::editorkeys;
 using G_ = Quilo16_Globals;
 
-std::array<GridDesc, ParameterGridCount> BuildTable()
-{
-    const ColumnRef baselineCut {GridId::Baseline, 1};
-    const auto F3 = CellFormat::Fixed3;
-    const auto Plain = CellFormat::Plain;
-    const auto Hex = CellFormat::Hex;
-    const char* chanNo = "Chan #";
-    const char* modNo = "Module #";
-    return {{
-        {GridId::EnergyFilter,
-         "EnergyFilterGrid",
-         "txtEditEF",
-         0,
-         360,
-         1620,
-         3435,
-         6120,
-         &G_::EnergyFilterGridBusy,
-         RowKind::Channel,
-         EditorGuard::BusyFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("Rise Time [\u00b5s]", 1350, "ENERGY_RISETIME", &G_::EnergyRiseTimeValues, F3,
-                     {{GridId::EnergyFilter, 2}, baselineCut}),
-          ChanColumn("Flat Top [\u00b5s]", 1350, "ENERGY_FLATTOP", &G_::EnergyFlatTopValues, F3,
-                     {{GridId::EnergyFilter, 1}, baselineCut})}},
-        {GridId::TriggerFilter,
-         "TriggerFilterGrid",
-         "txtEditTF",
-         0,
-         4320,
-         1620,
-         5090,
-         6120,
-         &G_::TriggerFilterGridBusy,
-         RowKind::Channel,
-         EditorGuard::BusyFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("Rise Time [\u00b5s]", 1350, "TRIGGER_RISETIME", &G_::TriggerRiseTimeValues, F3,
-                     {{GridId::TriggerFilter, 2}, {GridId::TriggerFilter, 3}}),
-          ChanColumn("Flat Top [\u00b5s]", 1350, "TRIGGER_FLATTOP", &G_::TriggerFlatTopValues, F3,
-                     {{GridId::TriggerFilter, 1}}),
-          ChanColumn("Threshold [ADC units]", 1650, "TRIGGER_THRESHOLD", &G_::TriggerThresholdValues, F3)}},
-        {GridId::Analog,
-         "AnalogGrid",
-         "txtEditASC",
-         1,
-         360,
-         1620,
-         5085,
-         6120,
-         &G_::AnalogGridBusy,
-         RowKind::Channel,
-         EditorGuard::BusyFlag,
-         keys::Decimal,
-         keys::SignedDecimal,
-         chanNo,
-         635,
-         {ShownColumn("Gain [V/V]", 1350, CellFormat::GainText, {baselineCut}),
-          ChanColumn("Offset [V]", 1350, "VOFFSET", &G_::VOffsetValues, F3),
-          ShownColumn("Polarity", 1650, CellFormat::PolarityText)}},
-        {GridId::Histogram,
-         "HistogramGrid",
-         "txtEditHC",
-         2,
-         360,
-         1620,
-         3435,
-         6120,
-         &G_::HistogramGridBusy,
-         RowKind::Channel,
-         EditorGuard::BusyFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("Emin", 1350, "EMIN", &G_::EMinValues, Plain),
-          ChanColumn("Binning Factor", 1350, "BINFACTOR", &G_::BinFactorValues, Plain)}},
-        {GridId::DecayTime,
-         "DecayTimeGrid",
-         "txtEditTau",
-         3,
-         360,
-         1620,
-         2085,
-         6120,
-         &G_::DecayTimeGridBusy,
-         RowKind::Channel,
-         EditorGuard::BusyFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("Decay Time [\u00b5s]", 1350, "TAU", &G_::TauValues, F3, {baselineCut})}},
-        {GridId::PSA,
-         "PSAGrid",
-         "txtEditPSA",
-         4,
-         360,
-         1620,
-         3435,
-         6120,
-         &G_::PSAGridBusy,
-         RowKind::Channel,
-         EditorGuard::BusyFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("Trace Length [\u00b5s]", 1350, "TRACE_LENGTH", &G_::TraceLengthValues, F3),
-          ChanColumn("Trace Delay [\u00b5s]", 1350, "TRACE_DELAY", &G_::TraceDelayValues, F3)}},
-        {GridId::Baseline,
-         "BaselineGrid",
-         "txtEditBaseline",
-         5,
-         360,
-         1620,
-         5190,
-         6120,
-         &G_::BaselineGridBusy,
-         RowKind::Channel,
-         EditorGuard::BusyFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("Baseline Cut", 1350, "BLCUT", &G_::BLcutValues, Plain),
-          ChanColumn("Baseline Percent [%]", 1600, "BASELINE_PERCENT", &G_::BaselinePercentValues, Plain),
-          ChanColumn("Baseline Average", 1500, "BASELINE_AVERAGE", &G_::BaselineAverageValues, Plain)}},
-        {GridId::CFDTrigger,
-         "CFDTriggerGrid",
-         "txtEditCFDTrigger",
-         7,
-         360,
-         1620,
-         4790,
-         6120,
-         &G_::CFDTriggerGridBusy,
-         RowKind::Channel,
-         EditorGuard::BusyFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("CFD Delay [\u00b5s]", 1350, "CFDDelay", &G_::CFDDelayValues, F3),
-          ChanColumn("CFD Scale", 1350, "CFDScale", &G_::CFDScaleValues, Plain),
-          ChanColumn("CFD Threshold", 1350, "CFDThresh", &G_::CFDThreshValues, Plain)}},
-        {GridId::TriggerLengths,
-         "TriggerLengthsGrid",
-         "txtEditTrigLen",
-         8,
-         240,
-         1800,
-         9135,
-         6120,
-         &G_::TriggerLengthsGridBusy,
-         RowKind::Channel,
-         EditorGuard::ClickOutsideFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("External Trigger Stretch [\u00b5s]", 2100, "ExtTrigStretch", &G_::ExtTrigStretchValues, F3),
-          ChanColumn("Channel Trigger Stretch [\u00b5s]", 2100, "ChanTrigStretch", &G_::ChanTrigStretchValues, F3),
-          ChanColumn("Veto Stretch [\u00b5s]", 1400, "VetoStretch", &G_::VetoStretchValues, F3),
-          ChanColumn("Fast Trigger Backplane Length [\u00b5s]", 2800, "FASTTRIGBACKLEN", &G_::FastTrigBackLenValues,
-                     F3)}},
-        {GridId::FIFODelays,
-         "FIFODelaysGrid",
-         "txtEditFIFODelays",
-         9,
-         360,
-         1800,
-         5340,
-         6120,
-         &G_::FIFODelaysGridBusy,
-         RowKind::Channel,
-         EditorGuard::ClickOutsideFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("External Delay Length [\u00b5s]", 2000, "ExternDelayLen", &G_::ExternDelayLenValues, F3),
-          ChanColumn("Fast Trigger Backplane Delay [\u00b5s]", 2600, "FtrigoutDelay", &G_::FtrigoutDelayValues, F3)}},
-        {GridId::Multiplicity,
-         "MultiplicityGrid",
-         "txtEditMultiplicity",
-         10,
-         150,
-         1320,
-         4130,
-         6120,
-         &G_::MultiplicityGridBusy,
-         RowKind::Channel,
-         EditorGuard::ClickOutsideFlag,
-         keys::Hex,
-         keys::Hex,
-         chanNo,
-         665,
-         {ChanColumn("Multiplicity Mask Low", 1675, "MultiplicityMaskL", &G_::MultiplicityMaskLValues, Hex),
-          ChanColumn("Multiplicity Mask High", 1680, "MultiplicityMaskH", &G_::MultiplicityMaskHValues, Hex)}},
-        {GridId::TrigConfig,
-         "TrigConfigGrid",
-         "txtEditTrigConfig",
-         10,
-         4400,
-         1320,
-         5050,
-         3365,
-         &G_::TrigConfigGridBusy,
-         RowKind::Module,
-         EditorGuard::ClickOutsideFlag,
-         keys::Hex,
-         keys::Hex,
-         modNo,
-         800,
-         {ModColumn("TrigConfig0", 1040, 975, "TrigConfig0", &G_::TrigConfig0Values),
-          ModColumn("TrigConfig1", 1040, 975, "TrigConfig1", &G_::TrigConfig1Values),
-          ModColumn("TrigConfig2", 1040, 975, "TrigConfig2", &G_::TrigConfig2Values),
-          ModColumn("TrigConfig3", 1045, 980, "TrigConfig3", &G_::TrigConfig3Values)}},
-        {GridId::FTNNEna,
-         "FTNNEnaGrid",
-         "txtEditFTNNEna",
-         10,
-         4400,
-         4820,
-         5050,
-         3350,
-         &G_::FTNNEnaGridBusy,
-         RowKind::Module,
-         EditorGuard::ClickOutsideFlag,
-         keys::Hex,
-         keys::Hex,
-         modNo,
-         800,
-         {ModColumn("Fast trigger nearest neighbor enable", 4150, 4150, "FastTrigBackplaneEna",
-                    &G_::FastTrigBackplaneEnaValues)}},
-        {GridId::QDC,
-         "QDCGrid",
-         "txtEditQDC",
-         11,
-         60,
-         1800,
-         9500,
-         6120,
-         &G_::QDCGridBusy,
-         RowKind::Channel,
-         EditorGuard::ClickOutsideFlag,
-         keys::Decimal,
-         keys::Decimal,
-         chanNo,
-         635,
-         {ChanColumn("QDCLen0 [\u00b5s]", 1095, "QDCLen0", &G_::QDCLen0Values, F3),
-          ChanColumn("QDCLen1 [\u00b5s]", 1095, "QDCLen1", &G_::QDCLen1Values, F3),
-          ChanColumn("QDCLen2 [\u00b5s]", 1095, "QDCLen2", &G_::QDCLen2Values, F3),
-          ChanColumn("QDCLen3 [\u00b5s]", 1095, "QDCLen3", &G_::QDCLen3Values, F3),
-          ChanColumn("QDCLen4 [\u00b5s]", 1095, "QDCLen4", &G_::QDCLen4Values, F3),
-          ChanColumn("QDCLen5 [\u00b5s]", 1095, "QDCLen5", &G_::QDCLen5Values, F3),
-          ChanColumn("QDCLen6 [\u00b5s]", 1095, "QDCLen6", &G_::QDCLen6Values, F3),
-          ChanColumn("QDCLen7 [\u00b5s]", 1095, "QDCLen7", &G_::QDCLen7Values, F3)}},
+constexpr CellFormat Fixed3 = CellFormat::Fixed3;
+constexpr CellFormat Plain = CellFormat::Plain;
+constexpr CellFormat Hex = CellFormat::Hex;
+constexpr CellFormat HexWord = CellFormat::HexWord;
+constexpr const char* ChanNo = "Chan #";
+constexpr const char* ModNo = "Module #";
+
+// clang-format off
+constexpr std::array<GridDesc, ParameterGridCount> Table {{
+    {.id = GridId::EnergyFilter, .name = "EnergyFilterGrid", .editor = "txtEditEF",
+     .tab = 0, .left = 360, .top = 1620, .width = 3435, .height = 6120,
+     .busy = &G_::EnergyFilterGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::BusyFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = EnergyFilterCol::RiseTime, .header = "Rise Time [\u00b5s]", .width = 1350,
+          .parameter = "ENERGY_RISETIME", .cache = {.chan = &G_::EnergyRiseTimeValues}, .format = Fixed3,
+          .readBacks = {EnergyFilterCol::FlatTop, BaselineCol::Cut}},
+         {.id = EnergyFilterCol::FlatTop, .header = "Flat Top [\u00b5s]", .width = 1350,
+          .parameter = "ENERGY_FLATTOP", .cache = {.chan = &G_::EnergyFlatTopValues}, .format = Fixed3,
+          .readBacks = {EnergyFilterCol::RiseTime, BaselineCol::Cut}},
+     }},
+    {.id = GridId::TriggerFilter, .name = "TriggerFilterGrid", .editor = "txtEditTF",
+     .tab = 0, .left = 4320, .top = 1620, .width = 5090, .height = 6120,
+     .busy = &G_::TriggerFilterGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::BusyFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = TriggerFilterCol::RiseTime, .header = "Rise Time [\u00b5s]", .width = 1350,
+          .parameter = "TRIGGER_RISETIME", .cache = {.chan = &G_::TriggerRiseTimeValues}, .format = Fixed3,
+          .readBacks = {TriggerFilterCol::FlatTop, TriggerFilterCol::Threshold}},
+         {.id = TriggerFilterCol::FlatTop, .header = "Flat Top [\u00b5s]", .width = 1350,
+          .parameter = "TRIGGER_FLATTOP", .cache = {.chan = &G_::TriggerFlatTopValues}, .format = Fixed3,
+          .readBacks = {TriggerFilterCol::RiseTime}},
+         {.id = TriggerFilterCol::Threshold, .header = "Threshold [ADC units]", .width = 1650,
+          .parameter = "TRIGGER_THRESHOLD", .cache = {.chan = &G_::TriggerThresholdValues}, .format = Fixed3},
+     }},
+    {.id = GridId::Analog, .name = "AnalogGrid", .editor = "txtEditASC",
+     .tab = 1, .left = 360, .top = 1620, .width = 5085, .height = 6120,
+     .busy = &G_::AnalogGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::BusyFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::SignedDecimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = AnalogCol::Gain, .header = "Gain [V/V]", .width = 1350, .format = CellFormat::GainText,
+          .readBacks = {BaselineCol::Cut}},
+         {.id = AnalogCol::Offset, .header = "Offset [V]", .width = 1350,
+          .parameter = "VOFFSET", .cache = {.chan = &G_::VOffsetValues}, .format = Fixed3},
+         {.id = AnalogCol::Polarity, .header = "Polarity", .width = 1650, .format = CellFormat::PolarityText},
+     }},
+    {.id = GridId::Histogram, .name = "HistogramGrid", .editor = "txtEditHC",
+     .tab = 2, .left = 360, .top = 1620, .width = 3435, .height = 6120,
+     .busy = &G_::HistogramGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::BusyFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = HistogramCol::EMin, .header = "Emin", .width = 1350,
+          .parameter = "EMIN", .cache = {.chan = &G_::EMinValues}, .format = Plain},
+         {.id = HistogramCol::BinFactor, .header = "Binning Factor", .width = 1350,
+          .parameter = "BINFACTOR", .cache = {.chan = &G_::BinFactorValues}, .format = Plain},
+     }},
+    {.id = GridId::DecayTime, .name = "DecayTimeGrid", .editor = "txtEditTau",
+     .tab = 3, .left = 360, .top = 1620, .width = 2085, .height = 6120,
+     .busy = &G_::DecayTimeGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::BusyFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = DecayTimeCol::Tau, .header = "Decay Time [\u00b5s]", .width = 1350,
+          .parameter = "TAU", .cache = {.chan = &G_::TauValues}, .format = Fixed3,
+          .readBacks = {BaselineCol::Cut}},
+     }},
+    {.id = GridId::PSA, .name = "PSAGrid", .editor = "txtEditPSA",
+     .tab = 4, .left = 360, .top = 1620, .width = 3435, .height = 6120,
+     .busy = &G_::PSAGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::BusyFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = PSACol::TraceLength, .header = "Trace Length [\u00b5s]", .width = 1350,
+          .parameter = "TRACE_LENGTH", .cache = {.chan = &G_::TraceLengthValues}, .format = Fixed3},
+         {.id = PSACol::TraceDelay, .header = "Trace Delay [\u00b5s]", .width = 1350,
+          .parameter = "TRACE_DELAY", .cache = {.chan = &G_::TraceDelayValues}, .format = Fixed3},
+     }},
+    {.id = GridId::Baseline, .name = "BaselineGrid", .editor = "txtEditBaseline",
+     .tab = 5, .left = 360, .top = 1620, .width = 5190, .height = 6120,
+     .busy = &G_::BaselineGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::BusyFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = BaselineCol::Cut, .header = "Baseline Cut", .width = 1350,
+          .parameter = "BLCUT", .cache = {.chan = &G_::BLcutValues}, .format = Plain},
+         {.id = BaselineCol::Percent, .header = "Baseline Percent [%]", .width = 1600,
+          .parameter = "BASELINE_PERCENT", .cache = {.chan = &G_::BaselinePercentValues}, .format = Plain},
+         {.id = BaselineCol::Average, .header = "Baseline Average", .width = 1500,
+          .parameter = "BASELINE_AVERAGE", .cache = {.chan = &G_::BaselineAverageValues}, .format = Plain},
+     }},
+    {.id = GridId::CFDTrigger, .name = "CFDTriggerGrid", .editor = "txtEditCFDTrigger",
+     .tab = 7, .left = 360, .top = 1620, .width = 4790, .height = 6120,
+     .busy = &G_::CFDTriggerGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::BusyFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = CFDTriggerCol::Delay, .header = "CFD Delay [\u00b5s]", .width = 1350,
+          .parameter = "CFDDelay", .cache = {.chan = &G_::CFDDelayValues}, .format = Fixed3},
+         {.id = CFDTriggerCol::Scale, .header = "CFD Scale", .width = 1350,
+          .parameter = "CFDScale", .cache = {.chan = &G_::CFDScaleValues}, .format = Plain},
+         {.id = CFDTriggerCol::Threshold, .header = "CFD Threshold", .width = 1350,
+          .parameter = "CFDThresh", .cache = {.chan = &G_::CFDThreshValues}, .format = Plain},
+     }},
+    {.id = GridId::TriggerLengths, .name = "TriggerLengthsGrid", .editor = "txtEditTrigLen",
+     .tab = 8, .left = 240, .top = 1800, .width = 9135, .height = 6120,
+     .busy = &G_::TriggerLengthsGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::ClickOutsideFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = TriggerLengthsCol::ExtTrigStretch, .header = "External Trigger Stretch [\u00b5s]", .width = 2100,
+          .parameter = "ExtTrigStretch", .cache = {.chan = &G_::ExtTrigStretchValues}, .format = Fixed3},
+         {.id = TriggerLengthsCol::ChanTrigStretch, .header = "Channel Trigger Stretch [\u00b5s]", .width = 2100,
+          .parameter = "ChanTrigStretch", .cache = {.chan = &G_::ChanTrigStretchValues}, .format = Fixed3},
+         {.id = TriggerLengthsCol::VetoStretch, .header = "Veto Stretch [\u00b5s]", .width = 1400,
+          .parameter = "VetoStretch", .cache = {.chan = &G_::VetoStretchValues}, .format = Fixed3},
+         {.id = TriggerLengthsCol::FastTrigBackLen, .header = "Fast Trigger Backplane Length [\u00b5s]", .width = 2800,
+          .parameter = "FASTTRIGBACKLEN", .cache = {.chan = &G_::FastTrigBackLenValues}, .format = Fixed3},
+     }},
+    {.id = GridId::FIFODelays, .name = "FIFODelaysGrid", .editor = "txtEditFIFODelays",
+     .tab = 9, .left = 360, .top = 1800, .width = 5340, .height = 6120,
+     .busy = &G_::FIFODelaysGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::ClickOutsideFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = FIFODelaysCol::ExternDelayLen, .header = "External Delay Length [\u00b5s]", .width = 2000,
+          .parameter = "ExternDelayLen", .cache = {.chan = &G_::ExternDelayLenValues}, .format = Fixed3},
+         {.id = FIFODelaysCol::FtrigoutDelay, .header = "Fast Trigger Backplane Delay [\u00b5s]", .width = 2600,
+          .parameter = "FtrigoutDelay", .cache = {.chan = &G_::FtrigoutDelayValues}, .format = Fixed3},
+     }},
+    {.id = GridId::Multiplicity, .name = "MultiplicityGrid", .editor = "txtEditMultiplicity",
+     .tab = 10, .left = 150, .top = 1320, .width = 4130, .height = 6120,
+     .busy = &G_::MultiplicityGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::ClickOutsideFlag,
+     .seedKeys = &keys::Hex, .editorKeys = &keys::Hex, .numberHeader = ChanNo, .numberWidth = 665,
+     .columns = {
+         {.id = MultiplicityCol::MaskLow, .header = "Multiplicity Mask Low", .width = 1675,
+          .parameter = "MultiplicityMaskL", .cache = {.chan = &G_::MultiplicityMaskLValues}, .format = Hex},
+         {.id = MultiplicityCol::MaskHigh, .header = "Multiplicity Mask High", .width = 1680,
+          .parameter = "MultiplicityMaskH", .cache = {.chan = &G_::MultiplicityMaskHValues}, .format = Hex},
+     }},
+    {.id = GridId::TrigConfig, .name = "TrigConfigGrid", .editor = "txtEditTrigConfig",
+     .tab = 10, .left = 4400, .top = 1320, .width = 5050, .height = 3365,
+     .busy = &G_::TrigConfigGridBusy, .rows = RowKind::Module, .guard = EditorGuard::ClickOutsideFlag,
+     .seedKeys = &keys::Hex, .editorKeys = &keys::Hex, .numberHeader = ModNo, .numberWidth = 800,
+     .columns = {
+         {.id = TrigConfigCol::TrigConfig0, .header = "TrigConfig0", .width = 1040, .widthMany = 975,
+          .parameter = "TrigConfig0", .cache = {.mod = &G_::TrigConfig0Values}, .format = HexWord},
+         {.id = TrigConfigCol::TrigConfig1, .header = "TrigConfig1", .width = 1040, .widthMany = 975,
+          .parameter = "TrigConfig1", .cache = {.mod = &G_::TrigConfig1Values}, .format = HexWord},
+         {.id = TrigConfigCol::TrigConfig2, .header = "TrigConfig2", .width = 1040, .widthMany = 975,
+          .parameter = "TrigConfig2", .cache = {.mod = &G_::TrigConfig2Values}, .format = HexWord},
+         {.id = TrigConfigCol::TrigConfig3, .header = "TrigConfig3", .width = 1045, .widthMany = 980,
+          .parameter = "TrigConfig3", .cache = {.mod = &G_::TrigConfig3Values}, .format = HexWord},
+     }},
+    {.id = GridId::FTNNEna, .name = "FTNNEnaGrid", .editor = "txtEditFTNNEna",
+     .tab = 10, .left = 4400, .top = 4820, .width = 5050, .height = 3350,
+     .busy = &G_::FTNNEnaGridBusy, .rows = RowKind::Module, .guard = EditorGuard::ClickOutsideFlag,
+     .seedKeys = &keys::Hex, .editorKeys = &keys::Hex, .numberHeader = ModNo, .numberWidth = 800,
+     .columns = {
+         {.id = FTNNEnaCol::Enable, .header = "Fast trigger nearest neighbor enable", .width = 4150, .widthMany = 4150,
+          .parameter = "FastTrigBackplaneEna", .cache = {.mod = &G_::FastTrigBackplaneEnaValues}, .format = HexWord},
+     }},
+    {.id = GridId::QDC, .name = "QDCGrid", .editor = "txtEditQDC",
+     .tab = 11, .left = 60, .top = 1800, .width = 9500, .height = 6120,
+     .busy = &G_::QDCGridBusy, .rows = RowKind::Channel, .guard = EditorGuard::ClickOutsideFlag,
+     .seedKeys = &keys::Decimal, .editorKeys = &keys::Decimal, .numberHeader = ChanNo, .numberWidth = 635,
+     .columns = {
+         {.id = QDCCol::QDCLen0, .header = "QDCLen0 [\u00b5s]", .width = 1095,
+          .parameter = "QDCLen0", .cache = {.chan = &G_::QDCLen0Values}, .format = Fixed3},
+         {.id = QDCCol::QDCLen1, .header = "QDCLen1 [\u00b5s]", .width = 1095,
+          .parameter = "QDCLen1", .cache = {.chan = &G_::QDCLen1Values}, .format = Fixed3},
+         {.id = QDCCol::QDCLen2, .header = "QDCLen2 [\u00b5s]", .width = 1095,
+          .parameter = "QDCLen2", .cache = {.chan = &G_::QDCLen2Values}, .format = Fixed3},
+         {.id = QDCCol::QDCLen3, .header = "QDCLen3 [\u00b5s]", .width = 1095,
+          .parameter = "QDCLen3", .cache = {.chan = &G_::QDCLen3Values}, .format = Fixed3},
+         {.id = QDCCol::QDCLen4, .header = "QDCLen4 [\u00b5s]", .width = 1095,
+          .parameter = "QDCLen4", .cache = {.chan = &G_::QDCLen4Values}, .format = Fixed3},
+         {.id = QDCCol::QDCLen5, .header = "QDCLen5 [\u00b5s]", .width = 1095,
+          .parameter = "QDCLen5", .cache = {.chan = &G_::QDCLen5Values}, .format = Fixed3},
+         {.id = QDCCol::QDCLen6, .header = "QDCLen6 [\u00b5s]", .width = 1095,
+          .parameter = "QDCLen6", .cache = {.chan = &G_::QDCLen6Values}, .format = Fixed3},
+         {.id = QDCCol::QDCLen7, .header = "QDCLen7 [\u00b5s]", .width = 1095,
+          .parameter = "QDCLen7", .cache = {.chan = &G_::QDCLen7Values}, .format = Fixed3},
+     }},
+}};
+
+// Placed in the frame FindTauFrame; no editor, no busy flag, its column filled by the search.
+constexpr GridDesc AutoTauFinder {
+    .id = GridId::DecayTime, .name = "AutoTauFinderGrid", .editor = nullptr,
+    .tab = 3, .left = 240, .top = 480, .width = 2085, .height = 6120,
+    .busy = nullptr, .rows = RowKind::Channel, .guard = EditorGuard::BusyFlag,
+    .seedKeys = nullptr, .editorKeys = nullptr, .numberHeader = ChanNo, .numberWidth = 635,
+    .columns = {
+        {.id = AutoTauFinderCol::Tau, .header = "Tau [\u00b5s]", .width = 1350, .format = CellFormat::None},
     }};
+// clang-format on
+
+// Every column at the place its name gives, in the grid its name gives.
+constexpr bool ColumnsInPlace(const GridDesc& grid)
+{
+    for (size_t c = 0; c < grid.columns.size(); ++c)
+        if (grid.columns[c].id.grid != grid.id || grid.columns[c].id.col != static_cast<int>(c) + 1)
+            return false;
+    return true;
 }
+
+// The index of the first grid of the table that is not at the place of its id, has a column out of
+// its place or reads back into a column that is not in the table or not edited as text (it has no
+// parameter); the table's size when there is none.
+constexpr size_t FirstGridOutOfPlace()
+{
+    for (size_t g = 0; g < Table.size(); ++g) {
+        if (Table[g].id != static_cast<GridId>(g) || !ColumnsInPlace(Table[g]))
+            return g;
+        for (const ColumnDesc& column : Table[g].columns)
+            for (const ColumnRef& ref : column.readBacks) {
+                const GridDesc& target = Table[static_cast<size_t>(ref.grid)];
+                if (ref.col < 1 || ref.col > static_cast<int>(target.columns.size()) ||
+                    !target.columns[static_cast<size_t>(ref.col - 1)].parameter)
+                    return g;
+            }
+    }
+    return Table.size();
+}
+static_assert(FirstGridOutOfPlace() == ParameterGridCount, "a grid, column or read-back of the table out of its place");
+static_assert(ColumnsInPlace(AutoTauFinder), "a column of the finder's grid out of its place");
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -320,33 +252,9 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 // ---- The table
 
-const std::array<GridDesc, ParameterGridCount>& ParameterGridTable()
-{
-    static const std::array<GridDesc, ParameterGridCount> table = BuildTable();
-    return table;
-}
+const std::array<GridDesc, ParameterGridCount>& ParameterGridTable() { return Table; }
 
-const GridDesc& AutoTauFinderGridDesc()
-{
-    // Placed in the frame FindTauFrame; no editor, no busy flag, its column filled by the search.
-    static const GridDesc desc {GridId::DecayTime,
-                                "AutoTauFinderGrid",
-                                nullptr,
-                                3,
-                                240,
-                                480,
-                                2085,
-                                6120,
-                                nullptr,
-                                RowKind::Channel,
-                                EditorGuard::BusyFlag,
-                                {},
-                                {},
-                                "Chan #",
-                                635,
-                                {ShownColumn("Tau [\u00b5s]", 1350, CellFormat::None)}};
-    return desc;
-}
+const GridDesc& AutoTauFinderGridDesc() { return AutoTauFinder; }
 
 // ---- Caches
 
@@ -489,14 +397,14 @@ ParameterGrid::ParameterGrid(const GridDesc& desc, QWidget* page, std::function<
         return;
 
     qc::GridEditorOptions options;
-    const qc::SeedRule seed = qc::SeedFromKeys(desc.seedKeys);
+    const qc::SeedRule seed = qc::SeedFromKeys(*desc.seedKeys);
     // No editor opens over a column that is not edited as text (the gain and polarity switches).
     options.seed = [this, seed](int keyAscii, const QString& cellText) -> std::optional<qc::EditorSeed> {
         if (!EditableColumn(grid_->Col()))
             return std::nullopt;
         return seed(keyAscii, cellText);
     };
-    options.keys = qc::PassKeys(desc.editorKeys);
+    options.keys = qc::PassKeys(*desc.editorKeys);
     options.busy = &busy_;
     options.clickOutside = &clickOutside_;
     options.guard = desc.guard;

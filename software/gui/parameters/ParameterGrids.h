@@ -3,10 +3,11 @@
 //
 // The table gives, per grid: its name, its editor, its tab page and place, its program-wide busy
 // flag, whether its rows are the channels of the shown module or the modules of the system, the
-// guard of its commit (busy or click-outside flag) and its key sets; per column: header, width,
-// parameter, cache, display format and the parameters read back after a successful write. The load,
-// the refresh and the commit all work from it; the gain and polarity switches of AnalogGrid and the
-// per-module grids' addressing are the only special cases, and they stand beside the table.
+// guard of its commit (busy or click-outside flag) and its key sets; per column: its name, header,
+// width, parameter, cache, display format and the columns read back after a successful write. The
+// table is constant and checked as it compiles (ParameterGrids.cpp). The load, the refresh and the
+// commit all work from it; the gain and polarity switches of AnalogGrid and the per-module grids'
+// addressing are the only special cases, and they stand beside the table.
 //
 // Every cell text the program writes goes through ParameterGrid::Show, which remembers it: a
 // commit writes to the module only when the operator's text differs from that remembered text.
@@ -18,10 +19,13 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class QWidget;
@@ -68,23 +72,89 @@ struct CacheRef
     void Set(int index, double value) const;
 };
 
+// The value columns of each grid by name, numbered as the grid numbers them (column 0 is the
+// number column). Each column of the table carries its name and a read-back names the column it
+// reads: the table does not compile when a column stands elsewhere than its name says.
+enum class EnergyFilterCol { RiseTime = 1, FlatTop };
+enum class TriggerFilterCol { RiseTime = 1, FlatTop, Threshold };
+enum class AnalogCol { Gain = 1, Offset, Polarity };
+enum class HistogramCol { EMin = 1, BinFactor };
+enum class DecayTimeCol { Tau = 1 };
+enum class PSACol { TraceLength = 1, TraceDelay };
+enum class BaselineCol { Cut = 1, Percent, Average };
+enum class CFDTriggerCol { Delay = 1, Scale, Threshold };
+enum class TriggerLengthsCol { ExtTrigStretch = 1, ChanTrigStretch, VetoStretch, FastTrigBackLen };
+enum class FIFODelaysCol { ExternDelayLen = 1, FtrigoutDelay };
+enum class MultiplicityCol { MaskLow = 1, MaskHigh };
+enum class TrigConfigCol { TrigConfig0 = 1, TrigConfig1, TrigConfig2, TrigConfig3 };
+enum class FTNNEnaCol { Enable = 1 };
+enum class QDCCol { QDCLen0 = 1, QDCLen1, QDCLen2, QDCLen3, QDCLen4, QDCLen5, QDCLen6, QDCLen7 };
+enum class AutoTauFinderCol { Tau = 1 };
+
+// The grid whose columns a name names.
+constexpr GridId GridOf(EnergyFilterCol) { return GridId::EnergyFilter; }
+constexpr GridId GridOf(TriggerFilterCol) { return GridId::TriggerFilter; }
+constexpr GridId GridOf(AnalogCol) { return GridId::Analog; }
+constexpr GridId GridOf(HistogramCol) { return GridId::Histogram; }
+constexpr GridId GridOf(DecayTimeCol) { return GridId::DecayTime; }
+constexpr GridId GridOf(PSACol) { return GridId::PSA; }
+constexpr GridId GridOf(BaselineCol) { return GridId::Baseline; }
+constexpr GridId GridOf(CFDTriggerCol) { return GridId::CFDTrigger; }
+constexpr GridId GridOf(TriggerLengthsCol) { return GridId::TriggerLengths; }
+constexpr GridId GridOf(FIFODelaysCol) { return GridId::FIFODelays; }
+constexpr GridId GridOf(MultiplicityCol) { return GridId::Multiplicity; }
+constexpr GridId GridOf(TrigConfigCol) { return GridId::TrigConfig; }
+constexpr GridId GridOf(FTNNEnaCol) { return GridId::FTNNEna; }
+constexpr GridId GridOf(QDCCol) { return GridId::QDC; }
+// The finder's grid goes by the id of the decay-time grid (AutoTauFinderGridDesc).
+constexpr GridId GridOf(AutoTauFinderCol) { return GridId::DecayTime; }
+
 // A cell of another (or the same) grid, by grid and column; the row is the edited row.
 struct ColumnRef
 {
-    GridId grid;
-    int col;
+    GridId grid {};
+    int col = 0;
+
+    constexpr ColumnRef() = default;
+    // The column of that name.
+    template <class ColumnName> constexpr ColumnRef(ColumnName name) : grid(GridOf(name)), col(static_cast<int>(name))
+    { }
+};
+
+// A list of at most N items, for the tables below, which are built at compile time (where a
+// std::vector cannot stay): a table with more items than that does not compile.
+template <class T, size_t N> class FixedList
+{
+public:
+    constexpr FixedList() = default;
+    constexpr FixedList(std::initializer_list<T> items) : size_(items.size())
+    {
+        if (items.size() > N)
+            throw std::length_error("more items than the list holds");
+        std::copy(items.begin(), items.end(), items_.begin());
+    }
+
+    constexpr size_t size() const { return size_; }
+    constexpr const T& operator[](size_t i) const { return items_[i]; }
+    constexpr const T* begin() const { return items_.data(); }
+    constexpr const T* end() const { return items_.data() + size_; }
+
+private:
+    std::array<T, N> items_ {};
+    size_t size_ = 0;
 };
 
 struct ColumnDesc
 {
+    ColumnRef id; // the column's own name
     const char* header;
     int width; // twips
-    int widthMany; // twips when the system has more than 8 modules (per-module grids), else = width
-    const char* parameter; // name passed to the library; null for columns that are not edited as text
-    CacheRef cache;
+    int widthMany = 0; // twips when the system has more than 8 modules (per-module grids only)
+    const char* parameter = nullptr; // name passed to the library; null for columns not edited as text
+    CacheRef cache = {};
     CellFormat format;
     // Read back after a successful write of this column, in order, each into its own cache and cell.
-    std::vector<ColumnRef> readBacks;
+    FixedList<ColumnRef, 2> readBacks = {};
 };
 
 struct GridDesc
@@ -97,11 +167,11 @@ struct GridDesc
     VbBool Quilo16_Globals::*busy;
     RowKind rows;
     qc::EditorGuard guard;
-    QString seedKeys; // keys that open the editor with themselves
-    QString editorKeys; // keys the editor admits (besides Backspace)
+    const QString* seedKeys; // keys that open the editor with themselves
+    const QString* editorKeys; // keys the editor admits (besides Backspace)
     const char* numberHeader;
     int numberWidth;
-    std::vector<ColumnDesc> columns; // columns 1, 2, ... (column 0 is the number column)
+    FixedList<ColumnDesc, 8> columns; // columns 1, 2, ... (column 0 is the number column)
 };
 
 // The 14 editable grids in the order of CommitAllCellEdits (which is also the order of GridId).

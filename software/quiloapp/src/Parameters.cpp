@@ -12,49 +12,82 @@ namespace {
 
 // ---- names --------------------------------------------------------------------------------------
 
-constexpr const char* kChanNames[kChanParCount] = {
-    "TRIGGER_RISETIME",
-    "TRIGGER_FLATTOP",
-    "TRIGGER_THRESHOLD",
-    "ENERGY_RISETIME",
-    "ENERGY_FLATTOP",
-    "TAU",
-    "TRACE_LENGTH",
-    "TRACE_DELAY",
-    "VOFFSET",
-    "BASELINE_PERCENT",
-    "BLCUT",
-    "BASELINE_AVERAGE",
-    "EMIN",
-    "BINFACTOR",
-    "CHANNEL_CSRA",
-    "CHANNEL_CSRB",
-    "CFDDelay",
-    "CFDScale",
-    "CFDThresh",
-    "ExtTrigStretch",
-    "ChanTrigStretch",
-    "VetoStretch",
-    "FASTTRIGBACKLEN",
-    "ExternDelayLen",
-    "FtrigoutDelay",
-    "MultiplicityMaskL",
-    "MultiplicityMaskH",
-    "QDCLen0",
-    "QDCLen1",
-    "QDCLen2",
-    "QDCLen3",
-    "QDCLen4",
-    "QDCLen5",
-    "QDCLen6",
-    "QDCLen7",
-    "XDT",
+// A table keyed by a parameter enumeration: the index of the first row that does not stand at the
+// place of its key, or the table's size when every row does.
+template <class Row, size_t N> constexpr size_t FirstRowOutOfPlace(const Row (&rows)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (static_cast<size_t>(rows[i].par) != i)
+            return i;
+    return N;
+}
+
+template <class Par> struct ParName
+{
+    Par par;
+    const char* name;
 };
-constexpr const char* kModNames[kModParCount] = {
-    "MODULE_CSRA",    "MODULE_CSRB",       "MAX_EVENTS",           "SYNCH_WAIT",  "IN_SYNCH",
-    "HOST_RT_PRESET", "SLOW_FILTER_RANGE", "FAST_FILTER_RANGE",    "TrigConfig0", "TrigConfig1",
-    "TrigConfig2",    "TrigConfig3",       "FastTrigBackplaneEna",
+
+// clang-format off
+constexpr ParName<ChanPar> kChanNames[] = {
+    {ChanPar::TRIGGER_RISETIME,  "TRIGGER_RISETIME"},
+    {ChanPar::TRIGGER_FLATTOP,   "TRIGGER_FLATTOP"},
+    {ChanPar::TRIGGER_THRESHOLD, "TRIGGER_THRESHOLD"},
+    {ChanPar::ENERGY_RISETIME,   "ENERGY_RISETIME"},
+    {ChanPar::ENERGY_FLATTOP,    "ENERGY_FLATTOP"},
+    {ChanPar::TAU,               "TAU"},
+    {ChanPar::TRACE_LENGTH,      "TRACE_LENGTH"},
+    {ChanPar::TRACE_DELAY,       "TRACE_DELAY"},
+    {ChanPar::VOFFSET,           "VOFFSET"},
+    {ChanPar::BASELINE_PERCENT,  "BASELINE_PERCENT"},
+    {ChanPar::BLCUT,             "BLCUT"},
+    {ChanPar::BASELINE_AVERAGE,  "BASELINE_AVERAGE"},
+    {ChanPar::EMIN,              "EMIN"},
+    {ChanPar::BINFACTOR,         "BINFACTOR"},
+    {ChanPar::CHANNEL_CSRA,      "CHANNEL_CSRA"},
+    {ChanPar::CHANNEL_CSRB,      "CHANNEL_CSRB"},
+    {ChanPar::CFDDelay,          "CFDDelay"},
+    {ChanPar::CFDScale,          "CFDScale"},
+    {ChanPar::CFDThresh,         "CFDThresh"},
+    {ChanPar::ExtTrigStretch,    "ExtTrigStretch"},
+    {ChanPar::ChanTrigStretch,   "ChanTrigStretch"},
+    {ChanPar::VetoStretch,       "VetoStretch"},
+    {ChanPar::FASTTRIGBACKLEN,   "FASTTRIGBACKLEN"},
+    {ChanPar::ExternDelayLen,    "ExternDelayLen"},
+    {ChanPar::FtrigoutDelay,     "FtrigoutDelay"},
+    {ChanPar::MultiplicityMaskL, "MultiplicityMaskL"},
+    {ChanPar::MultiplicityMaskH, "MultiplicityMaskH"},
+    {ChanPar::QDCLen0,           "QDCLen0"},
+    {ChanPar::QDCLen1,           "QDCLen1"},
+    {ChanPar::QDCLen2,           "QDCLen2"},
+    {ChanPar::QDCLen3,           "QDCLen3"},
+    {ChanPar::QDCLen4,           "QDCLen4"},
+    {ChanPar::QDCLen5,           "QDCLen5"},
+    {ChanPar::QDCLen6,           "QDCLen6"},
+    {ChanPar::QDCLen7,           "QDCLen7"},
+    // XDT: lo rises to the module's smallest interval (EnforceXdt)
+    {ChanPar::XDT,               "XDT"},
 };
+constexpr ParName<ModPar> kModNames[] = {
+    {ModPar::MODULE_CSRA,          "MODULE_CSRA"},
+    {ModPar::MODULE_CSRB,          "MODULE_CSRB"},
+    {ModPar::MAX_EVENTS,           "MAX_EVENTS"},
+    {ModPar::SYNCH_WAIT,           "SYNCH_WAIT"},
+    {ModPar::IN_SYNCH,             "IN_SYNCH"},
+    {ModPar::HOST_RT_PRESET,       "HOST_RT_PRESET"},
+    {ModPar::SLOW_FILTER_RANGE,    "SLOW_FILTER_RANGE"},
+    {ModPar::FAST_FILTER_RANGE,    "FAST_FILTER_RANGE"},
+    {ModPar::TrigConfig0,          "TrigConfig0"},
+    {ModPar::TrigConfig1,          "TrigConfig1"},
+    {ModPar::TrigConfig2,          "TrigConfig2"},
+    {ModPar::TrigConfig3,          "TrigConfig3"},
+    {ModPar::FastTrigBackplaneEna, "FastTrigBackplaneEna"},
+};
+// clang-format on
+static_assert(std::size(kChanNames) == kChanParCount);
+static_assert(FirstRowOutOfPlace(kChanNames) == kChanParCount, "a row of kChanNames out of the place of its ChanPar");
+static_assert(std::size(kModNames) == kModParCount);
+static_assert(FirstRowOutOfPlace(kModNames) == kModParCount, "a row of kModNames out of the place of its ModPar");
 
 // ---- how each channel parameter lives in its word -----------------------------------------------
 
@@ -69,6 +102,7 @@ enum class Step { One, Sixteenth, Energy, Trigger, Trace, FilterClock, AdcClock 
 
 struct ChanDef
 {
+    ChanPar par;
     ChanVar var;
     Kind kind;
     Step step;
@@ -78,51 +112,61 @@ struct ChanDef
 
 constexpr uint32_t kCsraMask = 0x003FFFFFu; // bits 0..21
 constexpr uint32_t kEnergySumMax = 127, kEnergyRiseMin = 2, kEnergyGapMin = 3;
+constexpr uint32_t kEnergyRiseMax = kEnergySumMax - kEnergyGapMin, kEnergyGapMax = kEnergySumMax - kEnergyRiseMin;
 constexpr uint32_t kTrigSumMax = 127, kTrigRiseMin = 2, kTrigGapMin = 0;
+constexpr uint32_t kTrigRiseMax = kTrigSumMax - kTrigGapMin, kTrigGapMax = kTrigSumMax - kTrigRiseMin;
 constexpr uint32_t kTraceMax = 16384, kTraceDelayMax = 4096;
 constexpr uint32_t kThresholdSumMax = 65535; // trigger rise cycles x threshold (ADC units)
+constexpr uint32_t kThresholdMax = kThresholdSumMax * 16 / kTrigRiseMin; // 1/16 ADC units, at the shortest rise
 constexpr uint32_t kXdtMaxCycles = 65535;
 constexpr uint32_t kDacMax = 65535;
 constexpr float kTauMin = 0.01f, kTauMax = 65535.0f;
 
-const ChanDef kChanDefs[kChanParCount] = {
-    {ChanVar::TrigRise, Kind::Scaled, Step::Trigger, kTrigRiseMin, kTrigSumMax - kTrigGapMin}, // TRIGGER_RISETIME
-    {ChanVar::TrigGap, Kind::Scaled, Step::Trigger, kTrigGapMin, kTrigSumMax - kTrigRiseMin}, // TRIGGER_FLATTOP
-    {ChanVar::TrigThreshold, Kind::Scaled, Step::Sixteenth, 0, kThresholdSumMax * 16 / kTrigRiseMin},
-    {ChanVar::EnergyRise, Kind::Scaled, Step::Energy, kEnergyRiseMin, kEnergySumMax - kEnergyGapMin},
-    {ChanVar::EnergyGap, Kind::Scaled, Step::Energy, kEnergyGapMin, kEnergySumMax - kEnergyRiseMin},
-    {ChanVar::DecayTime, Kind::Tau, Step::One, 0, 0}, // TAU
-    {ChanVar::TraceSamples, Kind::Scaled, Step::Trace, 0, kTraceMax, true}, // TRACE_LENGTH
-    {ChanVar::TracePreTrig, Kind::Scaled, Step::Trace, 0, kTraceDelayMax, true}, // TRACE_DELAY
-    {ChanVar::OffsetDac, Kind::Offset, Step::One, 0, kDacMax}, // VOFFSET
-    {ChanVar::BaselinePct, Kind::Scaled, Step::One, 1, 99}, // BASELINE_PERCENT
-    {ChanVar::BaselineCut, Kind::Scaled, Step::One, 0, 65535}, // BLCUT
-    {ChanVar::BaselineAvgExp, Kind::Scaled, Step::One, 0, 16}, // BASELINE_AVERAGE
-    {ChanVar::EnergyFloor, Kind::Scaled, Step::One, 0, 65535}, // EMIN
-    {ChanVar::BinShift, Kind::Scaled, Step::One, 1, 6}, // BINFACTOR
-    {ChanVar::CtrlA, Kind::Csra, Step::One, 0, 0}, // CHANNEL_CSRA
-    {ChanVar::CtrlB, Kind::Word32, Step::One, 0, 0}, // CHANNEL_CSRB
-    {ChanVar::CfdDelayLen, Kind::Scaled, Step::FilterClock, 1, 63}, // CFDDelay
-    {ChanVar::CfdScaleCode, Kind::Scaled, Step::One, 0, 7}, // CFDScale
-    {ChanVar::CfdThreshold, Kind::Scaled, Step::One, 1, 65535}, // CFDThresh
-    {ChanVar::ExtTrigStretchLen, Kind::Scaled, Step::FilterClock, 1, 4095}, // ExtTrigStretch
-    {ChanVar::ChanTrigStretchLen, Kind::Scaled, Step::FilterClock, 1, 4095}, // ChanTrigStretch
-    {ChanVar::VetoStretchLen, Kind::Scaled, Step::FilterClock, 1, 4095}, // VetoStretch
-    {ChanVar::BackplaneTrigLen, Kind::Scaled, Step::FilterClock, 1, 4095}, // FASTTRIGBACKLEN
-    {ChanVar::ExtDelayLen, Kind::Scaled, Step::FilterClock, 0, 255}, // ExternDelayLen
-    {ChanVar::FastOutDelay, Kind::Scaled, Step::FilterClock, 0, 255}, // FtrigoutDelay
-    {ChanVar::MultMaskLow, Kind::Word32, Step::One, 0, 0}, // MultiplicityMaskL
-    {ChanVar::MultMaskHigh, Kind::Word32, Step::One, 0, 0}, // MultiplicityMaskH
-    {ChanVar::QdcLen0, Kind::Scaled, Step::FilterClock, 1, 32767},
-    {static_cast<ChanVar>(static_cast<uint32_t>(ChanVar::QdcLen0) + 1), Kind::Scaled, Step::FilterClock, 1, 32767},
-    {static_cast<ChanVar>(static_cast<uint32_t>(ChanVar::QdcLen0) + 2), Kind::Scaled, Step::FilterClock, 1, 32767},
-    {static_cast<ChanVar>(static_cast<uint32_t>(ChanVar::QdcLen0) + 3), Kind::Scaled, Step::FilterClock, 1, 32767},
-    {static_cast<ChanVar>(static_cast<uint32_t>(ChanVar::QdcLen0) + 4), Kind::Scaled, Step::FilterClock, 1, 32767},
-    {static_cast<ChanVar>(static_cast<uint32_t>(ChanVar::QdcLen0) + 5), Kind::Scaled, Step::FilterClock, 1, 32767},
-    {static_cast<ChanVar>(static_cast<uint32_t>(ChanVar::QdcLen0) + 6), Kind::Scaled, Step::FilterClock, 1, 32767},
-    {ChanVar::QdcLen7, Kind::Scaled, Step::FilterClock, 1, 32767},
-    {ChanVar::TraceXdt, Kind::Scaled, Step::AdcClock, 1, kXdtMaxCycles}, // XDT (min per module)
+constexpr ChanVar QdcLen(uint32_t i) { return static_cast<ChanVar>(static_cast<uint32_t>(ChanVar::QdcLen0) + i); }
+
+// clang-format off
+constexpr ChanDef kChanDefs[] = {
+    {ChanPar::TRIGGER_RISETIME,  ChanVar::TrigRise,           Kind::Scaled, Step::Trigger,     kTrigRiseMin,   kTrigRiseMax},
+    {ChanPar::TRIGGER_FLATTOP,   ChanVar::TrigGap,            Kind::Scaled, Step::Trigger,     kTrigGapMin,    kTrigGapMax},
+    {ChanPar::TRIGGER_THRESHOLD, ChanVar::TrigThreshold,      Kind::Scaled, Step::Sixteenth,   0,              kThresholdMax},
+    {ChanPar::ENERGY_RISETIME,   ChanVar::EnergyRise,         Kind::Scaled, Step::Energy,      kEnergyRiseMin, kEnergyRiseMax},
+    {ChanPar::ENERGY_FLATTOP,    ChanVar::EnergyGap,          Kind::Scaled, Step::Energy,      kEnergyGapMin,  kEnergyGapMax},
+    {ChanPar::TAU,               ChanVar::DecayTime,          Kind::Tau,    Step::One,         0,              0},
+    {ChanPar::TRACE_LENGTH,      ChanVar::TraceSamples,       Kind::Scaled, Step::Trace,       0,              kTraceMax, true},
+    {ChanPar::TRACE_DELAY,       ChanVar::TracePreTrig,       Kind::Scaled, Step::Trace,       0,              kTraceDelayMax, true},
+    {ChanPar::VOFFSET,           ChanVar::OffsetDac,          Kind::Offset, Step::One,         0,              kDacMax},
+    {ChanPar::BASELINE_PERCENT,  ChanVar::BaselinePct,        Kind::Scaled, Step::One,         1,              99},
+    {ChanPar::BLCUT,             ChanVar::BaselineCut,        Kind::Scaled, Step::One,         0,              65535},
+    {ChanPar::BASELINE_AVERAGE,  ChanVar::BaselineAvgExp,     Kind::Scaled, Step::One,         0,              16},
+    {ChanPar::EMIN,              ChanVar::EnergyFloor,        Kind::Scaled, Step::One,         0,              65535},
+    {ChanPar::BINFACTOR,         ChanVar::BinShift,           Kind::Scaled, Step::One,         1,              6},
+    {ChanPar::CHANNEL_CSRA,      ChanVar::CtrlA,              Kind::Csra,   Step::One,         0,              0},
+    {ChanPar::CHANNEL_CSRB,      ChanVar::CtrlB,              Kind::Word32, Step::One,         0,              0},
+    {ChanPar::CFDDelay,          ChanVar::CfdDelayLen,        Kind::Scaled, Step::FilterClock, 1,              63},
+    {ChanPar::CFDScale,          ChanVar::CfdScaleCode,       Kind::Scaled, Step::One,         0,              7},
+    {ChanPar::CFDThresh,         ChanVar::CfdThreshold,       Kind::Scaled, Step::One,         1,              65535},
+    {ChanPar::ExtTrigStretch,    ChanVar::ExtTrigStretchLen,  Kind::Scaled, Step::FilterClock, 1,              4095},
+    {ChanPar::ChanTrigStretch,   ChanVar::ChanTrigStretchLen, Kind::Scaled, Step::FilterClock, 1,              4095},
+    {ChanPar::VetoStretch,       ChanVar::VetoStretchLen,     Kind::Scaled, Step::FilterClock, 1,              4095},
+    {ChanPar::FASTTRIGBACKLEN,   ChanVar::BackplaneTrigLen,   Kind::Scaled, Step::FilterClock, 1,              4095},
+    {ChanPar::ExternDelayLen,    ChanVar::ExtDelayLen,        Kind::Scaled, Step::FilterClock, 0,              255},
+    {ChanPar::FtrigoutDelay,     ChanVar::FastOutDelay,       Kind::Scaled, Step::FilterClock, 0,              255},
+    {ChanPar::MultiplicityMaskL, ChanVar::MultMaskLow,        Kind::Word32, Step::One,         0,              0},
+    {ChanPar::MultiplicityMaskH, ChanVar::MultMaskHigh,       Kind::Word32, Step::One,         0,              0},
+    {ChanPar::QDCLen0,           QdcLen(0),                   Kind::Scaled, Step::FilterClock, 1,              32767},
+    {ChanPar::QDCLen1,           QdcLen(1),                   Kind::Scaled, Step::FilterClock, 1,              32767},
+    {ChanPar::QDCLen2,           QdcLen(2),                   Kind::Scaled, Step::FilterClock, 1,              32767},
+    {ChanPar::QDCLen3,           QdcLen(3),                   Kind::Scaled, Step::FilterClock, 1,              32767},
+    {ChanPar::QDCLen4,           QdcLen(4),                   Kind::Scaled, Step::FilterClock, 1,              32767},
+    {ChanPar::QDCLen5,           QdcLen(5),                   Kind::Scaled, Step::FilterClock, 1,              32767},
+    {ChanPar::QDCLen6,           QdcLen(6),                   Kind::Scaled, Step::FilterClock, 1,              32767},
+    {ChanPar::QDCLen7,           QdcLen(7),                   Kind::Scaled, Step::FilterClock, 1,              32767},
+    // XDT: lo rises to the module's smallest interval (EnforceXdt)
+    {ChanPar::XDT,               ChanVar::TraceXdt,           Kind::Scaled, Step::AdcClock,    1,              kXdtMaxCycles},
 };
+// clang-format on
+static_assert(std::size(kChanDefs) == kChanParCount);
+static_assert(FirstRowOutOfPlace(kChanDefs) == kChanParCount, "a row of kChanDefs out of the place of its ChanPar");
 
 const ChanDef& Def(ChanPar p) { return kChanDefs[static_cast<int>(p)]; }
 
@@ -282,8 +326,8 @@ void EnforceEnergySum(Module& m, int ch, bool riseWritten)
 {
     uint32_t& sl = m.ChanWord(ChanVar::EnergyRise, ch);
     uint32_t& sg = m.ChanWord(ChanVar::EnergyGap, ch);
-    sl = std::clamp(sl, kEnergyRiseMin, kEnergySumMax - kEnergyGapMin);
-    sg = std::clamp(sg, kEnergyGapMin, kEnergySumMax - kEnergyRiseMin);
+    sl = std::clamp(sl, kEnergyRiseMin, kEnergyRiseMax);
+    sg = std::clamp(sg, kEnergyGapMin, kEnergyGapMax);
     if (sl + sg > kEnergySumMax)
         (riseWritten ? sg : sl) = kEnergySumMax - (riseWritten ? sl : sg);
 }
@@ -292,8 +336,8 @@ void EnforceTriggerSum(Module& m, int ch, bool riseWritten)
 {
     uint32_t& fl = m.ChanWord(ChanVar::TrigRise, ch);
     uint32_t& fg = m.ChanWord(ChanVar::TrigGap, ch);
-    fl = std::clamp(fl, kTrigRiseMin, kTrigSumMax - kTrigGapMin);
-    fg = std::clamp(fg, kTrigGapMin, kTrigSumMax - kTrigRiseMin);
+    fl = std::clamp(fl, kTrigRiseMin, kTrigRiseMax);
+    fg = std::clamp(fg, kTrigGapMin, kTrigGapMax);
     if (fl + fg > kTrigSumMax)
         (riseWritten ? fg : fl) = kTrigSumMax - (riseWritten ? fl : fg);
     uint32_t& thr = m.ChanWord(ChanVar::TrigThreshold, ch);
@@ -365,13 +409,13 @@ void RequantiseTrigger(Module& m, int oldRange, int newRange)
 
 // ---- names --------------------------------------------------------------------------------------
 
-const char* Name(ChanPar p) { return kChanNames[static_cast<int>(p)]; }
-const char* Name(ModPar p) { return kModNames[static_cast<int>(p)]; }
+const char* Name(ChanPar p) { return kChanNames[static_cast<int>(p)].name; }
+const char* Name(ModPar p) { return kModNames[static_cast<int>(p)].name; }
 
 std::optional<ChanPar> FindChanPar(std::string_view name)
 {
     for (int i = 0; i < kChanParCount; ++i)
-        if (name == kChanNames[i])
+        if (name == kChanNames[i].name)
             return static_cast<ChanPar>(i);
     return std::nullopt;
 }
@@ -379,7 +423,7 @@ std::optional<ChanPar> FindChanPar(std::string_view name)
 std::optional<ModPar> FindModPar(std::string_view name)
 {
     for (int i = 0; i < kModParCount; ++i)
-        if (name == kModNames[i])
+        if (name == kModNames[i].name)
             return static_cast<ModPar>(i);
     return std::nullopt;
 }
