@@ -241,6 +241,49 @@ TEST_F(DetectorResponseTest, LinesAreSharpestAtAnEnergyRiseTimeBetweenTheSeriesA
     EXPECT_GT(peaks[15].fwhmKeV, 1.08 * peaks[best].fwhmKeV) << widths;
 }
 
+// Every pulse rises alike (the detector's rise time), so a flat top shorter than the rise loses
+// the same share of each: the line moves down by it (the energy filter's output for a pulse that
+// begins half the trigger's rise time into the gap) and keeps the width that the noise and the
+// charge statistics give at that filter. Four channels to a row.
+TEST_F(DetectorResponseTest, AFlatTopShorterThanThePulsesRiseLowersTheLineWithoutWideningIt)
+{
+    BootSystem({kSlot14b100});
+    MatchDecayTimes(0);
+    const struct
+    {
+        double riseUs, flatUs;
+    } rows[] = {{0.2, 0.8}, {1.0, 0.8}, {0.2, 0.24}, {1.0, 0.24}}; // 0.24 us: the shortest flat top
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "RISE", rows[ch / 4].riseUs), 0);
+        ASSERT_EQ(WriteChan("ENERGY_FLATTOP", rows[ch / 4].flatUs, 0, ch), 0);
+        ASSERT_NEAR(ReadChan("ENERGY_FLATTOP", 0, ch), rows[ch / 4].flatUs, 1e-6);
+    }
+    RunMca(1, 20.0);
+    double fwhm[4] = {}, share[4] = {};
+    std::string table;
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        namespace sig = quilo::signal;
+        sig::ChannelSignal pulses;
+        pulses.tauUs = DetectorTau(0, ch);
+        pulses.riseUs = rows[ch / 4].riseUs;
+        const sig::EnergyShaper shaper(pulses, {ReadChan("ENERGY_RISETIME", 0, ch), rows[ch / 4].flatUs}, pulses.tauUs);
+        const double kept = shaper.Pulse(0.5 * ReadChan("TRIGGER_RISETIME", 0, ch));
+        const Peak p = PeakNear(Hist(0, ch), ExpectedBin14b(kCsKeV) * kept);
+        EXPECT_NEAR(p.centroid, ExpectedBin14b(kCsKeV) * kept, 0.6) << "ch " << ch;
+        fwhm[ch / 4] += p.fwhmKeV / 4;
+        share[ch / 4] += kept / 4;
+    }
+    for (int r = 0; r < 4; ++r)
+        table += "rise " + std::to_string(rows[r].riseUs) + " us, flat top " + std::to_string(rows[r].flatUs) +
+            " us: line at " + std::to_string(share[r]) + " of its energy, FWHM " + std::to_string(fwhm[r]) +
+            " keV (nominal);\n";
+    RecordProperty("line_by_rise_and_flat_top", table);
+    EXPECT_LT(share[3], 0.95) << "the rise that the flat top misses is lost\n" << table;
+    // A line's width scatters by about 2 % over four channels.
+    EXPECT_NEAR(fwhm[1] / fwhm[0], 1, 0.06) << table;
+    EXPECT_NEAR(fwhm[3] / fwhm[2], 1, 0.06) << table;
+}
+
 // ---- ADC resolution -----------------------------------------------------------------------------
 
 double MeanFwhm(const std::vector<Peak>& peaks)
