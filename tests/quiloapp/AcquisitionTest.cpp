@@ -115,8 +115,11 @@ TEST_F(AcquisitionTest, StatisticsAgreeWithTheEventsCountedAndTheRates)
         // trigger is what the live time leaves out.
         EXPECT_NEAR(icr, 3000 * 0.985, 3000 * 0.04) << "ch " << ch;
         EXPECT_NEAR(live, 4.0 - triggers * 8.8e-6, 1e-4) << "ch " << ch;
-        // Pile-up within 4.8 us of a neighbour: about 1 - exp(-2 * 4.8 us * rate).
-        EXPECT_NEAR(piled / triggers, 1 - std::exp(-2 * 4.8e-6 * icr), 0.01) << "ch " << ch;
+        // Pile-up within 4.8 us of a neighbour, but for those within the trigger filter's 0.3 us
+        // after it, which add to it; the dead time covers the window before it in part:
+        // 1 - (1 + 4.8 us x rate) exp(-(2 x 4.8 us - 0.3 us) x rate).
+        EXPECT_NEAR(piled / triggers, 1 - (1 + 4.8e-6 * icr) * std::exp(-(2 * 4.8e-6 - 0.3e-6) * icr), 0.005)
+            << "ch " << ch;
     }
     EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), 0), processed);
 }

@@ -401,6 +401,9 @@ void ModuleRun::AdvanceTo(double runTime, bool final)
                 c.quietLast = e.time;
                 continue;
             }
+            // Within the dead time: a pulse the trigger filter does not resolve adds to the
+            // trigger's energy, one in the pile-up window spoils it, a later one is lost to the dead
+            // time alone (the trigger's energy is complete by then).
             // A trigger while the FIFO is full takes its course like any other (its dead time, its
             // followers, its time stamp's draw, the baseline measured before it), only its event is
             // lost: so what happens to the events does not depend on when the run is brought up to
@@ -409,7 +412,7 @@ void ModuleRun::AdvanceTo(double runTime, bool final)
                 Pending& cur = c.pending.back();
                 if (e.time - cur.time <= s.resolveS)
                     cur.keV += e.energyKeV;
-                else
+                else if (e.time - cur.time <= s.pileUpS)
                     cur.pileUp = true;
                 c.lastTrigger = e.time;
                 continue;

@@ -20,7 +20,8 @@
 //   triggers / live time estimates the true rate. An event within the trigger filter's length
 //   after a trigger is not resolved from it: its energy adds to the trigger's (sum peaks). An
 //   event closer than the pile-up window (PileUpWindowUs) before or after a trigger spoils its
-//   energy: the event is rejected as piled up.
+//   energy: the event is rejected as piled up. A later event within the dead time comes after
+//   the energy is complete: it is lost to the dead time alone.
 // - An accepted event gets its energy from the energy filter (signal::EnergyShaper, built on the
 //   channel's TAU): its own pulse, every other pulse within the filter's sums (those below the
 //   threshold too), the residue that the tails of all older pulses leave when TAU is off their
