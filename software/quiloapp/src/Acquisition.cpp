@@ -156,6 +156,8 @@ void ModuleRun::Setup(Module& mod)
         s.histogram = csra & kCsraHistogram;
         s.trace = (csra & kCsraTrace) && kind_ == RunKind::ListMode;
         s.threshold = AppliedChanPar(mod, ChanPar::TRIGGER_THRESHOLD, ch);
+        s.heightToZero = std::max(0.0, -s.signal.baseline);
+        s.heightToTop = s.signal.AdcMax() - s.signal.baseline;
         const double rise = std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), trigStep);
         const double flat = AppliedChanPar(mod, ChanPar::TRIGGER_FLATTOP, ch);
         SetUpTrigger(mod, ch, s, csra, rise, flat);
@@ -396,7 +398,9 @@ void ModuleRun::AdvanceTo(double runTime, bool final)
                 c.tailTime = r.time;
             }
             c.recent[(c.recentFirst + c.recentCount++) % ChannelRun::kRecent] = RecentPulse {e.time, height};
-            if (height * s.triggerGain < s.threshold) {
+            // The trigger filter sees the part of the pulse inside the ADC's range only.
+            const double seen = std::max(0.0, std::min(height, s.heightToTop) - s.heightToZero);
+            if (seen * s.triggerGain < s.threshold) {
                 c.quiet[c.quietCount++ % ChannelRun::kQuiet] = RecentPulse {e.time, height};
                 c.quietLast = e.time;
                 continue;
