@@ -2,6 +2,7 @@
 // their peaks, run statistics against the events delivered, preset time, end and resume,
 // list-mode runs whose every event reaches the file, FIFO overflow, and the argument checks.
 #include "AcquisitionTestSupport.h"
+#include "Signal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,8 +116,11 @@ TEST_F(AcquisitionTest, StatisticsAgreeWithTheEventsCountedAndTheRates)
         // trigger is what the live time leaves out.
         EXPECT_NEAR(icr, 3000 * 0.985, 3000 * 0.04) << "ch " << ch;
         EXPECT_NEAR(live, 4.0 - triggers * 8.8e-6, 1e-4) << "ch " << ch;
-        // Pile-up within 4.8 us of a neighbour: about 1 - exp(-2 * 4.8 us * rate).
-        EXPECT_NEAR(piled / triggers, 1 - std::exp(-2 * 4.8e-6 * icr), 0.01) << "ch " << ch;
+        // Pile-up within 4.8 us of a neighbour, but for those within the trigger filter's 0.3 us
+        // after it, which add to it; the dead time covers the window before it in part:
+        // 1 - (1 + 4.8 us x rate) exp(-(2 x 4.8 us - 0.3 us) x rate).
+        EXPECT_NEAR(piled / triggers, 1 - (1 + 4.8e-6 * icr) * std::exp(-(2 * 4.8e-6 - 0.3e-6) * icr), 0.005)
+            << "ch " << ch;
     }
     EXPECT_DOUBLE_EQ(QLIB(Quilo16ComputeProcessedEvents)(stats.data(), 0), processed);
 }
@@ -397,30 +401,99 @@ TEST_F(AcquisitionTest, GoodChannelAndHistogramBitsActAsTheirCaptionsSay)
     EXPECT_NEAR(Centroid(h4, ExpectedBin14b(661.657) / 2, 15, 2), ExpectedBin14b(661.657) / 2, 0.6);
 }
 
-TEST_F(AcquisitionTest, FallingPulsesDoNotTriggerAndAClippedBaselineGivesOnlyOutOfRangeEvents)
+// The trigger sees the part of a pulse inside the ADC's range only. Rows of channels with their
+// baselines across the range (the detectors' DC level at 0, so that VOFFSET alone sets them,
+// (0.5 + VOFFSET / 2 V) x 16384): the triggers a second (the input counts over the live time)
+// against the share of the detector's events whose pulse, from the baseline up by 0.25 mV/keV x
+// the gain, reaches the threshold within [0, 16383]; the overflows against the share of those
+// triggers that run past the top or start below code 0. A channel that sees nothing has no dead
+// time either. Falling pulses (the polarity setting against the detector's) never trigger.
+TEST_F(AcquisitionTest, OnlyThePartOfAPulseInsideTheAdcRangeTriggers)
 {
-    BootSystem({kSlot14b100});
-    const uint32_t csra = uint32_t(ReadChan("CHANNEL_CSRA", 0, 0));
-    ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(csra & ~(1u << 5)), 0, 1), 0); // negative: the pulses fall
-    ASSERT_EQ(WriteChan("VOFFSET", 0.8, 0, 1), 0); // from near the top
-    ASSERT_EQ(WriteChan("VOFFSET", 1.5, 0, 2), 0); // baseline above the ADC range
-    ASSERT_EQ(WriteChan("VOFFSET", -1.5, 0, 3), 0); // and below it
-    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
-    Advance(1.0);
-    const auto stats = Stats(0);
-    auto histogrammed = [&](int16_t ch) {
-        const auto h = Hist(0, ch);
-        return std::accumulate(h.begin(), h.end(), uint64_t {0});
+    struct Row
+    {
+        const char* name;
+        double voffset;
+        bool highGain = true, rising = true;
+        double triggers = 0, overflows = 0; // shares of the detector's events
     };
-    EXPECT_GT(histogrammed(0), 2000u);
-    EXPECT_EQ(Counter(stats, InputCountsHi, InputCountsLo, 1), 0u);
-    EXPECT_EQ(histogrammed(1), 0u);
-    for (int16_t ch : {2, 3}) {
-        EXPECT_EQ(histogrammed(ch), 0u) << "ch " << ch;
-        EXPECT_EQ(Counter(stats, OverflowHi, OverflowLo, ch), Counter(stats, StoredCountsHi, StoredCountsLo, ch))
-            << "ch " << ch;
+    Row rows[] = {{"baseline at 10 % of the range", -0.8},
+                  {"baseline near the top: pulses past 320 keV leave the range", 0.8},
+                  {"baseline above the top", 1.5},
+                  {"baseline below 0, every pulse short of code 0 (low gain)", -1.5, false},
+                  {"baseline below 0, pulses past 800 keV reach code 0", -1.5},
+                  {"falling pulses from near the top", 0.8, true, false}};
+    constexpr int kRows = 6;
+    auto rowOf = [](int16_t ch) { return std::min(ch / 3, kRows - 1); }; // three channels a row, the last one
+    BootSystem({kSlot14b100});
+    ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "DC_OFFSET", 0), 0);
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        const Row& r = rows[rowOf(ch)];
+        uint32_t csra = uint32_t(ReadChan("CHANNEL_CSRA", 0, ch));
+        csra = r.highGain ? csra | (1u << 14) : csra & ~(1u << 14);
+        csra = r.rising ? csra | (1u << 5) : csra & ~(1u << 5);
+        ASSERT_EQ(WriteChan("CHANNEL_CSRA", double(csra), 0, ch), 0);
+        ASSERT_EQ(WriteChan("VOFFSET", r.voffset, 0, ch), 0);
     }
-    EXPECT_GT(Counter(stats, OverflowHi, OverflowLo, 2), 1000u);
+    // The shares from the detector's own event stream.
+    namespace sig = quilo::signal;
+    const sig::ChannelSignal detector;
+    sig::EventStream stream(kSeed);
+    std::vector<sig::Event> events;
+    stream.Advance(detector, 1e6 / detector.rate, events);
+    const double threshold = ReadChan("TRIGGER_THRESHOLD", 0, 0) / 0.9975; // the trigger filter's gain
+    for (int k = 0; k < kRows; ++k) {
+        Row& r = rows[k];
+        const double base = (0.5 + ReadChan("VOFFSET", 0, int16_t(3 * k)) / 2) * 16384;
+        const double adcPerKeV = 0.25 * (r.highGain ? 2.5 : 0.625) * 8.192;
+        for (const sig::Event& e : events) {
+            const double top = base + e.energyKeV * adcPerKeV;
+            if (!r.rising || std::min(top, 16383.0) - std::max(base, 0.0) < threshold)
+                continue;
+            r.triggers += 1.0 / double(events.size());
+            if (top > 16383 || base < 0)
+                r.overflows += 1.0 / double(events.size());
+        }
+    }
+    ASSERT_EQ(QLIB(Quilo16StartHistogramRun)(1, QUILO16_RUN_NEW), 0);
+    Advance(10.0); // the default preset time
+    const auto stats = Stats(0);
+    struct Tally
+    {
+        double input = 0, live = 0, stored = 0, overflow = 0, histogrammed = 0;
+    } tally[kRows];
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        Tally& t = tally[rowOf(ch)];
+        t.input += double(Counter(stats, InputCountsHi, InputCountsLo, ch));
+        t.live += QLIB(Quilo16ComputeLiveTime)(stats.data(), 0, ch);
+        t.stored += double(Counter(stats, StoredCountsHi, StoredCountsLo, ch));
+        t.overflow += double(Counter(stats, OverflowHi, OverflowLo, ch));
+        const auto h = Hist(0, ch);
+        t.histogrammed += double(std::accumulate(h.begin(), h.end(), uint64_t {0}));
+    }
+    for (int k = 0; k < kRows; ++k) {
+        const Row& r = rows[k];
+        const Tally& t = tally[k];
+        const double channels = k + 1 < kRows ? 3 : 1, real = 10.0 * channels;
+        const std::string what = std::string(r.name) + ": " + std::to_string(t.input / t.live) +
+            " triggers/s against " + std::to_string(r.triggers * detector.rate) + ", overflows " +
+            std::to_string(t.overflow / std::max(t.stored, 1.0)) + " of the events against " +
+            std::to_string(r.overflows / std::max(r.triggers, 1e-9));
+        RecordProperty("row" + std::to_string(k), what);
+        if (r.triggers == 0) {
+            EXPECT_EQ(t.input, 0) << what;
+            EXPECT_EQ(t.stored, 0) << what;
+            EXPECT_DOUBLE_EQ(t.live, real) << what << ": no dead time";
+            continue;
+        }
+        const double expected = r.triggers * detector.rate;
+        EXPECT_NEAR(t.input / t.live, expected, 0.01 * expected + 4 * std::sqrt(expected * t.live) / t.live) << what;
+        EXPECT_NEAR(t.overflow / t.stored, r.overflows / r.triggers, 0.01) << what;
+        EXPECT_EQ(t.histogrammed, t.stored - t.overflow) << what;
+    }
+    EXPECT_GT(tally[0].histogrammed, 50000) << "the lines of a normal channel";
+    EXPECT_GT(rows[1].overflows, 0.1) << "the case has pulses that leave the range";
+    EXPECT_LT(rows[4].triggers, 0.5) << "the case has pulses short of code 0";
 }
 
 TEST_F(AcquisitionTest, HistogramReadsDuringTheRunFollowIt)

@@ -7,6 +7,7 @@
 #include "Signal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <numeric>
@@ -241,6 +242,49 @@ TEST_F(DetectorResponseTest, LinesAreSharpestAtAnEnergyRiseTimeBetweenTheSeriesA
     EXPECT_GT(peaks[15].fwhmKeV, 1.08 * peaks[best].fwhmKeV) << widths;
 }
 
+// Every pulse rises alike (the detector's rise time), so a flat top shorter than the rise loses
+// the same share of each: the line moves down by it (the energy filter's output for a pulse that
+// begins half the trigger's rise time into the gap) and keeps the width that the noise and the
+// charge statistics give at that filter. Four channels to a row.
+TEST_F(DetectorResponseTest, AFlatTopShorterThanThePulsesRiseLowersTheLineWithoutWideningIt)
+{
+    BootSystem({kSlot14b100});
+    MatchDecayTimes(0);
+    const struct
+    {
+        double riseUs, flatUs;
+    } rows[] = {{0.2, 0.8}, {1.0, 0.8}, {0.2, 0.24}, {1.0, 0.24}}; // 0.24 us: the shortest flat top
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, ch, "RISE", rows[ch / 4].riseUs), 0);
+        ASSERT_EQ(WriteChan("ENERGY_FLATTOP", rows[ch / 4].flatUs, 0, ch), 0);
+        ASSERT_NEAR(ReadChan("ENERGY_FLATTOP", 0, ch), rows[ch / 4].flatUs, 1e-6);
+    }
+    RunMca(1, 20.0);
+    double fwhm[4] = {}, share[4] = {};
+    std::string table;
+    for (int16_t ch = 0; ch < 16; ++ch) {
+        namespace sig = quilo::signal;
+        sig::ChannelSignal pulses;
+        pulses.tauUs = DetectorTau(0, ch);
+        pulses.riseUs = rows[ch / 4].riseUs;
+        const sig::EnergyShaper shaper(pulses, {ReadChan("ENERGY_RISETIME", 0, ch), rows[ch / 4].flatUs}, pulses.tauUs);
+        const double kept = shaper.Pulse(0.5 * ReadChan("TRIGGER_RISETIME", 0, ch));
+        const Peak p = PeakNear(Hist(0, ch), ExpectedBin14b(kCsKeV) * kept);
+        EXPECT_NEAR(p.centroid, ExpectedBin14b(kCsKeV) * kept, 0.6) << "ch " << ch;
+        fwhm[ch / 4] += p.fwhmKeV / 4;
+        share[ch / 4] += kept / 4;
+    }
+    for (int r = 0; r < 4; ++r)
+        table += "rise " + std::to_string(rows[r].riseUs) + " us, flat top " + std::to_string(rows[r].flatUs) +
+            " us: line at " + std::to_string(share[r]) + " of its energy, FWHM " + std::to_string(fwhm[r]) +
+            " keV (nominal);\n";
+    RecordProperty("line_by_rise_and_flat_top", table);
+    EXPECT_LT(share[3], 0.95) << "the rise that the flat top misses is lost\n" << table;
+    // A line's width scatters by about 2 % over four channels.
+    EXPECT_NEAR(fwhm[1] / fwhm[0], 1, 0.06) << table;
+    EXPECT_NEAR(fwhm[3] / fwhm[2], 1, 0.06) << table;
+}
+
 // ---- ADC resolution -----------------------------------------------------------------------------
 
 double MeanFwhm(const std::vector<Peak>& peaks)
@@ -365,12 +409,85 @@ TEST_F(DetectorResponseTest, PileUpRejectsAndSumsAsTheFiltersLengthsSayAndGrowsW
         EXPECT_NEAR(f[k][0].centroid, bin, 0.6) << at;
     }
     for (int g = 0; g < 3; ++g) {
-        // Both grow with the rate: rejections as 1 - exp(-2 x window x rate), sums in proportion.
+        // Both grow with the rate: rejections as 1 - (1 + n P) exp(-n (2 P - R)) (see the output
+        // rate's test below), sums in proportion.
         EXPECT_GT(f[1][g].pileUp, 5 * f[0][g].pileUp) << groups[g].name << "\n" << table;
         EXPECT_GT(f[2][g].pileUp, 2 * f[1][g].pileUp) << groups[g].name << "\n" << table;
         EXPECT_NEAR(f[2][g].above / f[0][g].above, 30, 10) << groups[g].name << "\n" << table;
     }
-    EXPECT_NEAR(f[0][0].pileUp, 1 - std::exp(-2 * 4.8e-6 * rates[0]), 0.005) << table;
+    const double n = rates[0];
+    EXPECT_NEAR(f[0][0].pileUp, 1 - (1 + n * 4.8e-6) * std::exp(-n * (2 * 4.8e-6 - 0.3e-6)), 0.002) << table;
+}
+
+// The output rate against the input rate n (the triggering pulses a second, which the input counts
+// over the live time measure), with the default filters: energy filter L = 4 us, G = 0.8 us,
+// trigger filter R = 0.3 us (rise and flat top). A trigger keeps the channel dead for D = 2L + G
+// (non-paralysable): n / (1 + n D) triggers a second. Its energy survives when no other pulse lies
+// within the pile-up window P = L + G of it:
+// - after it, none in (R, P] (those within R are not resolved and add to it): exp(-n (P - R));
+// - before it: the P before it began in the previous trigger's dead time (D > P), after whose end
+//   the trigger came w later, w exponential of mean 1 / n; the stretch P - w of the window still
+//   in that dead time (when w < P) must hold none: E[exp(-n max(0, P - w))] = (1 + n P) exp(-n P).
+// Output rate: n / (1 + n D) x (1 + n P) x exp(-n (2 P - R)). A later pulse within the dead time
+// is lost to it alone: no event, no pile-up, and not an input count. Every count of the
+// statistics agrees with the events in the list-mode file and the histogram.
+TEST_F(DetectorResponseTest, OutputRateFollowsTheDeadTimeAndThePileUpWindowOverTheInputRates)
+{
+    constexpr double kDeadS = 8.8e-6, kWindowS = 4.8e-6, kResolveS = 0.3e-6;
+    const struct
+    {
+        double rate, seconds; // about 60000 to 130000 events on the 16 channels
+    } rows[] = {{1e3, 4.0}, {1e4, 0.8}, {3e4, 0.4}, {1e5, 0.2}};
+    std::string table;
+    for (const auto& row : rows) {
+        BootSystem({kSlot14b100});
+        ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, -1, "RATE", row.rate), 0);
+        const std::string file = qlib::TempDir() + "/rate.bin";
+        ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0) << LogText();
+        PollListRun({file}, row.seconds, 0.01);
+        const auto stats = Stats(0);
+        const EventTable events = LoadEvents(file, 0);
+        std::array<uint64_t, 16> inFile {};
+        std::vector<std::vector<uint32_t>> rebuilt(16, std::vector<uint32_t>(32768, 0));
+        for (size_t e = 0; e + 68 <= events.info.size(); e += 68) {
+            const uint32_t* w = &events.info[e];
+            ASSERT_LT(w[1], 16u);
+            ++inFile[w[1]];
+            if (!(w[3] & 1)) // in range
+                ++rebuilt[w[1]][w[9] >> 1];
+        }
+        double input = 0, output = 0, expected = 0, piled = 0, triggers = 0;
+        for (int16_t ch = 0; ch < 16; ++ch) {
+            using namespace quilo::resw;
+            const double n = QLIB(Quilo16ComputeInputCountRate)(stats.data(), 0, ch);
+            input += n / 16;
+            output += QLIB(Quilo16ComputeOutputCountRate)(stats.data(), 0, ch) / 16;
+            expected += n / (1 + n * kDeadS) * (1 + n * kWindowS) * std::exp(-n * (2 * kWindowS - kResolveS)) / 16;
+            const uint64_t in = Counter(stats, InputCountsHi, InputCountsLo, ch);
+            const uint64_t stored = Counter(stats, StoredCountsHi, StoredCountsLo, ch);
+            const uint64_t pileUp = Counter(stats, PileupHi, PileupLo, ch);
+            const uint64_t inRange = Counter(stats, InRangeHi, InRangeLo, ch);
+            const std::string at = std::to_string(int(row.rate)) + "/s, ch " + std::to_string(ch);
+            EXPECT_EQ(in, stored + pileUp) << at;
+            EXPECT_EQ(Counter(stats, quilo::acq::kLostHi, quilo::acq::kLostLo, ch), 0u) << at;
+            EXPECT_EQ(inFile[size_t(ch)], stored) << at;
+            const auto h = Hist(0, ch);
+            EXPECT_TRUE(rebuilt[size_t(ch)] == h) << at;
+            EXPECT_EQ(std::accumulate(h.begin(), h.end(), uint64_t {0}), inRange) << at;
+            EXPECT_EQ(inRange + Counter(stats, OverflowHi, OverflowLo, ch) +
+                          Counter(stats, UnderflowHi, UnderflowLo, ch),
+                      stored)
+                << at;
+            piled += double(pileUp);
+            triggers += double(in);
+        }
+        table += std::to_string(int(row.rate)) + "/s: input " + std::to_string(input) + "/s, output " +
+            std::to_string(output) + "/s, closed form " + std::to_string(expected) + "/s, piled up " +
+            std::to_string(piled / triggers) + ";\n";
+        // The counts' own scatter is about 0.3 %.
+        EXPECT_NEAR(output / expected, 1, 0.015) << table;
+    }
+    RecordProperty("output_by_input_rate", table);
 }
 
 // The pulses below the trigger threshold sit in the DSP's baseline measurements between the

@@ -408,7 +408,7 @@ TEST(SignalTrace, NoiseAndBaselineOfSmallTracesAreTheirMediansAndDensestStretch)
     }
 }
 
-TEST(SignalFilter, LongerFiltersResolveBetterAndShortFlatTopsLoseTheBallistics)
+TEST(SignalFilter, LongerFiltersResolveBetterAndShortFlatTopsDoNotWidenTheLines)
 {
     sig::ChannelSignal s = DefaultSignal();
     const double shortF = sig::ResolutionFwhmKeV(s, {0.1, 0.5}, 1332.5);
@@ -416,7 +416,9 @@ TEST(SignalFilter, LongerFiltersResolveBetterAndShortFlatTopsLoseTheBallistics)
     EXPECT_GT(shortF, longF);
     EXPECT_GT(longF, 1.0); // charge statistics: about 1.5 keV at 1332 keV
     EXPECT_LT(longF, 2.5);
-    EXPECT_GT(sig::ResolutionFwhmKeV(s, {4.0, 0.05}, 1332.5), longF + 1.0);
+    // A flat top shorter than the pulses' rise loses the same share of every pulse (they all rise
+    // alike): the noise and the charge statistics alone widen the line.
+    EXPECT_NEAR(sig::ResolutionFwhmKeV(s, {4.0, 0.05}, 1332.5), longF, 0.02 * longF);
     EXPECT_LT(sig::ResolutionFwhmKeV(s, {4.0, 0.5}, 122.0), longF);
     // The measured energies scatter with that width.
     sig::Rng rng(8);

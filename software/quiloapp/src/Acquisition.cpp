@@ -156,6 +156,8 @@ void ModuleRun::Setup(Module& mod)
         s.histogram = csra & kCsraHistogram;
         s.trace = (csra & kCsraTrace) && kind_ == RunKind::ListMode;
         s.threshold = AppliedChanPar(mod, ChanPar::TRIGGER_THRESHOLD, ch);
+        s.heightToZero = std::max(0.0, -s.signal.baseline);
+        s.heightToTop = s.signal.AdcMax() - s.signal.baseline;
         const double rise = std::max(AppliedChanPar(mod, ChanPar::TRIGGER_RISETIME, ch), trigStep);
         const double flat = AppliedChanPar(mod, ChanPar::TRIGGER_FLATTOP, ch);
         SetUpTrigger(mod, ch, s, csra, rise, flat);
@@ -396,11 +398,16 @@ void ModuleRun::AdvanceTo(double runTime, bool final)
                 c.tailTime = r.time;
             }
             c.recent[(c.recentFirst + c.recentCount++) % ChannelRun::kRecent] = RecentPulse {e.time, height};
-            if (height * s.triggerGain < s.threshold) {
+            // The trigger filter sees the part of the pulse inside the ADC's range only.
+            const double seen = std::max(0.0, std::min(height, s.heightToTop) - s.heightToZero);
+            if (seen * s.triggerGain < s.threshold) {
                 c.quiet[c.quietCount++ % ChannelRun::kQuiet] = RecentPulse {e.time, height};
                 c.quietLast = e.time;
                 continue;
             }
+            // Within the dead time: a pulse the trigger filter does not resolve adds to the
+            // trigger's energy, one in the pile-up window spoils it, a later one is lost to the dead
+            // time alone (the trigger's energy is complete by then).
             // A trigger while the FIFO is full takes its course like any other (its dead time, its
             // followers, its time stamp's draw, the baseline measured before it), only its event is
             // lost: so what happens to the events does not depend on when the run is brought up to
@@ -409,7 +416,7 @@ void ModuleRun::AdvanceTo(double runTime, bool final)
                 Pending& cur = c.pending.back();
                 if (e.time - cur.time <= s.resolveS)
                     cur.keV += e.energyKeV;
-                else
+                else if (e.time - cur.time <= s.pileUpS)
                     cur.pileUp = true;
                 c.lastTrigger = e.time;
                 continue;

@@ -3,10 +3,12 @@
 //
 // What a run does, channel by channel, with the settings applied when the run (or its resume)
 // starts:
-// - Events come from the channel's Poisson stream. An event triggers when its pulse height in
-//   the trigger filter reaches TRIGGER_THRESHOLD; pulses that fall in the trace (the polarity
-//   bit disagrees with the detector) never trigger; CHANNEL_CSRA bit 2 (good channel) clear:
-//   the channel takes nothing.
+// - Events come from the channel's Poisson stream. An event triggers when the part of its pulse
+//   inside the ADC's range reaches TRIGGER_THRESHOLD in the trigger filter: a channel whose
+//   baseline lies above the range, or so far below it that a pulse does not reach code 0, sees
+//   nothing of it (no trigger, no dead time). Pulses that fall in the trace (the polarity bit
+//   disagrees with the detector) never trigger; CHANNEL_CSRA bit 2 (good channel) clear: the
+//   channel takes nothing.
 // - The trigger fires when the trigger filter's output crosses the threshold (leading edge), or,
 //   with CHANNEL_CSRA bit 10 set, when its CFD (the output x (1 - CFDScale / 8) less the output
 //   CFDDelay earlier) changes sign (signal::TriggerTiming). The time stamp is that moment: a
@@ -20,7 +22,8 @@
 //   triggers / live time estimates the true rate. An event within the trigger filter's length
 //   after a trigger is not resolved from it: its energy adds to the trigger's (sum peaks). An
 //   event closer than the pile-up window (PileUpWindowUs) before or after a trigger spoils its
-//   energy: the event is rejected as piled up.
+//   energy: the event is rejected as piled up. A later event within the dead time comes after
+//   the energy is complete: it is lost to the dead time alone.
 // - An accepted event gets its energy from the energy filter (signal::EnergyShaper, built on the
 //   channel's TAU): its own pulse, every other pulse within the filter's sums (those below the
 //   threshold too), the residue that the tails of all older pulses leave when TAU is off their
@@ -29,8 +32,8 @@
 //   measurements: the higher the rate and the threshold, the lower and wider the lines), spread
 //   by one normal draw for the charge statistics and the noise through the filter. It is a
 //   16-bit value: the pulse height in units of the ADC range / 65536, so full scale is 65535 at
-//   every ADC resolution. A pulse that leaves the ADC range, a pulse on a baseline outside the
-//   ADC range (clipped), or an energy beyond 16 bits, is an overflow (65535, flagged, not
+//   every ADC resolution. A pulse that leaves the ADC range, one that triggers from a baseline
+//   below the range (clipped), or an energy beyond 16 bits, is an overflow (65535, flagged, not
 //   histogrammed).
 // - CHANNEL_CSRA bit 7 (histogram energies): the event's bin is (energy - EMIN) >> BINFACTOR in
 //   32768 bins; energies below EMIN count as underflows.
@@ -104,6 +107,9 @@ struct ChannelSetup
     double baselineVar = 0; // variance of the output from the running average's noise
     bool good = true, histogram = true, trace = false;
     double threshold = 0; // ADC units of pulse height
+    // The heights (ADC steps) at which a rising pulse reaches code 0 and the ADC's top: the part
+    // of it between them is inside the range.
+    double heightToZero = 0, heightToTop = 0;
     double triggerGain = 1; // trigger filter response to a pulse of height 1
     signal::TriggerTiming timing; // when the trigger fires after a pulse begins (CSRA bit 10: CFD)
     double triggerStepS = 1e-8; // the trigger filter's sample interval

@@ -29,7 +29,6 @@ uint64_t SplitMix(uint64_t& state)
 constexpr double kElectronMassKeV = 510.999;
 constexpr double kFano = 0.1; // Fano factor of the detector material
 constexpr double kPairKeV = 2.96e-3; // energy per charge-carrier pair
-constexpr double kBallisticDeficit = 0.002; // relative spread when the flat top misses the rise
 constexpr double kFwhmPerSigma = 2.3548200450309493;
 constexpr double kTailHistoryTaus = 12.0; // tails older than this are below the ADC's step
 constexpr double kUsPerSecond = 1e6;
@@ -935,9 +934,6 @@ EnergyShaper::EnergyShaper(const ChannelSignal& signal, const EnergyFilter& filt
         var0_ += signal.parallelNoise * signal.parallelNoise * (sum * h + older);
     }
     varPerAdc_ = signal.adcPerKeV > 0 ? kFano * kPairKeV * signal.adcPerKeV : 0.0;
-    const double ballistic =
-        signal.riseUs > 0 ? kBallisticDeficit * std::max(0.0, 1 - filter.flatUs / signal.riseUs) : 0.0;
-    varPerAdc2_ = ballistic * ballistic;
     for (int i = 0; i <= kGapSteps; ++i)
         gap_[i] = PulseExact(G * i / kGapSteps);
     gap_[kGapSteps + 1] = gap_[kGapSteps];

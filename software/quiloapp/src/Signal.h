@@ -377,10 +377,11 @@ public:
     double BaselineVariance() const { return baselineVar_; }
     // Variance of the output for a pulse of this height: the statistics of the charge carriers,
     // the white noise of the samples (the ADC's, with its steps: less of it the more samples a sum
-    // has) and the preamplifier's series noise through the filter's weights, its parallel noise
-    // through the filter's response to a step, and the ballistic deficit of a flat top shorter
-    // than the pulses' rise.
-    double Variance(double heightAdc) const { return var0_ + heightAdc * (varPerAdc_ + heightAdc * varPerAdc2_); }
+    // has) and the preamplifier's series noise through the filter's weights, and its parallel
+    // noise through the filter's response to a step. A flat top shorter than the pulses' rise
+    // loses the same share of every pulse (they all rise alike, Pulse): it lowers the line but
+    // does not widen it.
+    double Variance(double heightAdc) const { return var0_ + heightAdc * varPerAdc_; }
     double RiseUs() const { return rise_; }
     double FlatUs() const { return flat_; }
     // The decay part of a pulse of height 1 (the rest is the rise, which decays with RiseUs / ln 9).
@@ -393,7 +394,7 @@ private:
     double decayL_ = 0, riseL_ = 0; // the pulse's two parts after one rise time
     double tail_ = 0, level_ = 0, baselineTail_ = 0, baselineVar_ = 0;
     double q_ = 0; // the baseline measurement's weight of its earlier sum
-    double var0_ = 0, varPerAdc_ = 0, varPerAdc2_ = 0;
+    double var0_ = 0, varPerAdc_ = 0;
     static constexpr int kGapSteps = 128;
     std::array<double, kGapSteps + 2> gap_ {}; // Pulse() at kGapSteps + 1 points across the gap
     double PulseExact(double startUs) const;
