@@ -125,7 +125,8 @@ BrowseDialog::BrowseDialog(const BrowseRequest& request)
     status_->setVisible(request.foldersOnly);
     tree_->setObjectName("Tree");
 
-    QDir::Filters filters = QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot;
+    // Hidden folders too: the program's own data lives under ~/.local/share and ~/.config.
+    QDir::Filters filters = QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot | QDir::Hidden;
     if (!request.foldersOnly)
         filters |= QDir::Files;
     model_->setFilter(filters);

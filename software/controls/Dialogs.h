@@ -8,10 +8,10 @@
 // an existing file is not questioned (the caller asks where it must).
 //
 // Browse dialog: a modal tree of the file system from its root with a prompt above it, for files
-// and folders or for folders only; it opens with the initial path selected (an empty or missing
-// path leaves nothing selected), and the folder form shows the selected path in a status line
-// under the tree. The answer is the file-system path of the chosen item, without a trailing
-// separator (except for the root itself), or the empty text when the operator cancels.
+// and folders or for folders only, hidden ones (".name") included; it opens with the initial path selected (an empty or
+// missing path leaves nothing selected), and the folder form shows the selected path in a status line under the tree.
+// The answer is the file-system path of the chosen item, without a trailing separator (except for the root itself), or
+// the empty text when the operator cancels.
 #pragma once
 #include <QDialog>
 #include <QString>

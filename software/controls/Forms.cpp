@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "LargeBuffers.h"
 #include "Twips.h"
 #include "VbText.h"
 
@@ -199,22 +200,31 @@ QWidget* Forms::Load(const QString& name)
     if (!form)
         throw std::out_of_range("Forms: the factory of '" + name.toStdString() + "' built nothing");
     form->setObjectName(name);
-    r.loaded.push_back(Entry {name, form, fs.hideOnClose, true});
-    form->installEventFilter(&r.guard);
-    if (fs.child) {
-        if (r.clientArea) {
-            QMdiSubWindow* sub = r.clientArea->addSubWindow(form);
-            sub->setAttribute(Qt::WA_DeleteOnClose, false);
-            sub->hide();
-        } else {
-            form->setParent(r.mainWindow, Qt::Window);
-        }
-    }
-    if (form->property(kCloseRemoved).toBool())
-        HideCloseButton(WindowOf(form));
     QPointer<QWidget> alive(form);
-    if (fs.load)
-        fs.load(form);
+    // A failure while the form is placed or loaded (no memory for its buffers) leaves no form.
+    try {
+        r.loaded.push_back(Entry {name, form, fs.hideOnClose, true});
+        form->installEventFilter(&r.guard);
+        if (fs.child) {
+            if (r.clientArea) {
+                QMdiSubWindow* sub = r.clientArea->addSubWindow(form);
+                sub->setAttribute(Qt::WA_DeleteOnClose, false);
+                sub->hide();
+            } else {
+                form->setParent(r.mainWindow, Qt::Window);
+            }
+        }
+        if (form->property(kCloseRemoved).toBool())
+            HideCloseButton(WindowOf(form));
+        if (fs.load)
+            fs.load(form);
+    } catch (...) {
+        if (Entry* e = r.ByForm(form))
+            DoUnload(*e);
+        else if (alive && !alive->parent())
+            delete form;
+        throw;
+    }
     if (!alive || !r.ByForm(form))
         return nullptr;
     if (fs.child)
@@ -360,8 +370,8 @@ QWidget* LaunchChildForm(const QString& name, int heightTwips, int widthTwips, L
     QMdiArea* area = Forms::ClientArea();
     const QPointer<QMdiSubWindow> wasActive = area ? area->activeSubWindow() : nullptr;
     const QPointer<QWidget> hadFocus = QApplication::focusWidget();
-    QWidget* form = Forms::Load(name);
-    if (!form)
+    QWidget* form = nullptr;
+    if (!WithMemory(QStringLiteral("open the window"), [&] { form = Forms::Load(name); }) || !form)
         return nullptr;
     QWidget* window = Forms::WindowOf(form);
     if (!options.bringToFront && firstOpening)

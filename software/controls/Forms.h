@@ -62,7 +62,8 @@ public:
     static QWidget* Find(const QString& name);
     template <class T> static T* FindAs(const QString& name) { return qobject_cast<T*>(Find(name)); }
     // Touches the form: loads it when it is not loaded. Null only when its own load handler
-    // unloaded it again.
+    // unloaded it again. An exception from building or loading the form passes on, the form
+    // unloaded.
     static QWidget* Load(const QString& name);
     template <class T> static T* LoadAs(const QString& name) { return qobject_cast<T*>(Load(name)); }
     // Every loaded form in the order of loading (the main window included).
@@ -119,7 +120,9 @@ struct LaunchOptions
 // The child-window launcher: (show first,) touch the form, restore its normal state, give it its
 // fixed size, centre it in the main window with that size (CenterChildForm; a dialog
 // CentreOnMainWindow), move it into the client area where it sticks out, bring it to the front.
-// Returns the form (null when its load handler unloaded it).
+// Returns the form (null when its load handler unloaded it). Without the memory to build or load
+// the form: the "Error" box "Not enough memory to open the window (<n> MB)." (LargeBuffers.h), no
+// form, null.
 QWidget* LaunchChildForm(const QString& name, int heightTwips, int widthTwips, LaunchOptions options = {});
 
 } // namespace qc

@@ -1,5 +1,7 @@
 #include "Graph.h"
 
+#include "LargeBuffers.h"
+
 #include <qcustomplot.h>
 
 #include <QCoreApplication>
@@ -160,14 +162,24 @@ GraphPlot::GraphPlot(Graph* graph, QCPGraph* plot) : graph_(graph), plot_(plot) 
 
 GraphPlot::~GraphPlot() = default;
 
+namespace {
+
+// The memory of a plot's points.
+std::size_t PointBytes(int count) { return static_cast<std::size_t>(std::max(count, 0)) * sizeof(QCPGraphData); }
+
+} // namespace
+
 int GraphPlot::Reserve(int count, int atMost)
 {
     // A plot that holds as many points already writes new values over them.
     if (count <= 0 || plot_->data()->size() >= count)
         return 0;
     if (!room_ || room_->capacity() < count) {
-        room_ = std::make_unique<QList<QCPGraphData>>();
-        room_->reserve(count);
+        const LargeAllocation large(PointBytes(count));
+        room_.reset();
+        auto room = std::make_unique<QList<QCPGraphData>>();
+        room->reserve(count);
+        room_ = std::move(room);
     }
     // The points' constructor writes them (0, 0); growing within the room moves nothing.
     const qsizetype written = room_->size();
@@ -227,7 +239,10 @@ void GraphPlot::PlotY(const double* y, int count, double firstX, double incremen
             room_.reset();
             points.clear(); // an array not shared with anything keeps its memory
         }
-        points.reserve(count);
+        if (points.capacity() < count) {
+            const LargeAllocation large(PointBytes(count));
+            points.reserve(count);
+        }
         for (int i = 0; i < count; ++i) {
             const double v = y[i];
             points.append(QCPGraphData(firstX + i * incrementX, v));
@@ -265,6 +280,7 @@ void GraphPlot::PlotY(const std::vector<double>& y, double firstX, double increm
 
 void GraphPlot::PlotXY(const double* x, const double* y, int count)
 {
+    const LargeAllocation large(PointBytes(count));
     QVector<QCPGraphData> points(count > 0 ? count : 0);
     for (int i = 0; i < count; ++i)
         points[i] = QCPGraphData(x[i], y[i]);

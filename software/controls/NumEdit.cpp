@@ -1,5 +1,6 @@
 #include "NumEdit.h"
 
+#include "TextBox.h" // SetTextShowingStart
 #include "VbText.h"
 
 #include <QLineEdit>
@@ -85,7 +86,7 @@ void NumEdit::SetFormatString(const QString& pattern)
 
 QString NumEdit::TextOf(double value) const { return format_.isEmpty() ? CStrNum(value) : Format(value, format_); }
 
-void NumEdit::ShowValue() { lineEdit()->setText(TextOf(value_)); }
+void NumEdit::ShowValue() { SetTextShowingStart(lineEdit(), TextOf(value_)); }
 
 void NumEdit::CommitTypedText()
 {

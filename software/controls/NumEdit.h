@@ -10,6 +10,9 @@
 // raises ValueChanged. SetRangeKeepValue changes the limits only: the value stays as it is, even
 // outside them, and nothing is raised; the next change is brought within the limits again.
 //
+// A value shown by code whose text is longer than the edit shows its start, unless the operator is
+// typing in it (it has the focus and holds typed text).
+//
 // A new edit has the value 0, no limits (the whole range of a Double), the increment 1 and the
 // general number form ("0", "0.001", "12.5").
 #pragma once

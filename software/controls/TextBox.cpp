@@ -173,6 +173,14 @@ int KeyCodeOf(const QKeyEvent* e)
     }
 }
 
+void SetTextShowingStart(QLineEdit* box, const QString& text)
+{
+    const bool typing = box->hasFocus() && box->isModified();
+    box->QLineEdit::setText(text); // the cursor goes to the end, so the box shows the end
+    if (!typing)
+        box->setCursorPosition(0);
+}
+
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, [this] { emit Change(); });

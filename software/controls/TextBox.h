@@ -15,6 +15,9 @@
 //    not (not Qt's editingFinished, which skips unchanged text). A switch to another window or a
 //    popup (a message box, a menu) takes the keyboard away without a focus event.
 //  - Locked (read-only) and Border (off gives the borderless box of the grid cell editors).
+//  - Text set by code (SetText or setText through a TextBox) that is longer than the box shows its
+//    start, unless the operator is typing in the box (it has the focus and holds typed text): then
+//    the cursor stays at the end as Qt puts it.
 // MultiLineTextBox: a multi-line box with both scroll bars (lines do not wrap), Change as above,
 // Locked; the log viewer's text box.
 #pragma once
@@ -29,6 +32,10 @@ namespace qc {
 // The key code of a key event (the list above), 0 for a key without one.
 int KeyCodeOf(const QKeyEvent* event);
 
+// Sets the text of a line edit by code (raising what setText raises) and shows its start, unless
+// the operator is typing in the box (it has the focus and holds typed text).
+void SetTextShowingStart(QLineEdit* box, const QString& text);
+
 class TextBox : public QLineEdit
 {
     Q_OBJECT
@@ -36,7 +43,9 @@ public:
     explicit TextBox(QWidget* parent = nullptr);
 
     QString Text() const { return text(); }
-    void SetText(const QString& text) { setText(text); }
+    void SetText(const QString& text) { SetTextShowingStart(this, text); }
+    // Hides QLineEdit's setText, so that the program's every text shows its start.
+    void setText(const QString& text) { SetTextShowingStart(this, text); }
 
     bool Locked() const { return isReadOnly(); }
     void SetLocked(bool locked) { setReadOnly(locked); }

@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 #include <string>
 
@@ -164,6 +166,42 @@ TEST_F(RealDialogs, MissingOrEmptyInitialPathSelectsNothing)
         qc::BrowseDialog d({nullptr, "Select", start, true});
         EXPECT_EQ(d.SelectedPath(), QString());
         EXPECT_FALSE(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+    }
+}
+
+// The program's data lives under ~/.local/share and ~/.config: hidden folders (and, in the file form,
+// hidden files) are in the tree and can be clicked.
+TEST_F(RealDialogs, BrowseTreeShowsHiddenFoldersAndFilesToClick)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(".local/share"));
+    QFile hiddenFile(dir.filePath(".settings.set"));
+    ASSERT_TRUE(hiddenFile.open(QIODevice::WriteOnly));
+    hiddenFile.close();
+    for (const bool foldersOnly : {true, false}) {
+        SCOPED_TRACE(foldersOnly ? "folders" : "files and folders");
+        qc::BrowseDialog d({nullptr, "Select", dir.path(), foldersOnly});
+        d.show();
+        auto* tree = qtest::FindAs<QTreeView>("Tree", &d);
+        ASSERT_NE(tree, nullptr);
+        const QModelIndex top = tree->currentIndex();
+        tree->expand(top);
+        QStringList names;
+        for (int wait = 0; wait < 200; ++wait) { // the folder loads in the background
+            QCoreApplication::processEvents();
+            names.clear();
+            for (int r = 0; r < tree->model()->rowCount(top); ++r)
+                names << tree->model()->index(r, 0, top).data().toString();
+            if (names.contains("sub"))
+                break;
+            QThread::msleep(10);
+        }
+        EXPECT_TRUE(names.contains(".local")) << S(names.join(' '));
+        EXPECT_EQ(names.contains(".settings.set"), !foldersOnly) << S(names.join(' '));
+        const QModelIndex local = tree->model()->index(static_cast<int>(names.indexOf(".local")), 0, top);
+        ASSERT_TRUE(local.isValid());
+        tree->scrollTo(local);
+        qtest::Click(tree->viewport(), tree->visualRect(local).center());
+        EXPECT_EQ(S(d.SelectedPath()), S(dir.filePath(".local")));
     }
 }
 

@@ -254,6 +254,41 @@ TEST_F(NumEditTyping, StepFromTypedTextStartsAtTheTypedNumber)
     EXPECT_EQ(rec->values, (std::vector<double> {11}));
 }
 
+// A value set by code whose text is longer than the edit shows its start (the remaining run time
+// reads "2.99947338", not "9947338"), also when the edit has the focus without typed text; while the
+// operator types, the cursor stays at the end; Enter ends the typing. ValueChanged is raised as before.
+TEST_F(NumEditTyping, ValueSetByCodeShowsTheStartOfItsTextUnlessTheOperatorIsTyping)
+{
+    edit->SetRange(0, 100);
+    edit->setFixedWidth(50);
+    auto* line = edit->findChild<QLineEdit*>();
+    const auto showsStart = [&] {
+        edit->grab();
+        return line->cursorPosition() == 0 &&
+            line->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < line->width() / 4;
+    };
+    edit->SetValue(2.99947338); // with the focus, nothing typed
+    EXPECT_EQ(Shown(*edit), "2.99947338");
+    EXPECT_TRUE(showsStart());
+    win.other->setFocus();
+    edit->SetValue(2.99947338); // the same again
+    EXPECT_TRUE(showsStart());
+    edit->SetValue(12.3456789012);
+    EXPECT_TRUE(showsStart());
+    EXPECT_EQ(rec->values, (std::vector<double> {2.99947338, 12.3456789012}));
+
+    edit->setFocus();
+    Retype("1.23456789012");
+    edit->SetValue(98.7654321098); // the program answers while the operator types
+    EXPECT_EQ(line->cursorPosition(), 13);
+    EXPECT_FALSE(showsStart());
+    Retype("1.23456789012");
+    QTest::keyClick(edit, Qt::Key_Return); // committed: the typing is over
+    EXPECT_EQ(Shown(*edit), "1.23456789012");
+    EXPECT_TRUE(showsStart());
+    EXPECT_EQ(rec->values, (std::vector<double> {2.99947338, 12.3456789012, 98.7654321098, 1.23456789012}));
+}
+
 TEST_F(NumEditTyping, CodeChangeDropsUncommittedTyping)
 {
     Retype("9");

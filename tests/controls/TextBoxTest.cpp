@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,54 @@ TEST(TextBoxFocus, AnotherWindowTakingTheKeyboardIsNoFocusLoss)
     EXPECT_TRUE(box->hasFocus());
     EXPECT_EQ(qtEvents.outs, 1) << "Qt did not take the focus away: the test shows nothing";
     EXPECT_TRUE(j.log.empty()) << j.log.front();
+}
+
+// Whether a line edit shows the start of its text once painted (its cursor at the start, at the
+// left edge).
+bool ShowsStart(QLineEdit* box)
+{
+    box->grab();
+    return box->cursorPosition() == 0 &&
+        box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < box->width() / 4;
+}
+
+// A text set by code that is longer than the box shows its start ("2.99947338", not "9947338"),
+// whether the box is out of focus or has the focus without typed text (a locked read-out), and also
+// when the same text is set again; text the operator is typing keeps the cursor at its end. Change
+// is raised as before: once per differing text.
+TEST(TextBoxFocus, TextSetByCodeShowsItsStartUnlessTheOperatorIsTyping)
+{
+    ctest::ShownWindow win;
+    auto* box = win.Add(new qc::TextBox);
+    box->setFixedWidth(40);
+    win.ShowActive();
+    Journal j(*box);
+
+    box->SetText("2.99947338");
+    EXPECT_TRUE(ShowsStart(box));
+    box->SetText("2.99947338"); // the same again: Qt moves the cursor to the end without textChanged
+    EXPECT_TRUE(ShowsStart(box));
+    box->setText("1.23456789012"); // Qt's own name, through the box
+    EXPECT_TRUE(ShowsStart(box));
+    box->SetLocked(true);
+    box->setFocus();
+    box->SetText("0.00012345678");
+    EXPECT_TRUE(ShowsStart(box)) << "focus in a locked read-out is no typing";
+
+    box->SetLocked(false);
+    box->selectAll();
+    qtest::Type(box, "12345678901234");
+    box->SetText("98765432109876"); // the program answers while the operator types
+    EXPECT_EQ(box->cursorPosition(), 14);
+    EXPECT_FALSE(ShowsStart(box));
+    win.other->setFocus();
+    box->SetText("2.99947338");
+    EXPECT_TRUE(ShowsStart(box)) << "out of focus the typed text no longer counts";
+
+    std::vector<std::string> changes;
+    std::copy_if(j.log.begin(), j.log.end(), std::back_inserter(changes),
+                 [](const std::string& e) { return e == "Change"; });
+    EXPECT_EQ(changes.size(), 5u + 14u) << "one Change per differing text set, one per typed key";
 }
 
 TEST(MultiLineTextBox, ScrollBarsNoWrapAndChangeOnlyOnDifference)

@@ -4,11 +4,17 @@
 
 #include "TestSupport.h"
 
+#include <LargeBuffers.h>
+
 namespace {
-// Every test starts with the questions answered No.
+// Every test starts with the questions answered No, and with no allocation asked to fail.
 class AnswerNoAtEachTest : public ::testing::EmptyTestEventListener
 {
-    void OnTestStart(const ::testing::TestInfo&) override { qtest::AnswerQuestions(false); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        qtest::AnswerQuestions(false);
+        qc::FailNextLargeAllocation(false);
+    }
 };
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <Forms.h>
 #include <Graph.h>
 #include <ImageButton.h>
+#include <LargeBuffers.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
 #include <SaveFile.h>
@@ -376,6 +377,11 @@ void AcquireADCTracesForm::GetADCTraces_Click() { Refresh(); }
 
 void AcquireADCTracesForm::Refresh()
 {
+    qc::WithMemory(QStringLiteral("read the ADC traces"), [this] { RefreshInMemory(); });
+}
+
+void AcquireADCTracesForm::RefreshInMemory()
+{
     AdcTraceBuffers& b = ADCTraces();
     const int16_t m = ShownModule();
 
@@ -438,11 +444,17 @@ void AcquireADCTracesForm::AdjustOffsets_Click()
 
 void AcquireADCTracesForm::FFTADCTracesButton_Click()
 {
+    qc::WithMemory(QStringLiteral("compute the spectrum"), [this] { ShowSpectrum(); });
+}
+
+void AcquireADCTracesForm::ShowSpectrum()
+{
     const AdcTraceBuffers& b = ADCTraces();
     // Without a positive interval there is no frequency axis to draw against.
     if (!(b.SglChXDT > 0))
         return;
 
+    const qc::LargeAllocation large(3 * ADCTraceLength * sizeof(double));
     std::vector<double> work(2 * ADCTraceLength, 0.0);
     for (int i = 0; i < ADCTraceLength; ++i)
         work[2 * static_cast<size_t>(i)] = b.SglChADCTrace[i];

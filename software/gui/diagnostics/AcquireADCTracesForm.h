@@ -93,8 +93,13 @@ private:
     void BuildChannelsPage(QWidget* page, int pageTop);
     void ConnectHandlers();
 
-    // Refresh: acquire, read, convert and draw; stops at the first failure after its message.
+    // Refresh: acquire, read, convert and draw; stops at the first failure after its message (for
+    // want of memory: "Not enough memory to read the ADC traces (<n> MB).").
     void Refresh();
+    void RefreshInMemory();
+    // The spectrum of FFTADCTracesButton (for want of memory: "Not enough memory to compute the
+    // spectrum (<n> MB).").
+    void ShowSpectrum();
     // The single-channel graph's X range and SglChXDT from the chosen channel's group (nothing
     // for a channel outside 0..15).
     void SetSingleChannelXFromChosenGroup();

@@ -13,6 +13,7 @@
 #include <FormLayout.h>
 #include <Forms.h>
 #include <Graph.h>
+#include <LargeBuffers.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
 #include <TabControl.h>
@@ -199,6 +200,11 @@ void AcquireBaselinesForm::Form_Load()
 // ---- Refresh
 
 void AcquireBaselinesForm::GetBaselines_Click()
+{
+    qc::WithMemory(QStringLiteral("read the baselines"), [this] { ReadBaselines(); });
+}
+
+void AcquireBaselinesForm::ReadBaselines()
 {
     BaselineBuffers& b = Baselines();
     const int16_t module = WholeNumber(BaselinesModNumEdit);

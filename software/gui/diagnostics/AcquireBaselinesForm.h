@@ -68,6 +68,9 @@ public:
     QPushButton* CloseAcquireBaselinesForm = nullptr;
 
 private:
+    // Refresh: acquire, read and draw (without the memory for the plots: "Not enough memory to
+    // read the baselines (<n> MB).").
+    void ReadBaselines();
     // Each page with its controls pageTop twips further down (below the tab row).
     void BuildSingleChannelPage(QWidget* page, int pageTop);
     void BuildChannelsPage(QWidget* page, int pageTop);

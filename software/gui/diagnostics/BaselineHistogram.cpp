@@ -8,6 +8,7 @@
 #include <FormLayout.h>
 #include <Forms.h>
 #include <Graph.h>
+#include <LargeBuffers.h>
 #include <TextBox.h>
 #include <Twips.h>
 #include <VbText.h>
@@ -74,6 +75,7 @@ std::optional<HistogramResult> EqualIntervalHistogram(const double* values, int 
     if (!std::isfinite(width) || width <= 0)
         return std::nullopt;
 
+    const qc::LargeAllocation large(2 * static_cast<size_t>(intervals) * sizeof(double));
     HistogramResult h;
     h.counts.assign(static_cast<size_t>(intervals), 0.0);
     h.x.resize(static_cast<size_t>(intervals));
@@ -180,6 +182,11 @@ void HistogramBaselines::NumIntervalsText_Commit()
 }
 
 void HistogramBaselines::HistogramBaselinesCmd_Click()
+{
+    qc::WithMemory(QStringLiteral("compute the baseline histogram"), [this] { MakeHistogram(); });
+}
+
+void HistogramBaselines::MakeHistogram()
 {
     const BaselineBuffers& b = Baselines();
     if (!b.MinBase || !b.MaxBase || !b.NumIntervals)

@@ -92,4 +92,7 @@ private:
     void ConnectCommit(qc::TextBox* box, void (HistogramBaselines::*commit)());
     // The limit's commit: the number typed, else the default from the current baselines.
     void CommitLimit(qc::TextBox* box, std::optional<double>& value, bool largest);
+    // The histogram of the committed values, shown on the view (HistogramBaselinesCmd; without the
+    // memory for it: "Not enough memory to compute the baseline histogram (<n> MB).").
+    void MakeHistogram();
 };

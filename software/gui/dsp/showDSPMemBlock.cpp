@@ -9,6 +9,7 @@
 
 #include <FormLayout.h>
 #include <Forms.h>
+#include <LargeBuffers.h>
 #include <ListGrid.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
@@ -155,12 +156,19 @@ void showDSPMemBlock::LoadDSPListNames(int16_t module)
 
 // ---- Values
 
-void showDSPMemBlock::ShowValues()
+bool showDSPMemBlock::ShowValues()
+{
+    return qc::WithMemory(QStringLiteral("show the DSP memory block"), [this] { ShowValuesInMemory(); });
+}
+
+void showDSPMemBlock::ShowValuesInMemory()
 {
     // The words as they are now, shown in the present mode as the grid shows their rows.
     const auto& image = ImageOf(block_.number);
     const int first = static_cast<int>(block_.firstAddress - block_.imageAddress);
-    std::vector<int32_t> words(static_cast<size_t>(DSPMemGrid->Rows()));
+    const auto rows = static_cast<size_t>(DSPMemGrid->Rows());
+    const qc::LargeAllocation large(rows * sizeof(int32_t));
+    std::vector<int32_t> words(rows);
     for (size_t r = 0; r < words.size(); ++r)
         words[r] = image[first + static_cast<int>(r)];
     {
@@ -194,7 +202,8 @@ void showDSPMemBlock::ConvertDataType_Click()
 {
     ToggleHexMode();
     ShowCaption();
-    ShowValues();
+    if (!ShowValues())
+        ToggleHexMode(); // the values stay in the mode they are shown in
     ShowCaption();
 }
 

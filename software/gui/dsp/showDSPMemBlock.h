@@ -68,7 +68,10 @@ private:
     bool HexMode() const;
     void ToggleHexMode();
     void ShowCaption();
-    void ShowValues();
+    // The words of the image in the grid; false without the memory for them (its box shown: "Not
+    // enough memory to show the DSP memory block (<n> MB)."), the grid unchanged.
+    bool ShowValues();
+    void ShowValuesInMemory();
 
     Block block_;
     DspNamesSource namesSource_;

@@ -4,6 +4,7 @@
 #include <ComboBox.h>
 #include <FormLayout.h>
 #include <Graph.h>
+#include <LargeBuffers.h>
 #include <TextBox.h>
 #include <Twips.h>
 #include <VbText.h>
@@ -228,7 +229,12 @@ void StepWhenIdle(QObject* owner, std::function<bool()> step)
     auto* steps = new QTimer(owner);
     steps->setInterval(0);
     QObject::connect(steps, &QTimer::timeout, steps, [steps, step = std::move(step)] {
-        if (!step()) {
+        bool more = false;
+        // Work ahead of its use: without the memory for it, the work is left to the use, which
+        // reports the failure.
+        const auto run = [&] { more = step(); };
+        const bool inMemory = qc::WithMemory(QString(), run, false);
+        if (!inMemory || !more) {
             steps->stop();
             steps->deleteLater();
         }

@@ -104,7 +104,8 @@ void SetUpToolLists(const ToolControls& tools);
 
 // Work done in the program's idle time after this call, a step at a time: `step` runs each time
 // the event loop has handled what was waiting, until it returns false (or `owner` goes), so that
-// the window answers between the steps. A step should take about a millisecond.
+// the window answers between the steps. A step should take about a millisecond. A step that runs
+// out of memory ends the steps without a box (LargeBuffers.h): the work is then left to its use.
 void StepWhenIdle(QObject* owner, std::function<bool()> step);
 // The steps that make room for `count` points on each plot (GraphPlot::Reserve), plot after plot
 // in the order given, 4096 points a step; false once every plot has its room. The first data the

@@ -185,6 +185,15 @@ private:
     void RefreshGrid(GridId id, int16_t module);
     // Lays a per-module grid out again for the present module count.
     void RebuildGrid(GridId id, int16_t module);
+    // The parts of the load that lay out controls other than the parameter grids: the limits of
+    // the energy filter range (1 to 6, step 1) with the trigger filter range hidden, and the found
+    // decay times (an empty grid, AcceptTauValue disabled).
+    void LayOutFilterRanges();
+    void LayOutTauFinder(int16_t module);
+    // After a load that stopped at its read-back (a form opened before the modules could be read),
+    // the first refresh does what the load left undone beside the grids, which the refreshes lay
+    // out themselves: the form is then as one loaded afterwards.
+    void FinishStoppedLoad(int16_t module);
     // Reads back the dependent parameters of a column into their caches and cells; false after
     // a failed read (its box shown).
     bool ReadBackDependents(const ColumnDesc& column, int row, int16_t module, int16_t channel);
@@ -202,6 +211,7 @@ private:
     std::array<std::unique_ptr<ParameterGrid>, ParameterGridCount> grids_;
     std::unique_ptr<ParameterGrid> autoTau_;
     bool loading_ = false;
+    bool loadStoppedAtReadBack_ = false;
     bool restoringSelector_ = false;
     // What the form shows: the module of its caches and the channel of the register boxes.
     int16_t shownModule_ = 0;

@@ -48,25 +48,22 @@ void DAQParametersSetup::Form_Load()
         shownRegisterChannel_ = ShownRegisterChannel();
         searchedModule_.reset();
 
+        loadStoppedAtReadBack_ = true;
         if (RetrieveChanParFromModule(m) < 0) {
             qc::ErrorBox(RetrieveChanParFailureText(m));
             return;
         }
+        loadStoppedAtReadBack_ = false;
 
         // A cached range that differs from the edit's runs the edit's handler: SLOW_FILTER_RANGE is
         // written and the channel parameters re-read; the grids are laid out only below.
-        SlowFilterRangeEdit->SetMinimum(1);
-        SlowFilterRangeEdit->SetMaximum(6);
-        SlowFilterRangeEdit->SetIncrement(1);
+        LayOutFilterRanges();
         SlowFilterRangeEdit->SetValue(g.SlowFilterRangeValues[m]);
-        FastFilterRangeEdit->hide();
-        FastFilterRangeLabel->hide();
 
         for (GridId id :
              {GridId::EnergyFilter, GridId::TriggerFilter, GridId::Analog, GridId::Histogram, GridId::DecayTime})
             Grid(id).Layout(m);
-        autoTau_->Layout(m);
-        AcceptTauValue->setEnabled(false);
+        LayOutTauFinder(m);
         for (GridId id : {GridId::PSA, GridId::Baseline})
             Grid(id).Layout(m);
 
@@ -80,4 +77,28 @@ void DAQParametersSetup::Form_Load()
     } catch (const std::exception&) {
         qc::ErrorBox(QStringLiteral("While loading DAQParametersSetup form, failed to convert ChanCSRA"));
     }
+}
+
+void DAQParametersSetup::LayOutFilterRanges()
+{
+    SlowFilterRangeEdit->SetMinimum(1);
+    SlowFilterRangeEdit->SetMaximum(6);
+    SlowFilterRangeEdit->SetIncrement(1);
+    FastFilterRangeEdit->hide();
+    FastFilterRangeLabel->hide();
+}
+
+void DAQParametersSetup::LayOutTauFinder(int16_t module)
+{
+    autoTau_->Layout(module);
+    AcceptTauValue->setEnabled(false);
+}
+
+void DAQParametersSetup::FinishStoppedLoad(int16_t module)
+{
+    if (!loadStoppedAtReadBack_ || loading_)
+        return;
+    loadStoppedAtReadBack_ = false;
+    LayOutFilterRanges();
+    LayOutTauFinder(module);
 }

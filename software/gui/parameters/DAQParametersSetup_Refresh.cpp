@@ -55,6 +55,7 @@ int16_t DAQParametersSetup::RefreshChannelControls()
 {
     try {
         const int16_t m = ShownModule();
+        FinishStoppedLoad(m);
         for (GridId id : {GridId::EnergyFilter, GridId::TriggerFilter, GridId::Analog, GridId::Histogram,
                           GridId::DecayTime, GridId::PSA, GridId::Baseline})
             RefreshGrid(id, m);
@@ -75,6 +76,7 @@ int16_t DAQParametersSetup::RefreshChannelControls()
 int16_t DAQParametersSetup::RefreshModuleControls(int16_t module)
 {
     try {
+        FinishStoppedLoad(ShownModule());
         // A changed value runs the edit's handler: SLOW_FILTER_RANGE is written back, the channel
         // parameters re-read and the channel controls refreshed.
         SlowFilterRangeEdit->SetValue(G().SlowFilterRangeValues[module]);

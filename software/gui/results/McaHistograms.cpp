@@ -1,5 +1,7 @@
 #include "McaHistograms.h"
 
+#include <LargeBuffers.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -25,11 +27,17 @@ struct Buffers
 
 Buffers& TheBuffers()
 {
-    static Buffers* buffers = new Buffers;
+    // A failed allocation leaves the buffers unmade: the next call tries again.
+    static Buffers* buffers = [] {
+        const qc::LargeAllocation large(sizeof(McaHistograms));
+        return new Buffers;
+    }();
     return *buffers;
 }
 
 } // namespace
+
+void TakeMCAMemory() { TheBuffers(); }
 
 McaHistograms& MCA()
 {

@@ -36,6 +36,11 @@ struct McaHistograms
 // The one set of buffers of the program, made at the first call (or by PrepareMCAStep).
 McaHistograms& MCA();
 
+// Takes the buffers' memory, as yet unwritten, unless it is held already: the view calls it when
+// it is built, so that no later use of the buffers allocates. std::bad_alloc without the memory
+// (a large allocation, LargeBuffers.h); a later call tries again.
+void TakeMCAMemory();
+
 // Makes the buffers in small steps (64 KB of their 2 MB written a step) before their first use:
 // the first writes to memory new to the program cost far more than later ones, so the first MCA()
 // would otherwise take milliseconds. True while steps are left; MCA() finishes at once what is.

@@ -65,7 +65,9 @@ public:
 
     // Loads the event table of module 0 of the file.
     void LoadListModeFile(const QString& fileName);
-    // Shows event n of the loaded table (nothing when n is not below module 0's count).
+    // Shows event n of the loaded table (nothing when n is not below module 0's count). Without the
+    // memory for its traces: "Not enough memory to show the traces of event <n> (<m> MB).", the
+    // traces and energies emptied.
     void ShowListModeEvent(int32_t eventNumber);
 
     // ---- Handlers (public for tests)
@@ -119,6 +121,7 @@ private:
     void ConnectHandlers();
     void LayOutEnergyGrid();
 
+    void ShowListModeEventInMemory(int32_t eventNumber);
     // Steps of ShowListModeEvent; false after a failure's message.
     bool ReadTrace(const QString& fileName, int16_t length, uint32_t location, int channel);
     bool ShowFilterResponses(const QString& fileName, int channel, int16_t length, uint32_t location, double u);

@@ -12,6 +12,7 @@
 #include <FlexGrid.h>
 #include <Forms.h>
 #include <Graph.h>
+#include <LargeBuffers.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
 #include <StatusBar.h>
@@ -29,18 +30,24 @@ namespace {
 
 constexpr int16_t Module0 = 0;
 
-template <class T> void ResizeCleared(std::vector<T>& buffer, size_t size) { buffer.assign(size, T {}); }
+// The buffers of one event's traces, sized by the trace length in the file.
+template <class T> void ResizeCleared(std::vector<T>& buffer, size_t size)
+{
+    const qc::LargeAllocation large(size * sizeof(T));
+    buffer.assign(size, T {});
+}
 
 // A trace buffer sized to the samples read, holding them as unsigned 16-bit values.
 void ConvertSamples(const std::vector<int16_t>& raw, std::vector<int32_t>& buffer)
 {
-    buffer.assign(raw.size(), 0);
+    ResizeCleared(buffer, raw.size());
     std::transform(raw.begin(), raw.end(), buffer.begin(), UnsignedSample);
 }
 
 // Plots a buffer on a plot from X = 0 in steps of u.
 template <class T> void PlotBuffer(qc::GraphPlot& plot, const std::vector<T>& buffer, double u)
 {
+    const qc::LargeAllocation large(buffer.size() * sizeof(double));
     const std::vector<double> y(buffer.begin(), buffer.end());
     plot.PlotY(y, 0, u);
 }
@@ -199,6 +206,14 @@ double ReadListModeTracesForm::SampleStep(const ListModeEvent& event, QString& x
 }
 
 void ReadListModeTracesForm::ShowListModeEvent(int32_t eventNumber)
+{
+    // Without the memory for its traces the event is not shown at all.
+    if (!qc::WithMemory(QStringLiteral("show the traces of event ") + qc::Digits(eventNumber),
+                        [&] { ShowListModeEventInMemory(eventNumber); }))
+        ClearEvent();
+}
+
+void ReadListModeTracesForm::ShowListModeEventInMemory(int32_t eventNumber)
 {
     Quilo16_Globals& g = G();
     ListModeViewState& lm = LM();

@@ -17,6 +17,7 @@
 #include <Forms.h>
 #include <Graph.h>
 #include <ImageButton.h>
+#include <LargeBuffers.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
 #include <TabControl.h>
@@ -40,6 +41,8 @@ constexpr int ButtonHeightTwips = 420;
 constexpr qc::ControlFont Regular {.points = 8.25};
 constexpr qc::ControlFont FittedLabel {.points = 8.25, .fitted = true};
 constexpr double LastBin = McaBins - 1;
+// What a read does without the memory for it: "Not enough memory to read the histograms (<n> MB)."
+const QString ReadHistogramsText = QStringLiteral("read the histograms");
 
 // The box of a failed histogram read.
 void ReadFailed(const char* function, int16_t module, int16_t channel)
@@ -54,10 +57,20 @@ int16_t Int16Of(const qc::NumEdit* edit) { return qc::CInt(edit->Value()).value_
 
 uint32_t* LibraryBins(McaHistogram& h) { return reinterpret_cast<uint32_t*>(h.data()); }
 
+// The view's conversion buffer, made with the view.
+std::vector<double> HistogramValues()
+{
+    const qc::LargeAllocation large(McaBins * sizeof(double));
+    return std::vector<double>(McaBins);
+}
+
 } // namespace
 
-ReadMCAHistogramsForm::ReadMCAHistogramsForm() : scratch_(McaBins)
+ReadMCAHistogramsForm::ReadMCAHistogramsForm() : scratch_(HistogramValues())
 {
+    // The histogram buffers' memory comes with the view: without it the view does not open, and
+    // its reads, region and fit never allocate them.
+    TakeMCAMemory();
     setObjectName(FormName);
     setWindowTitle(QStringLiteral("Read Histograms"));
     BuildControls();
@@ -181,6 +194,14 @@ void ReadMCAHistogramsForm::RefreshMCAHistogramsFromModule() { ReadFromModule(tr
 
 bool ReadMCAHistogramsForm::ReadFromModule(bool showFailure)
 {
+    bool read = false;
+    const auto readInMemory = [&] { read = ReadFromModuleInMemory(showFailure); };
+    const bool inMemory = qc::WithMemory(ReadHistogramsText, readInMemory, showFailure);
+    return inMemory && read;
+}
+
+bool ReadMCAHistogramsForm::ReadFromModuleInMemory(bool showFailure)
+{
     const int16_t module = Int16Of(ReadMCAHistogramsModNumEdit);
     const int16_t channel = Int16Of(SglChMCAHistogramsChanNumEdit);
     McaHistograms& mca = MCA();
@@ -217,6 +238,11 @@ void ReadMCAHistogramsForm::RefreshDuringRun(int64_t run)
 void ReadMCAHistogramsForm::ReadMCAHistogramsFromModule_Click() { RefreshMCAHistogramsFromModule(); }
 
 void ReadMCAHistogramsForm::ReadMCAHistogramsFromFile_Click()
+{
+    qc::WithMemory(ReadHistogramsText, [this] { ReadFromFile(); });
+}
+
+void ReadMCAHistogramsForm::ReadFromFile()
 {
     // A run saves one file per module, named with its number: the module index is always 0.
     constexpr int16_t module = 0;

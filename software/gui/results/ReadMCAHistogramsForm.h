@@ -117,13 +117,18 @@ private:
 
     // Hides the region: plot 2 and cursors 3 and 4.
     void HideRegion();
-    // Copies bins lo .. hi of the shown channel's histogram into ROIHistogram and draws it as plot 2.
-    void DrawRegion(int32_t lo, int32_t hi);
+    // Copies bins lo .. hi of the shown channel's histogram into ROIHistogram and draws it as plot 2;
+    // false (the region emptied, its box shown) without the memory for it.
+    bool DrawRegion(int32_t lo, int32_t hi);
     // Plots a histogram buffer on a plot of a graph, X from 0 in steps of 1.
     void PlotHistogram(const int32_t* bins, int count, qc::GraphPlot& plot);
 
-    // The module read; false after the first failed read (its box shown when asked).
+    // The module read; false after the first failed read (its box shown when asked), also for want
+    // of memory ("Not enough memory to read the histograms (<n> MB).").
     bool ReadFromModule(bool showFailure);
+    bool ReadFromModuleInMemory(bool showFailure);
+    // The file read of Read from file; its failures shown.
+    void ReadFromFile();
 
     // Conversion buffer of the plots and the fit: one histogram's bins as Doubles.
     std::vector<double> scratch_;

@@ -12,6 +12,7 @@
 #include <ComboBox.h>
 #include <FormLayout.h>
 #include <Graph.h>
+#include <LargeBuffers.h>
 #include <NumEdit.h>
 #include <TextBox.h>
 #include <Twips.h>
@@ -179,16 +180,22 @@ int32_t ReadMCAHistogramsForm::CursorBin(double xPosition)
     return bin > LastBin ? McaBins - 1 : static_cast<int32_t>(bin);
 }
 
-void ReadMCAHistogramsForm::DrawRegion(int32_t lo, int32_t hi)
+bool ReadMCAHistogramsForm::DrawRegion(int32_t lo, int32_t hi)
 {
     const McaHistogram& bins = MCA().SglChMCAHistogram;
     std::vector<int32_t>& region = MCA().ROIHistogram;
-    region.assign(bins.begin() + lo, bins.begin() + hi + 1);
-    std::copy(region.begin(), region.end(), scratch_.begin());
     qc::GraphPlot& plot = MCAHistogramGraph->Plots(2);
     plot.ClearData();
-    plot.PlotY(scratch_.data(), static_cast<int>(region.size()), lo, 1);
+    const bool drawn = qc::WithMemory(QStringLiteral("show the region of interest"), [&] {
+        const qc::LargeAllocation large((hi - lo + 1) * sizeof(int32_t));
+        region.assign(bins.begin() + lo, bins.begin() + hi + 1);
+        std::copy(region.begin(), region.end(), scratch_.begin());
+        plot.PlotY(scratch_.data(), static_cast<int>(region.size()), lo, 1);
+    });
+    if (!drawn)
+        region.clear();
     plot.SetVisible(true);
+    return drawn;
 }
 
 void ReadMCAHistogramsForm::SetupROICursors()
@@ -235,8 +242,7 @@ void ReadMCAHistogramsForm::MCAHistogramGraph_CursorChange(int cursorIndex, doub
     const int32_t hi = std::max(i, j);
     // The sum of a whole histogram can pass the 32-bit range: it is kept and shown whole.
     int64_t area = 0;
-    if (i != j) {
-        DrawRegion(lo, hi);
+    if (i != j && DrawRegion(lo, hi)) {
         const McaHistogram& bins = MCA().SglChMCAHistogram;
         for (int32_t b = lo; b <= hi; ++b)
             area += bins[b];

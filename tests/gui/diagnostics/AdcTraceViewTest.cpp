@@ -8,6 +8,7 @@
 #include <CheckBox.h>
 #include <Dialogs.h>
 #include <ImageButton.h>
+#include <LargeBuffers.h>
 #include <MsgBox.h>
 #include <TabControl.h>
 #include <VbText.h>
@@ -620,6 +621,34 @@ TEST_F(SpectrumTest, ConstantAndCosineTraces)
     const std::vector<int32_t> first = qtest::PlotValues<int32_t>(plot);
     form->FFTADCTracesButton->click();
     EXPECT_EQ(qtest::PlotValues<int32_t>(plot), first);
+}
+
+// A Refresh or a spectrum without the memory for it: one "Error" box, the graph as it was; the next
+// press draws as ever.
+TEST_F(SpectrumTest, RefreshAndSpectrumWithoutMemoryShowOneBoxAndTheNextPressDraws)
+{
+    qc::GraphPlot& plot = form->ADCTraceGraph->Plots(1);
+    qc::FailNextLargeAllocation();
+    form->GetADCTraces->click();
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {"Not enough memory to read the ADC traces (0.13 MB)."});
+    EXPECT_EQ(plot.PointCount(), 0);
+    qtest::ClearBoxes();
+    form->GetADCTraces->click();
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(plot.PointCount(), 8192);
+    const std::vector<int32_t> trace = qtest::PlotValues<int32_t>(plot);
+
+    ADCTraces().SglChXDT = 0.06;
+    qc::FailNextLargeAllocation();
+    form->FFTADCTracesButton->click();
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string> {"Not enough memory to compute the spectrum (0.19 MB)."});
+    EXPECT_EQ(qtest::PlotValues<int32_t>(plot), trace);
+    EXPECT_NE(form->ADCTraceGraph->Axes(1).Caption(), "Frequency (kHz)");
+    qtest::ClearBoxes();
+    form->FFTADCTracesButton->click();
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(form->ADCTraceGraph->Axes(1).Caption(), "Frequency (kHz)");
 }
 
 TEST_F(SpectrumTest, AxisFor80nsAndTheWayBackToTheTrace)

@@ -5,6 +5,7 @@
 
 #include "diagnostics/BaselineHistogram.h"
 
+#include <LargeBuffers.h>
 #include <ComboBox.h>
 #include <TextBox.h>
 #include <VbText.h>
@@ -293,6 +294,30 @@ TEST_F(BaselineHistogramDialogTest, BeforeAnyRefreshBothLimitDefaultsAreZero)
     EXPECT_EQ(Baselines().MaxBase, 0.0);
     EXPECT_EQ(d.MinBaseText->Text(), "0");
     EXPECT_EQ(d.MaxBaseText->Text(), "0");
+}
+
+// A histogram there is no memory for: one "Error" box and the graph keeps the baselines; the next
+// Do It! draws it.
+TEST_F(BaselineHistogramDialogTest, AHistogramWithoutTheMemoryForItShowsOneBoxAndKeepsTheBaselines)
+{
+    Refresh(5);
+    HistogramBaselines& d = OpenDialog();
+    for (qc::TextBox* box : {d.MinBaseText, d.MaxBaseText})
+        QTest::keyClick(box, Qt::Key_Tab);
+    Retype(d.NumIntervalsText, "65536");
+    QTest::keyClick(d.NumIntervalsText, Qt::Key_Tab);
+    ASSERT_EQ(Baselines().NumIntervals, 65536);
+    const qc::GraphPlot& plot = View().BaselinesGraph->Plots(1);
+
+    qc::FailNextLargeAllocation();
+    qtest::Click(d.HistogramBaselinesCmd);
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string> {"Not enough memory to compute the baseline histogram (1.0 MB)."});
+    EXPECT_EQ(plot.PointCount(), BaselineCount);
+    qtest::ClearBoxes();
+    qtest::Click(d.HistogramBaselinesCmd);
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(plot.PointCount(), 65536);
 }
 
 TEST_F(BaselineHistogramDialogTest, TabbingThroughEmptyBoxesThenDoItDrawsTheWholeRange)

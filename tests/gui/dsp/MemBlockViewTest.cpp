@@ -13,6 +13,7 @@
 
 #include <FlexGrid.h>
 #include <Forms.h>
+#include <LargeBuffers.h>
 #include <ListGrid.h>
 #include <NumEdit.h>
 #include <StatusBar.h>
@@ -133,6 +134,31 @@ TEST_P(MemBlockViewTest, RefreshShowsTheChosenModulesBlockInEitherModeAndMovesTh
     EXPECT_EQ(view->ConvertDataType->text(), "Decimal");
     EXPECT_EQ(view->ModNumEdit->Value(), 1);
     EXPECT_TRUE(psim::Journal().empty());
+}
+
+// Without the memory for the words of the block, the toggle shows one "Error" box and leaves the
+// grid and the mode as they were; the next toggle shows the words in the other mode.
+TEST_P(MemBlockViewTest, AToggleWithoutMemoryShowsOneBoxAndKeepsTheGridInItsMode)
+{
+    Poke(0, First(), 42);
+    Open();
+    Refresh();
+    ASSERT_EQ(Cell(1, 3), "0000002A");
+    const QString button = view->ConvertDataType->text();
+
+    qc::FailNextLargeAllocation();
+    QTest::mouseClick(view->ConvertDataType, Qt::LeftButton);
+    const std::string size = Block() == 0 ? "0.11" : "0.25";
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string> {"Not enough memory to show the DSP memory block (" + size + " MB)."});
+    EXPECT_EQ(Cell(1, 3), "0000002A");
+    EXPECT_EQ(view->ConvertDataType->text(), button);
+    EXPECT_TRUE(Block() == 0 ? G().DSPMemBlock0HexMode : G().DSPMemBlock1HexMode);
+
+    qtest::ClearBoxes();
+    QTest::mouseClick(view->ConvertDataType, Qt::LeftButton);
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(Cell(1, 3), "42");
 }
 
 TEST_P(MemBlockViewTest, AFailedReadKeepsTheGridAndTheBarAndOfflineShowsZerosWithoutTheLibrary)

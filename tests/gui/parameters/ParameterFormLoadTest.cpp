@@ -393,6 +393,54 @@ TEST_F(LoadTest, FailedReadBackShowsBothMessagesAndLeavesTheFormAsCreated)
     EXPECT_EQ(Cell(GridId::DecayTime, 1, 1), qc::Format(G().TauValues[0], "0.000"));
 }
 
+// What the operator sees of the form beside the register boxes: the filter-range edits, the found
+// decay times and every grid's shape and cells.
+std::string FormPicture(DAQParametersSetup& f)
+{
+    std::string s = "FastFilterRange hidden " + std::to_string(f.FastFilterRangeEdit->isHidden()) + " label " +
+        std::to_string(f.FastFilterRangeLabel->isHidden()) + "\nSlowFilterRange " +
+        qc::CStrNum(f.SlowFilterRangeEdit->Value()).toStdString() + " in " +
+        qc::CStrNum(f.SlowFilterRangeEdit->Minimum()).toStdString() + ".." +
+        qc::CStrNum(f.SlowFilterRangeEdit->Maximum()).toStdString() + " step " +
+        qc::CStrNum(f.SlowFilterRangeEdit->Increment()).toStdString() + "\nAcceptTauValue enabled " +
+        std::to_string(f.AcceptTauValue->isEnabled()) + "\n";
+    std::vector<qc::FlexGrid*> grids {f.AutoTauFinderGrid};
+    for (const GridDesc& d : ParameterGridTable())
+        grids.push_back(f.Grid(d.id).Grid());
+    for (qc::FlexGrid* g : grids) {
+        s += g->objectName().toStdString() + " " + std::to_string(g->Rows()) + "x" + std::to_string(g->Cols()) + ":";
+        for (int r = 0; r < g->Rows(); ++r)
+            for (int c = 0; c < g->Cols(); ++c)
+                s += " " + g->TextMatrix(r, c).toStdString();
+        s += "\n";
+    }
+    return s;
+}
+
+// The form opened before the boot, when the modules cannot be read yet (its load stops at the
+// read-back), is after the boot as a form opened after it: the trigger filter range hidden, the
+// energy filter range's limits set, the found decay times laid out and AcceptTauValue disabled.
+TEST_F(LoadTest, FormOpenedBeforeTheBootIsAfterTheBootAsAFormOpenedThen)
+{
+    psim::SetCrate(Crate()); // the crate released, as at start-up: nothing can be read before a boot
+    G().ModulesBooted = false;
+    DAQParametersSetup& f = Open();
+    ASSERT_EQ(qtest::Boxes().size(), 2u) << qtest::BoxesText();
+    ASSERT_FALSE(f.FastFilterRangeEdit->isHidden()) << "the load did not stop: the test shows nothing";
+    qtest::ClearBoxes();
+    Boot();
+    const std::string afterBoot = FormPicture(f);
+    EXPECT_TRUE(f.FastFilterRangeEdit->isHidden());
+    EXPECT_TRUE(f.FastFilterRangeLabel->isHidden());
+    EXPECT_FALSE(f.AcceptTauValue->isEnabled());
+
+    f.CloseDAQParSetupCommand->click();
+    qtest::Pump();
+    ASSERT_FALSE(IsFormLoaded("DAQParametersSetup"));
+    EXPECT_EQ(afterBoot, FormPicture(Open()));
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+}
+
 TEST_F(LoadTest, BackgroundClickPutsTheEditorsTextIntoItsCellAndWritesNothing)
 {
     DAQParametersSetup& f = Open();

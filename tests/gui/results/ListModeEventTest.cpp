@@ -12,6 +12,7 @@
 #include <CheckBox.h>
 #include <FlexGrid.h>
 #include <Graph.h>
+#include <LargeBuffers.h>
 #include <NumEdit.h>
 #include <TextBox.h>
 #include <VbText.h>
@@ -508,36 +509,43 @@ TEST_F(ListModeEventTest, EachFailedCallShowsItsMessageAndEndsTheEvent)
     }
 }
 
-// A record whose trace is longer than the library's largest count (a signed 16-bit length): its
-// first 32767 samples are read and drawn, and the status line says the trace is cut there.
-TEST_F(ListModeViewTest, ATraceLongerThan32767SamplesIsDrawnUpToThereAndTheStatusLineSaysSo)
+constexpr uint16_t LongTrace = 40000;
+
+// A file of module 0 with two events on the traced channel: event 0 with 20 samples, event 1 with
+// LongTrace; the samples of the long one.
+std::vector<uint16_t> WriteLongTraceFile(const std::string& path)
 {
     namespace flm = quilo::lm;
-    const std::string path = folder.filePath(QStringLiteral("long_mod00.bin")).toStdString();
-    constexpr uint16_t Long = 40000;
-    std::vector<uint16_t> samples(Long);
+    std::vector<uint16_t> samples(LongTrace);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = uint16_t(1000 + i % 3000);
     std::vector<uint32_t> words;
-    for (uint16_t length : {uint16_t(20), Long}) {
+    for (uint16_t length : {uint16_t(20), LongTrace}) {
         flm::Record r;
         r.channel = lmtest::TracedChannel;
         r.traceLength = length;
         r.energy = 1234;
         flm::AppendRecord(words, r, std::span<const uint16_t>(samples.data(), length));
     }
-    {
-        std::ofstream out(path, std::ios::binary);
-        const std::string header = flm::FileHeader();
-        out.write(header.data(), std::streamsize(header.size()));
-        out.write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
-        ASSERT_TRUE(out.good());
-    }
+    std::ofstream out(path, std::ios::binary);
+    const std::string header = flm::FileHeader();
+    out.write(header.data(), std::streamsize(header.size()));
+    out.write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
+    EXPECT_TRUE(out.good());
+    return samples;
+}
+
+// A record whose trace is longer than the library's largest count (a signed 16-bit length): its
+// first 32767 samples are read and drawn, and the status line says the trace is cut there.
+TEST_F(ListModeViewTest, ATraceLongerThan32767SamplesIsDrawnUpToThereAndTheStatusLineSaysSo)
+{
+    const std::string path = folder.filePath(QStringLiteral("long_mod00.bin")).toStdString();
+    const std::vector<uint16_t> samples = WriteLongTraceFile(path);
     Open();
     Load(QString::fromStdString(path));
     ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
     ASSERT_EQ(G().ModuleEventCounts[0], 2);
-    ASSERT_EQ(LM().ListModeEventsInfo[68 + 10], Long);
+    ASSERT_EQ(LM().ListModeEventsInfo[68 + 10], LongTrace);
     view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
     psim::ClearJournal();
     Show(1);
@@ -560,6 +568,36 @@ TEST_F(ListModeViewTest, ATraceLongerThan32767SamplesIsDrawnUpToThereAndTheStatu
     EXPECT_EQ(view->ListModeTracesGraph->Plots(1).PointCount(), 20);
     EXPECT_EQ(view->ListModeStatusText->text(),
               QStringLiteral("2 events of module 0 read from ") + QString::fromStdString(path));
+}
+
+// An event whose traces there is no memory for is not shown: one "Error" box, every trace plot and
+// the energies emptied; the next event, and this one again, are shown as ever.
+TEST_F(ListModeViewTest, AnEventWithoutTheMemoryForItsTracesShowsOneBoxAndNothingOfIt)
+{
+    const std::string path = folder.filePath(QStringLiteral("long_mod00.bin")).toStdString();
+    WriteLongTraceFile(path);
+    Open();
+    Load(QString::fromStdString(path));
+    view->SglChListModeTracesChanNumEdit->SetValue(lmtest::TracedChannel);
+    Show(1);
+    ASSERT_TRUE(Boxes().empty()) << qtest::BoxesText();
+    Show(0);
+
+    qc::FailNextLargeAllocation();
+    Show(1);
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::vector<std::string> {"Not enough memory to show the traces of event 1 (0.12 MB)."});
+    EXPECT_EQ(view->ListModeTracesGraph->Plots(1).PointCount(), 0);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(view->channelGraphs->PlotOf(k).PointCount(), 0) << k;
+    EXPECT_EQ(view->ListModeEventsEnergyGrid->TextMatrix(lmtest::TracedChannel + 1, 1), QString());
+
+    qtest::ClearBoxes();
+    Show(0);
+    Show(1);
+    EXPECT_TRUE(Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(view->ListModeTracesGraph->Plots(1).PointCount(), 32767);
+    EXPECT_EQ(view->ListModeEventsEnergyGrid->TextMatrix(lmtest::TracedChannel + 1, 1), QStringLiteral("1234"));
 }
 
 } // namespace

@@ -13,10 +13,12 @@
 #include <ComboBox.h>
 #include <Dialogs.h>
 #include <ImageButton.h>
+#include <LargeBuffers.h>
 #include <NumEdit.h>
 #include <TabControl.h>
 #include <TextBox.h>
 
+#include <QMdiArea>
 #include <QPushButton>
 #include <qcustomplot.h>
 
@@ -390,6 +392,49 @@ TEST_F(McaViewTest, BuffersOutliveTheView)
     EXPECT_EQ(again.MCAHistogramGraph->Plots(1).PointCount(), 0);
     EXPECT_EQ(Bins(MCA().SglChMCAHistogram), shown);
     EXPECT_EQ(Bins(MCA().MCAHistogramCh[15]), ModuleBins(0, 15));
+}
+
+// Without the memory for the view's buffers the view does not open: one "Error" box, the main
+// window goes on, and the next opening builds the view, which reads as ever.
+TEST_F(McaViewTest, AViewWithoutTheMemoryForItsBuffersDoesNotOpenAndTheNextOpeningWorks)
+{
+    qc::FailNextLargeAllocation();
+    qtest::Click(window->ShowMCASpectrumButton);
+    qtest::Pump();
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {"Not enough memory to open the window (0.25 MB)."});
+    EXPECT_FALSE(IsFormLoaded(Form));
+    EXPECT_TRUE(window->ClientArea->subWindowList().isEmpty());
+
+    qtest::ClearBoxes();
+    ReadMCAHistogramsForm& v = Open();
+    v.ReadMCAHistogramsFromModule->click();
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    EXPECT_EQ(v.MCAHistogramGraph->Plots(1).PointCount(), McaBins);
+}
+
+// The plots' memory made ahead while the view is idle: when it runs out, the steps end without a
+// box and the read makes the memory; a read without it shows one box and leaves the graph as it
+// was, and the next read draws the histogram.
+TEST_F(McaViewTest, AReadWithoutMemoryShowsOneBoxAndTheNextReadDraws)
+{
+    window->ShowMCASpectrumButton_Click();
+    qc::FailNextLargeAllocation(); // the first plot's room, made in the idle steps
+    for (int i = 0; i < 200; ++i)
+        QCoreApplication::processEvents();
+    ReadMCAHistogramsForm& v = Open();
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+
+    qc::FailNextLargeAllocation();
+    v.ReadMCAHistogramsFromModule->click();
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {"Not enough memory to read the histograms (0.50 MB)."});
+    EXPECT_EQ(v.MCAHistogramGraph->Plots(1).PointCount(), 0);
+
+    qtest::ClearBoxes();
+    v.ReadMCAHistogramsFromModule->click();
+    EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
+    const std::vector<int32_t> bins = ModuleBins(0, 0);
+    ASSERT_EQ(v.MCAHistogramGraph->Plots(1).PointCount(), McaBins);
+    EXPECT_EQ(v.MCAHistogramGraph->Plots(1).Y(100), bins[100]);
 }
 
 // The histogram buffers made in steps while the view is idle, and finished at once by a read that
