@@ -12,7 +12,7 @@
 #include "Acquisition.h"
 #include "Parallel.h"
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -41,10 +42,8 @@ public:
             stop_ = true;
         }
         wake_.notify_all();
-        if (thread_ && Owned())
+        if (thread_)
             thread_->join();
-        else // a child of fork() has no updater: the parent's thread object stays untouched
-            (void)thread_.release();
     }
 
     void Wake()
@@ -52,15 +51,36 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             woken_ = true;
-            if (thread_ && !Owned()) { // forked: the thread is the parent's
-                (void)thread_.release();
-            }
-            if (!thread_) {
-                owner_ = ::getpid();
+            if (!thread_)
                 thread_ = std::make_unique<std::thread>([this] { Loop(); });
-            }
         }
         wake_.notify_all();
+    }
+
+    // Before fork(): the round in progress ends and no other begins until Resume (in the parent).
+    void Pause()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++pauses_;
+        wake_.wait(lock, [this] { return !inRound_; });
+    }
+    void Resume()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            --pauses_;
+        }
+        wake_.notify_all();
+    }
+    // In the child of fork(): the updater's threads are the parent's, and so may be the state of
+    // its lock and condition variable. A fresh updater, whose thread the child's first run starts.
+    void ResetInChild()
+    {
+        new (&mutex_) std::mutex;
+        new (&wake_) std::condition_variable;
+        (void)thread_.release(); // the parent's thread: nothing to join here
+        woken_ = inRound_ = false;
+        pauses_ = 0;
     }
 
     std::atomic<bool> enabled_ {true};
@@ -72,10 +92,12 @@ private:
         std::vector<std::shared_ptr<ModuleRun>> runs;
         for (;;) {
             {
-                const std::lock_guard<std::mutex> lock(mutex_);
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || pauses_ == 0; });
                 if (stop_)
                     return;
                 woken_ = false;
+                inRound_ = true;
             }
             bool listMode = false;
             if (enabled_.load()) {
@@ -108,6 +130,11 @@ private:
                 });
             const bool running = !runs.empty();
             runs.clear(); // the last share of a run whose module is gone ends it here
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                inRound_ = false;
+            }
+            wake_.notify_all(); // a fork waiting for the round's end
             if (behind || Stopping())
                 continue;
             std::unique_lock<std::mutex> lock(mutex_);
@@ -118,8 +145,6 @@ private:
         }
     }
 
-    bool Owned() const { return owner_ == ::getpid(); }
-
     bool Stopping()
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -129,8 +154,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false, woken_ = false;
+    bool inRound_ = false; // a round is listing or stepping runs
+    int pauses_ = 0; // forks waiting for the round's end or in progress
     std::unique_ptr<std::thread> thread_;
-    pid_t owner_ = 0; // the process that started the thread
 };
 
 RunUpdater& Updater()
@@ -139,6 +165,32 @@ RunUpdater& Updater()
     static RunUpdater updater;
     return updater;
 }
+
+// fork() while the library is in use: the child must find no lock held by a thread it does not
+// have. Before the fork the run updater ends its round and waits (no run's lock is held by it
+// then), and the forking thread takes the crate lock (no call is in progress then, so no run's
+// lock is held by one either); after it the parent goes on, and the child frees the crate lock
+// and has a fresh updater.
+void BeforeFork()
+{
+    Crate& crate = Crate::Get(); // before the updater is made (see Updater)
+    Updater().Pause();
+    crate.Mutex().lock();
+}
+
+void AfterForkInParent()
+{
+    Crate::Get().Mutex().unlock();
+    Updater().Resume();
+}
+
+void AfterForkInChild()
+{
+    Crate::Get().ResetLockInChild();
+    Updater().ResetInChild();
+}
+
+[[maybe_unused]] const bool kForkHandlers = ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
 
 } // namespace
 
