@@ -1,14 +1,17 @@
-// The library in child processes of fork(): children forked after a run and during one (background
-// updates active) that start and end runs of their own.
+// The library in child processes of fork(): a run start that runs out of memory (a child under an
+// address-space limit), and children forked after a run and during one (background updates
+// active) that start and end runs of their own.
 #include "AcquisitionTestSupport.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -123,6 +126,60 @@ std::string RunAndEnd(int16_t n, bool listMode, const std::string& dir)
 
 class ChildProcessTest : public AcquisitionTest
 { };
+
+// A run start that runs out of memory starts no module: the modules it would have started stay
+// idle, their status, FIFO saves and the end work as after any run, and a start once memory is
+// there again succeeds. In a child under an address-space limit that leaves room for the calls but
+// not for a new 2 MB block of FIFOs (four FIFOs to a block): module 0 has its FIFO from an earlier
+// run and the next modules take the FIFOs left free (the others of its block), so the modules of
+// the first start that fails would start well up to the last, which finds no FIFO.
+TEST_F(ChildProcessTest, ARunStartOutOfMemoryStartsNoModuleAndALaterStartWorks)
+{
+    constexpr int16_t kModules = 24; // FIFOs that earlier tests gave back may wait in the block's place
+    std::vector<int16_t> slots;
+    for (int16_t m = 0; m < kModules; ++m)
+        slots.push_back(int16_t(2 + m));
+    BootSystem(slots);
+    const std::string dir = qlib::TempDir();
+    ASSERT_EQ(RunAndEnd(kModules, false, dir), "") << "each module has its histograms and run state";
+    ASSERT_EQ(RunAndEnd(1, true, dir), "") << "module 0 has its FIFO";
+
+    const std::string report = InChild(
+        [&]() -> std::string {
+            rlimit old {};
+            CHILD_EXPECT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+            size_t pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            // 3 MB more: a new block of FIFOs maps 4 MB (to align it), threads under the address
+            // sanitizer take some.
+            rlimit tight = old;
+            tight.rlim_cur = rlim_t(pages * size_t(::sysconf(_SC_PAGESIZE)) + (size_t(3) << 20));
+            CHILD_EXPECT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+            int16_t n = 1;
+            int32_t status = 0;
+            for (; n <= kModules; ++n) {
+                status = QLIB(Quilo16StartListModeRun)(n, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW);
+                if (status != 0)
+                    break;
+                CHILD_EXPECT_EQ(QLIB(Quilo16EndRun)(n), 0);
+                for (int16_t m = 0; m < n; ++m)
+                    for (int round = 0; round < 10 && QLIB(Quilo16CheckRunStatus)(m) != 0; ++round) { }
+            }
+            CHILD_EXPECT_EQ(status, QUILO16_E_INTERNAL);
+            QLIB(QuiloSimAdvanceClock)(0.05);
+            for (int16_t m = int16_t(n - 1); m >= 0; --m) // the module without a FIFO first
+                CHILD_EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(m), 0);
+            uint32_t words = 7;
+            const std::string file = dir + "/failed.bin";
+            CHILD_EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, int16_t(n - 1), 1), 0);
+            CHILD_EXPECT_EQ(words, 0u);
+            CHILD_EXPECT_EQ(QLIB(Quilo16EndRun)(n), 0);
+            CHILD_EXPECT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
+            return RunAndEnd(n, true, dir);
+        },
+        60);
+    EXPECT_EQ(report, "");
+}
 
 // A child forked after a run, and one forked during a run while the background updates bring it
 // up to the clock, start and end an MCA and a list-mode run of their own. The parent's run goes on

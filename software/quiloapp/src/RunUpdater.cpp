@@ -51,8 +51,13 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             woken_ = true;
-            if (!thread_)
-                thread_ = std::make_unique<std::thread>([this] { Loop(); });
+            if (!thread_) {
+                try {
+                    thread_ = std::make_unique<std::thread>([this] { Loop(); });
+                } catch (...) { // no thread, or no memory for one: calls that touch the runs bring them
+                                // up to date, and the next start tries again
+                }
+            }
         }
         wake_.notify_all();
     }
@@ -100,34 +105,12 @@ private:
                 inRound_ = true;
             }
             bool listMode = false;
-            if (enabled_.load()) {
-                while (Crate::Get().CallsWaiting() && !Stopping())
-                    std::this_thread::sleep_for(std::chrono::microseconds(50));
-                const auto lock = Crate::Get().Lock();
-                Crate& crate = Crate::Get();
-                for (int m = 0; m < crate.NumModules(); ++m) {
-                    Module* mod = crate.Find(m);
-                    std::shared_ptr<ModuleRun> run = mod ? mod->ShareExt<ModuleRun>() : nullptr;
-                    if (!run || !run->Running())
-                        continue;
-                    listMode = listMode || run->Kind() == RunKind::ListMode;
-                    runs.push_back(std::move(run));
-                }
-            }
             std::atomic<bool> behind {false};
-            if (!runs.empty())
-                pool.ForEach(int(runs.size()), [&](int i) {
-                    ModuleRun& run = *runs[size_t(i)];
-                    std::unique_lock<std::mutex> lock(run.Mutex(), std::try_to_lock);
-                    if (!lock.owns_lock()) // a call has it and brings it up to date
-                        return;
-                    try {
-                        if (run.StepInBackground(Crate::Get().Now(), kStepBudgetS))
-                            behind = true;
-                    } catch (...) { // no memory for the step: the next call that touches the module meets
-                                    // the same and reports it
-                    }
-                });
+            try {
+                Round(pool, runs, &listMode, &behind);
+            } catch (...) { // no memory for the round: the calls that touch the modules bring them up
+                            // to date
+            }
             const bool running = !runs.empty();
             runs.clear(); // the last share of a run whose module is gone ends it here
             {
@@ -143,6 +126,39 @@ private:
             else // nothing runs: sleep until a run starts
                 wake_.wait(lock, [this] { return stop_ || woken_; });
         }
+    }
+
+    // Lists the running modules' runs under the crate lock and steps them.
+    void Round(ThreadPool& pool, std::vector<std::shared_ptr<ModuleRun>>& runs, bool* listMode,
+               std::atomic<bool>* behind)
+    {
+        if (enabled_.load()) {
+            while (Crate::Get().CallsWaiting() && !Stopping())
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            const auto lock = Crate::Get().Lock();
+            Crate& crate = Crate::Get();
+            for (int m = 0; m < crate.NumModules(); ++m) {
+                Module* mod = crate.Find(m);
+                std::shared_ptr<ModuleRun> run = mod ? mod->ShareExt<ModuleRun>() : nullptr;
+                if (!run || !run->Running())
+                    continue;
+                *listMode = *listMode || run->Kind() == RunKind::ListMode;
+                runs.push_back(std::move(run));
+            }
+        }
+        if (!runs.empty())
+            pool.ForEach(int(runs.size()), [&](int i) {
+                ModuleRun& run = *runs[size_t(i)];
+                std::unique_lock<std::mutex> lock(run.Mutex(), std::try_to_lock);
+                if (!lock.owns_lock()) // a call has it and brings it up to date
+                    return;
+                try {
+                    if (run.StepInBackground(Crate::Get().Now(), kStepBudgetS))
+                        *behind = true;
+                } catch (...) { // no memory for the step: the next call that touches the module meets
+                                // the same and reports it
+                }
+            });
     }
 
     bool Stopping()
