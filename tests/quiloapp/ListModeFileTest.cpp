@@ -1,9 +1,13 @@
 // List-mode files through the real library: damaged, foreign and missing files, a file that grows
 // or is replaced between the event count and the event table, a file rewritten in place and read
-// through other spellings of its path, trace reads and the offline filters with the channel's
-// parameters or the defaults.
+// through other spellings of its path or with its modification time set back, trace reads and the offline filters with
+// the channel's parameters or the defaults.
 #include "AcquisitionTestSupport.h"
 #include "ListMode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -330,20 +334,23 @@ TEST_F(ListModeFileTest, OfflineFiltersUseTheChannelsParametersOrTheDefaults)
 // number): its records line up with the first file's, so a valid header stands where the first
 // file's last record was. Every spelling of the path reads the new file's events, and so does
 // the first spelling again.
-std::string RunFile(uint32_t records, uint16_t firstEnergy)
+// The bytes of records with energies from firstEnergy on and traces of traceLength samples.
+std::string Records(uint32_t records, uint16_t firstEnergy, uint16_t traceLength = 10)
 {
     std::vector<uint32_t> words;
     lm::Record r;
-    r.traceLength = 10;
-    const std::vector<uint16_t> trace(10, 100);
+    r.traceLength = traceLength;
+    const std::vector<uint16_t> trace(traceLength, 100);
     for (uint32_t k = 0; k < records; ++k) {
         r.energy = uint16_t(firstEnergy + k);
         r.eventNumber = k;
         r.timestamp = 1000u * k;
         lm::AppendRecord(words, r, trace);
     }
-    return lm::FileHeader() + std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+    return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
 }
+
+std::string RunFile(uint32_t records, uint16_t firstEnergy) { return lm::FileHeader() + Records(records, firstEnergy); }
 
 std::vector<uint32_t> Energies(const EventTable& t)
 {
@@ -390,6 +397,48 @@ TEST_F(ListModeFileTest, AFileRewrittenInPlaceIsReadAnewThroughEverySpellingOfIt
         ASSERT_TRUE(WriteFile(file, RunFile(300, 9000))); // the same size, at once: the same time stamp
         EXPECT_EQ(Energies(LoadEvents(s.path, 0)), Range(9000, 300));
     }
+}
+
+// A file rewritten in place with the same size and the same first 64 KB, its modification time
+// then set back to the nanosecond (a copy that keeps the time stamps): its later records are
+// others (one of twice the length for every two). The file is read anew: its own events.
+TEST_F(ListModeFileTest, AFileRewrittenWithItsModificationTimeSetBackIsReadAnew)
+{
+    const std::string file = qlib::TempDir() + "/Data0001_mod00.bin";
+    // 52-byte records: the first 2000 fill 104 KB.
+    const std::string before = lm::FileHeader() + Records(2000, 1000) + Records(2000, 20000);
+    const std::string after = lm::FileHeader() + Records(2000, 1000) + Records(1000, 40000, 36);
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_EQ(before.substr(0, 100000), after.substr(0, 100000));
+    ASSERT_TRUE(WriteFile(file, before));
+    ASSERT_EQ(LoadEvents(file, 0).counts[0], 4000u);
+    struct stat old
+    { };
+    ASSERT_EQ(::stat(file.c_str(), &old), 0);
+
+    ASSERT_TRUE(WriteFile(file, after));
+    // The status change time follows the kernel's clock, which may not have moved on since the
+    // first file was read: set the time back until it has.
+    struct stat now
+    { };
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    for (int tries = 0; tries < 5000; ++tries) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+        if (now.st_ctim.tv_sec != old.st_ctim.tv_sec || now.st_ctim.tv_nsec != old.st_ctim.tv_nsec)
+            break;
+        ::usleep(1000);
+    }
+    ASSERT_EQ(now.st_size, old.st_size);
+    ASSERT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
+    ASSERT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+    ASSERT_NE(now.st_ctim.tv_sec * 1000000000ll + now.st_ctim.tv_nsec,
+              old.st_ctim.tv_sec * 1000000000ll + old.st_ctim.tv_nsec);
+
+    std::vector<uint32_t> expected = Range(1000, 2000);
+    const std::vector<uint32_t> later = Range(40000, 1000);
+    expected.insert(expected.end(), later.begin(), later.end());
+    EXPECT_EQ(Energies(LoadEvents(file, 0)), expected);
 }
 
 } // namespace

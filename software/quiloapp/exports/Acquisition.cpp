@@ -117,21 +117,25 @@ int32_t StartRuns(Guard& g, int16_t count, acq::RunKind kind, int16_t mode)
     const bool resume = mode == QUILO16_RUN_RESUME;
     const double preset = acq::PresetSeconds(*mods[0]);
     AcquisitionState& st = State();
-    if (!resume)
-        ++st.runSerial;
-    if (kind == acq::RunKind::ListMode && !resume)
-        st.truncatedFiles.clear();
+    const uint64_t serial = resume ? st.runSerial : st.runSerial + 1;
     std::vector<acq::ModuleRun*> runs;
     for (Module* mod : mods) {
         runs.push_back(&acq::RunOf(*mod));
         runs.back()->MapBins();
     }
-    // Each module's start is its own (a module's first run brings its histograms' 2 MB into
-    // memory, which the kernel zeroes, and every start sets up 16 channels): side by side on the
-    // machine's cores.
-    quilo::ForEachInParallel(
-        int(mods.size()), [&](int i) { runs[size_t(i)]->Start(*mods[size_t(i)], kind, resume, preset, st.runSerial); });
+    // What each module's start can fail on (memory) is made first, before any run begins, so that a
+    // start that fails starts no module. It is each module's own (a module's first run brings its
+    // histograms' 2 MB into memory, which the kernel zeroes, and every start sets up 16 channels):
+    // side by side on the machine's cores. The runs then begin one after the other (a new run's
+    // begin clears its histograms in place and seeds its channels' draws: a round on the cores
+    // would cost more than it saves).
+    const int n = int(mods.size());
+    quilo::ForEachInParallel(n, [&](int i) { runs[size_t(i)]->Prepare(*mods[size_t(i)], kind, resume); });
+    for (int i = 0; i < n; ++i)
+        runs[size_t(i)]->Begin(*mods[size_t(i)], kind, resume, preset, serial);
+    st.runSerial = serial;
     if (kind == acq::RunKind::ListMode && !resume) {
+        st.truncatedFiles.clear();
         for (acq::ModuleRun* run : runs) {
             run->CloseFile(true); // a file still open from the last run is started anew too
             run->truncatePending = true;

@@ -142,7 +142,7 @@ void ModuleRun::CloseFile(bool sync)
     fdPath.clear();
 }
 
-void ModuleRun::Setup(Module& mod)
+void ModuleRun::Setup(Module& mod, RunKind kind)
 {
     const double trigStep = TriggerStepUs(mod);
     fastRange_ = uint8_t(AppliedWord(mod, kModArea + modw::TriggerDecim));
@@ -154,7 +154,7 @@ void ModuleRun::Setup(Module& mod)
         const uint32_t csra = uint32_t(AppliedChanPar(mod, ChanPar::CHANNEL_CSRA, ch));
         s.good = csra & kCsraGood;
         s.histogram = csra & kCsraHistogram;
-        s.trace = (csra & kCsraTrace) && kind_ == RunKind::ListMode;
+        s.trace = (csra & kCsraTrace) && kind == RunKind::ListMode;
         s.threshold = AppliedChanPar(mod, ChanPar::TRIGGER_THRESHOLD, ch);
         s.heightToZero = std::max(0.0, -s.signal.baseline);
         s.heightToTop = s.signal.AdcMax() - s.signal.baseline;
@@ -224,14 +224,44 @@ double ModuleRun::TriggerStamp(ChannelRun& c, const ChannelSetup& s, double puls
 
 double ModuleRun::DoneAt(const ChannelSetup& s, const Pending& p) { return p.stamp + s.finishS; }
 
-void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial)
+namespace {
+
+// A channel of a new run before its event streams are drawn. Its lists are empty, so that a copy
+// of it into a channel allocates nothing and the run's begin cannot fail.
+const ChannelRun& BlankChannel()
+{
+    static const ChannelRun blank {};
+    return blank;
+}
+
+} // namespace
+
+// The histograms of a new run are all zero: at the module's first run its block is brought into
+// memory here (a page fault for every 4 KB of it would cost more than the start's other work; no
+// run has written to it, so it keeps its zeros when no run begins), later runs clear it in place
+// when they begin.
+void ModuleRun::Prepare(Module& mod, RunKind kind, bool resume)
 {
     if (!resume || !seeded_) {
-        ClearBins();
+        MapBins();
+        if (!seeded_)
+            bins_.Populate();
+        BlankChannel();
+    }
+    if (kind == RunKind::ListMode && !fifo_)
+        fifo_ = static_cast<uint32_t*>(Fifos().Take());
+    Setup(mod, kind);
+}
+
+void ModuleRun::Begin(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial) noexcept
+{
+    if (!resume || !seeded_) {
+        if (seeded_)
+            bins_.ZeroInPlace();
         seeded_ = true;
         for (int ch = 0; ch < kChannels; ++ch) {
             ChannelRun& c = channels_[ch];
-            c = ChannelRun {};
+            c = BlankChannel();
             c.histogram = bins_.Span().subspan(size_t(ch) * kBins, kBins);
             c.stream = signal::EventStream(RunSeed(mod, ch, signal::kStreamRun, serial), 0.0);
             c.energyRng = signal::Rng(RunSeed(mod, ch, signal::kStreamEnergy, serial));
@@ -251,9 +281,6 @@ void ModuleRun::Start(Module& mod, RunKind kind, bool resume, double presetS, ui
     segmentNow_ = Crate::Get().Now();
     segmentRunTime_ = runTime_;
     presetS_ = presetS;
-    if (kind == RunKind::ListMode && !fifo_)
-        fifo_ = static_cast<uint32_t*>(Fifos().Take());
-    Setup(mod);
     mod.ModWord(modw::RunKind) = kind == RunKind::Mca ? QUILO16_RUN_MCA : QUILO16_RUN_LIST_MODE;
     mod.ModWord(modw::ResumeFlag) = resume ? 1u : 0u;
     WriteResults(mod);
@@ -264,18 +291,6 @@ void ModuleRun::MapBins()
 {
     if (bins_.size() == 0)
         bins_ = ZeroPages<uint32_t>::MappedForHugePages(size_t(kChannels) * kBins);
-}
-
-// The histograms of a new run, all zero. At the module's first run the block is brought into
-// memory at once (a page fault for every 4 KB of it would cost more than the start's other work);
-// later runs clear it in place.
-void ModuleRun::ClearBins()
-{
-    MapBins();
-    if (seeded_)
-        bins_.ZeroInPlace();
-    else
-        bins_.Populate(); // no run has written to it
 }
 
 std::span<const uint32_t> ModuleRun::Histogram(int ch) const

@@ -190,9 +190,14 @@ public:
     bool Running() const { return state_ == State::Running; }
     bool Idle() const { return state_ == State::Idle; }
     RunKind Kind() const { return kind_; }
-    // Starts (resume false) or resumes a run; presetS <= 0: no preset time.
-    void Start(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial);
-    // Makes the histograms' block, not yet in memory, unless the module has one (Start makes it
+    // Starts (resume false) or resumes a run in two steps, so that a start is all or nothing, also
+    // for the modules of one start together: Prepare makes what the start can fail on (memory: the
+    // histograms' block, the FIFO, the channels' settings) and leaves the run as it was, when it
+    // throws as when no Begin follows; Begin (after Prepare, with the same kind and resume) starts
+    // the run and cannot fail. presetS <= 0: no preset time.
+    void Prepare(Module& mod, RunKind kind, bool resume);
+    void Begin(Module& mod, RunKind kind, bool resume, double presetS, uint64_t serial) noexcept;
+    // Makes the histograms' block, not yet in memory, unless the module has one (Prepare makes it
     // otherwise): before the starts of several modules run side by side, whose first runs then
     // bring their blocks into memory without waiting for one another.
     void MapBins();
@@ -228,9 +233,9 @@ public:
 
 private:
     enum class State { Idle, Running, Ending };
-    void Setup(Module& mod);
+    // The channels' settings for a run of this kind (read only while the run is running).
+    void Setup(Module& mod, RunKind kind);
     static void SetUpTrigger(const Module& mod, int ch, ChannelSetup& s, uint32_t csra, double rise, double flat);
-    void ClearBins();
     // Run time the run reaches at Crate::Now() = now: up to the preset end at most.
     double TargetAt(double now) const;
     void AdvanceTo(double runTime, bool final);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -236,6 +237,14 @@ std::unique_lock<std::recursive_mutex> Crate::Lock()
         waiting_.fetch_sub(1, std::memory_order_relaxed);
     }
     return lock;
+}
+
+void Crate::ResetLockInChild()
+{
+    // Locked by the forking thread under the thread id it had in the parent: an unlock here would
+    // be refused.
+    new (&mutex_) std::recursive_mutex;
+    waiting_.store(0, std::memory_order_relaxed);
 }
 
 double Crate::Now() const

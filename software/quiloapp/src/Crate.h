@@ -388,6 +388,9 @@ public:
     // background work (the run updater) can step aside between its slices.
     std::unique_lock<std::recursive_mutex> Lock();
     bool CallsWaiting() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+    // In the child of fork(), whose forking thread held the crate lock across the fork: the lock
+    // free and no call waiting for it (the threads that waited were the parent's).
+    void ResetLockInChild();
 
     // The modules in the slots. Default: the built-in crate, or the file named in QUILO16_SIM_CRATE.
     const std::vector<SlotModule>& Hardware() const { return hardware_; }

@@ -207,6 +207,9 @@ Guard::~Guard()
 int32_t Caught(const char* function) noexcept
 {
     try {
+        // Under the crate lock as every other use of the log and the journal, so that a fork finds
+        // their locks free (see RunUpdater.cpp).
+        const auto lock = Crate::Get().Lock();
         std::string args;
         if (t_thrown.function && std::string_view(t_thrown.function) == function)
             args.swap(t_thrown.args);

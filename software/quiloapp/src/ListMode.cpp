@@ -333,6 +333,7 @@ bool FileSource::Open(const char* path, std::string* why)
     dev_ = uint64_t(st.st_dev);
     ino_ = uint64_t(st.st_ino);
     mtimeNs_ = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    ctimeNs_ = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return true;
 }
 
@@ -369,6 +370,7 @@ struct CachedIndex
 {
     uint64_t dev = 0, ino = 0, size = 0;
     int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0; // the file's status change: unlike the modification time, never set back
     uint64_t headBytes = 0; // the file's first bytes (header and first records) ...
     uint64_t headSum = 0; // ... and their checksum
     Index index;
@@ -428,9 +430,9 @@ bool StillHolds(Source& file, const Index& idx)
 
 } // namespace
 
-// The cached index serves only the file it was made of: the same size and modification time, or
-// a file that has only grown (its last known record still in place), and in either case the same
-// first bytes. A file rewritten in place under the same name gets a new index.
+// The cached index serves only the file it was made of: the same size, modification and status
+// change time, or a file that has only grown (its last known record still in place), and in
+// either case the same first bytes. A file rewritten in place under the same name gets a new index.
 const Index& IndexOf(const std::string& path, FileSource& view, const char* function)
 {
     auto& list = TheCaches().indexes;
@@ -445,16 +447,17 @@ const Index& IndexOf(const std::string& path, FileSource& view, const char* func
     }
     CachedIndex& c = list.front();
     const bool sameFile = it != list.end() && view.Size() >= c.size && HeadSum(view, c.headBytes) == c.headSum;
-    if (sameFile && view.Size() == c.size && view.MtimeNs() == c.mtimeNs)
+    if (sameFile && view.Size() == c.size && view.MtimeNs() == c.mtimeNs && view.CtimeNs() == c.ctimeNs)
         return c.index;
     const bool grown = sameFile && view.Size() > c.size && StillHolds(view, c.index);
     if (!grown)
-        c = CachedIndex {view.Device(), view.Inode(), 0, 0, 0, 0, Index {}};
+        c = CachedIndex {view.Device(), view.Inode(), 0, 0, 0, 0, 0, Index {}};
     const uint64_t skippedBefore = c.index.damage.skippedBytes;
     const uint64_t foreignBefore = c.index.foreignModuleRecords;
     Extend(view, c.index);
     c.size = view.Size();
     c.mtimeNs = view.MtimeNs();
+    c.ctimeNs = view.CtimeNs();
     c.headBytes = std::min<uint64_t>(c.size, kHeadBytes);
     c.headSum = HeadSum(view, c.headBytes).value_or(0);
     if (c.index.damage.skippedBytes != skippedBefore || c.index.damage.truncated)

@@ -201,20 +201,22 @@ public:
     uint64_t Device() const { return dev_; }
     uint64_t Inode() const { return ino_; }
     int64_t MtimeNs() const { return mtimeNs_; }
+    int64_t CtimeNs() const { return ctimeNs_; } // status change time, which no user can set
     bool Failed() const { return failed_; } // a read error cut a window short
 
 private:
     int fd_ = -1;
     uint64_t size_ = 0;
     uint64_t dev_ = 0, ino_ = 0;
-    int64_t mtimeNs_ = 0;
+    int64_t mtimeNs_ = 0, ctimeNs_ = 0;
     bool failed_ = false;
 };
 
 // The index of an open file, from a small cache keyed by the file's device and inode (so every
-// spelling of its path shares it): reused when the file has the same size and modification time
-// (nanoseconds) and the same first bytes, extended when it has only grown (the same first bytes,
-// its last indexed record still in place), rebuilt otherwise. The first pass over new data logs
+// spelling of its path shares it): reused when the file has the same size, modification and
+// status change time (nanoseconds; a rewrite that sets the modification time back still changes
+// the status change time) and the same first bytes, extended when it has only grown (the same
+// first bytes, its last indexed record still in place), rebuilt otherwise. The first pass over new data logs
 // what damage it found (function names the caller; path is the caller's spelling).
 const Index& IndexOf(const std::string& path, FileSource& file, const char* function);
 // Forget what the cache knows of a file (the library truncated or replaced it).

@@ -1,7 +1,6 @@
 #include "Parallel.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace quilo {
@@ -11,7 +10,7 @@ ThreadPool::ThreadPool(int helpers)
     for (int t = 0; t < helpers; ++t) {
         try {
             threads_.emplace_back([this] { Help(); });
-        } catch (const std::system_error&) { // no more threads: the others do the work
+        } catch (...) { // no more threads, or no memory for one: the others do the work
             break;
         }
     }

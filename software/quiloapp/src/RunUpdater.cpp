@@ -12,7 +12,7 @@
 #include "Acquisition.h"
 #include "Parallel.h"
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -41,10 +42,8 @@ public:
             stop_ = true;
         }
         wake_.notify_all();
-        if (thread_ && Owned())
+        if (thread_)
             thread_->join();
-        else // a child of fork() has no updater: the parent's thread object stays untouched
-            (void)thread_.release();
     }
 
     void Wake()
@@ -52,15 +51,41 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             woken_ = true;
-            if (thread_ && !Owned()) { // forked: the thread is the parent's
-                (void)thread_.release();
-            }
             if (!thread_) {
-                owner_ = ::getpid();
-                thread_ = std::make_unique<std::thread>([this] { Loop(); });
+                try {
+                    thread_ = std::make_unique<std::thread>([this] { Loop(); });
+                } catch (...) { // no thread, or no memory for one: calls that touch the runs bring them
+                                // up to date, and the next start tries again
+                }
             }
         }
         wake_.notify_all();
+    }
+
+    // Before fork(): the round in progress ends and no other begins until Resume (in the parent).
+    void Pause()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++pauses_;
+        wake_.wait(lock, [this] { return !inRound_; });
+    }
+    void Resume()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            --pauses_;
+        }
+        wake_.notify_all();
+    }
+    // In the child of fork(): the updater's threads are the parent's, and so may be the state of
+    // its lock and condition variable. A fresh updater, whose thread the child's first run starts.
+    void ResetInChild()
+    {
+        new (&mutex_) std::mutex;
+        new (&wake_) std::condition_variable;
+        (void)thread_.release(); // the parent's thread: nothing to join here
+        woken_ = inRound_ = false;
+        pauses_ = 0;
     }
 
     std::atomic<bool> enabled_ {true};
@@ -72,42 +97,27 @@ private:
         std::vector<std::shared_ptr<ModuleRun>> runs;
         for (;;) {
             {
-                const std::lock_guard<std::mutex> lock(mutex_);
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || pauses_ == 0; });
                 if (stop_)
                     return;
                 woken_ = false;
+                inRound_ = true;
             }
             bool listMode = false;
-            if (enabled_.load()) {
-                while (Crate::Get().CallsWaiting() && !Stopping())
-                    std::this_thread::sleep_for(std::chrono::microseconds(50));
-                const auto lock = Crate::Get().Lock();
-                Crate& crate = Crate::Get();
-                for (int m = 0; m < crate.NumModules(); ++m) {
-                    Module* mod = crate.Find(m);
-                    std::shared_ptr<ModuleRun> run = mod ? mod->ShareExt<ModuleRun>() : nullptr;
-                    if (!run || !run->Running())
-                        continue;
-                    listMode = listMode || run->Kind() == RunKind::ListMode;
-                    runs.push_back(std::move(run));
-                }
-            }
             std::atomic<bool> behind {false};
-            if (!runs.empty())
-                pool.ForEach(int(runs.size()), [&](int i) {
-                    ModuleRun& run = *runs[size_t(i)];
-                    std::unique_lock<std::mutex> lock(run.Mutex(), std::try_to_lock);
-                    if (!lock.owns_lock()) // a call has it and brings it up to date
-                        return;
-                    try {
-                        if (run.StepInBackground(Crate::Get().Now(), kStepBudgetS))
-                            behind = true;
-                    } catch (...) { // no memory for the step: the next call that touches the module meets
-                                    // the same and reports it
-                    }
-                });
+            try {
+                Round(pool, runs, &listMode, &behind);
+            } catch (...) { // no memory for the round: the calls that touch the modules bring them up
+                            // to date
+            }
             const bool running = !runs.empty();
             runs.clear(); // the last share of a run whose module is gone ends it here
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                inRound_ = false;
+            }
+            wake_.notify_all(); // a fork waiting for the round's end
             if (behind || Stopping())
                 continue;
             std::unique_lock<std::mutex> lock(mutex_);
@@ -118,7 +128,38 @@ private:
         }
     }
 
-    bool Owned() const { return owner_ == ::getpid(); }
+    // Lists the running modules' runs under the crate lock and steps them.
+    void Round(ThreadPool& pool, std::vector<std::shared_ptr<ModuleRun>>& runs, bool* listMode,
+               std::atomic<bool>* behind)
+    {
+        if (enabled_.load()) {
+            while (Crate::Get().CallsWaiting() && !Stopping())
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            const auto lock = Crate::Get().Lock();
+            Crate& crate = Crate::Get();
+            for (int m = 0; m < crate.NumModules(); ++m) {
+                Module* mod = crate.Find(m);
+                std::shared_ptr<ModuleRun> run = mod ? mod->ShareExt<ModuleRun>() : nullptr;
+                if (!run || !run->Running())
+                    continue;
+                *listMode = *listMode || run->Kind() == RunKind::ListMode;
+                runs.push_back(std::move(run));
+            }
+        }
+        if (!runs.empty())
+            pool.ForEach(int(runs.size()), [&](int i) {
+                ModuleRun& run = *runs[size_t(i)];
+                std::unique_lock<std::mutex> lock(run.Mutex(), std::try_to_lock);
+                if (!lock.owns_lock()) // a call has it and brings it up to date
+                    return;
+                try {
+                    if (run.StepInBackground(Crate::Get().Now(), kStepBudgetS))
+                        *behind = true;
+                } catch (...) { // no memory for the step: the next call that touches the module meets
+                                // the same and reports it
+                }
+            });
+    }
 
     bool Stopping()
     {
@@ -129,8 +170,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false, woken_ = false;
+    bool inRound_ = false; // a round is listing or stepping runs
+    int pauses_ = 0; // forks waiting for the round's end or in progress
     std::unique_ptr<std::thread> thread_;
-    pid_t owner_ = 0; // the process that started the thread
 };
 
 RunUpdater& Updater()
@@ -139,6 +181,32 @@ RunUpdater& Updater()
     static RunUpdater updater;
     return updater;
 }
+
+// fork() while the library is in use: the child must find no lock held by a thread it does not
+// have. Before the fork the run updater ends its round and waits (no run's lock is held by it
+// then), and the forking thread takes the crate lock (no call is in progress then, so no run's
+// lock is held by one either); after it the parent goes on, and the child frees the crate lock
+// and has a fresh updater.
+void BeforeFork()
+{
+    Crate& crate = Crate::Get(); // before the updater is made (see Updater)
+    Updater().Pause();
+    crate.Mutex().lock();
+}
+
+void AfterForkInParent()
+{
+    Crate::Get().Mutex().unlock();
+    Updater().Resume();
+}
+
+void AfterForkInChild()
+{
+    Crate::Get().ResetLockInChild();
+    Updater().ResetInChild();
+}
+
+[[maybe_unused]] const bool kForkHandlers = ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
 
 } // namespace
 
