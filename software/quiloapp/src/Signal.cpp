@@ -205,7 +205,7 @@ uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream, u
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<GammaLine> Detector::DefaultLines()
+std::vector<GammaLine> DetectorEvents::DefaultLines()
 {
     // A 137Cs and 60Co calibration source; the two lines of 60Co come in cascade.
     return {{661.657, 1.0}, {1173.228, 0.5, 2}, {1332.492, 0.5, 1}};
