@@ -210,9 +210,6 @@ struct Event
     bool Photopeak() const;
 };
 
-// One event energy as the detector deposits it (see the model above).
-double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line);
-
 // The Poisson stream of a channel's events. Advancing it over an interval gives the events of
 // that interval in time order; cutting the same total time into other intervals gives the
 // same events (the next event is drawn ahead and kept), so a run's events do not depend on how
@@ -512,10 +509,10 @@ public:
     // cfdDelayUs <= 0: leading edge.
     TriggerTiming(const ChannelSignal& signal, double riseUs, double flatUs, double cfdDelayUs, double cfdScale);
     // Time after the pulse begins at which a pulse of this height (ADC steps) above the threshold
-    // (in the units the filter's output has) fires, microseconds, and the rms of its scatter.
+    // (in the units the filter's output has) fires, microseconds.
     double DelayUs(double height, double threshold) const;
-    double JitterUs(double height, double threshold) const;
-    // The firing time of one pulse: the delay with its scatter, `normal` a standard normal draw.
+    // The firing time of one pulse: the delay with its scatter (the jitter), `normal` a standard
+    // normal draw.
     double FiringUs(double height, double threshold, double normal) const;
     // The filter's highest output for a pulse of height 1: a pulse triggers when height x Peak()
     // reaches the threshold.
@@ -534,6 +531,8 @@ private:
     double cfdAt_ = 0, cfdSlope_ = 0; // zero crossing of the CFD for height 1, and the slope there
     double noise_ = 0, cfdNoise_ = 0; // rms of the filter's and of the CFD's output
     double SlopeAt(double tUs) const;
+    // The rms of the firing time's scatter for a pulse of this height that fires delayUs after it
+    // begins.
     double JitterAt(double height, double delayUs) const;
 };
 
