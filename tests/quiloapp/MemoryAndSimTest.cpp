@@ -2,8 +2,6 @@
 // the journal and the virtual clock, through the real library.
 #include "QuiloLib.h"
 
-#include <cstring>
-
 namespace {
 
 using qlib::LibraryTest;

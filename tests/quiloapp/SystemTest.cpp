@@ -1,7 +1,6 @@
 // System functions of the real library: set-up, identification, boot and release.
 #include "QuiloLib.h"
 
-#include <filesystem>
 #include <fstream>
 
 namespace {

@@ -60,7 +60,6 @@
 
 #include "ZeroPages.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
