@@ -29,6 +29,7 @@
 namespace {
 
 using qtest::Boxes;
+using ListModeLongTrace = ListModeViewTest;
 
 class ListModeEventTest : public ListModeViewTest
 {
@@ -510,7 +511,7 @@ TEST_F(ListModeEventTest, EachFailedCallShowsItsMessageAndEndsTheEvent)
 
 // A record whose trace is longer than the library's largest count (a signed 16-bit length): its
 // first 32767 samples are read and drawn, and the status line says the trace is cut there.
-TEST_F(ListModeViewTest, ATraceLongerThan32767SamplesIsDrawnUpToThereAndTheStatusLineSaysSo)
+TEST_F(ListModeLongTrace, ATraceLongerThan32767SamplesIsDrawnUpToThereAndTheStatusLineSaysSo)
 {
     namespace flm = quilo::lm;
     const std::string path = folder.filePath(QStringLiteral("long_mod00.bin")).toStdString();
