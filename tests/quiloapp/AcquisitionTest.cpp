@@ -1,7 +1,9 @@
 // Runs through the real library with the virtual clock and a fixed seed: MCA histograms with
 // their peaks, run statistics against the events delivered, preset time, end and resume,
 // list-mode runs whose every event reaches the file, FIFO overflow, and the argument checks.
+#include "Acquisition.h"
 #include "AcquisitionTestSupport.h"
+#include "Crate.h"
 #include "Signal.h"
 
 #include <algorithm>

@@ -2,14 +2,11 @@
 // and histogram reads, a list-mode run polled as the program polls it, event tables of files.
 #pragma once
 
-#include "Acquisition.h"
-#include "Crate.h"
 #include "QuiloLib.h"
 
 #include <array>
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>

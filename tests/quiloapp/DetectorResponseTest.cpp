@@ -3,7 +3,9 @@
 // correction, measured against the detectors' own decay times, the energy filter's rise time
 // against the noise, and the rate with the trigger's threshold; and how the time stamps of
 // list-mode events answer to the trigger's threshold, rise time and CFD.
+#include "Acquisition.h"
 #include "AcquisitionTestSupport.h"
+#include "Crate.h"
 #include "Signal.h"
 
 #include <algorithm>

@@ -10,13 +10,13 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <numeric>
 #include <vector>
 
 namespace {
 
 using qlib::LibraryTest;
 using qlib::LogText;
+using DiagnosticsTest = LibraryTest;
 
 constexpr uint32_t kSamples = 8192;
 constexpr uint32_t kBases = 3640;
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, TraceCapture,
                                  "bit";
                          });
 
-TEST_F(LibraryTest, TraceLiesInTheTraceBufferOfDspMemoryAndFollowsTheSampleInterval)
+TEST_F(DiagnosticsTest, TraceLiesInTheTraceBufferOfDspMemoryAndFollowsTheSampleInterval)
 {
     BootSystem({3});
     // Group 1 samples every 0.96 us, the others at the smallest interval (0.06 us): a pulse's
@@ -119,7 +119,7 @@ TEST_F(LibraryTest, TraceLiesInTheTraceBufferOfDspMemoryAndFollowsTheSampleInter
     }
 }
 
-TEST_F(LibraryTest, SameSeedSameTraces)
+TEST_F(DiagnosticsTest, SameSeedSameTraces)
 {
     auto capture = [&] {
         BootSystem({3});
@@ -134,7 +134,7 @@ TEST_F(LibraryTest, SameSeedSameTraces)
     EXPECT_NE(capture(), a);
 }
 
-TEST_F(LibraryTest, PolarityAgainstTheDetectorTurnsThePulsesDown)
+TEST_F(DiagnosticsTest, PolarityAgainstTheDetectorTurnsThePulsesDown)
 {
     BootSystem({3});
     const double csra = ReadChan("CHANNEL_CSRA", 0, 6);
@@ -249,7 +249,7 @@ TEST_F(DiagnosticsBadCall, WrongModulesChannelsLengthsAndNullBuffers)
     ExpectUntouched();
 }
 
-TEST_F(LibraryTest, InjectedFaultsFailTheDiagnosticsCalls)
+TEST_F(DiagnosticsTest, InjectedFaultsFailTheDiagnosticsCalls)
 {
     BootSystem({3});
     for (const char* f :
@@ -268,7 +268,7 @@ TEST_F(LibraryTest, InjectedFaultsFailTheDiagnosticsCalls)
 
 // ---- baselines -------------------------------------------------------------------------------
 
-TEST_F(LibraryTest, BaselinesSitAtTheTraceBaselineWithIncreasingMillisecondStamps)
+TEST_F(DiagnosticsTest, BaselinesSitAtTheTraceBaselineWithIncreasingMillisecondStamps)
 {
     BootSystem({3});
     for (int16_t c = 0; c < 4; ++c)
@@ -300,7 +300,7 @@ TEST_F(LibraryTest, BaselinesSitAtTheTraceBaselineWithIncreasingMillisecondStamp
 
 // ---- offset adjustment -----------------------------------------------------------------------
 
-TEST_F(LibraryTest, AdjustOffsetsBringsEveryBaselineToItsPercentage)
+TEST_F(DiagnosticsTest, AdjustOffsetsBringsEveryBaselineToItsPercentage)
 {
     BootSystem({3, 2, 7}); // 14, 16 and 12 bits
     const double percents[] = {5, 10, 25, 50, 75, 90, 33, 60};
@@ -333,7 +333,7 @@ TEST_F(LibraryTest, AdjustOffsetsBringsEveryBaselineToItsPercentage)
     }
 }
 
-TEST_F(LibraryTest, AdjustOffsetsReportsChannelsItCannotReachAndAdjustsTheOthers)
+TEST_F(DiagnosticsTest, AdjustOffsetsReportsChannelsItCannotReachAndAdjustsTheOthers)
 {
     BootSystem({3});
     ASSERT_EQ(QLIB(QuiloSimSetDetector)(0, 4, "DC_OFFSET", 900.0), 0); // 2.25 V after the gain
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TauFinder,
                                            TauCase {2, {1, 45, 90, 20}}, TauCase {4, {8, 30, 55, 200}}),
                          qtest::PrintedName());
 
-TEST_F(LibraryTest, TauFinderAtPowerUpFindsTheDefaultDetectors)
+TEST_F(DiagnosticsTest, TauFinderAtPowerUpFindsTheDefaultDetectors)
 {
     BootSystem({5}); // 12 bits, 500 MSPS
     std::array<double, 16> found {};
@@ -397,7 +397,7 @@ TEST_F(LibraryTest, TauFinderAtPowerUpFindsTheDefaultDetectors)
         EXPECT_NEAR(found[c], Detector(0, c, "TAU"), 0.02 * Detector(0, c, "TAU"));
 }
 
-TEST_F(LibraryTest, TauFinderGivesMinusOneForDecaysShorterThanTheTriggerRise)
+TEST_F(DiagnosticsTest, TauFinderGivesMinusOneForDecaysShorterThanTheTriggerRise)
 {
     BootSystem({3}); // 14 bits, 100 MSPS; trigger rise time 0.2 us
     const double taus[] = {0.05, 0.1, 0.15, 40.0};
@@ -420,7 +420,7 @@ TEST_F(LibraryTest, TauFinderGivesMinusOneForDecaysShorterThanTheTriggerRise)
 
 // ---- FFT -------------------------------------------------------------------------------------
 
-TEST_F(LibraryTest, ComplexFftOfACosineTrace)
+TEST_F(DiagnosticsTest, ComplexFftOfACosineTrace)
 {
     // The trace view's spectrum: B + A cos(2 pi n i / 8192) gives A / 2 at bins n and 8192 - n.
     std::vector<double> d(2 * kSamples, 0.0);
@@ -446,7 +446,7 @@ TEST_F(LibraryTest, ComplexFftOfACosineTrace)
         ASSERT_NEAR(d[j], 0.0, 1e-6);
 }
 
-TEST_F(LibraryTest, ComplexFftRefusesNullAndZeroLength)
+TEST_F(DiagnosticsTest, ComplexFftRefusesNullAndZeroLength)
 {
     double x[2] = {1, 2};
     EXPECT_LT(QLIB(Quilo16complexFFT)(nullptr, 8192), 0);
@@ -456,7 +456,7 @@ TEST_F(LibraryTest, ComplexFftRefusesNullAndZeroLength)
     EXPECT_NE(LogText().find("length 0 is out of range"), std::string::npos);
 }
 
-TEST_F(LibraryTest, DetectorControlsRefuseBadInput)
+TEST_F(DiagnosticsTest, DetectorControlsRefuseBadInput)
 {
     BootSystem({3});
     EXPECT_LT(QLIB(QuiloSimSetDetector)(0, 0, "COLOUR", 1), 0);

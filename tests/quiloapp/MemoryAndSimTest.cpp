@@ -2,12 +2,11 @@
 // the journal and the virtual clock, through the real library.
 #include "QuiloLib.h"
 
-#include <cstring>
-
 namespace {
 
 using qlib::LibraryTest;
 using qlib::LogText;
+using SimTest = LibraryTest;
 
 class MemoryTest : public LibraryTest
 {
@@ -95,7 +94,7 @@ TEST(Values, BitsAndSinglePrecisionPatterns)
     EXPECT_EQ(QLIB(IEEEFloating2Decimal)(QLIB(Decimal2IEEEFloating)(0.1)), static_cast<double>(0.1f));
 }
 
-TEST_F(LibraryTest, MessageLogIsBoundedTimeStampedAndEndsWithTheNewestEntry)
+TEST_F(SimTest, MessageLogIsBoundedTimeStampedAndEndsWithTheNewestEntry)
 {
     const int16_t slots[] = {26};
     for (int i = 0; i < 2000; ++i)
@@ -116,7 +115,7 @@ TEST_F(LibraryTest, MessageLogIsBoundedTimeStampedAndEndsWithTheNewestEntry)
     EXPECT_LT(QLIB(Quilo16ReadMSGFile)(nullptr), 0);
 }
 
-TEST_F(LibraryTest, InjectedFaultsMatchFunctionModuleChannelAndParameterForNCalls)
+TEST_F(SimTest, InjectedFaultsMatchFunctionModuleChannelAndParameterForNCalls)
 {
     BootSystem({2, 3});
     ASSERT_EQ(QLIB(QuiloSimInjectFault)("Quilo16ReadSglChanPar", 1, -1, "TAU", 2, -42), 0);
@@ -138,7 +137,7 @@ TEST_F(LibraryTest, InjectedFaultsMatchFunctionModuleChannelAndParameterForNCall
     EXPECT_LT(QLIB(QuiloSimInjectFault)("Quilo16EndRun", -1, -1, nullptr, 0, -1), 0);
 }
 
-TEST_F(LibraryTest, JournalRecordsEveryCallWithArgumentsAndStatus)
+TEST_F(SimTest, JournalRecordsEveryCallWithArgumentsAndStatus)
 {
     const int16_t slots[] = {2};
     QLIB(Quilo16InitSystem)(1, slots, 0);
@@ -166,7 +165,7 @@ TEST_F(LibraryTest, JournalRecordsEveryCallWithArgumentsAndStatus)
     EXPECT_EQ(QLIB(QuiloSimJournalCount)(), 0);
 }
 
-TEST_F(LibraryTest, SeededWordsReachTheParametersAsTheyAre)
+TEST_F(SimTest, SeededWordsReachTheParametersAsTheyAre)
 {
     BootSystem({3});
     ASSERT_EQ(QLIB(QuiloSimSeedChanWord)(0, 8, "XDT", 0), 0);
@@ -184,7 +183,7 @@ TEST_F(LibraryTest, SeededWordsReachTheParametersAsTheyAre)
     EXPECT_LT(QLIB(QuiloSimPokeWord)(0, 0x60000, 1), 0);
 }
 
-TEST_F(LibraryTest, LoadingTheDspCodeClearsEveryWordALaterBootStepKeepsThem)
+TEST_F(SimTest, LoadingTheDspCodeClearsEveryWordALaterBootStepKeepsThem)
 {
     BootSystem({3});
     // The first and last word, one in each memory block and one of the parameter area.
@@ -207,7 +206,7 @@ TEST_F(LibraryTest, LoadingTheDspCodeClearsEveryWordALaterBootStepKeepsThem)
     EXPECT_NEAR(ReadChan("TRACE_LENGTH", 0, 0), 5.0, 0.05) << "the parameters load into the cleared memory";
 }
 
-TEST_F(LibraryTest, VirtualClockMovesOnlyWhenTold)
+TEST_F(SimTest, VirtualClockMovesOnlyWhenTold)
 {
     ASSERT_EQ(QLIB(QuiloSimUseVirtualClock)(1), 0);
     EXPECT_EQ(QLIB(QuiloSimNow)(), 0.0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ struct NoiseCase
     const char* name;
     double white, series, parallel; // ADC steps (series and parallel as in ChannelSignal)
 };
+
+void PrintTo(const NoiseCase& c, std::ostream* os)
+{
+    *os << c.name << ": white " << c.white << ", series " << c.series << ", parallel " << c.parallel << " ADC steps";
+}
 
 class SampleNoiseModel : public ::testing::TestWithParam<NoiseCase>
 { };

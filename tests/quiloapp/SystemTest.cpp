@@ -1,15 +1,14 @@
 // System functions of the real library: set-up, identification, boot and release.
 #include "QuiloLib.h"
 
-#include <filesystem>
 #include <fstream>
 
 namespace {
 
-using qlib::LibraryTest;
 using qlib::LogText;
+using SystemTest = qlib::LibraryTest;
 
-TEST_F(LibraryTest, MixedCrateBootsEveryVariantWithItsClockAndSmallestInterval)
+TEST_F(SystemTest, MixedCrateBootsEveryVariantWithItsClockAndSmallestInterval)
 {
     // Slots 2..9 of the built-in crate hold the eight hardware variants.
     struct Row
@@ -45,7 +44,7 @@ TEST_F(LibraryTest, MixedCrateBootsEveryVariantWithItsClockAndSmallestInterval)
     EXPECT_NE(LogText().find("module 7 (PXI slot 9) booted as RevF14b500m"), std::string::npos);
 }
 
-TEST_F(LibraryTest, InitSystemRefusesEmptySlotsAndBadArguments)
+TEST_F(SystemTest, InitSystemRefusesEmptySlotsAndBadArguments)
 {
     const int16_t empty[] = {2, 26};
     EXPECT_LT(QLIB(Quilo16InitSystem)(2, empty, 0), 0);
@@ -63,7 +62,7 @@ TEST_F(LibraryTest, InitSystemRefusesEmptySlotsAndBadArguments)
     EXPECT_EQ(QLIB(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), QUILO16_E_NOT_INITIALIZED);
 }
 
-TEST_F(LibraryTest, BootRefusesMissingForeignAndEmptyFilesAndChangesNothing)
+TEST_F(SystemTest, BootRefusesMissingForeignAndEmptyFilesAndChangesNothing)
 {
     const int16_t slots[] = {4}; // RevBCD
     ASSERT_EQ(QLIB(Quilo16InitSystem)(1, slots, 0), 0);
@@ -109,7 +108,7 @@ TEST_F(LibraryTest, BootRefusesMissingForeignAndEmptyFilesAndChangesNothing)
     EXPECT_EQ(Boot(0, v, qlib::DefaultSet()), 0) << LogText();
 }
 
-TEST_F(LibraryTest, ModuleMatchingNoVariantIsNotBooted)
+TEST_F(SystemTest, ModuleMatchingNoVariantIsNotBooted)
 {
     const QuiloSimModule crate[] = {{2, 15, 77, 12, 100}}; // revision F, 100 MSPS, 12 bits: no variant
     ASSERT_EQ(QLIB(QuiloSimSetCrate)(crate, 1), 0);
@@ -126,7 +125,7 @@ TEST_F(LibraryTest, ModuleMatchingNoVariantIsNotBooted)
     EXPECT_NE(LogText().find("matches no hardware variant"), std::string::npos);
 }
 
-TEST_F(LibraryTest, OfflineModulesTakeTheirVariantAndAcceptAnyVariablesFile)
+TEST_F(SystemTest, OfflineModulesTakeTheirVariantAndAcceptAnyVariablesFile)
 {
     const int16_t variants[] = {3, 7};
     ASSERT_EQ(QLIB(Quilo16InitSystem)(2, variants, 1), 0);
@@ -159,7 +158,7 @@ TEST_F(LibraryTest, OfflineModulesTakeTheirVariantAndAcceptAnyVariablesFile)
     EXPECT_LT(QLIB(Quilo16ReadModuleInfo)(0, &rev, &serial, &bits, &msps), 0);
 }
 
-TEST_F(LibraryTest, SetOfflineVariantFailsOnline)
+TEST_F(SystemTest, SetOfflineVariantFailsOnline)
 {
     const int16_t slots[] = {2};
     ASSERT_EQ(QLIB(Quilo16InitSystem)(1, slots, 0), 0);
@@ -167,7 +166,7 @@ TEST_F(LibraryTest, SetOfflineVariantFailsOnline)
     EXPECT_NE(LogText().find("not in offline mode"), std::string::npos);
 }
 
-TEST_F(LibraryTest, ExitSystemReleasesOneModule)
+TEST_F(SystemTest, ExitSystemReleasesOneModule)
 {
     BootSystem({2, 3});
     EXPECT_EQ(QLIB(Quilo16ExitSystem)(0), 0);
@@ -178,7 +177,7 @@ TEST_F(LibraryTest, ExitSystemReleasesOneModule)
     EXPECT_LT(QLIB(Quilo16ExitSystem)(-1), 0);
 }
 
-TEST_F(LibraryTest, CrateFileNamedInTheEnvironmentReplacesTheBuiltInCrate)
+TEST_F(SystemTest, CrateFileNamedInTheEnvironmentReplacesTheBuiltInCrate)
 {
     const std::string file = qlib::TempDir() + "/crate.txt";
     std::ofstream(file) << "# slot rev serial bits msps\n5 12 321 12 100\n\n7 15 999 16 250  # F\n";

@@ -1,7 +1,6 @@
 // Runs, statistics and results families: MCA and list-mode runs (src/Acquisition.h), the run
 // statistics, histogram files (src/Histogram.h) and list-mode data files (src/ListMode.h).
 #include "Acquisition.h"
-#include "Firmware.h"
 #include "Histogram.h"
 #include "ListMode.h"
 #include "Parallel.h"

@@ -10,7 +10,6 @@
 #include "SignalModule.h"
 
 #include <array>
-#include <span>
 
 using quilo::Guard;
 using quilo::Key;

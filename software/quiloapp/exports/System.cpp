@@ -4,8 +4,6 @@
 #include "Firmware.h"
 #include "ParameterFile.h"
 
-#include <cstring>
-
 using quilo::Crate;
 using quilo::Guard;
 using quilo::Key;

@@ -106,12 +106,9 @@ QUILOAPP_API int32_t QuiloSimFirmwareFolder(char* buffer, int32_t size);
  *   "XRAYS"       fraction of events that are K X-rays of the lead shield, 0..1
  *   "TAIL"        fraction of events that lose part of their charge to trapping, 0..1
  *   "TAIL_LOSS"   mean share of the charge those events lose, 0..0.5
- * Defaults: 3000 /s, decay time 36..44 us and DC level within +-10 mV varying by channel
- * (fixed by the seed), rise 0.2 us, 0.25 mV/keV, positive, continuum 0.7, lines 661.657 keV
- * (intensity 1), 1173.228 and 1332.492 keV (0.5 each, in cascade), coincidence 0.02, the
- * source in a lead shield with backscatter 0.03 and X-rays 0.015, tail 0.02 with a loss of
- * 0.005. The settings last until the system is set up again (Quilo16InitSystem) or
- * QuiloSimReset. */
+ * Defaults: those of Detector and DefaultDetector in software/quiloapp/src/Signal.h, the decay
+ * time and the DC level varying by channel (fixed by the seed). The settings last until the
+ * system is set up again (Quilo16InitSystem) or QuiloSimReset. */
 QUILOAPP_API int32_t QuiloSimSetDetector(int16_t module, int16_t channel, const char* property, double value);
 QUILOAPP_API int32_t QuiloSimGetDetector(int16_t module, int16_t channel, const char* property, double* value);
 

@@ -60,7 +60,6 @@
 
 #include "ZeroPages.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -533,9 +532,7 @@ void CopyAllParameters(const Module& src, Module& dst);
 void UpdateBaselineCut(Module& mod, int ch);
 
 // Time steps in microseconds.
-double EnergyStepUs(const Module& mod); // 2^SLOW_FILTER_RANGE / filter clock
 double TriggerStepUs(const Module& mod); // 2^FAST_FILTER_RANGE / filter clock
-double TraceStepUs(const Module& mod); // 2^FAST_FILTER_RANGE / ADC clock (list-mode traces)
 
 // ------------------------------------------------------------------------------------------------
 // Analog model of a channel

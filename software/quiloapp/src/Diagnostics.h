@@ -4,7 +4,6 @@
 #pragma once
 
 #include "Crate.h"
-#include "Signal.h"
 
 #include <span>
 #include <string>

@@ -3,7 +3,6 @@
 
 #include <QuiloSim.h>
 
-#include <cmath>
 #include <deque>
 #include <exception>
 #include <new>

@@ -430,9 +430,7 @@ std::optional<ModPar> FindModPar(std::string_view name)
 
 ChanVar WordOf(ChanPar p) { return Def(p).var; }
 
-double EnergyStepUs(const Module& mod) { return StepOf(Words {mod, false}, Step::Energy); }
 double TriggerStepUs(const Module& mod) { return StepOf(Words {mod, false}, Step::Trigger); }
-double TraceStepUs(const Module& mod) { return StepOf(Words {mod, false}, Step::Trace); }
 
 // ---- channel parameters -------------------------------------------------------------------------
 

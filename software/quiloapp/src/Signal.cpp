@@ -205,7 +205,7 @@ uint64_t SeedFor(uint64_t crateSeed, int module, int channel, uint32_t stream, u
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<GammaLine> Detector::DefaultLines()
+std::vector<GammaLine> DetectorEvents::DefaultLines()
 {
     // A 137Cs and 60Co calibration source; the two lines of 60Co come in cascade.
     return {{661.657, 1.0}, {1173.228, 0.5, 2}, {1332.492, 0.5, 1}};
@@ -311,12 +311,6 @@ double Collected(const ChannelSignal& signal, double keV, EventDraws draws)
 }
 
 } // namespace
-
-double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line)
-{
-    size_t k = 0;
-    return DrawLine(signal, rng, line, k);
-}
 
 EventStream::EventStream(uint64_t seed, double start) : rng_(seed), seed_(seed ^ 0x6A09E667F3BCC909ull), now_(start) { }
 
@@ -1185,11 +1179,6 @@ double TriggerTiming::DelayUs(double height, double threshold) const
     const double y1 = *at, y0 = *(at - 1);
     const double i = double(at - first) - 1 + (y1 > y0 ? (level - y0) / (y1 - y0) : 0.0);
     return i * step_;
-}
-
-double TriggerTiming::JitterUs(double height, double threshold) const
-{
-    return JitterAt(height, DelayUs(height, threshold));
 }
 
 double TriggerTiming::JitterAt(double height, double delayUs) const

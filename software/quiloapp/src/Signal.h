@@ -132,9 +132,9 @@ struct GammaLine
     int cascade = -1; // index of the line the source emits with this one in the same decay
 };
 
-// What the simulated detector on a channel is (nothing of it is a module parameter). Heights
-// and levels are at the detector's output, before the channel's analog gain.
-struct Detector
+// What a detector's events are and how their pulses look: the part of the detector that its
+// channel's signal takes over as it is. Detector and ChannelSignal both build on it.
+struct DetectorEvents
 {
     double rate = 3000.0; // events per second
     std::vector<GammaLine> lines = DefaultLines();
@@ -150,19 +150,27 @@ struct Detector
     // share lost.
     double tail = 0.02;
     double tailLoss = 0.005;
-    double mVPerKeV = 0.25; // pulse height
-    bool positive = true; // polarity of the pulses
     double tauUs = 40.0; // decay time of the pulses
     double riseUs = 0.2; // 10-90 % rise time
+
+    static std::vector<GammaLine> DefaultLines();
+};
+
+// What the simulated detector on a channel is (nothing of it is a module parameter): its events
+// and, at its output before the channel's analog gain, the height, polarity and level of its
+// pulses and its preamplifier's noise.
+struct Detector : DetectorEvents
+{
+    double mVPerKeV = 0.25; // pulse height
+    bool positive = true; // polarity of the pulses
     double dcOffsetMv = 0.0; // DC level of the output, which the offset DAC has to compensate
     // The preamplifier's own noise, in keV of deposited energy: the series (voltage) noise, white
     // up to the preamplifier's bandwidth, as the rms of its average over 1 us; and the parallel
     // noise of the leakage current, random charge steps that decay with the pulses, as the rms of
     // their sum over 1 us. The series noise dominates short filters, the parallel noise long ones.
-    double seriesNoiseKeV = 0.18;
-    double parallelNoiseKeV = 0.09;
-
-    static std::vector<GammaLine> DefaultLines();
+    static constexpr double kSeriesNoiseKeV = 0.18, kParallelNoiseKeV = 0.09;
+    double seriesNoiseKeV = kSeriesNoiseKeV;
+    double parallelNoiseKeV = kParallelNoiseKeV;
 };
 
 // A channel's detector as the crate has it at power-up: the defaults, with the decay time and
@@ -170,25 +178,18 @@ struct Detector
 // +-10 mV), fixed by the seed.
 Detector DefaultDetector(uint64_t crateSeed, int module, int channel);
 
-// The signal of one channel as its ADC digitises it: the input of every rendering function.
-struct ChannelSignal
+// The signal of one channel as its ADC digitises it: the input of every rendering function. Its
+// detector's events as they are, and what the front end makes of the rest (SignalOf).
+struct ChannelSignal : DetectorEvents
 {
-    double rate = 3000.0;
-    std::vector<GammaLine> lines = Detector::DefaultLines();
-    double continuum = 0.7;
-    double coincidence = 0.02;
-    double backscatter = 0.03, xrays = 0.015;
-    double tail = 0.02, tailLoss = 0.005;
     double adcPerKeV = 4.096; // pulse height per keV, ADC steps
     double sign = 1.0; // +1: pulses rise in the trace, -1: they fall
     double baseline = 1638.4; // ADC steps, set by the offset DAC; may lie outside the ADC range
                               // (the trace then clips)
-    double tauUs = 40.0;
-    double riseUs = 0.2;
     double noise = 2.048; // ADC steps RMS of each sample (front end and ADC, with its steps)
     // The preamplifier's series and parallel noise (Detector) in ADC steps.
-    double seriesNoise = 0.18 * 4.096;
-    double parallelNoise = 0.09 * 4.096;
+    double seriesNoise = Detector::kSeriesNoiseKeV * adcPerKeV;
+    double parallelNoise = Detector::kParallelNoiseKeV * adcPerKeV;
     int adcBits = 14;
     double sampleClockMHz = 100.0;
 
@@ -208,9 +209,6 @@ struct Event
     int16_t line;
     bool Photopeak() const;
 };
-
-// One event energy as the detector deposits it (see the model above).
-double DrawEnergy(const ChannelSignal& signal, Rng& rng, int16_t& line);
 
 // The Poisson stream of a channel's events. Advancing it over an interval gives the events of
 // that interval in time order; cutting the same total time into other intervals gives the
@@ -511,10 +509,10 @@ public:
     // cfdDelayUs <= 0: leading edge.
     TriggerTiming(const ChannelSignal& signal, double riseUs, double flatUs, double cfdDelayUs, double cfdScale);
     // Time after the pulse begins at which a pulse of this height (ADC steps) above the threshold
-    // (in the units the filter's output has) fires, microseconds, and the rms of its scatter.
+    // (in the units the filter's output has) fires, microseconds.
     double DelayUs(double height, double threshold) const;
-    double JitterUs(double height, double threshold) const;
-    // The firing time of one pulse: the delay with its scatter, `normal` a standard normal draw.
+    // The firing time of one pulse: the delay with its scatter (the jitter), `normal` a standard
+    // normal draw.
     double FiringUs(double height, double threshold, double normal) const;
     // The filter's highest output for a pulse of height 1: a pulse triggers when height x Peak()
     // reaches the threshold.
@@ -533,6 +531,8 @@ private:
     double cfdAt_ = 0, cfdSlope_ = 0; // zero crossing of the CFD for height 1, and the slope there
     double noise_ = 0, cfdNoise_ = 0; // rms of the filter's and of the CFD's output
     double SlopeAt(double tUs) const;
+    // The rms of the firing time's scatter for a pulse of this height that fires delayUs after it
+    // begins.
     double JitterAt(double height, double delayUs) const;
 };
 

@@ -3,7 +3,6 @@
 #include <fftw3.h>
 
 #include <map>
-#include <memory>
 #include <mutex>
 
 namespace quilo::signal {

@@ -97,20 +97,11 @@ ChannelSignal SignalOf(Module& mod, int ch)
     s.sampleClockMHz = mod.SampleClockMHz();
     const double gain = AnalogGain(mod, ch);
     const double countsPerMv = AnalogCountsPerVolt(mod) / 1000.0;
-    s.rate = d.rate;
-    s.lines = d.lines;
-    s.continuum = d.continuum;
-    s.coincidence = d.coincidence;
-    s.backscatter = d.backscatter;
-    s.xrays = d.xrays;
-    s.tail = d.tail;
-    s.tailLoss = d.tailLoss;
+    static_cast<DetectorEvents&>(s) = d; // the events as they are; the front end makes the rest
     s.adcPerKeV = d.mVPerKeV * gain * countsPerMv;
     s.sign = d.positive == AnalogPositive(mod, ch) ? 1.0 : -1.0;
     // The detector's DC level passes the gain stage with the signal; the offset DAC comes after.
     s.baseline = AnalogBaselineAdc(mod, AnalogOffsetVolts(mod, ch)) + s.sign * d.dcOffsetMv * gain * countsPerMv;
-    s.tauUs = d.tauUs;
-    s.riseUs = d.riseUs;
     s.noise = AnalogNoiseAdc(mod, ch);
     s.seriesNoise = d.seriesNoiseKeV * s.adcPerKeV;
     s.parallelNoise = d.parallelNoiseKeV * s.adcPerKeV;

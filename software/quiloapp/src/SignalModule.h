@@ -17,9 +17,8 @@ namespace quilo::signal {
 const Detector& DetectorOf(Module& mod, int ch);
 Detector& MutableDetectorOf(Module& mod, int ch);
 
-// A detector property by name ("RATE", "TAU", "RISE", "MV_PER_KEV", "POSITIVE", "DC_OFFSET",
-// "CONTINUUM", "COINCIDENCE", "BACKSCATTER", "XRAYS", "TAIL", "TAIL_LOSS"); false for an
-// unknown name or a value out of its range (*why says which).
+// A detector property by name (kProperties in SignalModule.cpp: the names of QuiloSimSetDetector,
+// their fields and ranges); false for an unknown name or a value out of its range (*why says which).
 bool SetDetectorProperty(Detector& d, std::string_view name, double value, std::string* why);
 std::optional<double> DetectorProperty(const Detector& d, std::string_view name);
 

@@ -19,6 +19,7 @@ namespace {
 using adctest::AdcTraceTest;
 using adctest::XdtWrite;
 using adctest::XdtWrites;
+using SampleIntervalTest = AdcTraceTest;
 
 // ---- The entry of an interval and the texts of a series (no crate)
 
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(GroupsAndChosenChannels, IntervalChoice,
                                  qtest::NamePart(::testing::PrintToString(std::get<1>(info.param)));
                          });
 
-TEST_F(AdcTraceTest, ListsHoldNineEntriesAfterEveryRefill)
+TEST_F(SampleIntervalTest, ListsHoldNineEntriesAfterEveryRefill)
 {
     AcquireADCTracesForm* form = Open();
     const QString s60 = "60 ns|120 ns|240 ns|480 ns|960 ns|1.92 µs|3.84 µs|7.68 µs|15.36 µs";
@@ -184,7 +185,7 @@ TEST_F(AdcTraceTest, ListsHoldNineEntriesAfterEveryRefill)
     EXPECT_EQ(XdtWrites().size(), 16u) << "the selection writes every group of the shown module";
 }
 
-TEST_F(AdcTraceTest, AnIntervalBetweenEntriesIsReplacedByTheNearest)
+TEST_F(SampleIntervalTest, AnIntervalBetweenEntriesIsReplacedByTheNearest)
 {
     SeedChan("XDT", 1, 4, 0.5);
     SeedChan("XDT", 1, 12, 1.0);
@@ -248,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Quilo16ReadSglChanPar failed to set XDT in module #  0 channels # 8 to 11", 4}),
     qtest::PrintedName());
 
-TEST_F(AdcTraceTest, AFailedGroupDoesNotStopTheSelectionOfTheOthers)
+TEST_F(SampleIntervalTest, AFailedGroupDoesNotStopTheSelectionOfTheOthers)
 {
     AcquireADCTracesForm* form = Open();
     psim::InjectFault("Quilo16WriteSglChanPar", 1, 4, "XDT");
@@ -260,7 +261,7 @@ TEST_F(AdcTraceTest, AFailedGroupDoesNotStopTheSelectionOfTheOthers)
     EXPECT_EQ(writes.back().substr(writes.back().rfind(", ")), ", 15");
 }
 
-TEST_F(AdcTraceTest, OperationsOutsideTheirContractChangeNothing)
+TEST_F(SampleIntervalTest, OperationsOutsideTheirContractChangeNothing)
 {
     // The view closed: nothing to fill or select.
     FillSampleIntervalCombos(0);

@@ -30,6 +30,7 @@
 namespace {
 
 using qtest::Boxes;
+using ListModeLongTrace = ListModeViewTest;
 
 class ListModeEventTest : public ListModeViewTest
 {
@@ -537,7 +538,7 @@ std::vector<uint16_t> WriteLongTraceFile(const std::string& path)
 
 // A record whose trace is longer than the library's largest count (a signed 16-bit length): its
 // first 32767 samples are read and drawn, and the status line says the trace is cut there.
-TEST_F(ListModeViewTest, ATraceLongerThan32767SamplesIsDrawnUpToThereAndTheStatusLineSaysSo)
+TEST_F(ListModeLongTrace, ATraceLongerThan32767SamplesIsDrawnUpToThereAndTheStatusLineSaysSo)
 {
     const std::string path = folder.filePath(QStringLiteral("long_mod00.bin")).toStdString();
     const std::vector<uint16_t> samples = WriteLongTraceFile(path);
@@ -572,7 +573,7 @@ TEST_F(ListModeViewTest, ATraceLongerThan32767SamplesIsDrawnUpToThereAndTheStatu
 
 // An event whose traces there is no memory for is not shown: one "Error" box, every trace plot and
 // the energies emptied; the next event, and this one again, are shown as ever.
-TEST_F(ListModeViewTest, AnEventWithoutTheMemoryForItsTracesShowsOneBoxAndNothingOfIt)
+TEST_F(ListModeLongTrace, AnEventWithoutTheMemoryForItsTracesShowsOneBoxAndNothingOfIt)
 {
     const std::string path = folder.filePath(QStringLiteral("long_mod00.bin")).toStdString();
     WriteLongTraceFile(path);

@@ -28,11 +28,12 @@
 namespace {
 
 using qtest::Boxes;
+using ListModeLoadTest = ListModeViewTest;
 
 const QString ModuleEventsFailed = QStringLiteral("Quilo16GetModuleEvents failed. Please check the log file");
 const QString EventsInfoFailed = QStringLiteral("Quilo16GetEventsInfo failed. Please check the log file");
 
-TEST_F(ListModeViewTest, LoadShowsTheTotalLimitsTheSelectorAndHoldsModule0sTable)
+TEST_F(ListModeLoadTest, LoadShowsTheTotalLimitsTheSelectorAndHoldsModule0sTable)
 {
     Open();
     const int n = int(ref.counts[0]);
@@ -61,7 +62,7 @@ TEST_F(ListModeViewTest, LoadShowsTheTotalLimitsTheSelectorAndHoldsModule0sTable
 
 // Every trigger loads the box's file, and any number of triggers for the file as it is scans it
 // once: the table already holds it.
-TEST_F(ListModeViewTest, EachTriggerLoadsAndTwoTriggersForTheUnchangedFileScanItOnce)
+TEST_F(ListModeLoadTest, EachTriggerLoadsAndTwoTriggersForTheUnchangedFileScanItOnce)
 {
     Open();
     const QString name = QString::fromStdString(file);
@@ -154,7 +155,7 @@ TEST_F(ListModeViewTest, EachTriggerLoadsAndTwoTriggersForTheUnchangedFileScanIt
     EXPECT_EQ(view->TotalNumEventsText->Text(), qc::StrNum(ref.counts[0]));
 }
 
-TEST_F(ListModeViewTest, CancelledBrowsingChangesNeitherTheBoxNorTheData)
+TEST_F(ListModeLoadTest, CancelledBrowsingChangesNeitherTheBoxNorTheData)
 {
     Open();
     Load(QString::fromStdString(file));
@@ -168,7 +169,7 @@ TEST_F(ListModeViewTest, CancelledBrowsingChangesNeitherTheBoxNorTheData)
     EXPECT_EQ(LM().ListModeEventsInfo, table);
 }
 
-TEST_F(ListModeViewTest, AFileWithoutEventsOfModule0GivesAZeroTotalAndAOneWordTable)
+TEST_F(ListModeLoadTest, AFileWithoutEventsOfModule0GivesAZeroTotalAndAOneWordTable)
 {
     // Events of channel 5 only in module 1's file: module 0's run file holds none when all its
     // detectors are silent.
@@ -198,7 +199,7 @@ TEST_F(ListModeViewTest, AFileWithoutEventsOfModule0GivesAZeroTotalAndAOneWordTa
 
 // A load that gets no count changes nothing: the earlier file's count, total, limit and table stay
 // together, and its events are still shown, from that file.
-TEST_F(ListModeViewTest, AFailedCountKeepsTheEarlierFilesCountTableAndLimitAndItsEventsShow)
+TEST_F(ListModeLoadTest, AFailedCountKeepsTheEarlierFilesCountTableAndLimitAndItsEventsShow)
 {
     const std::string other = RecordRun("run0002_mod00.bin", 0.05);
     Open();
@@ -248,7 +249,7 @@ TEST_F(ListModeViewTest, AFailedCountKeepsTheEarlierFilesCountTableAndLimitAndIt
 
 // Enter fails on a box that names no file; leaving the box then does not say it again, while
 // "Read from file" asks the library again.
-TEST_F(ListModeViewTest, EnterThenTabOnAMissingFileShowsOneFailureAndReadFromFileTriesAgain)
+TEST_F(ListModeLoadTest, EnterThenTabOnAMissingFileShowsOneFailureAndReadFromFileTriesAgain)
 {
     Open();
     view->ListModeDataFile->SetText(folder.filePath(QStringLiteral("missing.bin")));
@@ -268,7 +269,7 @@ TEST_F(ListModeViewTest, EnterThenTabOnAMissingFileShowsOneFailureAndReadFromFil
 
 // The table read fails after the count: the earlier table is gone (the new one took its memory),
 // and nothing is loaded: no count, no total, no limit, no event, never a count over a zeroed table.
-TEST_F(ListModeViewTest, AFailedTableReadLeavesNothingLoaded)
+TEST_F(ListModeLoadTest, AFailedTableReadLeavesNothingLoaded)
 {
     Open();
     Load(QString::fromStdString(file));
@@ -322,7 +323,7 @@ TEST(ListModeEventTable, SizedToTheCountOrLeftEmptyWhenItCannotBeHeld)
 // While a load runs the window takes no input: the main window's status bar says which file is
 // being read (seen at each failure's box, which the load shows before it ends), and is cleared when
 // the load ends.
-TEST_F(ListModeViewTest, TheStatusBarNamesTheFileWhileItIsLoadedAndIsClearedAfterwards)
+TEST_F(ListModeLoadTest, TheStatusBarNamesTheFileWhileItIsLoadedAndIsClearedAfterwards)
 {
     Open();
     qc::StatusPanel* panel = window->OperationModeStatusBar->Panel(1);
@@ -352,7 +353,7 @@ TEST_F(ListModeViewTest, TheStatusBarNamesTheFileWhileItIsLoadedAndIsClearedAfte
                   QString::fromStdString(file));
 }
 
-TEST_F(ListModeViewTest, TheFileBoxStartsWithModule0sRunFileAndNoEventIsShownBeforeALoad)
+TEST_F(ListModeLoadTest, TheFileBoxStartsWithModule0sRunFileAndNoEventIsShownBeforeALoad)
 {
     struct Case
     {
@@ -378,7 +379,7 @@ namespace {
 
 // Closing the view takes the focus from its box without an operator's move: that is no reason
 // to load (a stale or empty name would put up a failure box while the window goes).
-TEST_F(ListModeViewTest, ClosingTheViewWhileItsBoxHasTheFocusLoadsNothing)
+TEST_F(ListModeLoadTest, ClosingTheViewWhileItsBoxHasTheFocusLoadsNothing)
 {
     struct Case
     {

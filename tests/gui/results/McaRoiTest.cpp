@@ -28,7 +28,7 @@ namespace {
 
 enum { Zoom = 0, ROI = 1, Pan = 2, Coordinates = 3, Measurements = 4 };
 
-class McaToolsTest : public ::testing::Test
+class McaRoiTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -99,7 +99,7 @@ int32_t Ramp(int x) { return x % 1000; }
 
 // Entering ROI mode puts cursors 3 and 4 at 0.333 and 0.666 of the whole-number X range and draws
 // the region between their bins, whichever way the mode is entered.
-TEST_F(McaToolsTest, EnteringRoiPlacesTheRegionCursorsAndDrawsTheRegion)
+TEST_F(McaRoiTest, EnteringRoiPlacesTheRegionCursorsAndDrawsTheRegion)
 {
     struct Case
     {
@@ -152,7 +152,7 @@ TEST_F(McaToolsTest, EnteringRoiPlacesTheRegionCursorsAndDrawsTheRegion)
 }
 
 // The region runs from the smaller to the larger bin of cursors 3 and 4, both included.
-TEST_F(McaToolsTest, CursorMoveInRoiDrawsAndSumsTheRegion)
+TEST_F(McaRoiTest, CursorMoveInRoiDrawsAndSumsTheRegion)
 {
     struct Case
     {
@@ -194,7 +194,7 @@ TEST_F(McaToolsTest, CursorMoveInRoiDrawsAndSumsTheRegion)
 }
 
 // The whole histogram's sum passes the 32-bit range and is shown whole.
-TEST_F(McaToolsTest, PeakAreaBeyondThe32BitRange)
+TEST_F(McaRoiTest, PeakAreaBeyondThe32BitRange)
 {
     Seed([](int) { return 1'000'000; });
     view->ZoomCombo->SetListIndex(ROI);
@@ -202,7 +202,7 @@ TEST_F(McaToolsTest, PeakAreaBeyondThe32BitRange)
     EXPECT_EQ(view->PeakAreaText->Text(), QStringLiteral("Peak Area: 32768000000"));
 }
 
-TEST_F(McaToolsTest, PlotAreaMouseEventFitsTheRegion)
+TEST_F(McaRoiTest, PlotAreaMouseEventFitsTheRegion)
 {
     struct Case
     {
@@ -249,7 +249,7 @@ TEST_F(McaToolsTest, PlotAreaMouseEventFitsTheRegion)
 
 // With the mouse: a drag of cursor 4 in ROI mode updates the region while it moves, and the release
 // fits the region where the cursor was left.
-TEST_F(McaToolsTest, DragAndReleaseWithTheMouse)
+TEST_F(McaRoiTest, DragAndReleaseWithTheMouse)
 {
     Seed(Peak(1e6, 500, 4));
     graph().Axes(1).SetMinMax(400, 600);
@@ -278,7 +278,7 @@ TEST_F(McaToolsTest, DragAndReleaseWithTheMouse)
 
 // Cursors 3 and 4 are vertical lines: a press anywhere along the line of one of them, at the
 // bottom (where both stand at Y = 0), the middle or the top of the plot, grabs that cursor.
-TEST_F(McaToolsTest, APressOnARegionCursorsLineGrabsThatCursor)
+TEST_F(McaRoiTest, APressOnARegionCursorsLineGrabsThatCursor)
 {
     Seed(Peak(1e6, 500, 4));
     graph().Axes(1).SetMinMax(400, 600);
@@ -308,7 +308,7 @@ TEST_F(McaToolsTest, APressOnARegionCursorsLineGrabsThatCursor)
 
 // The ROI button leaves the mode with the read-outs back at their captions; another mode chosen in
 // the list keeps them. Either way the region is hidden.
-TEST_F(McaToolsTest, LeavingRoiHidesTheRegion)
+TEST_F(McaRoiTest, LeavingRoiHidesTheRegion)
 {
     struct Case
     {
@@ -354,7 +354,7 @@ TEST_F(McaToolsTest, LeavingRoiHidesTheRegion)
 }
 
 // Coordinates and Measurements as on the other graph views, Measurements being the fifth mode here.
-TEST_F(McaToolsTest, CoordinatesAndMeasurementsReadOuts)
+TEST_F(McaRoiTest, CoordinatesAndMeasurementsReadOuts)
 {
     graph().Axes(1).SetMinMax(1000, 2000);
     graph().Axes(2).SetMinMax(0, 40);
@@ -382,7 +382,7 @@ TEST_F(McaToolsTest, CoordinatesAndMeasurementsReadOuts)
     EXPECT_EQ(view->dXVal->Text(), QStringLiteral("511.8765"));
 }
 
-TEST_F(McaToolsTest, SnapModeOfAllFourCursors)
+TEST_F(McaRoiTest, SnapModeOfAllFourCursors)
 {
     const int modes[] = {qc::SnapFixed, qc::SnapFloating, qc::SnapNearestPoint};
     for (int index : {2, 0, 1}) {
@@ -392,7 +392,7 @@ TEST_F(McaToolsTest, SnapModeOfAllFourCursors)
     }
 }
 
-TEST_F(McaToolsTest, YScalingSetsTheLowerEnd)
+TEST_F(McaRoiTest, YScalingSetsTheLowerEnd)
 {
     Seed(Peak(5000, 700, 20));
     view->YScalingCombo->SetListIndex(1);
@@ -404,7 +404,7 @@ TEST_F(McaToolsTest, YScalingSetsTheLowerEnd)
 }
 
 // Autoscale fits both axes and then shows the whole histogram on X, whatever the data.
-TEST_F(McaToolsTest, AutoscaleEndsWithTheWholeHistogram)
+TEST_F(McaRoiTest, AutoscaleEndsWithTheWholeHistogram)
 {
     graph().Axes(2).SetAutoScale(false);
     graph().Plots(1).PlotY(std::vector<double> {3, 9, 4}, 200, 1);
@@ -420,7 +420,7 @@ TEST_F(McaToolsTest, AutoscaleEndsWithTheWholeHistogram)
 
 // The 16-channel page: a group Autoscale fits its graph and ends at X 0 to 32767; a box shows or
 // hides its own plot only.
-TEST_F(McaToolsTest, GroupAutoscaleAndChannelBoxes)
+TEST_F(McaRoiTest, GroupAutoscaleAndChannelBoxes)
 {
     ChannelGraphs& groups = *view->channelGraphs;
     qc::Graph& g2 = *groups.graphs[2];

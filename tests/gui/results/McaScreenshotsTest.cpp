@@ -12,7 +12,9 @@
 
 namespace {
 
-TEST_F(McaViewTest, DISABLED_SaveBothPages)
+using McaScreenshots = McaViewTest;
+
+TEST_F(McaScreenshots, DISABLED_SaveBothPages)
 {
     const QString folder = ShowForScreenshots();
     ASSERT_FALSE(folder.isEmpty());

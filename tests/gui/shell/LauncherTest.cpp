@@ -18,6 +18,7 @@
 namespace {
 
 using shelltest::MainWindowTest;
+using LauncherTest = MainWindowTest;
 
 struct LauncherCase
 {
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LauncherPlacement,
                                  std::get<1>(info.param).control;
                          });
 
-TEST_F(MainWindowTest, MaximisedMainWindowLeavesTheChildWhereItIsInsideTheClientArea)
+TEST_F(LauncherTest, MaximisedMainWindowLeavesTheChildWhereItIsInsideTheClientArea)
 {
     Quilo16MDIForm& w = BuildShown(true);
     ASSERT_TRUE(w.isMaximized());
@@ -172,7 +173,7 @@ TEST_F(MainWindowTest, MaximisedMainWindowLeavesTheChildWhereItIsInsideTheClient
     EXPECT_EQ(view->pos(), Clamped(QPoint(17, 23), view->size(), area));
 }
 
-TEST_F(MainWindowTest, NormalMainWindowCentresTheChildWithItsRealSize)
+TEST_F(LauncherTest, NormalMainWindowCentresTheChildWithItsRealSize)
 {
     Quilo16MDIForm& w = BuildShown(false);
     w.resize(qc::TwipsToPixels(13935), qc::TwipsToPixels(11835));
@@ -187,7 +188,7 @@ TEST_F(MainWindowTest, NormalMainWindowCentresTheChildWithItsRealSize)
     EXPECT_EQ(window->pos(), Clamped(qtest::CentredOn(w, size), size, w.ClientArea->viewport()->size()));
 }
 
-TEST_F(MainWindowTest, MinimisedChildIsRestoredCentredResizedAndRaised)
+TEST_F(LauncherTest, MinimisedChildIsRestoredCentredResizedAndRaised)
 {
     Quilo16MDIForm& w = BuildShown(false);
     w.SetDAQParameters->click();
@@ -204,7 +205,7 @@ TEST_F(MainWindowTest, MinimisedChildIsRestoredCentredResizedAndRaised)
     EXPECT_EQ(w.ClientArea->activeSubWindow(), window);
 }
 
-TEST_F(MainWindowTest, DSPViewClosedWithItsCloseButtonComesBack)
+TEST_F(LauncherTest, DSPViewClosedWithItsCloseButtonComesBack)
 {
     Quilo16MDIForm& w = BuildShown();
     for (QAction* item : {w.ShowDSPpar, w.DispDSPMemBlock0, w.DispDSPMemBlock1}) {
@@ -223,7 +224,7 @@ TEST_F(MainWindowTest, DSPViewClosedWithItsCloseButtonComesBack)
     }
 }
 
-TEST_F(MainWindowTest, IsFormLoadedComparesExactNamesAndNeverLoads)
+TEST_F(LauncherTest, IsFormLoadedComparesExactNamesAndNeverLoads)
 {
     Quilo16MDIForm& w = BuildShown();
     EXPECT_FALSE(IsFormLoaded("DAQParametersSetup"));

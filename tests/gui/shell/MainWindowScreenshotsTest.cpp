@@ -18,7 +18,7 @@
 
 namespace {
 
-using shelltest::MainWindowTest;
+using MainWindowScreenshots = shelltest::MainWindowTest;
 
 class Screenshots
 {
@@ -39,7 +39,7 @@ private:
     std::set<QString> saved_;
 };
 
-TEST_F(MainWindowTest, DISABLED_SaveEveryWindow)
+TEST_F(MainWindowScreenshots, DISABLED_SaveEveryWindow)
 {
     const QString folder = qtest::ScreenshotFolder();
     ASSERT_FALSE(folder.isEmpty());

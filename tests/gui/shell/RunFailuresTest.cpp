@@ -18,6 +18,7 @@ namespace {
 
 using runtest::CallNames;
 using runtest::Exists;
+using RunFailuresTest = RunWindowTest;
 
 const char* const CheckLog = " Please check the log file";
 
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Start, StartFailureTest,
                                                          nullptr, "Quilo16StartListModeRun (RESUME_RUN) failed."}),
                          [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
 
-TEST_F(RunWindowTest, StartWithoutABootReportsTheLibrarysRefusal)
+TEST_F(RunFailuresTest, StartWithoutABootReportsTheLibrarysRefusal)
 {
     bootsim::SetCrate({{3, 15, 1000, 14, 100}});
     OpenWindow({3});
@@ -240,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, UnwritableFolderTest, ::testing::Values(0, 1),
                          });
 
 // A folder removed while the overwrite question is open is found before the run starts.
-TEST_F(RunWindowTest, FolderRemovedWhileTheOverwriteQuestionIsOpenStopsStart)
+TEST_F(RunFailuresTest, FolderRemovedWhileTheOverwriteQuestionIsOpenStopsStart)
 {
     OpenBooted(1);
     Settings(1, 10.0);
@@ -264,7 +265,7 @@ TEST_F(RunWindowTest, FolderRemovedWhileTheOverwriteQuestionIsOpenStopsStart)
 }
 
 // The probe file of a folder that takes files is gone again when the run has started.
-TEST_F(RunWindowTest, StartLeavesNoProbeFileInTheRunsFolder)
+TEST_F(RunFailuresTest, StartLeavesNoProbeFileInTheRunsFolder)
 {
     OpenBooted(1);
     Settings(0, 10.0);
@@ -349,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EndFailure>& info) { return info.param.name; });
 
 // A failed FIFO save during the run ends the run in the modules before the controls are reset.
-TEST_F(RunWindowTest, FailedFifoSaveDuringTheRunEndsTheRunInTheModules)
+TEST_F(RunFailuresTest, FailedFifoSaveDuringTheRunEndsTheRunInTheModules)
 {
     OpenBooted(2);
     Settings(1, 100.0, 1000);

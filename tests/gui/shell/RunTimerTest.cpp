@@ -10,6 +10,8 @@
 
 namespace {
 
+using RunTimerTest = RunWindowTest;
+
 struct IntervalCase
 {
     const char* name;
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
 
 // Run type 0 (no item chosen and none in the settings file) starts a list-mode run of type 0.
-TEST_F(RunWindowTest, RunTypeZeroGoesToTheLibraryUnchanged)
+TEST_F(RunTimerTest, RunTypeZeroGoesToTheLibraryUnchanged)
 {
     OpenBooted(1);
     Settings(0, 100.0);
@@ -79,7 +81,7 @@ TEST_F(RunWindowTest, RunTypeZeroGoesToTheLibraryUnchanged)
 
 // A box shown inside a tick, by a presenter that keeps pumping events as a modal box does: while it
 // is open no further tick runs, so boxes never stack.
-TEST_F(RunWindowTest, NoTickRunsWhileATicksMessageBoxIsOpen)
+TEST_F(RunTimerTest, NoTickRunsWhileATicksMessageBoxIsOpen)
 {
     OpenBooted(1);
     Settings(0, 100.0);

@@ -36,6 +36,7 @@
 namespace {
 
 using shelltest::MainWindowTest;
+using StartUpTest = MainWindowTest;
 
 std::vector<QString> GridRow(const qc::FlexGrid* grid, int row)
 {
@@ -45,7 +46,7 @@ std::vector<QString> GridRow(const qc::FlexGrid* grid, int row)
     return cells;
 }
 
-TEST_F(MainWindowTest, WithoutSettingsFileStartsWithOneModuleAndZeroValues)
+TEST_F(StartUpTest, WithoutSettingsFileStartsWithOneModuleAndZeroValues)
 {
     Quilo16MDIForm& w = Build();
 
@@ -100,7 +101,7 @@ TEST_F(MainWindowTest, WithoutSettingsFileStartsWithOneModuleAndZeroValues)
     EXPECT_TRUE(qc::Forms::Find("StatusPics")->isHidden());
 }
 
-TEST_F(MainWindowTest, SettingsFileFillsTheControls)
+TEST_F(StartUpTest, SettingsFileFillsTheControls)
 {
     WriteSettings([](Quilo16_Globals& g) {
         g.NumModules = 3;
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(RunTypes, StartUpRunType,
                              return "RunType" + std::to_string(info.param.runType);
                          });
 
-TEST_F(MainWindowTest, OfflineModeChecksTheBoxAndKeepsTheVariants)
+TEST_F(StartUpTest, OfflineModeChecksTheBoxAndKeepsTheVariants)
 {
     WriteSettings([](Quilo16_Globals& g) {
         g.NumModules = 2;
@@ -211,7 +212,7 @@ TEST_F(MainWindowTest, OfflineModeChecksTheBoxAndKeepsTheVariants)
     EXPECT_EQ(G().OfflineAnalysisMode, 1);
 }
 
-TEST_F(MainWindowTest, TwentyFourModules)
+TEST_F(StartUpTest, TwentyFourModules)
 {
     WriteModules(24);
     Quilo16MDIForm& w = Build();
@@ -226,7 +227,7 @@ TEST_F(MainWindowTest, TwentyFourModules)
     }
 }
 
-TEST_F(MainWindowTest, StatisticsGrids)
+TEST_F(StartUpTest, StatisticsGrids)
 {
     Quilo16MDIForm& w = Build();
     const std::pair<qc::FlexGrid*, const char*> grids[] = {{w.LiveTimeGrid, "Live time [s]"},
@@ -250,7 +251,7 @@ TEST_F(MainWindowTest, StatisticsGrids)
     EXPECT_EQ(w.SSTab2->TabCaption(2), "OCR");
 }
 
-TEST_F(MainWindowTest, FrameCaptionMenusAndCloseCommand)
+TEST_F(StartUpTest, FrameCaptionMenusAndCloseCommand)
 {
     Quilo16MDIForm& w = BuildShown();
     EXPECT_EQ(w.objectName(), "Quilo16MDIForm");
@@ -309,7 +310,7 @@ TEST_F(MainWindowTest, FrameCaptionMenusAndCloseCommand)
     EXPECT_TRUE(w.isVisible());
 }
 
-TEST_F(MainWindowTest, ShownMaximisedWithItsRestoredSizeCentred)
+TEST_F(StartUpTest, ShownMaximisedWithItsRestoredSizeCentred)
 {
     Quilo16MDIForm& w = Build();
     w.ShowAtStart();
@@ -320,7 +321,7 @@ TEST_F(MainWindowTest, ShownMaximisedWithItsRestoredSizeCentred)
     EXPECT_LE(std::abs(normal.center().x() - w.screen()->geometry().center().x()), 1);
 }
 
-TEST_F(MainWindowTest, RunTimerExistsEnabledWithIntervalZeroAndNeverFires)
+TEST_F(StartUpTest, RunTimerExistsEnabledWithIntervalZeroAndNeverFires)
 {
     Quilo16MDIForm& w = Build();
     ASSERT_NE(w.DAQRunTimer, nullptr);
@@ -364,7 +365,7 @@ TEST(RunTimer, FiresWithAnIntervalAndNeverReentersItself)
 // The lock goes beside the settings file the program reads: the user's, else the start-up
 // folder's; with neither, beside the user's path the program will write. It is held while the
 // lock lives.
-TEST_F(MainWindowTest, SettingsFileLockLiesBesideTheSettingsFileRead)
+TEST_F(StartUpTest, SettingsFileLockLiesBesideTheSettingsFileRead)
 {
     const QString user = QString::fromStdString(SettingsFilePath());
     const QString startup = QDir(startup_.path()).filePath("Quilo16_Desk_Settings.txt");
@@ -400,7 +401,7 @@ TEST_F(MainWindowTest, SettingsFileLockLiesBesideTheSettingsFileRead)
 
 // A second program on the same settings file is refused with the first one's process; once the
 // first has ended, a start takes the lock.
-TEST_F(MainWindowTest, SecondProgramOnTheSameSettingsFileIsRefused)
+TEST_F(StartUpTest, SecondProgramOnTheSameSettingsFileIsRefused)
 {
     WriteModules(1);
     const QString settings = QString::fromStdString(SettingsFilePath());
@@ -424,7 +425,7 @@ TEST_F(MainWindowTest, SecondProgramOnTheSameSettingsFileIsRefused)
 }
 
 // The lock of a program that was killed names a process that no longer runs: it is taken over.
-TEST_F(MainWindowTest, LockOfAProgramThatNoLongerRunsIsTakenOver)
+TEST_F(StartUpTest, LockOfAProgramThatNoLongerRunsIsTakenOver)
 {
     WriteModules(1);
     const QString lockPath = QString::fromStdString(SettingsFilePath()) + ".lock";
@@ -462,7 +463,7 @@ TEST_F(MainWindowTest, LockOfAProgramThatNoLongerRunsIsTakenOver)
 
 // ---- Splash and about window
 
-TEST_F(MainWindowTest, MainShowsSplashThenMainWindowAndClosesSplash)
+TEST_F(StartUpTest, MainShowsSplashThenMainWindowAndClosesSplash)
 {
     std::unique_ptr<Quilo16MDIForm> w(Main());
     ASSERT_NE(w, nullptr);
@@ -473,7 +474,7 @@ TEST_F(MainWindowTest, MainShowsSplashThenMainWindowAndClosesSplash)
         EXPECT_FALSE(top->objectName() == "frmSplash" && top->isVisible()) << "the splash is still shown";
 }
 
-TEST_F(MainWindowTest, KeyOnSplashDuringPauseClosesItAtOnce)
+TEST_F(StartUpTest, KeyOnSplashDuringPauseClosesItAtOnce)
 {
     bool closedDuringPause = false;
     // Runs inside the pause: the splash is the only window.
@@ -514,7 +515,7 @@ TEST(Splash, FaceAndClickOnFrameCloses)
     EXPECT_TRUE(alive.isNull());
 }
 
-TEST_F(MainWindowTest, AboutWindowShowsTheVersionAndClosesOnlyWithItsButton)
+TEST_F(StartUpTest, AboutWindowShowsTheVersionAndClosesOnlyWithItsButton)
 {
     Quilo16MDIForm& w = BuildShown();
     w.About->trigger();
@@ -537,7 +538,7 @@ TEST_F(MainWindowTest, AboutWindowShowsTheVersionAndClosesOnlyWithItsButton)
     EXPECT_FALSE(IsFormLoaded("frmAbout"));
 }
 
-TEST_F(MainWindowTest, WindowsMenuListsTheOpenChildWindows)
+TEST_F(StartUpTest, WindowsMenuListsTheOpenChildWindows)
 {
     Quilo16MDIForm& w = BuildShown();
     w.SetDAQParameters->click();
