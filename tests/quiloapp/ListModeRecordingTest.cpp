@@ -1,9 +1,9 @@
 // A list-mode run's records on their way to the disk: a save during the run hands them to the
 // library's writer and returns; the writer holds a bounded amount of them, so that under a disk
 // slower than the records the FIFO fills up (and counts what it loses) while nothing taken is
-// lost; a process killed during a run leaves a file of whole records, at most the records in
-// flight missing; the writer of a parent of fork() is left alone in the child, which writes files
-// of its own.
+// lost; a save fails once the file's name no longer names the run's file; a process killed during
+// a run leaves a file of whole records, at most the records in flight missing; the writer of a
+// parent of fork() is left alone in the child, which writes files of its own.
 #include "AcquisitionTestSupport.h"
 #include "ListMode.h"
 #include "ListModeWriter.h"
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -107,6 +108,51 @@ TEST_F(ListModeRecordingTest, UnderADiskSlowerThanTheRecordsTheFifoFillsAndNothi
     EXPECT_EQ(t.counts[0], uint32_t(QLIB(Quilo16ComputeProcessedEvents)(Stats(0).data(), 0)));
 }
 
+// A run's file removed or replaced under its name (or its folder removed): the next save fails
+// and says so, and the FIFO keeps its records; the records do not go into a file out of sight.
+TEST_F(ListModeRecordingTest, ASaveFailsOnceTheNameNoLongerNamesTheRunsFile)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& file, const std::string& folder)> change;
+        const char* reason;
+    } cases[] = {
+        {"removed", [](const std::string& file, const std::string&) { ASSERT_EQ(::unlink(file.c_str()), 0); },
+         "No such file or directory"},
+        {"replaced",
+         [](const std::string& file, const std::string&) {
+             ASSERT_TRUE(WriteFile(file + ".new", "another file"));
+             ASSERT_EQ(::rename((file + ".new").c_str(), file.c_str()), 0);
+         },
+         "another file took its name"},
+        {"folder removed", [](const std::string&, const std::string& folder) { std::filesystem::remove_all(folder); },
+         "No such file or directory"},
+    };
+    BootSystem({kSlot14b100});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = qlib::TempDir() + "/" + c.name;
+        std::filesystem::create_directory(folder);
+        const std::string file = folder + "/run_mod00.bin";
+        ASSERT_EQ(QLIB(Quilo16StartListModeRun)(1, QUILO16_RUN_LIST_MODE, QUILO16_RUN_NEW), 0);
+        Advance(0.01);
+        uint32_t words = 0;
+        ASSERT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), 0) << LogText();
+        c.change(file, folder);
+        Advance(0.01);
+        words = 99;
+        EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, 0, 0), QUILO16_E_FILE);
+        EXPECT_EQ(words, 99u);
+        EXPECT_NE(LogText().find("\"" + file + "\" no longer names the file this run writes: " + c.reason),
+                  std::string::npos)
+            << LogText();
+        EXPECT_GT(QLIB(Quilo16ComputeProcessedEvents)(Stats(0).data(), 0), 0.0);
+        EXPECT_GT(Stats(0)[quilo::resw::FifoWords], 0u) << "the FIFO keeps its records";
+        ASSERT_EQ(QLIB(Quilo16EndRun)(1), 0);
+    }
+}
+
 // The recording child of the test below: records a list-mode run with traces on the wall clock,
 // saving every millisecond, and after each save writes the words saved so far to `report`.
 [[noreturn]] void RecordUntilKilled(const std::string& file, int report)
@@ -145,8 +191,8 @@ TEST_F(ListModeRecordingTest, AProcessKilledDuringARunLeavesItsFileWithWholeReco
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        const std::string filter =
-            std::string("--gtest_filter=") + ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
+        const std::string filter = std::string("--gtest_filter=") +
+            ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
             ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ::execl("/proc/self/exe", "quiloapp_tests", filter.c_str(), static_cast<char*>(nullptr));
         std::_Exit(127);

@@ -145,9 +145,23 @@ int32_t StartRuns(Guard& g, int16_t count, acq::RunKind kind, int16_t mode)
     return g.Return(QUILO16_OK);
 }
 
-// A write of the writer of the module's list-mode file has not failed.
+// The module's list-mode file as the next save finds it: its name must still name the file open
+// (a file removed or replaced during the run would otherwise take the run's records out of
+// sight), and a write of its writer must not have failed.
 bool OpenFileStillGood(Guard& g, const acq::ModuleRun& run)
 {
+    struct stat sb
+    { };
+    if (::stat(run.fdPath.c_str(), &sb) != 0) {
+        g.Fail(QUILO16_E_FILE,
+               "\"" + run.fdPath + "\" no longer names the file this run writes: " + std::strerror(errno));
+        return false;
+    }
+    if (sb.st_dev != run.file->Device() || sb.st_ino != run.file->Inode()) {
+        g.Fail(QUILO16_E_FILE,
+               "\"" + run.fdPath + "\" no longer names the file this run writes: another file took its name");
+        return false;
+    }
     if (const std::string failure = run.file->Failure(); !failure.empty()) {
         g.Fail(QUILO16_E_FILE, failure);
         return false;
