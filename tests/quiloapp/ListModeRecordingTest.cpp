@@ -228,7 +228,7 @@ TEST_F(ListModeRecordingTest, AProcessKilledDuringARunLeavesItsFileWithWholeReco
     EXPECT_GT(records, 0u);
     // Of the records saved before the last report, at most those in flight are missing (and the
     // one the kill cut short).
-    EXPECT_GE(end - quilo::lm::kFileHeaderBytes + FileWriter::kInFlightBytes + quilo::lm::kMaxRecordBytes, 4 * saved);
+    EXPECT_GE(end - quilo::lm::kFileHeaderBytes + FileWriter::kBufferBytes + quilo::lm::kMaxRecordBytes, 4 * saved);
 }
 
 // A child of fork() leaves the writer of its parent alone (its thread is not in the child, and

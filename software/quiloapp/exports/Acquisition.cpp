@@ -454,12 +454,15 @@ try {
         return g.Return(QUILO16_OK);
     }
     // The writer writes the records while the run goes on. While those in flight leave no room
-    // for them, the FIFO keeps them (and fills up when the disk stays behind). On the virtual clock
-    // no time passes while a save waits, so that there the disk is slower than the records only
-    // while a test throttles the writes: until then a save waits for room, and a run's records do
-    // not depend on how fast the machine is.
-    const bool waitForRoom = Crate::Get().VirtualClock() && !lm::FileWriter::Throttled();
-    if (!file.Append(fifo, waitForRoom)) {
+    // for them, the FIFO keeps them (and fills up when the disk stays behind). Once the module's
+    // run has ended the writer takes another FIFO's worth, and a save that still finds no room
+    // waits (its FIFO takes no more records, and the end of the run waits for the disk anyway).
+    // On the virtual clock, where no time passes while a save waits, a save waits for room too,
+    // so that there the disk is slower than the records only while a test throttles the writes,
+    // and a run's records do not depend on how fast the machine is.
+    const bool ended = !run.Running();
+    const bool waitForRoom = ended || (Crate::Get().VirtualClock() && !lm::FileWriter::Throttled());
+    if (!file.Append(fifo, ended, waitForRoom)) {
         if (const std::string failure = file.Failure(); !failure.empty())
             return g.Fail(QUILO16_E_FILE, failure);
         *nFIFOWords = 0;

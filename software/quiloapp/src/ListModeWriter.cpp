@@ -52,7 +52,7 @@ ZeroPages<unsigned char> TakeRing()
             return ring;
         }
     }
-    return ZeroPages<unsigned char>::InHugePages(FileWriter::kInFlightBytes);
+    return ZeroPages<unsigned char>::InHugePages(FileWriter::kBufferBytes);
 }
 
 void GiveRing(ZeroPages<unsigned char>&& ring)
@@ -115,7 +115,7 @@ void FileWriter::SetRateForTesting(double bytesPerSecond) { g_rate = bytesPerSec
 
 bool FileWriter::Throttled() { return g_rate >= 0; }
 
-bool FileWriter::Append(std::span<const uint32_t> words, bool waitForRoom)
+bool FileWriter::Append(std::span<const uint32_t> words, bool ended, bool waitForRoom)
 {
     if (words.empty())
         return true;
@@ -124,7 +124,7 @@ bool FileWriter::Append(std::span<const uint32_t> words, bool waitForRoom)
     uint64_t at = 0;
     {
         std::unique_lock<std::mutex> lock(s.mutex);
-        const auto room = [&] { return s.taken - s.written + n <= kInFlightBytes; };
+        const auto room = [&] { return s.taken - s.written + n <= (ended ? kBufferBytes : kInFlightBytes); };
         if (waitForRoom)
             s.done.wait(lock, [&] { return !s.failure.empty() || room(); });
         if (!s.failure.empty() || !room())
@@ -133,8 +133,8 @@ bool FileWriter::Append(std::span<const uint32_t> words, bool waitForRoom)
     }
     // Free room of the buffer: the thread reads only what was handed over before.
     const auto* bytes = reinterpret_cast<const unsigned char*>(words.data());
-    const size_t start = size_t(at % kInFlightBytes);
-    const size_t first = std::min<size_t>(size_t(n), kInFlightBytes - start);
+    const size_t start = size_t(at % kBufferBytes);
+    const size_t first = std::min<size_t>(size_t(n), kBufferBytes - start);
     std::memcpy(ring_.data() + start, bytes, first);
     std::memcpy(ring_.data(), bytes + first, size_t(n) - first);
     {
@@ -238,8 +238,8 @@ void FileWriter::Loop()
 bool FileWriter::WriteRange(uint64_t from, uint64_t to, std::string* why)
 {
     const size_t n = size_t(to - from);
-    const size_t start = size_t(from % kInFlightBytes);
-    const size_t first = std::min(n, kInFlightBytes - start);
+    const size_t start = size_t(from % kBufferBytes);
+    const size_t first = std::min(n, kBufferBytes - start);
     iovec parts[2] = {{ring_.data() + start, first}, {ring_.data(), n - first}};
     if (!WriteAll(parts, n > first ? 2 : 1, why))
         return false;

@@ -1,9 +1,12 @@
 // The writer of a list-mode data file during a run. A save hands the records of a module's FIFO
 // to it and returns: the records are copied into the writer's buffer, and a thread of the writer
 // appends them to the file in the order they were handed over, so that the caller (the program's
-// window) never waits for the disk while a run goes on. The buffer holds kInFlightBytes at most;
-// records that do not fit beside those still to be written are not taken (the module's FIFO keeps
-// them and fills up, as with a host slower than its modules). While it writes, the thread has the
+// window) never waits for the disk while a run goes on. While the run goes on the buffer holds
+// kInFlightBytes at most; records that do not fit beside those still to be written are not taken
+// (the module's FIFO keeps them and fills up, as with a host slower than its modules). Once the
+// module's run has ended, the buffer takes another FIFO's worth (kBufferBytes in all), so that
+// the records of the run's end go the same way and the files of the modules are flushed side by
+// side. While it writes, the thread has the
 // kernel write the data on to the disk a window at a time, waiting for the window before the last,
 // so that little unwritten data gathers in the page cache (with gigabytes of it the kernel makes
 // every write to the disk wait) and the flush at the run's end has little left to do.
@@ -33,8 +36,10 @@ namespace quilo::lm {
 class FileWriter
 {
 public:
-    // Four full FIFOs: about 40 ms of a module's records at its highest rate, 48 MB for a crate.
-    static constexpr size_t kInFlightBytes = size_t(2) << 20;
+    // Three full FIFOs while the run goes on: about 30 ms of a module's records at its highest
+    // rate, 36 MB for a crate; a fourth once the run has ended.
+    static constexpr size_t kInFlightBytes = size_t(3) << 19;
+    static constexpr size_t kBufferBytes = size_t(2) << 20;
 
     // Takes over fd, a regular file `path` open for appending (its identity from fstat).
     FileWriter(int fd, std::string path, dev_t device, ino_t inode);
@@ -48,9 +53,9 @@ public:
     bool Inherited() const;
 
     // Takes the words (whole records) to be written; false when they do not fit beside the bytes
-    // in flight or the writer has failed (nothing taken). Never waits for the disk, unless asked
-    // to wait for room.
-    bool Append(std::span<const uint32_t> words, bool waitForRoom = false);
+    // in flight (kInFlightBytes, or kBufferBytes once the run has `ended`) or the writer has failed
+    // (nothing taken). Never waits for the disk, unless asked to wait for room.
+    bool Append(std::span<const uint32_t> words, bool ended = false, bool waitForRoom = false);
     // The message of the write error that stopped the writer; empty while there is none.
     std::string Failure() const;
     // Bytes taken and not yet written.
@@ -93,7 +98,7 @@ private:
     const dev_t device_;
     const ino_t inode_;
     const pid_t owner_; // the process whose thread writes
-    ZeroPages<unsigned char> ring_; // kInFlightBytes: byte k of the stream taken at k % kInFlightBytes
+    ZeroPages<unsigned char> ring_; // kBufferBytes: byte k of the stream taken at k % kBufferBytes
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<std::thread> thread_;
     // Of the writer's thread, and of the calling thread once drained.
