@@ -8,17 +8,21 @@
 // Figures: MB/s written to the run's files next to MB/s generated (written plus the records the
 // full FIFOs lost) and the disk's sequential write speed measured just before the recording (and
 // the share of it that the recording reached), the share of events recorded, the ticks as the
-// window's thread sees them (longest, and how many took longer than a frame of 16 ms), and Stop:
-// its time, the data still on their way to the disk when it began (the page cache's dirty and
-// writeback data, the machine's, and the library's records in flight), the time the disk takes
-// for that much at its speed, the time of Stop's other files saved again (24 histogram files and
-// the parameter file, each flushed to the disk), and what Stop took beyond those two. Goal:
-// recording at the generated rate up to the disk's speed, no tick over 16 ms, and Stop within
-// 100 ms of the disk's time for what was left to write and for its other files. The
-// arguments: the library's background run updates on (1) or off (0), and the number of threads
-// that keep cores busy beside the program during the recording, as other work on the machine
-// would (busy loops at the program's own priority). With the updates the modules' runs are made
-// on the machine's cores while the window's thread saves.
+// window's thread sees them (longest, and how many took longer than a frame of 16 ms), and Stop.
+// Before Stop the disk is let catch up, timed: its flush of what was still unwritten when the
+// recording ended (syncfs of the output folder's file system: the page cache's data, machine-wide,
+// and the disk's own cache; the library's records in flight are left to Stop). Then Stop's time,
+// the time of Stop's other files saved again (24 histogram files and the parameter file, each
+// flushed to the disk) and what Stop took beyond them; beside them the data unwritten when the
+// recording ended (the page cache's dirty and writeback data, machine-wide, and the library's
+// records in flight) and the run time the modules' runs were behind the clock (Stop's end of the
+// runs makes up for it first, work of the simulation). The operator's Stop is the disk's flush and
+// Stop together. Goal: recording at the generated rate up to the disk's speed, no tick over 16 ms,
+// and Stop within 100 ms of the disk's flush and its other files. The arguments: the library's
+// background run updates on (1) or off (0), and the number of threads that keep cores busy beside
+// the program during the recording, as other work on the machine would (busy loops at the
+// program's own priority). With the updates the modules' runs are made on the machine's cores
+// while the window's thread saves.
 #include "Acquisition.h"
 #include "DiskReference.h"
 #include "ProgramWindow.h"
@@ -31,7 +35,11 @@
 #include <NumEdit.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +127,7 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
     QLIB(QuiloSimBackgroundRunUpdates)(int32_t(state.range(0)));
 
     const double diskMBps = diskref::SequentialWriteMBps();
-    double longestMs = 0, wallS = 0, stopMs = 0, stopFilesMs = 0, unwrittenMB = 0;
+    double longestMs = 0, wallS = 0, flushMs = 0, stopMs = 0, stopFilesMs = 0, unwrittenMB = 0, behindS = 0;
     int ticks = 0, overFrame = 0;
     for (auto _ : state) {
         std::optional<BusyLoops> load(std::in_place, int(state.range(1)));
@@ -142,6 +150,14 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
         load.reset();
         state.PauseTiming();
         unwrittenMB = UnwrittenPageCacheMB() + LibraryInFlightMB();
+        QLIB(QuiloSimRunsBehind)(&behindS);
+        const Clock::time_point flush = Clock::now();
+        if (const int folder = ::open(QFile::encodeName(output.path()).constData(), O_RDONLY | O_DIRECTORY);
+            folder >= 0) {
+            ::syncfs(folder);
+            ::close(folder);
+        }
+        flushMs = std::chrono::duration<double, std::milli>(Clock::now() - flush).count();
         const Clock::time_point stop = Clock::now();
         window->StopRun_Click();
         stopMs = std::chrono::duration<double, std::milli>(Clock::now() - stop).count();
@@ -174,11 +190,11 @@ void BM_RecordListModeWithTraces(benchmark::State& state)
     state.counters["longest_tick_ms"] = longestMs;
     state.counters["ticks_over_16ms"] = overFrame;
     state.counters["stop_ms"] = stopMs;
-    state.counters["unwritten_MB_at_stop"] = unwrittenMB;
-    const double unwrittenMs = diskMBps > 0 ? unwrittenMB / diskMBps * 1e3 : 0;
-    state.counters["disk_ms_for_unwritten"] = unwrittenMs;
+    state.counters["unwritten_MB_at_end"] = unwrittenMB;
+    state.counters["runs_behind_ms_at_end"] = behindS * 1e3;
+    state.counters["disk_flush_ms"] = flushMs;
     state.counters["stop_files_ms"] = stopFilesMs;
-    state.counters["stop_beyond_disk_ms"] = stopMs - stopFilesMs - unwrittenMs;
+    state.counters["stop_beyond_files_ms"] = stopMs - stopFilesMs;
     if (boxes != 0)
         state.SkipWithError("the run showed a box");
 }
