@@ -3,6 +3,7 @@
 #include "Acquisition.h"
 #include "Histogram.h"
 #include "ListMode.h"
+#include "ListModeWriter.h"
 #include "Parallel.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 
 using quilo::Crate;
@@ -29,6 +31,8 @@ struct AcquisitionState
 {
     uint64_t runSerial = 0; // new runs started: every new run draws other events
     std::set<std::string> truncatedFiles; // list-mode files a module of the current run has started anew
+    // The writers of the open list-mode files, by device and inode.
+    std::map<std::pair<dev_t, ino_t>, std::weak_ptr<lm::FileWriter>> writers;
 };
 
 AcquisitionState& State()
@@ -144,14 +148,41 @@ int32_t StartRuns(Guard& g, int16_t count, acq::RunKind kind, int16_t mode)
     return g.Return(QUILO16_OK);
 }
 
+// The module's list-mode file as the next save finds it: its name must still name the file open
+// (a file removed or replaced during the run would otherwise take the run's records out of
+// sight), and a write of its writer must not have failed.
+bool OpenFileStillGood(Guard& g, const acq::ModuleRun& run)
+{
+    struct stat sb
+    { };
+    if (::stat(run.fdPath.c_str(), &sb) != 0) {
+        g.Fail(QUILO16_E_FILE,
+               "\"" + run.fdPath + "\" no longer names the file this run writes: " + std::strerror(errno));
+        return false;
+    }
+    if (sb.st_dev != run.file->Device() || sb.st_ino != run.file->Inode()) {
+        g.Fail(QUILO16_E_FILE,
+               "\"" + run.fdPath + "\" no longer names the file this run writes: another file took its name");
+        return false;
+    }
+    if (const std::string failure = run.file->Failure(); !failure.empty()) {
+        g.Fail(QUILO16_E_FILE, failure);
+        return false;
+    }
+    return true;
+}
+
 // Opens the module's list-mode file for the next save: the first save of a new run starts it
 // anew (unless another module of the run already did), any other save appends to it. A symbolic
 // link under the file's name is not followed: the data go only into a file of that name. A file
-// that this open created and that could not take its header is removed again.
+// that this open created and that could not take its header is removed again. Modules that save
+// into the same file share its writer, which writes their records in the order of the saves.
 bool OpenListFile(Guard& g, acq::ModuleRun& run, const std::string& path)
 {
-    if (run.fd >= 0 && run.fdPath == path)
-        return true;
+    if (run.file && run.file->Inherited()) // a child of fork(): the parent writes what was in flight
+        run.CloseFile(false);
+    if (run.file && run.fdPath == path)
+        return OpenFileStillGood(g, run);
     run.CloseFile(true);
     AcquisitionState& st = State();
     const bool truncate = run.truncatePending && !st.truncatedFiles.count(path);
@@ -201,41 +232,31 @@ bool OpenListFile(Guard& g, acq::ModuleRun& run, const std::string& path)
         st.truncatedFiles.insert(path);
         lm::ForgetIndex(uint64_t(sb.st_dev), uint64_t(sb.st_ino));
     }
-    run.fd = fd;
+    std::weak_ptr<lm::FileWriter>& shared = st.writers[{sb.st_dev, sb.st_ino}];
+    if (std::shared_ptr<lm::FileWriter> writer = shared.lock(); writer && !writer->Inherited()) {
+        ::close(fd);
+        run.file = std::move(writer);
+    } else {
+        run.file = std::make_shared<lm::FileWriter>(fd, path, sb.st_dev, sb.st_ino);
+        shared = run.file;
+    }
     run.fdPath = path;
     run.truncatePending = false;
     return true;
 }
 
-// Appends words to the open file; on failure the part written is cut off again (under the crate
-// lock nothing else writes to the file meanwhile, so it is the file's last bytes).
-bool AppendWords(Guard& g, acq::ModuleRun& run, std::span<const uint32_t> words)
-{
-    const char* p = reinterpret_cast<const char*>(words.data());
-    const size_t total = words.size() * 4;
-    size_t written = 0;
-    while (written < total) {
-        const ssize_t n = ::write(run.fd, p + written, total - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
-            struct stat sb
-            { };
-            if (written && ::fstat(run.fd, &sb) == 0 && ::ftruncate(run.fd, sb.st_size - off_t(written)) != 0) {
-                // The partial record stays; readers resynchronise past it.
-            }
-            g.Fail(QUILO16_E_FILE, "cannot write \"" + run.fdPath + "\": " + reason + " (the FIFO keeps its data)");
-            return false;
-        }
-        written += size_t(n);
-    }
-    return true;
-}
-
-// Opens a list-mode data file for reading and checks its header.
+// Opens a list-mode data file for reading and checks its header. A file that a run is writing
+// holds every record its saves have taken before it is read.
 bool OpenForReading(Guard& g, const char* path, lm::FileSource* file)
 {
+    struct stat sb
+    { };
+    if (::stat(path, &sb) == 0) {
+        const auto it = State().writers.find({sb.st_dev, sb.st_ino});
+        if (std::shared_ptr<lm::FileWriter> writer = it == State().writers.end() ? nullptr : it->second.lock();
+            writer && !writer->Inherited())
+            writer->WaitWritten();
+    }
     std::string why;
     if (!file->Open(path, &why) || !lm::CheckFileHeader(file->Read(0, lm::kFileHeaderBytes), &why)) {
         g.Fail(QUILO16_E_FILE, why);
@@ -416,21 +437,46 @@ try {
     run.Update(*mod);
     if (!OpenListFile(g, run, FileName))
         return g.Status();
+    lm::FileWriter& file = *run.file;
     const std::span<const uint32_t> fifo = run.Fifo();
-    if (!fifo.empty() && !AppendWords(g, run, fifo))
-        return g.Status();
+    std::string why;
+    if (EndOfRunRead == 1 && run.Idle()) {
+        // The run has ended: everything saved before and these last records are on the disk before
+        // the last save reports success.
+        if (!file.Drain(&why))
+            return g.Fail(QUILO16_E_FILE, why);
+        if (!file.WriteNow(fifo, &why))
+            return g.Fail(QUILO16_E_FILE, why + " (the FIFO keeps its data)");
+        *nFIFOWords = uint32_t(fifo.size());
+        run.FifoRead();
+        run.WriteResults(*mod);
+        const bool flushed = file.Flush(&why);
+        run.CloseFile(false);
+        if (!flushed)
+            return g.Fail(QUILO16_E_FILE, why);
+        return g.Return(QUILO16_OK);
+    }
+    // The writer writes the records while the run goes on. While those in flight leave no room
+    // for them, the FIFO keeps them (and fills up when the disk stays behind). Once the module's
+    // run has ended the writer takes another FIFO's worth, and a save that still finds no room
+    // waits (its FIFO takes no more records, and the end of the run waits for the disk anyway).
+    // On the virtual clock, where no time passes while a save waits, a save waits for room too,
+    // so that there the disk is slower than the records only while a test throttles the writes,
+    // and a run's records do not depend on how fast the machine is.
+    const bool ended = !run.Running();
+    const bool waitForRoom = ended || (Crate::Get().VirtualClock() && !lm::FileWriter::Throttled());
+    if (!file.Append(fifo, ended, waitForRoom)) {
+        if (const std::string failure = file.Failure(); !failure.empty())
+            return g.Fail(QUILO16_E_FILE, failure);
+        *nFIFOWords = 0;
+        run.WriteResults(*mod);
+        return g.Return(QUILO16_OK);
+    }
     *nFIFOWords = uint32_t(fifo.size());
     run.FifoRead();
     run.WriteResults(*mod);
-    if (EndOfRunRead == 1 && run.Idle()) {
-        // The run has ended: its data are on the disk before the last save reports success.
-        const bool synced = ::fdatasync(run.fd) == 0;
-        const std::string reason = synced ? std::string() : std::strerror(errno);
-        const std::string path = run.fdPath;
-        run.CloseFile(false);
-        if (!synced)
-            return g.Fail(QUILO16_E_FILE, "cannot write \"" + path + "\": " + reason);
-    }
+    if (EndOfRunRead == 1) // the run is ending: its file is flushed beside the other modules'
+        file.FlushSoon();
     return g.Return(QUILO16_OK);
 } catch (...) {
     return quilo::Caught(__func__);

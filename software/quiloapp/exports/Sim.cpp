@@ -3,6 +3,7 @@
 
 #include "Acquisition.h"
 #include "Crate.h"
+#include "ListModeWriter.h"
 
 #include <dlfcn.h>
 
@@ -48,6 +49,7 @@ extern "C" {
 QUILOAPP_API int32_t QuiloSimReset(void)
 try {
     auto lock = Lock();
+    quilo::lm::FileWriter::SetRateForTesting(-1); // before the modules' files are written out and closed
     Crate::Get().ResetAll();
     quilo::acq::SetRunUpdater(true);
     return 0;
@@ -275,6 +277,28 @@ try {
     if (!seconds)
         return QUILO16_E_ARGUMENT;
     *seconds = quilo::acq::RunsBehind();
+    return 0;
+} catch (...) {
+    return quilo::Caught(__func__);
+}
+
+QUILOAPP_API int32_t QuiloSimThrottleListModeWrites(double bytesPerSecond)
+try {
+    auto lock = Lock();
+    quilo::lm::FileWriter::SetRateForTesting(bytesPerSecond);
+    return 0;
+} catch (...) {
+    return quilo::Caught(__func__);
+}
+
+QUILOAPP_API int32_t QuiloSimListModeBytesInFlight(int16_t module, uint64_t* bytes)
+try {
+    auto lock = Lock();
+    quilo::Module* mod = Crate::Get().Find(module);
+    if (!mod || !bytes)
+        return QUILO16_E_ARGUMENT;
+    const quilo::acq::ModuleRun* run = mod->FindExt<quilo::acq::ModuleRun>();
+    *bytes = run && run->file ? run->file->InFlight() : 0;
     return 0;
 } catch (...) {
     return quilo::Caught(__func__);

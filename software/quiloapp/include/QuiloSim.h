@@ -85,6 +85,16 @@ QUILOAPP_API double QuiloSimNow(void);
 QUILOAPP_API int32_t QuiloSimBackgroundRunUpdates(int32_t on);
 QUILOAPP_API int32_t QuiloSimRunsBehind(double* seconds);
 
+/* List-mode files. The library writes the records a save takes from a thread of its own, with at
+ * most a few FIFOs' worth of them in flight for each file. QuiloSimThrottleListModeWrites makes
+ * those writes as slow as a disk that takes bytesPerSecond bytes a second for each file (0: none
+ * at all until the next change; < 0, the default, also after QuiloSimReset: as fast as the disk).
+ * On the virtual clock, where no time passes while a call waits, a save waits for room in the
+ * writer instead, unless the writes are throttled. QuiloSimListModeBytesInFlight gives the bytes that module `module`
+ * has saved into its open file and that are not yet written (0 when it has none open). */
+QUILOAPP_API int32_t QuiloSimThrottleListModeWrites(double bytesPerSecond);
+QUILOAPP_API int32_t QuiloSimListModeBytesInFlight(int16_t module, uint64_t* bytes);
+
 /* Seed of every module's random generator (also reseeds the modules of the current system). */
 QUILOAPP_API int32_t QuiloSimSetSeed(uint64_t seed);
 

@@ -3,9 +3,8 @@
 #include "Acquisition.h"
 
 #include "ListMode.h"
+#include "ListModeWriter.h"
 #include "SignalModule.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -133,12 +132,11 @@ ModuleRun::~ModuleRun()
 
 void ModuleRun::CloseFile(bool sync)
 {
-    if (fd < 0)
+    if (!file)
         return;
-    if (sync)
-        ::fdatasync(fd);
-    ::close(fd);
-    fd = -1;
+    if (file.use_count() == 1)
+        file->Close(sync);
+    file.reset();
     fdPath.clear();
 }
 

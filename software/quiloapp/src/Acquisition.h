@@ -70,10 +70,15 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <vector>
+
+namespace quilo::lm {
+class FileWriter;
+}
 
 namespace quilo::acq {
 
@@ -225,10 +230,13 @@ public:
     void FifoRead();
     void WriteResults(Module& mod) const;
 
-    // The list-mode file the FIFO is saved to (kept open between saves of a run).
-    int fd = -1;
+    // The list-mode file the FIFO is saved to (kept open between saves of a run), under the name
+    // fdPath; modules that save into the same file share its writer.
+    std::shared_ptr<lm::FileWriter> file;
     std::string fdPath;
     bool truncatePending = false; // the first save of a new list-mode run starts the file anew
+    // Lets go of the file: the last module to hold it writes out what is in flight (flushed to
+    // the disk when `sync`) and closes it.
     void CloseFile(bool sync);
 
 private:

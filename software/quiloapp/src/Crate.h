@@ -408,6 +408,7 @@ public:
     // Clock in seconds (wall clock since load, or the virtual clock).
     double Now() const;
     void UseVirtualClock(bool on);
+    bool VirtualClock() const { return virtualClock_; }
     void SetClock(double seconds);
     void AdvanceClock(double seconds);
 

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -371,5 +373,71 @@ TEST_F(RunFailuresTest, FailedFifoSaveDuringTheRunEndsTheRunInTheModules)
     EXPECT_LT(polls, 10);
     ExpectIdle(*window);
 }
+
+// A list-mode file removed or replaced during the run (or its folder removed): the next save of
+// its module fails, and the run ends as on any failed save, its box shown, the modules' run ended
+// and nothing saved. The log names the file and says why.
+struct VanishedFile
+{
+    const char* name;
+    Ender ender;
+    int failing; // the module whose file the log names
+    std::function<void(const std::string& file, const std::string& folder)> change;
+    const char* reason;
+};
+void PrintTo(const VanishedFile& c, std::ostream* os) { *os << c.name; }
+
+class VanishedListModeFileTest : public RunWindowTest, public ::testing::WithParamInterface<VanishedFile>
+{ };
+
+TEST_P(VanishedListModeFileTest, TheNextSaveFailsAndEndsTheRun)
+{
+    const VanishedFile& c = GetParam();
+    OpenBooted(2);
+    Settings(1, 100.0, 1000);
+    ClickStart();
+    TickAt(0.05);
+    ASSERT_TRUE(window->RunInProgress()) << qtest::BoxesText();
+    ASSERT_TRUE(Exists(G().ListModeDataFiles[1]));
+    c.change(G().ListModeDataFiles[1], ListFolder);
+    bootsim::ClearJournal();
+
+    if (c.ender == Ender::Timer)
+        TickAt(0.10);
+    else {
+        QLIB(QuiloSimSetClock)(0.10);
+        ClickStop();
+    }
+
+    EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {SaveFIFOFailed + CheckLog});
+    ExpectIdle(*window);
+    EXPECT_FALSE(window->DAQRunTimer->Enabled());
+    EXPECT_EQ(bootsim::Calls("Quilo16EndRun"), 1);
+    EXPECT_EQ(bootsim::Calls("Quilo16SaveHistogramToFile"), 0);
+    EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("ReadListModeTracesForm")));
+    const std::string log = qd::Quilo16ReadMSGFile();
+    const std::string named = "\"" + G().ListModeDataFiles[c.failing] + "\" no longer names the file this run writes";
+    EXPECT_NE(log.find(named + ": " + c.reason), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(End, VanishedListModeFileTest,
+                         ::testing::Values(VanishedFile {"Removed", Ender::Timer, 1,
+                                                         [](const std::string& file, const std::string&) {
+                                                             ASSERT_EQ(::unlink(file.c_str()), 0);
+                                                         },
+                                                         "No such file or directory"},
+                                           VanishedFile {"Replaced", Ender::Timer, 1,
+                                                         [](const std::string& file, const std::string&) {
+                                                             std::ofstream(file + ".new") << "another file";
+                                                             ASSERT_EQ(::rename((file + ".new").c_str(), file.c_str()),
+                                                                       0);
+                                                         },
+                                                         "another file took its name"},
+                                           VanishedFile {"FolderRemovedBeforeStop", Ender::Stop, 0,
+                                                         [](const std::string&, const std::string& folder) {
+                                                             std::filesystem::remove_all(folder);
+                                                         },
+                                                         "No such file or directory"}),
+                         [](const ::testing::TestParamInfo<VanishedFile>& info) { return info.param.name; });
 
 } // namespace
