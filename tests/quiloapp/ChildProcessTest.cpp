@@ -169,12 +169,13 @@ TEST_F(ChildProcessTest, ARunStartOutOfMemoryStartsNoModuleAndALaterStartWorks)
             QLIB(QuiloSimAdvanceClock)(0.05);
             for (int16_t m = int16_t(n - 1); m >= 0; --m) // the module without a FIFO first
                 CHILD_EXPECT_EQ(QLIB(Quilo16CheckRunStatus)(m), 0);
+            // The save makes the file's writer (its buffer and thread): with the memory back.
+            CHILD_EXPECT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
             uint32_t words = 7;
             const std::string file = dir + "/failed.bin";
             CHILD_EXPECT_EQ(QLIB(Quilo16SaveExternalFIFODataToFile)(file.c_str(), &words, int16_t(n - 1), 1), 0);
             CHILD_EXPECT_EQ(words, 0u);
             CHILD_EXPECT_EQ(QLIB(Quilo16EndRun)(n), 0);
-            CHILD_EXPECT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
             return RunAndEnd(n, true, dir);
         },
         60);

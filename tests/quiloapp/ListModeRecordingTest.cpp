@@ -5,6 +5,7 @@
 // a run leaves a file of whole records, at most the records in flight missing; the writer of a
 // parent of fork() is left alone in the child, which writes files of its own.
 #include "AcquisitionTestSupport.h"
+#include "Acquisition.h"
 #include "ListMode.h"
 #include "ListModeWriter.h"
 
