@@ -4,7 +4,7 @@
 #include "DiagnosticsServices.h"
 #include "graphs/GraphTools.h"
 
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"

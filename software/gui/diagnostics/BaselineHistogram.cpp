@@ -3,7 +3,7 @@
 #include "AcquireBaselinesForm.h"
 #include "BaselineBuffers.h"
 
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 
 #include <FormLayout.h>
 #include <Forms.h>

@@ -3,7 +3,7 @@
 #include "DspMemoryImages.h"
 #include "DspNameFile.h"
 #include "DspViewCommon.h"
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"

@@ -2,7 +2,7 @@
 
 #include "DAQParametersSetup.h"
 
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <CheckBox.h>

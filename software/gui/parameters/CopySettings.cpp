@@ -4,7 +4,7 @@
 #include "EnableOnExit.h"
 #include "ParameterServices.h"
 
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 #include "shell/FileNames.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"

@@ -6,6 +6,7 @@
 #include "CopySettings.h"
 #include "ParameterServices.h"
 
+#include "shell/DialogForms.h"
 #include "shell/Quilo16_Utilities.h"
 #include "shell/ViewServices.h"
 
@@ -347,10 +348,7 @@ DAQParametersSetup* DAQParametersSetup::OpenForm()
 
 void DAQParametersSetup::Register()
 {
-    qc::FormSpec spec;
-    spec.create = [] { return new DAQParametersSetup; };
-    spec.load = [](QWidget* form) { static_cast<DAQParametersSetup*>(form)->Form_Load(); };
-    qc::Forms::Register(QStringLiteral("DAQParametersSetup"), std::move(spec));
+    RegisterDialogForm<DAQParametersSetup>(QStringLiteral("DAQParametersSetup"));
 
     ViewServices& views = Views();
     views.UpdateChanParCtrlsOnDAQForm = &::UpdateChanParCtrlsOnDAQForm;

@@ -8,6 +8,7 @@
 #include "graphs/GraphTools.h"
 #include "shell/BrowseDirectorysOnly.h"
 #include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 #include "shell/FileNames.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/ViewServices.h"

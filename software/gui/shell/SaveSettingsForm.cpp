@@ -1,6 +1,7 @@
 #include "SaveSettingsForm.h"
 
 #include "ConfigPathBox.h"
+#include "DialogForms.h"
 #include "FileNames.h"
 #include "Quilo16_Declarations.h"
 #include "Quilo16_Globals.h"

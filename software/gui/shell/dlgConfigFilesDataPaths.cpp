@@ -1,5 +1,6 @@
 #include "dlgConfigFilesDataPaths.h"
 
+#include "DialogForms.h"
 #include "Quilo16_Globals.h"
 #include "dlgDSPCodeFiles.h"
 #include "dlgFPGAFirmwareFiles.h"

@@ -1,5 +1,7 @@
 #include "dlgDSPCodeFiles.h"
 
+#include "DialogForms.h"
+
 namespace {
 
 const VariantFilesLayout& Layout()

@@ -1,5 +1,7 @@
 #include "dlgFPGAFirmwareFiles.h"
 
+#include "DialogForms.h"
+
 namespace {
 
 const VariantFilesLayout& Layout()

@@ -1,5 +1,6 @@
 #include "frmAbout.h"
 
+#include "DialogForms.h"
 #include "Quilo16_Utilities.h"
 #include "frmSplash.h"
 
@@ -52,10 +53,4 @@ void frmAbout::Form_Load()
 
 void frmAbout::cmdExit_Click() { qc::Forms::Unload(this); }
 
-void frmAbout::Register()
-{
-    qc::FormSpec spec;
-    spec.create = [] { return new frmAbout; };
-    spec.load = [](QWidget* form) { static_cast<frmAbout*>(form)->Form_Load(); };
-    qc::Forms::Register(QStringLiteral("frmAbout"), std::move(spec));
-}
+void frmAbout::Register() { RegisterDialogForm<frmAbout>(QStringLiteral("frmAbout")); }
