@@ -3,6 +3,7 @@
 // inside the client area, bring to the front); the dialogs are centred on the main window always.
 #include "Quilo16MDIForm.h"
 
+#include "Quilo16MsgLogFile.h"
 #include "SaveSettingsForm.h"
 
 #include <CheckBox.h>
@@ -64,3 +65,12 @@ void Quilo16MDIForm::DispDSPMemBlock0_Click() { LaunchDSPView("showDSPMemBlock0"
 void Quilo16MDIForm::DispDSPMemBlock1_Click() { LaunchDSPView("showDSPMemBlock1", 9975, 7935); }
 
 void Quilo16MDIForm::About_Click() { LaunchDialog("frmAbout", 4680, 9780); }
+
+// The log viewer (the "Log" button).
+void Quilo16MDIForm::LoadLogFile_Click()
+{
+    Quilo16MsgLogFile::Register();
+    if (auto* form =
+            qobject_cast<Quilo16MsgLogFile*>(qc::LaunchChildForm(QStringLiteral("Quilo16MsgLogFile"), 10980, 11310)))
+        form->ShowLogText();
+}

@@ -1,4 +1,4 @@
-// Run control, run timer and statistics; the log viewer, Load Parameters and Exit.
+// Run control, run timer and statistics.
 //
 // A run is in progress from a successful Start until the tick or Stop that ends it. Meanwhile the
 // run timer is enabled with the run type's polling interval (at least 1 ms), Start, Boot and the
@@ -14,23 +14,17 @@
 
 #include "FileNames.h"
 #include "ListModePoll.h"
-#include "ParameterReadBack.h"
 #include "PerformanceCounter.h"
-#include "ProgramEnd.h"
-#include "Quilo16MsgLogFile.h"
 #include "Quilo16_Declarations.h"
 #include "Quilo16_Globals.h"
 #include "Quilo16_Utilities.h"
 #include "RunFileNames.h"
 #include "RunTimer.h"
-#include "SaveSettingsForm.h"
 #include "StatusPics.h"
 #include "ViewServices.h"
-#include "dlgConfigFilesDataPaths.h"
 
 #include <CheckBox.h>
 #include <ComboBox.h>
-#include <Dialogs.h>
 #include <FlexGrid.h>
 #include <Forms.h>
 #include <MsgBox.h>
@@ -613,95 +607,4 @@ void Quilo16MDIForm::UpdateRunStatisticsOnMainForm(int16_t m)
 void Quilo16MDIForm::StatisticsModNumEdit_ValueChanged(double value)
 {
     UpdateRunStatisticsOnMainForm(qc::CInt(value).value_or(0));
-}
-
-// ---- Log viewer
-
-void Quilo16MDIForm::LoadLogFile_Click()
-{
-    Quilo16MsgLogFile::Register();
-    if (auto* form =
-            qobject_cast<Quilo16MsgLogFile*>(qc::LaunchChildForm(QStringLiteral("Quilo16MsgLogFile"), 10980, 11310)))
-        form->ShowLogText();
-}
-
-// ---- Load Parameters
-
-void Quilo16MDIForm::LoadDSPParameters_Click()
-{
-    Quilo16_Globals& g = G();
-    if (!g.ModulesBooted)
-        return;
-
-    qc::FileDialogRequest request;
-    request.mode = qc::FileDialogRequest::Mode::Open;
-    request.owner = this;
-    request.filter = QStringLiteral("Binary Files (*.set)|*.set|All|*.*");
-    const QString chosen = qc::ShowFileDialog(request);
-    if (chosen.isEmpty())
-        return;
-
-    g.DSPParFile = FileNameBytes(chosen);
-    if (auto* paths = qc::Forms::FindAs<dlgConfigFilesDataPaths>(QStringLiteral("dlgConfigFilesDataPaths")))
-        paths->DSPParfile->Box()->SetText(chosen);
-    if (auto* save = qc::Forms::FindAs<SaveSettingsForm>(QStringLiteral("SaveSettingsForm")))
-        save->DSPSettingsFileText->SetText(chosen);
-
-    if (qd::Quilo16LoadDSPParametersFromFile(g.DSPParFile.c_str()) < 0) {
-        qc::ErrorBox(QStringLiteral("Quilo16LoadDSPParametersFromFile returned unsuccessfully.") + PleaseCheckLog);
-        return;
-    }
-    // Every module reads its parameters back; the parameter form, when open, its module's channels.
-    ParameterReRead reRead;
-    reRead.count = NumModulesInRange();
-    reRead.runParameters = ParameterReRead::RunParameters::AfterModuleReads;
-    if (const std::optional<double> shown = Views().parameterFormModule.value())
-        reRead.channelModule = qc::CInt(*shown).value_or(0);
-    ReReadParameters(reRead);
-}
-
-// ---- Exit
-
-void Quilo16MDIForm::Exit_Click()
-{
-    // A run in progress is ended as Stop ends it, its files saved, before the program ends; "No"
-    // (the default) goes back to the run. The run's ticks go on while the question is open.
-    if (RunInProgress()) {
-        if (!qc::MsgBoxYesNo(QStringLiteral("A run is in progress. End it, save its files and exit?"),
-                             QStringLiteral("Quilo-16")))
-            return;
-        StopRun_Click();
-    }
-
-    // No tick may run while the windows close and the modules are released.
-    DAQRunTimer->SetEnabled(false);
-
-    // Every other window, hidden ones included, by identity (not by caption).
-    for (;;) {
-        QWidget* other = nullptr;
-        for (QWidget* form : qc::Forms::Loaded())
-            if (form != this) {
-                other = form;
-                break;
-            }
-        if (!other)
-            break;
-        qc::Forms::Unload(other);
-        const std::vector<QWidget*> left = qc::Forms::Loaded();
-        if (std::find(left.begin(), left.end(), other) != left.end())
-            break; // a form that will not unload must not hold the program open
-    }
-
-    // The modules of the last complete boot.
-    const Quilo16_Globals& g = G();
-    if (g.ModulesBooted) {
-        const int booted = std::clamp<int>(g.NumModulesBooted, 0, MaxModules);
-        for (int16_t m = 0; m < booted; ++m)
-            if (qd::Quilo16ExitSystem(m) < 0)
-                qc::ErrorBox(QStringLiteral("Quilo16ExitSystem for module # ") + qc::Digits(m) +
-                             QStringLiteral(" returned unsuccessfully"));
-    }
-
-    hide();
-    EndProgram();
 }
