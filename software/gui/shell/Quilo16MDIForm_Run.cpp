@@ -36,13 +36,10 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -147,125 +144,21 @@ bool SaveFIFO(int16_t k, int16_t endOfRunRead)
 const QString SaveFIFOFailed = QStringLiteral("Quilo16SaveExternalFIFODataToFile failed.") + PleaseCheckLog;
 const QString EndRunFailed = QStringLiteral("Quilo16EndRun failed.") + PleaseCheckLog;
 
-// ---- List-mode poll
-//
-// A module's save brings its run up to now and writes its FIFO: with full FIFOs and traces that is
-// several milliseconds a module, far more than a frame for a whole crate. So a tick saves the
-// modules in turn from where the last tick stopped, within a share of the tick's time, and the
-// window repaints between ticks. Each module is saved once a pass, in the order of the modules, and
-// the end checks (FIFO fills, preset time, module 0's run status) follow each complete pass: the
-// calls and their order are those of one pass a tick, spread over several ticks.
-
-// The poll's share of a tick: the next module is saved while the tick's saves so far and what that
-// module's save is expected to cost stay within it (one module at least). A save costs more the
-// fuller the module's FIFO is, so the expected cost is the larger of the module's last save and the
-// costliest save of the last complete pass and of this one so far: a module whose last save found
-// its FIFO nearly empty does not count as cheap when the others have found theirs full. Until the
-// program has timed a save, nothing fits beside the first (the first saves of a program are its
-// costliest: fresh memory, new files). The last module of a pass also needs room for the end
-// checks that follow it in the same tick (module 0's status brings its run up to now: a few
-// milliseconds when the machine is busy), so the costliest pass end of late counts with it.
-constexpr std::chrono::nanoseconds DefaultPollBudget = std::chrono::milliseconds(12);
-
-struct ListModePoll
+// Saves the FIFOs of this tick's share of the list-mode pass (ListModePoll.h). A failed save ends
+// the run with its box (the modules stop taking data before the controls go back to idle).
+ListModePoller::Turn SaveListModeTurn(Quilo16MDIForm& w, int16_t modules)
 {
-    int next = 0; // the module the next tick saves first
-    // In counts of the run counter: each module's last save (< 0: none yet), and the costliest save
-    // of the last complete pass and this one so far, and of this pass alone.
-    std::array<int64_t, MaxModules> lastCost = [] {
-        std::array<int64_t, MaxModules> none {};
-        none.fill(-1);
-        return none;
-    }();
-    int64_t costliest = 0, costliestOfPass = 0;
-    // The end checks of a pass: the costliest of late, an eighth less each pass that cost less.
-    int64_t passEnd = 0;
-    bool timed = false; // a save has been timed
-    std::chrono::nanoseconds budget = DefaultPollBudget;
-
-    // The next save, and for the pass's last module the end checks, fit into what is left of the
-    // tick's share.
-    bool Fits(int k, int modules, int64_t left) const
-    {
-        if (budget == std::chrono::nanoseconds::max())
-            return true;
-        const int64_t cost = std::max(lastCost[k], costliest) + (k == modules - 1 ? passEnd : 0);
-        return timed && cost < left;
+    const ListModePoller::Turn turn = ProgramListModePoll().SaveTurn(modules, [](int16_t k) { return SaveFIFO(k, 0); });
+    if (turn == ListModePoller::Turn::Failed) {
+        w.DAQRunTimer->SetEnabled(false);
+        qc::ErrorBox(SaveFIFOFailed);
+        qd::Quilo16EndRun(modules);
+        w.ResetRunCtrlsOnMainForm();
     }
-    void Saved(int k, int64_t cost)
-    {
-        lastCost[k] = cost;
-        timed = true;
-        costliest = std::max(costliest, cost);
-        costliestOfPass = std::max(costliestOfPass, cost);
-    }
-    void PassComplete()
-    {
-        next = 0;
-        costliest = std::exchange(costliestOfPass, 0);
-    }
-    void PassEndChecked(int64_t cost) { passEnd = std::max(cost, passEnd - passEnd / 8); }
-};
-
-ListModePoll& Poll()
-{
-    static ListModePoll poll;
-    return poll;
-}
-
-int64_t BudgetCounts(std::chrono::nanoseconds budget)
-{
-    const double seconds = std::chrono::duration<double>(budget).count();
-    const double counts = seconds * static_cast<double>(QueryPerformanceFrequency());
-    return counts >= static_cast<double>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                              : static_cast<int64_t>(counts);
-}
-
-// A new pass begins with module 0.
-void StartListModePoll()
-{
-    Poll().next = 0;
-    Poll().costliestOfPass = 0;
-}
-
-enum class Turn { PassGoesOn, PassComplete, Failed };
-
-// Saves the FIFOs of this tick's share of the pass. A failed save ends the run with its box (the
-// modules stop taking data before the controls go back to idle).
-Turn SaveListModeTurn(Quilo16MDIForm& w, int16_t modules)
-{
-    ListModePoll& poll = Poll();
-    if (poll.next >= modules)
-        poll.next = 0;
-    const int64_t budget = BudgetCounts(poll.budget);
-    const int64_t start = QueryPerformanceCounter();
-    int64_t at = start;
-    do {
-        const auto k = static_cast<int16_t>(poll.next);
-        if (!SaveFIFO(k, 0)) {
-            w.DAQRunTimer->SetEnabled(false);
-            qc::ErrorBox(SaveFIFOFailed);
-            qd::Quilo16EndRun(modules);
-            w.ResetRunCtrlsOnMainForm();
-            return Turn::Failed;
-        }
-        const int64_t now = QueryPerformanceCounter();
-        poll.Saved(k, now - at);
-        at = now;
-        ++poll.next;
-    } while (poll.next < modules && poll.Fits(poll.next, modules, budget - (at - start)));
-    if (poll.next < modules)
-        return Turn::PassGoesOn;
-    poll.PassComplete();
-    return Turn::PassComplete;
+    return turn;
 }
 
 } // namespace
-
-void SetListModePollBudgetForTesting(std::chrono::nanoseconds budget)
-{
-    Poll().budget = budget < std::chrono::nanoseconds::zero() ? DefaultPollBudget : budget;
-}
 
 // ---- State
 
@@ -410,7 +303,7 @@ void Quilo16MDIForm::StartRun_Click()
     SetRunStatus(*this, true);
     g.CounterFrequency = QueryPerformanceFrequency();
     g.RunStartCount = QueryPerformanceCounter();
-    StartListModePoll();
+    ProgramListModePoll().StartRun();
     DAQRunTimer->SetInterval(TimerIntervalMs(g.RunPollingInterval));
     DAQRunTimer->SetEnabled(true);
     EnableIdleControls(*this, false);
@@ -487,13 +380,13 @@ void ListModeTick(Quilo16MDIForm& w)
 {
     const Quilo16_Globals& g = G();
     const int16_t modules = static_cast<int16_t>(NumModulesInRange());
-    if (SaveListModeTurn(w, modules) != Turn::PassComplete)
+    if (SaveListModeTurn(w, modules) != ListModePoller::Turn::PassComplete)
         return;
     const int64_t checksStart = QueryPerformanceCounter();
     const double countdown = g.NumFIFOFills - qc::RoundHalfEven(g.FIFOWordsSaved[0] / FIFOFillWords);
     w.NumberOfFIFOFillsEdit->SetValue(countdown);
     const int32_t status0 = qd::Quilo16CheckRunStatus(0);
-    Poll().PassEndChecked(QueryPerformanceCounter() - checksStart);
+    ProgramListModePoll().PassEndChecked(QueryPerformanceCounter() - checksStart);
     // The countdown may step over 0 (a save of more than one fill, or halves rounding to even).
     if (countdown > 0 && !(g.RunElapsedTime > g.PresetRunTime) && status0 != 0)
         return;
