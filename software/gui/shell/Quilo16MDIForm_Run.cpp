@@ -116,15 +116,12 @@ void EnableIdleControls(Quilo16MDIForm& w, bool enabled)
     w.BootQuilo16Modules->setEnabled(enabled);
 }
 
-// Puts module 0's file of the run into the file box of the open result view of the run type.
+// Puts module 0's file of the run into the file box of the open result view of the run type (the
+// services do nothing while their view is closed).
 void ShowRunFileInResultView()
 {
     const Quilo16_Globals& g = G();
-    const bool mca = IsMcaRun();
-    const char* form = mca ? "ReadMCAHistogramsForm" : "ReadListModeTracesForm";
-    if (!IsFormLoaded(QString::fromLatin1(form)))
-        return;
-    if (mca)
+    if (IsMcaRun())
         Views().setHistogramDataFile(FileNameText(g.HistogramDataFiles[0]));
     else
         Views().setListModeDataFile(FileNameText(g.ListModeDataFiles[0]));
@@ -365,8 +362,7 @@ void McaTick(Quilo16MDIForm& w)
     const int32_t status = qd::Quilo16CheckRunStatus(0);
     if (status != 0 && g.RunElapsedTime < g.PresetRunTime) {
         w.UpdateRunStatisticsOnMainForm(ModuleOf(w.StatisticsModNumEdit));
-        if (IsFormLoaded(QStringLiteral("ReadMCAHistogramsForm")))
-            Views().UpdateMCAHistogramsDuringRun();
+        Views().UpdateMCAHistogramsDuringRun();
         return;
     }
     if (qd::Quilo16EndRun(static_cast<int16_t>(NumModulesInRange())) < 0) {
