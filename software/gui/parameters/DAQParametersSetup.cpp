@@ -5,6 +5,7 @@
 #include "ControlRegisterBits.h"
 #include "CopySettings.h"
 #include "ParameterServices.h"
+#include "shell/FormNames.h"
 
 #include "shell/DialogForms.h"
 #include "shell/Quilo16_Utilities.h"
@@ -123,7 +124,7 @@ const GridMembers Members[ParameterGridCount] = {
 
 DAQParametersSetup::DAQParametersSetup()
 {
-    setObjectName(QStringLiteral("DAQParametersSetup"));
+    setObjectName(formnames::DAQParametersSetup);
     setWindowTitle(QStringLiteral("Set DAQ Parameters"));
     setFont(qc::FormFont(8.25, false));
 
@@ -331,8 +332,7 @@ void DAQParametersSetup::Form_Click() { CommitAllCellEdits(); }
 
 void DAQParametersSetup::CloseDAQParSetupCommand_Click()
 {
-    if (IsFormLoaded(QStringLiteral("AdvancedModCSRBBitsForm")) ||
-        IsFormLoaded(QStringLiteral("AdvancedChanCSRABitsForm"))) {
+    if (IsFormLoaded(formnames::AdvancedModCSRBBitsForm) || IsFormLoaded(formnames::AdvancedChanCSRABitsForm)) {
         qc::MsgBox(QStringLiteral("Please close the Advanced ChanCSRA Bits Setup form and the Advanced ModCSRB Bits "
                                   "Setup form first"),
                    QStringLiteral("Info"));
@@ -343,12 +343,12 @@ void DAQParametersSetup::CloseDAQParSetupCommand_Click()
 
 DAQParametersSetup* DAQParametersSetup::OpenForm()
 {
-    return qc::Forms::FindAs<DAQParametersSetup>(QStringLiteral("DAQParametersSetup"));
+    return qc::Forms::FindAs<DAQParametersSetup>(formnames::DAQParametersSetup);
 }
 
 void DAQParametersSetup::Register()
 {
-    RegisterDialogForm<DAQParametersSetup>(QStringLiteral("DAQParametersSetup"));
+    RegisterDialogForm<DAQParametersSetup>(formnames::DAQParametersSetup);
 
     ViewServices& views = Views();
     views.UpdateChanParCtrlsOnDAQForm = &::UpdateChanParCtrlsOnDAQForm;

@@ -3,6 +3,7 @@
 
 #include "McaHistograms.h"
 #include "ResultServices.h"
+#include "shell/FormNames.h"
 
 #include "graphs/GraphTools.h"
 #include "shell/BrowseDirectorysOnly.h"
@@ -32,8 +33,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString FormName = QStringLiteral("ReadMCAHistogramsForm");
 
 constexpr int TabTwips = 375;
 constexpr int EditHeightTwips = 345;
@@ -72,7 +71,7 @@ ReadMCAHistogramsForm::ReadMCAHistogramsForm() : scratch_(HistogramValues())
     // The histogram buffers' memory comes with the view: without it the view does not open, and
     // its reads, region and fit never allocate them.
     TakeMCAMemory();
-    setObjectName(FormName);
+    setObjectName(formnames::ReadMCAHistogramsForm);
     setWindowTitle(QStringLiteral("Read Histograms"));
     BuildControls();
     ConnectHandlers();
@@ -81,11 +80,14 @@ ReadMCAHistogramsForm::ReadMCAHistogramsForm() : scratch_(HistogramValues())
 
 ReadMCAHistogramsForm::~ReadMCAHistogramsForm() { DisconnectFormControls(this); }
 
-ReadMCAHistogramsForm* ReadMCAHistogramsForm::OpenForm() { return qc::Forms::FindAs<ReadMCAHistogramsForm>(FormName); }
+ReadMCAHistogramsForm* ReadMCAHistogramsForm::OpenForm()
+{
+    return qc::Forms::FindAs<ReadMCAHistogramsForm>(formnames::ReadMCAHistogramsForm);
+}
 
 void ReadMCAHistogramsForm::Register()
 {
-    RegisterDialogForm<ReadMCAHistogramsForm>(FormName);
+    RegisterDialogForm<ReadMCAHistogramsForm>(formnames::ReadMCAHistogramsForm);
     ViewServices& views = Views();
     views.UpdateMCAHistogramsDuringRun = &::UpdateMCAHistogramsDuringRun;
     views.histogramModule = ModuleSelectorOf<ReadMCAHistogramsForm, &ReadMCAHistogramsForm::OpenForm,

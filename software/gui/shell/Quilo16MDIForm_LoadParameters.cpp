@@ -3,6 +3,7 @@
 #include "Quilo16MDIForm.h"
 
 #include "FileNames.h"
+#include "FormNames.h"
 #include "ParameterReadBack.h"
 #include "Quilo16_Declarations.h"
 #include "Quilo16_Globals.h"
@@ -34,9 +35,9 @@ void Quilo16MDIForm::LoadDSPParameters_Click()
         return;
 
     g.DSPParFile = FileNameBytes(chosen);
-    if (auto* paths = qc::Forms::FindAs<dlgConfigFilesDataPaths>(QStringLiteral("dlgConfigFilesDataPaths")))
+    if (auto* paths = qc::Forms::FindAs<dlgConfigFilesDataPaths>(formnames::dlgConfigFilesDataPaths))
         paths->DSPParfile->Box()->SetText(chosen);
-    if (auto* save = qc::Forms::FindAs<SaveSettingsForm>(QStringLiteral("SaveSettingsForm")))
+    if (auto* save = qc::Forms::FindAs<SaveSettingsForm>(formnames::SaveSettingsForm))
         save->DSPSettingsFileText->SetText(chosen);
 
     if (qd::Quilo16LoadDSPParametersFromFile(g.DSPParFile.c_str()) < 0) {

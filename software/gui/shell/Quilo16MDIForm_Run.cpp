@@ -13,6 +13,7 @@
 #include "Quilo16MDIForm.h"
 
 #include "FileNames.h"
+#include "FormNames.h"
 #include "ListModePoll.h"
 #include "PerformanceCounter.h"
 #include "Quilo16_Declarations.h"
@@ -447,11 +448,11 @@ void Quilo16MDIForm::SaveRunOutputFiles()
     if (IsMcaRun()) {
         qc::LaunchOptions options;
         options.bringToFront = false;
-        qc::LaunchChildForm(QStringLiteral("ReadMCAHistogramsForm"), 11235, 11565, options);
+        qc::LaunchChildForm(formnames::ReadMCAHistogramsForm, 11235, 11565, options);
     } else {
         for (int k = 0; k < modules; ++k)
             g.ModuleEventCounts[k] = 0;
-        qc::LaunchChildForm(QStringLiteral("ReadListModeTracesForm"), 11070, 14925);
+        qc::LaunchChildForm(formnames::ReadListModeTracesForm, 11070, 14925);
     }
 }
 

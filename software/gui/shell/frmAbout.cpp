@@ -1,6 +1,7 @@
 #include "frmAbout.h"
 
 #include "DialogForms.h"
+#include "FormNames.h"
 #include "Quilo16_Utilities.h"
 #include "frmSplash.h"
 
@@ -14,7 +15,7 @@
 
 frmAbout::frmAbout()
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(formnames::frmAbout);
     face_ = new SplashFace(nullptr);
     cmdExit_ = new QPushButton(QStringLiteral("Close"));
     cmdExit_->setObjectName(QStringLiteral("cmdExit"));
@@ -53,4 +54,4 @@ void frmAbout::Form_Load()
 
 void frmAbout::cmdExit_Click() { qc::Forms::Unload(this); }
 
-void frmAbout::Register() { RegisterDialogForm<frmAbout>(QStringLiteral("frmAbout")); }
+void frmAbout::Register() { RegisterDialogForm<frmAbout>(formnames::frmAbout); }
