@@ -204,6 +204,12 @@ private:
     // number leaves PXISlotMap as it was and the cell shows it again.
     void ApplyPXISlotCell(int row, int col);
 
+    // The result views through the child-window launcher at their launch sizes, for their launchers
+    // and the end of a run (Quilo16MDIForm_Launchers.cpp); the MCA view not brought to the front
+    // opens where it lies in the z-order.
+    static QWidget* LaunchMcaView(bool bringToFront);
+    static QWidget* LaunchListModeView();
+
     bool pxiSlotsGridBusy_ = false;
     bool pxiSlotsGridClickOutside_ = false;
 };

@@ -51,11 +51,20 @@ void Quilo16MDIForm::AcquireADCTraces_Click() { Launch(formnames::AcquireADCTrac
 
 void Quilo16MDIForm::AcquireBaselines_Click() { Launch(formnames::AcquireBaselinesForm, 10620, 11565); }
 
-void Quilo16MDIForm::ShowMCASpectrumButton_Click() { Launch(formnames::ReadMCAHistogramsForm, 11235, 11565); }
+QWidget* Quilo16MDIForm::LaunchMcaView(bool bringToFront)
+{
+    qc::LaunchOptions options;
+    options.bringToFront = bringToFront;
+    return Launch(formnames::ReadMCAHistogramsForm, 11235, 11565, options);
+}
+
+QWidget* Quilo16MDIForm::LaunchListModeView() { return Launch(formnames::ReadListModeTracesForm, 11070, 14925); }
+
+void Quilo16MDIForm::ShowMCASpectrumButton_Click() { LaunchMcaView(true); }
 
 void Quilo16MDIForm::MCAHistogram_Click() { ShowMCASpectrumButton_Click(); }
 
-void Quilo16MDIForm::ShowListModeTracesButton_Click() { Launch(formnames::ReadListModeTracesForm, 11070, 14925); }
+void Quilo16MDIForm::ShowListModeTracesButton_Click() { LaunchListModeView(); }
 
 void Quilo16MDIForm::ListModeTraces_Click() { ShowListModeTracesButton_Click(); }
 

@@ -13,7 +13,6 @@
 #include "Quilo16MDIForm.h"
 
 #include "FileNames.h"
-#include "FormNames.h"
 #include "ListModePoll.h"
 #include "PerformanceCounter.h"
 #include "Quilo16_Declarations.h"
@@ -27,7 +26,6 @@
 #include <CheckBox.h>
 #include <ComboBox.h>
 #include <FlexGrid.h>
-#include <Forms.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
 #include <StatusBar.h>
@@ -446,13 +444,11 @@ void Quilo16MDIForm::SaveRunOutputFiles()
     UpdateRunStatisticsOnMainForm(ModuleOf(StatisticsModNumEdit));
 
     if (IsMcaRun()) {
-        qc::LaunchOptions options;
-        options.bringToFront = false;
-        qc::LaunchChildForm(formnames::ReadMCAHistogramsForm, 11235, 11565, options);
+        LaunchMcaView(false);
     } else {
         for (int k = 0; k < modules; ++k)
             g.ModuleEventCounts[k] = 0;
-        qc::LaunchChildForm(formnames::ReadListModeTracesForm, 11070, 14925);
+        LaunchListModeView();
     }
 }
 
