@@ -427,6 +427,7 @@ void AcquireADCTracesForm::AdjustOffsets_Click()
         return;
     }
 
+    // Not ReReadParameters: that reads whatever module the form shows and sets its module controls too.
     if (IsFormLoaded(formnames::DAQParametersSetup)) {
         const std::optional<double> formModule = Views().parameterFormModule.value();
         if (formModule && *formModule == m) {

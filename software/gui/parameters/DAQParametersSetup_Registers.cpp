@@ -84,6 +84,7 @@ bool WriteFilterRange(const char* parameter, PerModule<int32_t> Quilo16_Globals:
                      QStringLiteral(" in module # ") + qc::StrNum(m));
         return false;
     }
+    // Not ReReadParameters: its form refresh also sets the module controls; this shows the channel controls only.
     if (RetrieveChanParFromModule(m) < 0) {
         qc::ErrorBox(RetrieveChanParFailureText(m));
         return false;
