@@ -4,7 +4,8 @@
 #include "DiagnosticsServices.h"
 #include "graphs/GraphTools.h"
 
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
+#include "shell/FormNames.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
@@ -127,7 +128,7 @@ void DrawTrace(qc::GraphPlot& plot, const AdcTraceBuffers::Trace& trace, double 
 
 AcquireADCTracesForm::AcquireADCTracesForm()
 {
-    setObjectName(QStringLiteral("AcquireADCTracesForm"));
+    setObjectName(formnames::AcquireADCTracesForm);
     setWindowTitle(QStringLiteral("Acquire ADC Traces"));
     BuildControls();
     ConnectHandlers();
@@ -250,12 +251,12 @@ void AcquireADCTracesForm::ConnectHandlers()
 
 AcquireADCTracesForm* AcquireADCTracesForm::OpenForm()
 {
-    return qc::Forms::FindAs<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
+    return qc::Forms::FindAs<AcquireADCTracesForm>(formnames::AcquireADCTracesForm);
 }
 
 void AcquireADCTracesForm::Register()
 {
-    RegisterDialogForm<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
+    RegisterDialogForm<AcquireADCTracesForm>(formnames::AcquireADCTracesForm);
     ViewServices& views = Views();
     views.FillSampleIntervalCombos = &::FillSampleIntervalCombos;
     views.SelectSampleIntervalCombos = &::SelectSampleIntervalCombos;
@@ -426,7 +427,8 @@ void AcquireADCTracesForm::AdjustOffsets_Click()
         return;
     }
 
-    if (IsFormLoaded(QStringLiteral("DAQParametersSetup"))) {
+    // Not ReReadParameters: that reads whatever module the form shows and sets its module controls too.
+    if (IsFormLoaded(formnames::DAQParametersSetup)) {
         const std::optional<double> formModule = Views().parameterFormModule.value();
         if (formModule && *formModule == m) {
             if (RetrieveChanParFromModule(m) < 0) {

@@ -5,7 +5,8 @@
 #include "DiagnosticsServices.h"
 #include "graphs/GraphTools.h"
 
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
+#include "shell/FormNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/ViewServices.h"
@@ -59,7 +60,7 @@ double LastTimeStamp() { return Baselines().BaselineTimeStamps[BaselineCount - 1
 
 AcquireBaselinesForm::AcquireBaselinesForm()
 {
-    setObjectName(QStringLiteral("AcquireBaselinesForm"));
+    setObjectName(formnames::AcquireBaselinesForm);
     setWindowTitle(QStringLiteral("Acquire Baselines"));
 
     SSTab1 = qc::Named(new qc::TabControl(this), "SSTab1");
@@ -169,12 +170,12 @@ void AcquireBaselinesForm::BuildChannelsPage(QWidget* page, int pageTop)
 
 AcquireBaselinesForm* AcquireBaselinesForm::OpenForm()
 {
-    return qc::Forms::FindAs<AcquireBaselinesForm>(QStringLiteral("AcquireBaselinesForm"));
+    return qc::Forms::FindAs<AcquireBaselinesForm>(formnames::AcquireBaselinesForm);
 }
 
 void AcquireBaselinesForm::Register()
 {
-    RegisterDialogForm<AcquireBaselinesForm>(QStringLiteral("AcquireBaselinesForm"));
+    RegisterDialogForm<AcquireBaselinesForm>(formnames::AcquireBaselinesForm);
     HistogramBaselines::Register();
     Views().baselineModule = ModuleSelectorOf<AcquireBaselinesForm, &AcquireBaselinesForm::OpenForm,
                                               &AcquireBaselinesForm::BaselinesModNumEdit>();
@@ -256,7 +257,7 @@ void AcquireBaselinesForm::ShowHistogram(const std::vector<double>& x, const std
 void AcquireBaselinesForm::HistogramBaselinesButton_Click()
 {
     // Loaded when it is not (an open one is used), restored, centred, sized, brought to the front.
-    qc::LaunchChildForm(QStringLiteral("HistogramBaselines"), 3600, 5490);
+    qc::LaunchChildForm(formnames::HistogramBaselines, 3600, 5490);
 }
 
 void AcquireBaselinesForm::CloseAcquireBaselinesForm_Click() { qc::Forms::Unload(this); }

@@ -2,8 +2,9 @@
 
 #include "AcquireBaselinesForm.h"
 #include "BaselineBuffers.h"
+#include "shell/FormNames.h"
 
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 
 #include <FormLayout.h>
 #include <Forms.h>
@@ -98,7 +99,7 @@ std::optional<HistogramResult> EqualIntervalHistogram(const double* values, int 
 
 HistogramBaselines::HistogramBaselines()
 {
-    setObjectName(QStringLiteral("HistogramBaselines"));
+    setObjectName(formnames::HistogramBaselines);
     setWindowTitle(QStringLiteral("Histogramming Baselines"));
 
     BaselineHistogramSettingsLabel =
@@ -132,7 +133,7 @@ HistogramBaselines::HistogramBaselines()
 // No focus loss of a dialog being destroyed commits anything.
 HistogramBaselines::~HistogramBaselines() { DisconnectFormControls(this); }
 
-void HistogramBaselines::Register() { RegisterDialogForm<HistogramBaselines>(QStringLiteral("HistogramBaselines")); }
+void HistogramBaselines::Register() { RegisterDialogForm<HistogramBaselines>(formnames::HistogramBaselines); }
 
 void HistogramBaselines::Form_Load()
 {
@@ -196,7 +197,7 @@ void HistogramBaselines::MakeHistogram()
     if (!h)
         return;
     // The view is touched whether it is open or not: a closed one is loaded again.
-    auto* view = qc::Forms::LoadAs<AcquireBaselinesForm>(QStringLiteral("AcquireBaselinesForm"));
+    auto* view = qc::Forms::LoadAs<AcquireBaselinesForm>(formnames::AcquireBaselinesForm);
     if (!view)
         return;
     view->ShowHistogram(h->x, h->counts, *b.MinBase, *b.MaxBase);

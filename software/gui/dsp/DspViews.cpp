@@ -1,4 +1,5 @@
 #include "DspServices.h"
+#include "shell/FormNames.h"
 
 #include "showDSPMemBlock.h"
 #include "showDSPval.h"
@@ -21,10 +22,10 @@ template <class Make, class Load> void RegisterDspView(const char* name, Make ma
 void RegisterDspViews()
 {
     RegisterDspView(
-        "showDSPval", [] { return new showDSPval; },
+        formnames::showDSPval, [] { return new showDSPval; },
         [](QWidget* form) { static_cast<showDSPval*>(form)->Form_Load(); });
     for (int block = 0; block < 2; ++block)
         RegisterDspView(
-            block == 0 ? "showDSPMemBlock0" : "showDSPMemBlock1", [block] { return new showDSPMemBlock(block); },
+            formnames::showDSPMemBlock[block], [block] { return new showDSPMemBlock(block); },
             [](QWidget* form) { static_cast<showDSPMemBlock*>(form)->Form_Load(); });
 }

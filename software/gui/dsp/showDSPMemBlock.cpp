@@ -3,7 +3,8 @@
 #include "DspMemoryImages.h"
 #include "DspNameFile.h"
 #include "DspViewCommon.h"
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
+#include "shell/FormNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
@@ -56,8 +57,7 @@ showDSPMemBlock::showDSPMemBlock(int block) : block_(Blocks[block == 0 ? 0 : 1])
 {
     if (block != 0 && block != 1)
         throw std::out_of_range("no DSP memory block " + std::to_string(block));
-    const QString n = QString::number(block_.number);
-    setObjectName(QStringLiteral("showDSPMemBlock") + n);
+    setObjectName(formnames::showDSPMemBlock[block_.number]);
     setWindowTitle(block_.number == 0 ? QStringLiteral("Show DSP Memory Block 0 (0x00049180 - 0x0004FFFF)")
                                       : QStringLiteral("Show DSP Memory Block 1 (0x00050000 - 0x0005FFFF)"));
     BuildControls();

@@ -3,7 +3,8 @@
 #include "DspMemoryImages.h"
 #include "DspNameFile.h"
 #include "DspViewCommon.h"
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
+#include "shell/FormNames.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
@@ -50,7 +51,7 @@ const std::array<showDSPval::Area, 3> showDSPval::Areas {{
 
 showDSPval::showDSPval()
 {
-    setObjectName(QStringLiteral("showDSPval"));
+    setObjectName(formnames::showDSPval);
     setWindowTitle(QStringLiteral("Show DSP Parameter Values"));
     BuildControls();
 }

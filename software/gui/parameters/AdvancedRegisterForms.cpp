@@ -1,8 +1,9 @@
 #include "AdvancedRegisterForms.h"
 
 #include "DAQParametersSetup.h"
+#include "shell/FormNames.h"
 
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <CheckBox.h>
@@ -36,13 +37,13 @@ struct Layout
 
 const Layout& LayoutOf(AdvancedRegisterBitsForm::Word word)
 {
-    static const Layout mod {"AdvancedModCSRBBitsForm",
+    static const Layout mod {formnames::AdvancedModCSRBBitsForm,
                              "Advanced ModCSRB Bits Setup",
                              "EditModCSRBAdvancedFrame",
                              "Module Control Register B (Advanced)",
                              5745,
                              840};
-    static const Layout chan {"AdvancedChanCSRABitsForm",
+    static const Layout chan {formnames::AdvancedChanCSRABitsForm,
                               "Advanced ChanCSRA Bits Setup",
                               "EditChanCSRAFrame",
                               "Channel Control Register A (Advanced)",
@@ -51,10 +52,7 @@ const Layout& LayoutOf(AdvancedRegisterBitsForm::Word word)
     return word == AdvancedRegisterBitsForm::Word::ModCSRB ? mod : chan;
 }
 
-DAQParametersSetup* ParameterForm()
-{
-    return qc::Forms::FindAs<DAQParametersSetup>(QStringLiteral("DAQParametersSetup"));
-}
+DAQParametersSetup* ParameterForm() { return qc::Forms::FindAs<DAQParametersSetup>(formnames::DAQParametersSetup); }
 
 } // namespace
 

@@ -3,8 +3,9 @@
 #include "DAQParametersSetup.h"
 #include "EnableOnExit.h"
 #include "ParameterServices.h"
+#include "shell/FormNames.h"
 
-#include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 #include "shell/FileNames.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
@@ -78,7 +79,7 @@ void ChangeItemBit(int bit, bool set)
 
 CopySettings::CopySettings()
 {
-    setObjectName(QStringLiteral("CopySettings"));
+    setObjectName(formnames::CopySettings);
     setWindowTitle(QStringLiteral("Copy Settings Between Modules/Channels"));
     BuildControls();
     ConnectHandlers();
@@ -134,7 +135,7 @@ void CopySettings::ConnectHandlers()
     connect(CloseCommand, &QPushButton::clicked, this, &CopySettings::CloseCommand_Click);
 }
 
-void CopySettings::Register() { RegisterDialogForm<CopySettings>(QStringLiteral("CopySettings")); }
+void CopySettings::Register() { RegisterDialogForm<CopySettings>(formnames::CopySettings); }
 
 // ---- Load
 

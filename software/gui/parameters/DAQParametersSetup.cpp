@@ -5,7 +5,9 @@
 #include "ControlRegisterBits.h"
 #include "CopySettings.h"
 #include "ParameterServices.h"
+#include "shell/FormNames.h"
 
+#include "shell/DialogForms.h"
 #include "shell/Quilo16_Utilities.h"
 #include "shell/ViewServices.h"
 
@@ -122,7 +124,7 @@ const GridMembers Members[ParameterGridCount] = {
 
 DAQParametersSetup::DAQParametersSetup()
 {
-    setObjectName(QStringLiteral("DAQParametersSetup"));
+    setObjectName(formnames::DAQParametersSetup);
     setWindowTitle(QStringLiteral("Set DAQ Parameters"));
     setFont(qc::FormFont(8.25, false));
 
@@ -330,8 +332,7 @@ void DAQParametersSetup::Form_Click() { CommitAllCellEdits(); }
 
 void DAQParametersSetup::CloseDAQParSetupCommand_Click()
 {
-    if (IsFormLoaded(QStringLiteral("AdvancedModCSRBBitsForm")) ||
-        IsFormLoaded(QStringLiteral("AdvancedChanCSRABitsForm"))) {
+    if (IsFormLoaded(formnames::AdvancedModCSRBBitsForm) || IsFormLoaded(formnames::AdvancedChanCSRABitsForm)) {
         qc::MsgBox(QStringLiteral("Please close the Advanced ChanCSRA Bits Setup form and the Advanced ModCSRB Bits "
                                   "Setup form first"),
                    QStringLiteral("Info"));
@@ -342,15 +343,12 @@ void DAQParametersSetup::CloseDAQParSetupCommand_Click()
 
 DAQParametersSetup* DAQParametersSetup::OpenForm()
 {
-    return qc::Forms::FindAs<DAQParametersSetup>(QStringLiteral("DAQParametersSetup"));
+    return qc::Forms::FindAs<DAQParametersSetup>(formnames::DAQParametersSetup);
 }
 
 void DAQParametersSetup::Register()
 {
-    qc::FormSpec spec;
-    spec.create = [] { return new DAQParametersSetup; };
-    spec.load = [](QWidget* form) { static_cast<DAQParametersSetup*>(form)->Form_Load(); };
-    qc::Forms::Register(QStringLiteral("DAQParametersSetup"), std::move(spec));
+    RegisterDialogForm<DAQParametersSetup>(formnames::DAQParametersSetup);
 
     ViewServices& views = Views();
     views.UpdateChanParCtrlsOnDAQForm = &::UpdateChanParCtrlsOnDAQForm;

@@ -1,6 +1,7 @@
 // The refresh operations of the parameter form: show the caches after a re-read.
 #include "DAQParametersSetup.h"
 #include "ParameterServices.h"
+#include "shell/FormNames.h"
 
 #include "ControlRegisterBits.h"
 
@@ -91,8 +92,8 @@ void DAQParametersSetup::ShowModCSRBBoxes(int16_t m)
 {
     const auto word = static_cast<uint32_t>(G().ModCSRB[m]);
     ShowWordOnBoxes(EditModCSRBFrame, ModCSRBTabBits(), word);
-    if (IsFormLoaded(QStringLiteral("AdvancedModCSRBBitsForm")))
-        ShowWordOnBoxes(qc::Forms::Find(QStringLiteral("AdvancedModCSRBBitsForm")), ModCSRBAdvancedBits(), word);
+    if (IsFormLoaded(formnames::AdvancedModCSRBBitsForm))
+        ShowWordOnBoxes(qc::Forms::Find(formnames::AdvancedModCSRBBitsForm), ModCSRBAdvancedBits(), word);
 }
 
 void DAQParametersSetup::ShowChanCSRABoxes()
@@ -103,6 +104,6 @@ void DAQParametersSetup::ShowChanCSRABoxes()
         throw std::range_error("ChanCSRA of the shown channel is no 32-bit word");
     const auto bits = static_cast<uint32_t>(*word);
     ShowWordOnBoxes(EditChanCSRAFrame, ChanCSRATabBits(), bits);
-    if (IsFormLoaded(QStringLiteral("AdvancedChanCSRABitsForm")))
-        ShowWordOnBoxes(qc::Forms::Find(QStringLiteral("AdvancedChanCSRABitsForm")), ChanCSRAAdvancedBits(), bits);
+    if (IsFormLoaded(formnames::AdvancedChanCSRABitsForm))
+        ShowWordOnBoxes(qc::Forms::Find(formnames::AdvancedChanCSRABitsForm), ChanCSRAAdvancedBits(), bits);
 }

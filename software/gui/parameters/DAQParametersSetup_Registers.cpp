@@ -10,6 +10,7 @@
 #include "DAQParametersSetup.h"
 #include "EnableOnExit.h"
 #include "ParameterServices.h"
+#include "shell/FormNames.h"
 
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
@@ -83,6 +84,7 @@ bool WriteFilterRange(const char* parameter, PerModule<int32_t> Quilo16_Globals:
                      QStringLiteral(" in module # ") + qc::StrNum(m));
         return false;
     }
+    // Not ReReadParameters: its form refresh also sets the module controls; this shows the channel controls only.
     if (RetrieveChanParFromModule(m) < 0) {
         qc::ErrorBox(RetrieveChanParFailureText(m));
         return false;
@@ -162,12 +164,12 @@ void DAQParametersSetup::CHANCSRAChanNumEdit_ValueChanged(double)
 
 void DAQParametersSetup::ChanCSRAAdvancedBits_Button_Click()
 {
-    qc::LaunchChildForm(QStringLiteral("AdvancedChanCSRABitsForm"), 7485, 10050);
+    qc::LaunchChildForm(formnames::AdvancedChanCSRABitsForm, 7485, 10050);
 }
 
 void DAQParametersSetup::ModCSRBAdvancedBits_Button_Click()
 {
-    qc::LaunchChildForm(QStringLiteral("AdvancedModCSRBBitsForm"), 5745, 10050);
+    qc::LaunchChildForm(formnames::AdvancedModCSRBBitsForm, 5745, 10050);
 }
 
 void DAQParametersSetup::RestoreSelector(qc::NumEdit* edit, int16_t value)

@@ -4,10 +4,12 @@
 
 #include "ListModeState.h"
 #include "ResultServices.h"
+#include "shell/FormNames.h"
 
 #include "graphs/GraphTools.h"
 #include "shell/BrowseDirectorysOnly.h"
 #include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 #include "shell/FileNames.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/ViewServices.h"
@@ -103,7 +105,7 @@ void SetGraphTitle(qc::Graph* graph, const QString& title)
 
 ReadListModeTracesForm::ReadListModeTracesForm()
 {
-    setObjectName(QStringLiteral("ReadListModeTracesForm"));
+    setObjectName(formnames::ReadListModeTracesForm);
     setWindowTitle(QStringLiteral("Read List Mode Traces"));
     BuildControls();
     ConnectHandlers();
@@ -114,9 +116,9 @@ ReadListModeTracesForm::~ReadListModeTracesForm() { DisconnectFormControls(this)
 
 void ReadListModeTracesForm::Register()
 {
-    RegisterDialogForm<ReadListModeTracesForm>(QStringLiteral("ReadListModeTracesForm"));
+    RegisterDialogForm<ReadListModeTracesForm>(formnames::ReadListModeTracesForm);
     Views().setListModeDataFile = [](const QString& text) {
-        if (auto* view = qc::Forms::FindAs<ReadListModeTracesForm>(QStringLiteral("ReadListModeTracesForm")))
+        if (auto* view = qc::Forms::FindAs<ReadListModeTracesForm>(formnames::ReadListModeTracesForm))
             view->ListModeDataFile->SetText(text);
     };
 }

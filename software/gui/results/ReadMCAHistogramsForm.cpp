@@ -3,10 +3,12 @@
 
 #include "McaHistograms.h"
 #include "ResultServices.h"
+#include "shell/FormNames.h"
 
 #include "graphs/GraphTools.h"
 #include "shell/BrowseDirectorysOnly.h"
 #include "shell/ConfigPathBox.h"
+#include "shell/DialogForms.h"
 #include "shell/FileNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
@@ -31,8 +33,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString FormName = QStringLiteral("ReadMCAHistogramsForm");
 
 constexpr int TabTwips = 375;
 constexpr int EditHeightTwips = 345;
@@ -71,7 +71,7 @@ ReadMCAHistogramsForm::ReadMCAHistogramsForm() : scratch_(HistogramValues())
     // The histogram buffers' memory comes with the view: without it the view does not open, and
     // its reads, region and fit never allocate them.
     TakeMCAMemory();
-    setObjectName(FormName);
+    setObjectName(formnames::ReadMCAHistogramsForm);
     setWindowTitle(QStringLiteral("Read Histograms"));
     BuildControls();
     ConnectHandlers();
@@ -80,11 +80,14 @@ ReadMCAHistogramsForm::ReadMCAHistogramsForm() : scratch_(HistogramValues())
 
 ReadMCAHistogramsForm::~ReadMCAHistogramsForm() { DisconnectFormControls(this); }
 
-ReadMCAHistogramsForm* ReadMCAHistogramsForm::OpenForm() { return qc::Forms::FindAs<ReadMCAHistogramsForm>(FormName); }
+ReadMCAHistogramsForm* ReadMCAHistogramsForm::OpenForm()
+{
+    return qc::Forms::FindAs<ReadMCAHistogramsForm>(formnames::ReadMCAHistogramsForm);
+}
 
 void ReadMCAHistogramsForm::Register()
 {
-    RegisterDialogForm<ReadMCAHistogramsForm>(FormName);
+    RegisterDialogForm<ReadMCAHistogramsForm>(formnames::ReadMCAHistogramsForm);
     ViewServices& views = Views();
     views.UpdateMCAHistogramsDuringRun = &::UpdateMCAHistogramsDuringRun;
     views.histogramModule = ModuleSelectorOf<ReadMCAHistogramsForm, &ReadMCAHistogramsForm::OpenForm,

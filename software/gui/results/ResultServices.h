@@ -1,8 +1,6 @@
 // What the run results views offer the rest of the program.
 //
-// Their registration installs their view services (shell/ViewServices.h): the refresh of the MCA
-// view during a run, its module selector, and the file boxes HistogramDataFile (of
-// ReadMCAHistogramsForm) and ListModeDataFile (of ReadListModeTracesForm). The shell also clears
+// Their registration installs their view services (see shell/ViewServices.h). The shell also clears
 // the program-wide ModuleEventCounts (Quilo16_Globals) at the end of a list-mode run.
 #pragma once
 

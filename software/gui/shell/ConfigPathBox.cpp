@@ -56,9 +56,3 @@ QPixmap BrowsePicture()
 {
     return QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(qc::TwipsToPixels(225));
 }
-
-void DisconnectFormControls(QWidget* form)
-{
-    for (QObject* control : form->findChildren<QObject*>())
-        QObject::disconnect(control, nullptr, nullptr, nullptr);
-}

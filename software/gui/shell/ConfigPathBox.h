@@ -8,8 +8,6 @@
 //    where it is): the browse dialog opens with the variable's current value as initial path; a chosen path replaces
 //    the box's text (a folder gets one "/" added) and the variable takes the box's text; cancelling changes nothing.
 #pragma once
-#include <Forms.h>
-
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -64,17 +62,3 @@ private:
 
 // The picture of the browse images: a small open folder.
 QPixmap BrowsePicture();
-
-// Disconnects every signal of the form's controls from their handlers: no event of a form being
-// destroyed (a box losing the focus) reaches a handler.
-void DisconnectFormControls(QWidget* form);
-
-// Registers a dialog class under its form name: built by its default constructor, loaded by its
-// Form_Load.
-template <class Form> void RegisterDialogForm(const QString& name)
-{
-    qc::FormSpec spec;
-    spec.create = [] { return new Form; };
-    spec.load = [](QWidget* form) { static_cast<Form*>(form)->Form_Load(); };
-    qc::Forms::Register(name, std::move(spec));
-}

@@ -26,7 +26,8 @@ struct ChanParRead
 
 using Q = Quilo16_Globals;
 
-// The read order of the channel parameters.
+// The read order of the channel parameters, each with the code RetrieveChanParFromModule returns
+// when its read fails (several parameters share a code).
 constexpr ChanParRead ChanParReads[] = {
     {"TRIGGER_RISETIME", &Q::TriggerRiseTimeValues, -1},
     {"TRIGGER_FLATTOP", &Q::TriggerFlatTopValues, -2},
@@ -72,7 +73,8 @@ struct ModParRead
     int16_t code;
 };
 
-// The read order of the module parameters.
+// The read order of the module parameters, each with the code RetrieveModParFromModule returns
+// when its read fails (several parameters share a code).
 constexpr ModParRead ModParReads[] = {
     {"MODULE_CSRA", &Q::ModCSRA, -1},
     {"MODULE_CSRB", &Q::ModCSRB, -2},

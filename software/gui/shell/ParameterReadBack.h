@@ -14,31 +14,24 @@
 #include <optional>
 #include <vector>
 
-// Reads the 35 channel parameters of the 16 channels of module m (channel by channel, in the
-// library's parameter order TRIGGER_RISETIME .. QDCLen7) into the channel caches, derives
-// ChanPolarityPositive (bit 5) and ChanGainBit (bit 14) of each channel's CHANNEL_CSRA, then reads
-// the trace sample interval of each group of four channels into XDTValues, repairing a group whose
-// interval is not positive (RetrieveXDTFromModule).
-// Result: 0, or the failing step's code:
-//   -1 .. -9 TRIGGER_RISETIME .. VOFFSET, -11 BASELINE_PERCENT / BLCUT / BASELINE_AVERAGE,
-//   -12 EMIN, -13 BINFACTOR, -14 CHANNEL_CSRA, -15 CHANNEL_CSRB, -16 CFDDelay,
-//   -17 CFDScale / CFDThresh, -18 ExtTrigStretch / ChanTrigStretch, -19 VetoStretch,
-//   -20 FASTTRIGBACKLEN, -21 ExternDelayLen, -22 FtrigoutDelay, -23 MultiplicityMaskL,
-//   -24 MultiplicityMaskH, -25 - k QDCLen<k>, -10 any XDT step;
-//   -17 also for a CHANNEL_CSRA that is no 32-bit word or a module number outside 0..23
-//   ("(RetrieveChanParFromModule) failed to convert ChanCSRA").
+// Reads the channel parameters of the 16 channels of module m (channel by channel, in the order of
+// ChanParReads in ParameterReadBack.cpp) into the channel caches, derives ChanPolarityPositive
+// (bit 5) and ChanGainBit (bit 14) of each channel's CHANNEL_CSRA, then reads the trace sample
+// interval of each group of four channels into XDTValues, repairing a group whose interval is not
+// positive (RetrieveXDTFromModule).
+// Result: 0, or the failing step's code: a parameter's read code in ChanParReads (see there), -10
+// any XDT step; -17 also for a CHANNEL_CSRA that is no 32-bit word or a module number outside 0..23
+// ("(RetrieveChanParFromModule) failed to convert ChanCSRA").
 // A failed read shows "(RetrieveChanParFromModule) failed to read <name>. Please check the log file".
 int16_t RetrieveChanParFromModule(int16_t m);
 // What a caller shows after RetrieveChanParFromModule(m) failed (after the procedure's own box):
 // "RetrieveChanParFromModule (Module # " m " ) returned unsuccessfully. Please check the log file".
 QString RetrieveChanParFailureText(int16_t m);
 
-// Reads the 13 module parameters of module m (MODULE_CSRA, MODULE_CSRB, MAX_EVENTS, SYNCH_WAIT,
-// IN_SYNCH, HOST_RT_PRESET, SLOW_FILTER_RANGE, FAST_FILTER_RANGE, TrigConfig0..3,
-// FastTrigBackplaneEna) into the module caches, then sets FastFilterTimeUnit(m) =
-// 2^FAST_FILTER_RANGE / ModSampleClockMHz(m) microseconds (0 while the clock is not positive).
-// Result: 0, or -1 MODULE_CSRA, -2 MODULE_CSRB, -3 MAX_EVENTS, -4 SYNCH_WAIT,
-// -5 IN_SYNCH / HOST_RT_PRESET, -6 SLOW_FILTER_RANGE, -7 FAST_FILTER_RANGE and the rest.
+// Reads the module parameters of module m (in the order of ModParReads in ParameterReadBack.cpp)
+// into the module caches, then sets FastFilterTimeUnit(m) = 2^FAST_FILTER_RANGE /
+// ModSampleClockMHz(m) microseconds (0 while the clock is not positive).
+// Result: 0, or the failed parameter's read code in ModParReads (see there).
 // A failed read shows "(RetrieveModParFromModule) failed to read <name>. Please check the log file";
 // a module number outside 0..23 is reported and gives -1.
 int16_t RetrieveModParFromModule(int16_t m);

@@ -1,6 +1,7 @@
 // The main window's layout, menus and the wiring of its controls to their handlers.
 #include "Quilo16MDIForm.h"
 
+#include "FormNames.h"
 #include "RunTimer.h"
 #include "ShellServices.h"
 
@@ -132,7 +133,7 @@ QIcon WindowIcon()
 
 Quilo16MDIForm::Quilo16MDIForm()
 {
-    setObjectName(QStringLiteral("Quilo16MDIForm"));
+    setObjectName(formnames::Quilo16MDIForm);
     setWindowTitle(QStringLiteral("Quilo-16"));
     setWindowIcon(WindowIcon());
 

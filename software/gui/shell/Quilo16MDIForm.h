@@ -6,8 +6,9 @@
 // code raise their change events as the operator's changes would; the handlers are written for it.
 //
 // The handlers are spread over files by subject: layout (Quilo16MDIForm.cpp), initialisation
-// (_Init), the slot grid and module count (_Slots), the launchers (_Launchers), boot (_Boot) and
-// run control, statistics, log, Load Parameters and Exit (_Run).
+// (_Init), the slot grid and module count (_Slots), the launchers and the log viewer (_Launchers),
+// boot (_Boot), run control and statistics (_Run), Load Parameters (_LoadParameters) and Exit
+// (_Exit).
 #pragma once
 #include <QMainWindow>
 #include <QString>
@@ -130,7 +131,7 @@ public:
     void OfflineAnalysisCheckBox_Click();
     void TotalNumModulesEdit_ValueChanged(double value);
 
-    // Launchers
+    // Launchers and the log viewer (Quilo16MDIForm_Launchers.cpp)
     void SetDAQParameters_Click();
     void CopyDSPParameters_Click();
     void SaveParameters_Click();
@@ -145,11 +146,12 @@ public:
     void DispDSPMemBlock0_Click();
     void DispDSPMemBlock1_Click();
     void About_Click();
+    void LoadLogFile_Click();
 
     // Boot (Quilo16MDIForm_Boot.cpp)
     void BootQuilo16Modules_Click();
 
-    // Run control, statistics, log, parameters and exit (Quilo16MDIForm_Run.cpp)
+    // Run control and statistics (Quilo16MDIForm_Run.cpp)
     void RunTypeCombo_Click();
     void PresetRunTimeEdit_ValueChanged(double value);
     void NumberOfFIFOFillsEdit_ValueChanged(double value);
@@ -164,7 +166,8 @@ public:
     void StopRun_Click();
     void DAQRunTimer_Timer();
     void StatisticsModNumEdit_ValueChanged(double value);
-    void LoadLogFile_Click();
+
+    // Load Parameters (Quilo16MDIForm_LoadParameters.cpp) and Exit (Quilo16MDIForm_Exit.cpp)
     void LoadDSPParameters_Click();
     void Exit_Click();
 
@@ -200,6 +203,12 @@ private:
     // Stores the slot column's cell of a module row into PXISlotMap; a text that is no 16-bit whole
     // number leaves PXISlotMap as it was and the cell shows it again.
     void ApplyPXISlotCell(int row, int col);
+
+    // The result views through the child-window launcher at their launch sizes, for their launchers
+    // and the end of a run (Quilo16MDIForm_Launchers.cpp); the MCA view not brought to the front
+    // opens where it lies in the z-order.
+    static QWidget* LaunchMcaView(bool bringToFront);
+    static QWidget* LaunchListModeView();
 
     bool pxiSlotsGridBusy_ = false;
     bool pxiSlotsGridClickOutside_ = false;

@@ -3,6 +3,8 @@
 // inside the client area, bring to the front); the dialogs are centred on the main window always.
 #include "Quilo16MDIForm.h"
 
+#include "FormNames.h"
+#include "Quilo16MsgLogFile.h"
 #include "SaveSettingsForm.h"
 
 #include <CheckBox.h>
@@ -33,34 +35,51 @@ void LaunchDSPView(const char* form, int heightTwips, int widthTwips)
 
 } // namespace
 
-void Quilo16MDIForm::SetDAQParameters_Click() { Launch("DAQParametersSetup", 10965, 10260); }
+void Quilo16MDIForm::SetDAQParameters_Click() { Launch(formnames::DAQParametersSetup, 10965, 10260); }
 
-void Quilo16MDIForm::CopyDSPParameters_Click() { Launch("CopySettings", 7425, 13590); }
+void Quilo16MDIForm::CopyDSPParameters_Click() { Launch(formnames::CopySettings, 7425, 13590); }
 
 void Quilo16MDIForm::SaveParameters_Click()
 {
-    if (auto* form = qobject_cast<SaveSettingsForm*>(LaunchDialog("SaveSettingsForm", 3705, 6960)))
+    if (auto* form = qobject_cast<SaveSettingsForm*>(LaunchDialog(formnames::SaveSettingsForm, 3705, 6960)))
         form->DSPSettingsCheckBox->setFocus(Qt::OtherFocusReason);
 }
 
-void Quilo16MDIForm::SelectConfigFiles_Click() { LaunchDialog("dlgConfigFilesDataPaths", 7185, 8085); }
+void Quilo16MDIForm::SelectConfigFiles_Click() { LaunchDialog(formnames::dlgConfigFilesDataPaths, 7185, 8085); }
 
-void Quilo16MDIForm::AcquireADCTraces_Click() { Launch("AcquireADCTracesForm", 11115, 12135); }
+void Quilo16MDIForm::AcquireADCTraces_Click() { Launch(formnames::AcquireADCTracesForm, 11115, 12135); }
 
-void Quilo16MDIForm::AcquireBaselines_Click() { Launch("AcquireBaselinesForm", 10620, 11565); }
+void Quilo16MDIForm::AcquireBaselines_Click() { Launch(formnames::AcquireBaselinesForm, 10620, 11565); }
 
-void Quilo16MDIForm::ShowMCASpectrumButton_Click() { Launch("ReadMCAHistogramsForm", 11235, 11565); }
+QWidget* Quilo16MDIForm::LaunchMcaView(bool bringToFront)
+{
+    qc::LaunchOptions options;
+    options.bringToFront = bringToFront;
+    return Launch(formnames::ReadMCAHistogramsForm, 11235, 11565, options);
+}
+
+QWidget* Quilo16MDIForm::LaunchListModeView() { return Launch(formnames::ReadListModeTracesForm, 11070, 14925); }
+
+void Quilo16MDIForm::ShowMCASpectrumButton_Click() { LaunchMcaView(true); }
 
 void Quilo16MDIForm::MCAHistogram_Click() { ShowMCASpectrumButton_Click(); }
 
-void Quilo16MDIForm::ShowListModeTracesButton_Click() { Launch("ReadListModeTracesForm", 11070, 14925); }
+void Quilo16MDIForm::ShowListModeTracesButton_Click() { LaunchListModeView(); }
 
 void Quilo16MDIForm::ListModeTraces_Click() { ShowListModeTracesButton_Click(); }
 
-void Quilo16MDIForm::ShowDSPpar_Click() { LaunchDSPView("showDSPval", 10125, 12200); }
+void Quilo16MDIForm::ShowDSPpar_Click() { LaunchDSPView(formnames::showDSPval, 10125, 12200); }
 
-void Quilo16MDIForm::DispDSPMemBlock0_Click() { LaunchDSPView("showDSPMemBlock0", 9975, 7935); }
+void Quilo16MDIForm::DispDSPMemBlock0_Click() { LaunchDSPView(formnames::showDSPMemBlock[0], 9975, 7935); }
 
-void Quilo16MDIForm::DispDSPMemBlock1_Click() { LaunchDSPView("showDSPMemBlock1", 9975, 7935); }
+void Quilo16MDIForm::DispDSPMemBlock1_Click() { LaunchDSPView(formnames::showDSPMemBlock[1], 9975, 7935); }
 
-void Quilo16MDIForm::About_Click() { LaunchDialog("frmAbout", 4680, 9780); }
+void Quilo16MDIForm::About_Click() { LaunchDialog(formnames::frmAbout, 4680, 9780); }
+
+// The log viewer (the "Log" button).
+void Quilo16MDIForm::LoadLogFile_Click()
+{
+    Quilo16MsgLogFile::Register();
+    if (auto* form = qobject_cast<Quilo16MsgLogFile*>(qc::LaunchChildForm(formnames::Quilo16MsgLogFile, 10980, 11310)))
+        form->ShowLogText();
+}

@@ -1,4 +1,4 @@
-// Run control, run timer and statistics; the log viewer, Load Parameters and Exit.
+// Run control, run timer and statistics.
 //
 // A run is in progress from a successful Start until the tick or Stop that ends it. Meanwhile the
 // run timer is enabled with the run type's polling interval (at least 1 ms), Start, Boot and the
@@ -14,25 +14,18 @@
 
 #include "FileNames.h"
 #include "ListModePoll.h"
-#include "ParameterReadBack.h"
 #include "PerformanceCounter.h"
-#include "ProgramEnd.h"
-#include "Quilo16MsgLogFile.h"
 #include "Quilo16_Declarations.h"
 #include "Quilo16_Globals.h"
 #include "Quilo16_Utilities.h"
 #include "RunFileNames.h"
 #include "RunTimer.h"
-#include "SaveSettingsForm.h"
 #include "StatusPics.h"
 #include "ViewServices.h"
-#include "dlgConfigFilesDataPaths.h"
 
 #include <CheckBox.h>
 #include <ComboBox.h>
-#include <Dialogs.h>
 #include <FlexGrid.h>
-#include <Forms.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
 #include <StatusBar.h>
@@ -42,13 +35,10 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -125,15 +115,12 @@ void EnableIdleControls(Quilo16MDIForm& w, bool enabled)
     w.BootQuilo16Modules->setEnabled(enabled);
 }
 
-// Puts module 0's file of the run into the file box of the open result view of the run type.
+// Puts module 0's file of the run into the file box of the open result view of the run type (the
+// services do nothing while their view is closed).
 void ShowRunFileInResultView()
 {
     const Quilo16_Globals& g = G();
-    const bool mca = IsMcaRun();
-    const char* form = mca ? "ReadMCAHistogramsForm" : "ReadListModeTracesForm";
-    if (!IsFormLoaded(QString::fromLatin1(form)))
-        return;
-    if (mca)
+    if (IsMcaRun())
         Views().setHistogramDataFile(FileNameText(g.HistogramDataFiles[0]));
     else
         Views().setListModeDataFile(FileNameText(g.ListModeDataFiles[0]));
@@ -153,125 +140,21 @@ bool SaveFIFO(int16_t k, int16_t endOfRunRead)
 const QString SaveFIFOFailed = QStringLiteral("Quilo16SaveExternalFIFODataToFile failed.") + PleaseCheckLog;
 const QString EndRunFailed = QStringLiteral("Quilo16EndRun failed.") + PleaseCheckLog;
 
-// ---- List-mode poll
-//
-// A module's save brings its run up to now and writes its FIFO: with full FIFOs and traces that is
-// several milliseconds a module, far more than a frame for a whole crate. So a tick saves the
-// modules in turn from where the last tick stopped, within a share of the tick's time, and the
-// window repaints between ticks. Each module is saved once a pass, in the order of the modules, and
-// the end checks (FIFO fills, preset time, module 0's run status) follow each complete pass: the
-// calls and their order are those of one pass a tick, spread over several ticks.
-
-// The poll's share of a tick: the next module is saved while the tick's saves so far and what that
-// module's save is expected to cost stay within it (one module at least). A save costs more the
-// fuller the module's FIFO is, so the expected cost is the larger of the module's last save and the
-// costliest save of the last complete pass and of this one so far: a module whose last save found
-// its FIFO nearly empty does not count as cheap when the others have found theirs full. Until the
-// program has timed a save, nothing fits beside the first (the first saves of a program are its
-// costliest: fresh memory, new files). The last module of a pass also needs room for the end
-// checks that follow it in the same tick (module 0's status brings its run up to now: a few
-// milliseconds when the machine is busy), so the costliest pass end of late counts with it.
-constexpr std::chrono::nanoseconds DefaultPollBudget = std::chrono::milliseconds(12);
-
-struct ListModePoll
+// Saves the FIFOs of this tick's share of the list-mode pass (ListModePoll.h). A failed save ends
+// the run with its box (the modules stop taking data before the controls go back to idle).
+ListModePoller::Turn SaveListModeTurn(Quilo16MDIForm& w, int16_t modules)
 {
-    int next = 0; // the module the next tick saves first
-    // In counts of the run counter: each module's last save (< 0: none yet), and the costliest save
-    // of the last complete pass and this one so far, and of this pass alone.
-    std::array<int64_t, MaxModules> lastCost = [] {
-        std::array<int64_t, MaxModules> none {};
-        none.fill(-1);
-        return none;
-    }();
-    int64_t costliest = 0, costliestOfPass = 0;
-    // The end checks of a pass: the costliest of late, an eighth less each pass that cost less.
-    int64_t passEnd = 0;
-    bool timed = false; // a save has been timed
-    std::chrono::nanoseconds budget = DefaultPollBudget;
-
-    // The next save, and for the pass's last module the end checks, fit into what is left of the
-    // tick's share.
-    bool Fits(int k, int modules, int64_t left) const
-    {
-        if (budget == std::chrono::nanoseconds::max())
-            return true;
-        const int64_t cost = std::max(lastCost[k], costliest) + (k == modules - 1 ? passEnd : 0);
-        return timed && cost < left;
+    const ListModePoller::Turn turn = ProgramListModePoll().SaveTurn(modules, [](int16_t k) { return SaveFIFO(k, 0); });
+    if (turn == ListModePoller::Turn::Failed) {
+        w.DAQRunTimer->SetEnabled(false);
+        qc::ErrorBox(SaveFIFOFailed);
+        qd::Quilo16EndRun(modules);
+        w.ResetRunCtrlsOnMainForm();
     }
-    void Saved(int k, int64_t cost)
-    {
-        lastCost[k] = cost;
-        timed = true;
-        costliest = std::max(costliest, cost);
-        costliestOfPass = std::max(costliestOfPass, cost);
-    }
-    void PassComplete()
-    {
-        next = 0;
-        costliest = std::exchange(costliestOfPass, 0);
-    }
-    void PassEndChecked(int64_t cost) { passEnd = std::max(cost, passEnd - passEnd / 8); }
-};
-
-ListModePoll& Poll()
-{
-    static ListModePoll poll;
-    return poll;
-}
-
-int64_t BudgetCounts(std::chrono::nanoseconds budget)
-{
-    const double seconds = std::chrono::duration<double>(budget).count();
-    const double counts = seconds * static_cast<double>(QueryPerformanceFrequency());
-    return counts >= static_cast<double>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                              : static_cast<int64_t>(counts);
-}
-
-// A new pass begins with module 0.
-void StartListModePoll()
-{
-    Poll().next = 0;
-    Poll().costliestOfPass = 0;
-}
-
-enum class Turn { PassGoesOn, PassComplete, Failed };
-
-// Saves the FIFOs of this tick's share of the pass. A failed save ends the run with its box (the
-// modules stop taking data before the controls go back to idle).
-Turn SaveListModeTurn(Quilo16MDIForm& w, int16_t modules)
-{
-    ListModePoll& poll = Poll();
-    if (poll.next >= modules)
-        poll.next = 0;
-    const int64_t budget = BudgetCounts(poll.budget);
-    const int64_t start = QueryPerformanceCounter();
-    int64_t at = start;
-    do {
-        const auto k = static_cast<int16_t>(poll.next);
-        if (!SaveFIFO(k, 0)) {
-            w.DAQRunTimer->SetEnabled(false);
-            qc::ErrorBox(SaveFIFOFailed);
-            qd::Quilo16EndRun(modules);
-            w.ResetRunCtrlsOnMainForm();
-            return Turn::Failed;
-        }
-        const int64_t now = QueryPerformanceCounter();
-        poll.Saved(k, now - at);
-        at = now;
-        ++poll.next;
-    } while (poll.next < modules && poll.Fits(poll.next, modules, budget - (at - start)));
-    if (poll.next < modules)
-        return Turn::PassGoesOn;
-    poll.PassComplete();
-    return Turn::PassComplete;
+    return turn;
 }
 
 } // namespace
-
-void SetListModePollBudgetForTesting(std::chrono::nanoseconds budget)
-{
-    Poll().budget = budget < std::chrono::nanoseconds::zero() ? DefaultPollBudget : budget;
-}
 
 // ---- State
 
@@ -416,7 +299,7 @@ void Quilo16MDIForm::StartRun_Click()
     SetRunStatus(*this, true);
     g.CounterFrequency = QueryPerformanceFrequency();
     g.RunStartCount = QueryPerformanceCounter();
-    StartListModePoll();
+    ProgramListModePoll().StartRun();
     DAQRunTimer->SetInterval(TimerIntervalMs(g.RunPollingInterval));
     DAQRunTimer->SetEnabled(true);
     EnableIdleControls(*this, false);
@@ -478,8 +361,7 @@ void McaTick(Quilo16MDIForm& w)
     const int32_t status = qd::Quilo16CheckRunStatus(0);
     if (status != 0 && g.RunElapsedTime < g.PresetRunTime) {
         w.UpdateRunStatisticsOnMainForm(ModuleOf(w.StatisticsModNumEdit));
-        if (IsFormLoaded(QStringLiteral("ReadMCAHistogramsForm")))
-            Views().UpdateMCAHistogramsDuringRun();
+        Views().UpdateMCAHistogramsDuringRun();
         return;
     }
     if (qd::Quilo16EndRun(static_cast<int16_t>(NumModulesInRange())) < 0) {
@@ -493,13 +375,13 @@ void ListModeTick(Quilo16MDIForm& w)
 {
     const Quilo16_Globals& g = G();
     const int16_t modules = static_cast<int16_t>(NumModulesInRange());
-    if (SaveListModeTurn(w, modules) != Turn::PassComplete)
+    if (SaveListModeTurn(w, modules) != ListModePoller::Turn::PassComplete)
         return;
     const int64_t checksStart = QueryPerformanceCounter();
     const double countdown = g.NumFIFOFills - qc::RoundHalfEven(g.FIFOWordsSaved[0] / FIFOFillWords);
     w.NumberOfFIFOFillsEdit->SetValue(countdown);
     const int32_t status0 = qd::Quilo16CheckRunStatus(0);
-    Poll().PassEndChecked(QueryPerformanceCounter() - checksStart);
+    ProgramListModePoll().PassEndChecked(QueryPerformanceCounter() - checksStart);
     // The countdown may step over 0 (a save of more than one fill, or halves rounding to even).
     if (countdown > 0 && !(g.RunElapsedTime > g.PresetRunTime) && status0 != 0)
         return;
@@ -562,13 +444,11 @@ void Quilo16MDIForm::SaveRunOutputFiles()
     UpdateRunStatisticsOnMainForm(ModuleOf(StatisticsModNumEdit));
 
     if (IsMcaRun()) {
-        qc::LaunchOptions options;
-        options.bringToFront = false;
-        qc::LaunchChildForm(QStringLiteral("ReadMCAHistogramsForm"), 11235, 11565, options);
+        LaunchMcaView(false);
     } else {
         for (int k = 0; k < modules; ++k)
             g.ModuleEventCounts[k] = 0;
-        qc::LaunchChildForm(QStringLiteral("ReadListModeTracesForm"), 11070, 14925);
+        LaunchListModeView();
     }
 }
 
@@ -613,95 +493,4 @@ void Quilo16MDIForm::UpdateRunStatisticsOnMainForm(int16_t m)
 void Quilo16MDIForm::StatisticsModNumEdit_ValueChanged(double value)
 {
     UpdateRunStatisticsOnMainForm(qc::CInt(value).value_or(0));
-}
-
-// ---- Log viewer
-
-void Quilo16MDIForm::LoadLogFile_Click()
-{
-    Quilo16MsgLogFile::Register();
-    if (auto* form =
-            qobject_cast<Quilo16MsgLogFile*>(qc::LaunchChildForm(QStringLiteral("Quilo16MsgLogFile"), 10980, 11310)))
-        form->ShowLogText();
-}
-
-// ---- Load Parameters
-
-void Quilo16MDIForm::LoadDSPParameters_Click()
-{
-    Quilo16_Globals& g = G();
-    if (!g.ModulesBooted)
-        return;
-
-    qc::FileDialogRequest request;
-    request.mode = qc::FileDialogRequest::Mode::Open;
-    request.owner = this;
-    request.filter = QStringLiteral("Binary Files (*.set)|*.set|All|*.*");
-    const QString chosen = qc::ShowFileDialog(request);
-    if (chosen.isEmpty())
-        return;
-
-    g.DSPParFile = FileNameBytes(chosen);
-    if (auto* paths = qc::Forms::FindAs<dlgConfigFilesDataPaths>(QStringLiteral("dlgConfigFilesDataPaths")))
-        paths->DSPParfile->Box()->SetText(chosen);
-    if (auto* save = qc::Forms::FindAs<SaveSettingsForm>(QStringLiteral("SaveSettingsForm")))
-        save->DSPSettingsFileText->SetText(chosen);
-
-    if (qd::Quilo16LoadDSPParametersFromFile(g.DSPParFile.c_str()) < 0) {
-        qc::ErrorBox(QStringLiteral("Quilo16LoadDSPParametersFromFile returned unsuccessfully.") + PleaseCheckLog);
-        return;
-    }
-    // Every module reads its parameters back; the parameter form, when open, its module's channels.
-    ParameterReRead reRead;
-    reRead.count = NumModulesInRange();
-    reRead.runParameters = ParameterReRead::RunParameters::AfterModuleReads;
-    if (const std::optional<double> shown = Views().parameterFormModule.value())
-        reRead.channelModule = qc::CInt(*shown).value_or(0);
-    ReReadParameters(reRead);
-}
-
-// ---- Exit
-
-void Quilo16MDIForm::Exit_Click()
-{
-    // A run in progress is ended as Stop ends it, its files saved, before the program ends; "No"
-    // (the default) goes back to the run. The run's ticks go on while the question is open.
-    if (RunInProgress()) {
-        if (!qc::MsgBoxYesNo(QStringLiteral("A run is in progress. End it, save its files and exit?"),
-                             QStringLiteral("Quilo-16")))
-            return;
-        StopRun_Click();
-    }
-
-    // No tick may run while the windows close and the modules are released.
-    DAQRunTimer->SetEnabled(false);
-
-    // Every other window, hidden ones included, by identity (not by caption).
-    for (;;) {
-        QWidget* other = nullptr;
-        for (QWidget* form : qc::Forms::Loaded())
-            if (form != this) {
-                other = form;
-                break;
-            }
-        if (!other)
-            break;
-        qc::Forms::Unload(other);
-        const std::vector<QWidget*> left = qc::Forms::Loaded();
-        if (std::find(left.begin(), left.end(), other) != left.end())
-            break; // a form that will not unload must not hold the program open
-    }
-
-    // The modules of the last complete boot.
-    const Quilo16_Globals& g = G();
-    if (g.ModulesBooted) {
-        const int booted = std::clamp<int>(g.NumModulesBooted, 0, MaxModules);
-        for (int16_t m = 0; m < booted; ++m)
-            if (qd::Quilo16ExitSystem(m) < 0)
-                qc::ErrorBox(QStringLiteral("Quilo16ExitSystem for module # ") + qc::Digits(m) +
-                             QStringLiteral(" returned unsuccessfully"));
-    }
-
-    hide();
-    EndProgram();
 }

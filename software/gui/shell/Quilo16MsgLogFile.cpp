@@ -1,5 +1,6 @@
 #include "Quilo16MsgLogFile.h"
 
+#include "FormNames.h"
 #include "Quilo16_Declarations.h"
 
 #include <Forms.h>
@@ -12,7 +13,7 @@
 
 Quilo16MsgLogFile::Quilo16MsgLogFile()
 {
-    setObjectName(QStringLiteral("Quilo16MsgLogFile"));
+    setObjectName(formnames::Quilo16MsgLogFile);
     setWindowTitle(QStringLiteral("Quilo-16 Log File Content"));
 
     Quilo16MsgTextBox = new qc::MultiLineTextBox(this);
@@ -51,5 +52,5 @@ void Quilo16MsgLogFile::Register()
 {
     qc::FormSpec spec;
     spec.create = [] { return new Quilo16MsgLogFile; };
-    qc::Forms::Register(QStringLiteral("Quilo16MsgLogFile"), std::move(spec));
+    qc::Forms::Register(formnames::Quilo16MsgLogFile, std::move(spec));
 }

@@ -1,7 +1,9 @@
 #include "SaveSettingsForm.h"
 
 #include "ConfigPathBox.h"
+#include "DialogForms.h"
 #include "FileNames.h"
+#include "FormNames.h"
 #include "Quilo16_Declarations.h"
 #include "Quilo16_Globals.h"
 #include "Quilo16_Settings.h"
@@ -35,7 +37,7 @@ void SetBoxBackground(qc::TextBox* box, bool windowBackground)
 
 SaveSettingsForm::SaveSettingsForm()
 {
-    setObjectName(QStringLiteral("SaveSettingsForm"));
+    setObjectName(formnames::SaveSettingsForm);
     setWindowTitle(QStringLiteral("Save Settings"));
     setFont(qc::FormFont(8.25, false));
     constexpr qc::ControlFont bold {.points = 8.25, .bold = true};
@@ -142,4 +144,4 @@ void SaveSettingsForm::SaveButton_Click()
 
 void SaveSettingsForm::CancelButton_Click() { qc::Forms::Unload(this); }
 
-void SaveSettingsForm::Register() { RegisterDialogForm<SaveSettingsForm>(QStringLiteral("SaveSettingsForm")); }
+void SaveSettingsForm::Register() { RegisterDialogForm<SaveSettingsForm>(formnames::SaveSettingsForm); }

@@ -1,5 +1,7 @@
 #include "StatusPics.h"
 
+#include "FormNames.h"
+
 #include <Forms.h>
 #include <Twips.h>
 
@@ -32,7 +34,7 @@ QLabel* Picture(QWidget* parent, const char* name, const QColor& color)
 
 StatusPics::StatusPics()
 {
-    setObjectName(QStringLiteral("StatusPics"));
+    setObjectName(formnames::StatusPics);
     setWindowTitle(QStringLiteral("Status Pictures"));
     auto* layout = new QHBoxLayout(this);
     green_ = Picture(this, "GreenSquare", QColor(0, 200, 0));
@@ -52,7 +54,7 @@ void StatusPics::Register()
     qc::FormSpec spec;
     spec.create = [] { return new StatusPics; };
     spec.child = false;
-    qc::Forms::Register(QStringLiteral("StatusPics"), std::move(spec));
+    qc::Forms::Register(formnames::StatusPics, std::move(spec));
 }
 
-StatusPics* StatusPics::Get() { return qc::Forms::LoadAs<StatusPics>(QStringLiteral("StatusPics")); }
+StatusPics* StatusPics::Get() { return qc::Forms::LoadAs<StatusPics>(formnames::StatusPics); }

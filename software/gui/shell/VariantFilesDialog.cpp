@@ -1,5 +1,6 @@
 #include "VariantFilesDialog.h"
 
+#include "DialogForms.h"
 #include "HardwareVariants.h"
 
 #include <FormLayout.h>

@@ -39,40 +39,44 @@ struct ViewServices
 {
     // ---- Parameter setup (DAQParametersSetup)
 
-    // Refills every grid and the channel control-register boxes of the parameter form (and of the
-    // advanced channel-register form when it is open) from the channel caches. Boxes whose value
-    // changes write CHANNEL_CSRA back to the module the form shows. 0, or -1 after its own message.
+    // See UpdateChanParCtrlsOnDAQForm in parameters/ParameterServices.h; installed by
+    // DAQParametersSetup::Register, parameters/DAQParametersSetup.cpp.
     int16_t (*UpdateChanParCtrlsOnDAQForm)() = [] { return int16_t {0}; };
-    // Shows the cached SLOW_FILTER_RANGE of the module and sets the module control-register boxes
-    // from the cached MODULE_CSRB of the module the form shows. Always 0.
+    // See UpdateModParCtrlsOnDAQForm in parameters/ParameterServices.h; installed by
+    // DAQParametersSetup::Register, parameters/DAQParametersSetup.cpp.
     int16_t (*UpdateModParCtrlsOnDAQForm)(int16_t module) = [](int16_t) { return int16_t {0}; };
-    // DAQParSetupModNumEdit.
+    // DAQParSetupModNumEdit; installed by DAQParametersSetup::Register,
+    // parameters/DAQParametersSetup.cpp.
     ModuleSelectorService parameterFormModule;
 
     // ---- Diagnostic acquisition views (AcquireADCTracesForm, AcquireBaselinesForm)
 
-    // Fills the four sample-interval lists of the ADC-trace view with the nine intervals of the
-    // module's series (80 ns steps for a revision-F module at 250 MSPS, else 60 ns), leaving them
-    // unselected.
+    // See FillSampleIntervalCombos in diagnostics/DiagnosticsServices.h; installed by
+    // AcquireADCTracesForm::Register, diagnostics/AcquireADCTracesForm.cpp.
     void (*FillSampleIntervalCombos)(int16_t module) = [](int16_t) {};
-    // Selects in each list the entry nearest to XDTValues(group) on the doubling scale of
-    // ModMinXDT(module); each selection writes its interval to the four channels of its group of
-    // the module the view shows and reads it back into XDTValues.
+    // See SelectSampleIntervalCombos in diagnostics/DiagnosticsServices.h; installed by
+    // AcquireADCTracesForm::Register, diagnostics/AcquireADCTracesForm.cpp.
     void (*SelectSampleIntervalCombos)(int16_t module) = [](int16_t) {};
-    // ADCTracesModNumEdit and BaselinesModNumEdit.
+    // ADCTracesModNumEdit; installed by AcquireADCTracesForm::Register,
+    // diagnostics/AcquireADCTracesForm.cpp.
     ModuleSelectorService adcTraceModule;
+    // BaselinesModNumEdit; installed by AcquireBaselinesForm::Register,
+    // diagnostics/AcquireBaselinesForm.cpp.
     ModuleSelectorService baselineModule;
 
     // ---- Run results views (ReadMCAHistogramsForm, ReadListModeTracesForm)
 
-    // Refreshes the MCA view during an MCA run: reads the histogram of the view's single channel
-    // from the view's module and plots it, then each channel ticked on the group graphs. The first
-    // failed read shows its "Error" box and ends the refresh; the run goes on.
+    // See UpdateMCAHistogramsDuringRun in results/ResultServices.h; installed by
+    // ReadMCAHistogramsForm::Register, results/ReadMCAHistogramsForm.cpp.
     void (*UpdateMCAHistogramsDuringRun)() = [] {};
-    // ReadMCAHistogramsModNumEdit.
+    // ReadMCAHistogramsModNumEdit; installed by ReadMCAHistogramsForm::Register,
+    // results/ReadMCAHistogramsForm.cpp.
     ModuleSelectorService histogramModule;
-    // The text of the views' file boxes HistogramDataFile and ListModeDataFile.
+    // The text of the MCA view's file box HistogramDataFile; installed by
+    // ReadMCAHistogramsForm::Register, results/ReadMCAHistogramsForm.cpp.
     void (*setHistogramDataFile)(const QString& text) = [](const QString&) {};
+    // The text of the list-mode view's file box ListModeDataFile; installed by
+    // ReadListModeTracesForm::Register, results/ReadListModeTracesForm.cpp.
     void (*setListModeDataFile)(const QString& text) = [](const QString&) {};
 };
 

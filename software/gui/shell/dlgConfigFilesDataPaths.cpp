@@ -1,5 +1,7 @@
 #include "dlgConfigFilesDataPaths.h"
 
+#include "DialogForms.h"
+#include "FormNames.h"
 #include "Quilo16_Globals.h"
 #include "dlgDSPCodeFiles.h"
 #include "dlgFPGAFirmwareFiles.h"
@@ -23,7 +25,7 @@ constexpr int VariantDialogWidth = 8085;
 
 dlgConfigFilesDataPaths::dlgConfigFilesDataPaths()
 {
-    setObjectName(QStringLiteral("dlgConfigFilesDataPaths"));
+    setObjectName(formnames::dlgConfigFilesDataPaths);
     setWindowTitle(QStringLiteral("Configuration Files & Output Data Paths"));
     setFont(qc::FormFont(8.25, false));
     constexpr qc::ControlFont bigBold {.points = 9.75, .bold = true};
@@ -84,20 +86,19 @@ void dlgConfigFilesDataPaths::Form_Load()
 
 void dlgConfigFilesDataPaths::Command_SetFPGAFirmwareFiles_Click()
 {
-    qc::LaunchChildForm(QStringLiteral("dlgFPGAFirmwareFiles"), VariantDialogHeight, VariantDialogWidth,
-                        {.dialog = true});
+    qc::LaunchChildForm(formnames::dlgFPGAFirmwareFiles, VariantDialogHeight, VariantDialogWidth, {.dialog = true});
 }
 
 void dlgConfigFilesDataPaths::Command_SetDSPCodeFiles_Click()
 {
-    qc::LaunchChildForm(QStringLiteral("dlgDSPCodeFiles"), VariantDialogHeight, VariantDialogWidth, {.dialog = true});
+    qc::LaunchChildForm(formnames::dlgDSPCodeFiles, VariantDialogHeight, VariantDialogWidth, {.dialog = true});
 }
 
 void dlgConfigFilesDataPaths::ReturnfromdlgFilesPaths_Click() { qc::Forms::Unload(this); }
 
 void dlgConfigFilesDataPaths::Register()
 {
-    RegisterDialogForm<dlgConfigFilesDataPaths>(QStringLiteral("dlgConfigFilesDataPaths"));
+    RegisterDialogForm<dlgConfigFilesDataPaths>(formnames::dlgConfigFilesDataPaths);
     dlgFPGAFirmwareFiles::Register();
     dlgDSPCodeFiles::Register();
 }

@@ -1,11 +1,14 @@
 #include "dlgDSPCodeFiles.h"
 
+#include "DialogForms.h"
+#include "FormNames.h"
+
 namespace {
 
 const VariantFilesLayout& Layout()
 {
     static const VariantFilesLayout layout {
-        "dlgDSPCodeFiles",
+        formnames::dlgDSPCodeFiles,
         "Select DSP Code Files",
         "_DSPCodeFiles",
         " DSP Code Files",
@@ -30,4 +33,4 @@ const VariantFilesLayout& Layout()
 
 dlgDSPCodeFiles::dlgDSPCodeFiles() : VariantFilesDialog(Layout()) { }
 
-void dlgDSPCodeFiles::Register() { RegisterDialogForm<dlgDSPCodeFiles>(QStringLiteral("dlgDSPCodeFiles")); }
+void dlgDSPCodeFiles::Register() { RegisterDialogForm<dlgDSPCodeFiles>(formnames::dlgDSPCodeFiles); }

@@ -1,11 +1,14 @@
 #include "dlgFPGAFirmwareFiles.h"
 
+#include "DialogForms.h"
+#include "FormNames.h"
+
 namespace {
 
 const VariantFilesLayout& Layout()
 {
     static const VariantFilesLayout layout {
-        "dlgFPGAFirmwareFiles",
+        formnames::dlgFPGAFirmwareFiles,
         "Select FPGA Firmware Files",
         "_FPGAFirmwareFiles",
         " FPGA Firmware Files",
@@ -28,7 +31,4 @@ const VariantFilesLayout& Layout()
 
 dlgFPGAFirmwareFiles::dlgFPGAFirmwareFiles() : VariantFilesDialog(Layout()) { }
 
-void dlgFPGAFirmwareFiles::Register()
-{
-    RegisterDialogForm<dlgFPGAFirmwareFiles>(QStringLiteral("dlgFPGAFirmwareFiles"));
-}
+void dlgFPGAFirmwareFiles::Register() { RegisterDialogForm<dlgFPGAFirmwareFiles>(formnames::dlgFPGAFirmwareFiles); }

@@ -1,5 +1,7 @@
 #include "frmAbout.h"
 
+#include "DialogForms.h"
+#include "FormNames.h"
 #include "Quilo16_Utilities.h"
 #include "frmSplash.h"
 
@@ -13,7 +15,7 @@
 
 frmAbout::frmAbout()
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(formnames::frmAbout);
     face_ = new SplashFace(nullptr);
     cmdExit_ = new QPushButton(QStringLiteral("Close"));
     cmdExit_->setObjectName(QStringLiteral("cmdExit"));
@@ -52,10 +54,4 @@ void frmAbout::Form_Load()
 
 void frmAbout::cmdExit_Click() { qc::Forms::Unload(this); }
 
-void frmAbout::Register()
-{
-    qc::FormSpec spec;
-    spec.create = [] { return new frmAbout; };
-    spec.load = [](QWidget* form) { static_cast<frmAbout*>(form)->Form_Load(); };
-    qc::Forms::Register(QStringLiteral("frmAbout"), std::move(spec));
-}
+void frmAbout::Register() { RegisterDialogForm<frmAbout>(formnames::frmAbout); }

@@ -1,5 +1,6 @@
 #include "frmSplash.h"
 
+#include "FormNames.h"
 #include "Quilo16_Globals.h"
 
 #include <Twips.h>
@@ -117,7 +118,7 @@ void SplashFace::mouseReleaseEvent(QMouseEvent* event)
 
 frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
-    setObjectName(QStringLiteral("frmSplash"));
+    setObjectName(formnames::frmSplash);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(qc::TwipsToPixels(9690), qc::TwipsToPixels(4530));
     setFocusPolicy(Qt::StrongFocus);

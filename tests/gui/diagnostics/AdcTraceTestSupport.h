@@ -3,6 +3,7 @@
 #pragma once
 #include "CrateTestSupport.h"
 #include "ControlReadouts.h"
+#include "shell/FormNames.h"
 #include "TestSupport.h"
 #include "diagnostics/AcquireADCTracesForm.h"
 #include "diagnostics/AdcTraceBuffers.h"
@@ -75,7 +76,7 @@ protected:
     {
         window->AcquireADCTraces_Click();
         qtest::Pump();
-        auto* form = qc::Forms::FindAs<AcquireADCTracesForm>(QStringLiteral("AcquireADCTracesForm"));
+        auto* form = qc::Forms::FindAs<AcquireADCTracesForm>(formnames::AcquireADCTracesForm);
         EXPECT_NE(form, nullptr);
         if (!keepJournal)
             psim::ClearJournal();

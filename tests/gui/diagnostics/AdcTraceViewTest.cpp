@@ -3,6 +3,7 @@
 // with its interval repair, the spectrum, the text export and Close.
 #include "AdcTraceTestSupport.h"
 #include "diagnostics/SampleIntervals.h"
+#include "shell/FormNames.h"
 #include "shell/ParameterReadBack.h"
 
 #include <CheckBox.h>
@@ -889,7 +890,7 @@ TEST_F(AdcTraceTest, CloseKeepsTheBuffersAndTheNextOpeningStartsAfresh)
 
     form->CloseADCForm->click();
     qtest::Pump();
-    EXPECT_FALSE(qc::Forms::IsLoaded("AcquireADCTracesForm"));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::AcquireADCTracesForm));
     EXPECT_EQ(Values(ADCTraces().SglChADCTrace), single);
     EXPECT_EQ(Values(ADCTraces().ADCTraceCh(6)), ch6);
 

@@ -2,6 +2,7 @@
 // crate (commits of its boxes with their defaults, "Do It!" on the view's single-channel graph,
 // values that outlive the dialog, a closed view opened again).
 #include "BaselineTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "diagnostics/BaselineHistogram.h"
 
@@ -136,7 +137,7 @@ protected:
     HistogramBaselines& OpenDialog()
     {
         qtest::Click(View().HistogramBaselinesButton);
-        dialog = qc::Forms::FindAs<HistogramBaselines>(QStringLiteral("HistogramBaselines"));
+        dialog = qc::Forms::FindAs<HistogramBaselines>(formnames::HistogramBaselines);
         if (!dialog) {
             ADD_FAILURE() << "the dialog did not open";
             std::abort();
@@ -372,7 +373,7 @@ TEST_F(BaselineHistogramDialogTest, TabbingThroughEmptyBoxesThenDoItDrawsTheWhol
     EXPECT_EQ(graph.Axes(1).Caption(), "Baseline Amplitude");
     EXPECT_EQ(graph.Axes(2).Caption(), "Counts");
     EXPECT_EQ(graph.TrackMode(), qc::TrackPanXY);
-    EXPECT_TRUE(qc::Forms::IsLoaded(QStringLiteral("HistogramBaselines"))); // stays open
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::HistogramBaselines)); // stays open
 
     // Autoscale fits the histogram, not the span of the time stamps.
     graph.Axes(1).SetMinMax(0, 3639);
@@ -453,7 +454,7 @@ TEST_F(BaselineHistogramDialogTest, ValuesOutliveTheDialogAndTheReopenedOneStart
     TypeAll(QStringLiteral("-1e9"), QStringLiteral("1e9"), QStringLiteral("4"));
     QTest::keyClick(d.NumIntervalsText, Qt::Key_Return);
     CloseDialog();
-    EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("HistogramBaselines")));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::HistogramBaselines));
     EXPECT_EQ(Baselines().MaxBase, 1e9);
 
     HistogramBaselines& again = OpenDialog();
@@ -478,11 +479,11 @@ TEST_F(BaselineHistogramDialogTest, DoItWhileTheViewIsClosedOpensItAgainAndDraws
 
     qtest::Click(View().CloseAcquireBaselinesForm);
     qtest::Pump();
-    ASSERT_FALSE(qc::Forms::IsLoaded(QStringLiteral("AcquireBaselinesForm")));
+    ASSERT_FALSE(qc::Forms::IsLoaded(formnames::AcquireBaselinesForm));
     psim::ClearJournal();
 
     d.HistogramBaselinesCmd_Click();
-    auto* reopened = qc::Forms::FindAs<AcquireBaselinesForm>(QStringLiteral("AcquireBaselinesForm"));
+    auto* reopened = qc::Forms::FindAs<AcquireBaselinesForm>(formnames::AcquireBaselinesForm);
     ASSERT_NE(reopened, nullptr);
     EXPECT_TRUE(psim::Journal().empty()); // its load reads nothing
     EXPECT_EQ(reopened->Tools->ZoomCombo->ListIndex(), 0);
@@ -499,7 +500,7 @@ TEST_F(BaselineHistogramDialogTest, DoItWithoutValuesOpensNoClosedView)
     qtest::Click(View().CloseAcquireBaselinesForm);
     qtest::Pump();
     d.HistogramBaselinesCmd_Click();
-    EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("AcquireBaselinesForm")));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::AcquireBaselinesForm));
 }
 
 } // namespace

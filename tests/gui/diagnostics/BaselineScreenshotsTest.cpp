@@ -1,6 +1,7 @@
 // Pictures of the baseline view after a Refresh, both pages, and of its histogram, for looking at
 // the layout (disabled: run with --gtest_also_run_disabled_tests and QUILO_SCREENSHOT_DIR set).
 #include "BaselineTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "diagnostics/BaselineHistogram.h"
 
@@ -30,7 +31,7 @@ TEST_F(BaselineScreenshots, DISABLED_SaveBothPagesAndTheHistogram)
 
     v.SSTab1->SetTab(0);
     qtest::Click(v.HistogramBaselinesButton);
-    auto* dialog = qc::Forms::FindAs<HistogramBaselines>(QStringLiteral("HistogramBaselines"));
+    auto* dialog = qc::Forms::FindAs<HistogramBaselines>(formnames::HistogramBaselines);
     ASSERT_NE(dialog, nullptr);
     dialog->MinBaseText_Commit();
     dialog->MaxBaseText_Commit();

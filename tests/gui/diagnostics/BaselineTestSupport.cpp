@@ -1,5 +1,6 @@
 #include "BaselineTestSupport.h"
 
+#include "shell/FormNames.h"
 #include "shell/Quilo16_Declarations.h"
 
 #include <QStringList>
@@ -43,7 +44,7 @@ void BaselineViewTest::TearDown()
 
 AcquireBaselinesForm& BaselineViewTest::View()
 {
-    if (!view || !qc::Forms::IsLoaded(QStringLiteral("AcquireBaselinesForm")))
+    if (!view || !qc::Forms::IsLoaded(formnames::AcquireBaselinesForm))
         return Reopen();
     return *view;
 }
@@ -51,7 +52,7 @@ AcquireBaselinesForm& BaselineViewTest::View()
 AcquireBaselinesForm& BaselineViewTest::Reopen()
 {
     window->AcquireBaselines_Click();
-    view = qc::Forms::FindAs<AcquireBaselinesForm>(QStringLiteral("AcquireBaselinesForm"));
+    view = qc::Forms::FindAs<AcquireBaselinesForm>(formnames::AcquireBaselinesForm);
     if (!view) {
         ADD_FAILURE() << "the baseline view did not open";
         std::abort();

@@ -2,6 +2,7 @@
 // channels), the failure messages and what they leave, the X ranges of its Autoscale buttons,
 // Close and reopening, the module limit and the histogram button.
 #include "BaselineTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "diagnostics/BaselineHistogram.h"
 
@@ -359,7 +360,7 @@ TEST_F(BaselineViewTest, ReopenedViewStartsEmptyWhileTheBuffersKeepTheLastRefres
 
     qtest::Click(v.CloseAcquireBaselinesForm);
     qtest::Pump();
-    EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("AcquireBaselinesForm")));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::AcquireBaselinesForm));
     EXPECT_EQ(Values(Baselines().SglChBaselines), single);
 
     AcquireBaselinesForm& again = Reopen();
@@ -460,7 +461,7 @@ TEST_F(BaselineViewTest, HistogramButtonOpensOneDialogThatOutlivesTheView)
 {
     AcquireBaselinesForm& v = View();
     qtest::Click(v.HistogramBaselinesButton);
-    auto* dialog = qc::Forms::FindAs<HistogramBaselines>(QStringLiteral("HistogramBaselines"));
+    auto* dialog = qc::Forms::FindAs<HistogramBaselines>(formnames::HistogramBaselines);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Histogramming Baselines");
     QWidget* frame = qc::Forms::WindowOf(dialog);
@@ -471,13 +472,13 @@ TEST_F(BaselineViewTest, HistogramButtonOpensOneDialogThatOutlivesTheView)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
         sub->showMinimized();
     qtest::Click(v.HistogramBaselinesButton);
-    EXPECT_EQ(qc::Forms::FindAs<HistogramBaselines>(QStringLiteral("HistogramBaselines")), dialog);
+    EXPECT_EQ(qc::Forms::FindAs<HistogramBaselines>(formnames::HistogramBaselines), dialog);
     EXPECT_FALSE(frame->isMinimized());
     EXPECT_EQ(frame->frameGeometry().size(), QSize(qc::TwipsToPixels(5490), qc::TwipsToPixels(3600)));
 
     qtest::Click(v.CloseAcquireBaselinesForm);
     qtest::Pump();
-    EXPECT_TRUE(qc::Forms::IsLoaded(QStringLiteral("HistogramBaselines")));
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::HistogramBaselines));
     EXPECT_TRUE(psim::Journal().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "DspViewTestSupport.h"
 
+#include "shell/FormNames.h"
 #include "TestSupport.h"
 #include "dsp/DspMemoryImages.h"
 #include "dsp/showDSPMemBlock.h"
@@ -26,7 +27,7 @@ void DspViewTest::TearDown()
 showDSPval& DspViewTest::OpenParameterView()
 {
     window->ShowDSPpar_Click();
-    auto* view = qc::Forms::FindAs<showDSPval>(QStringLiteral("showDSPval"));
+    auto* view = qc::Forms::FindAs<showDSPval>(formnames::showDSPval);
     if (!view) {
         ADD_FAILURE() << "showDSPval did not open";
         std::abort();
@@ -40,7 +41,7 @@ showDSPMemBlock& DspViewTest::OpenBlock(int block)
         window->DispDSPMemBlock0_Click();
     else
         window->DispDSPMemBlock1_Click();
-    auto* view = qc::Forms::FindAs<showDSPMemBlock>(QStringLiteral("showDSPMemBlock%1").arg(block));
+    auto* view = qc::Forms::FindAs<showDSPMemBlock>(formnames::showDSPMemBlock[block]);
     if (!view) {
         ADD_FAILURE() << "showDSPMemBlock" << block << " did not open";
         std::abort();

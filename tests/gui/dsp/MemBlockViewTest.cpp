@@ -4,6 +4,7 @@
 // without a block-1 part or laid out by the test, the image shared with the parameter view, and
 // hiding and showing again.
 #include "DspViewTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "TestSupport.h"
 #include "dsp/DspMemoryImages.h"
@@ -56,7 +57,7 @@ TEST_P(MemBlockViewTest, FirstOpeningAddressesAndNamesEveryRow)
     Open();
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
     const QString n = QString::number(Block());
-    EXPECT_EQ(view->objectName(), "showDSPMemBlock" + n);
+    EXPECT_EQ(view->objectName(), formnames::showDSPMemBlock[Block()]);
     EXPECT_EQ(view->windowTitle(),
               Block() == 0 ? "Show DSP Memory Block 0 (0x00049180 - 0x0004FFFF)"
                            : "Show DSP Memory Block 1 (0x00050000 - 0x0005FFFF)");

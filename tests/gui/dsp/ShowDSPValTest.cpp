@@ -4,6 +4,7 @@
 // parameter form only when it shows the same module; every failure message and what stands after
 // it; the variable file's failures and offline choice; and the value grids' editing.
 #include "DspViewTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "TestSupport.h"
 #include "dsp/DspMemoryImages.h"
@@ -90,7 +91,7 @@ TEST_F(ShowDSPValTest, FirstOpeningNamesTheRowsAndLeavesTheValuesEmpty)
     view->MSFlexGrid1->SetTextMatrix(3, 2, "kept");
     G().DSPVarFiles[RevF14b100m] = WriteFile("other.var", {"mod  4a000  Other"});
     QTest::mouseClick(view->CloseShowDSPVal, Qt::LeftButton);
-    EXPECT_TRUE(qc::Forms::IsLoaded("showDSPval"));
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::showDSPval));
     EXPECT_FALSE(qc::Forms::WindowOf(view)->isVisible());
     showDSPval* before = view;
     Open();
@@ -102,8 +103,8 @@ TEST_F(ShowDSPValTest, FirstOpeningNamesTheRowsAndLeavesTheValuesEmpty)
     // The window's own close command hides it too.
     qc::Forms::WindowOf(view)->close();
     qtest::Pump();
-    EXPECT_TRUE(qc::Forms::IsLoaded("showDSPval"));
-    EXPECT_EQ(qc::Forms::Find("showDSPval"), before);
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::showDSPval));
+    EXPECT_EQ(qc::Forms::Find(formnames::showDSPval), before);
 }
 
 TEST_F(ShowDSPValTest, RefreshShowsEachAreaOfTheChosenModuleInEitherMode)
@@ -223,7 +224,7 @@ TEST_F(ShowDSPValTest, ApplyRefreshesTheParameterFormOnlyWhenItShowsTheAppliedMo
     };
     for (const Case c : {Case {1, 1, true}, Case {0, 1, false}}) {
         window->SetDAQParameters_Click();
-        auto* form = qc::Forms::FindAs<DAQParametersSetup>("DAQParametersSetup");
+        auto* form = qc::Forms::FindAs<DAQParametersSetup>(formnames::DAQParametersSetup);
         ASSERT_TRUE(form);
         form->DAQParSetupModNumEdit->SetValue(c.formModule);
         Open();
@@ -252,7 +253,7 @@ TEST_F(ShowDSPValTest, ApplyRefreshesTheParameterFormOnlyWhenItShowsTheAppliedMo
             EXPECT_EQ(after, "12.500");
         else
             EXPECT_EQ(after, before);
-        qc::Forms::Unload(QStringLiteral("DAQParametersSetup"));
+        qc::Forms::Unload(formnames::DAQParametersSetup);
         qtest::Pump();
     }
 }
@@ -271,7 +272,8 @@ TEST_F(ShowDSPValTest, ApplyRefillsTheTraceViewsIntervalListsOnlyWhenItShowsTheA
     for (const Case c : {Case {true, 1, 16}, Case {true, 0, 0}, Case {false, 1, 0}}) {
         if (c.traceViewOpen) {
             window->AcquireADCTraces_Click();
-            auto* edit = qtest::FindAs<qc::NumEdit>("ADCTracesModNumEdit", qc::Forms::Find("AcquireADCTracesForm"));
+            auto* edit =
+                qtest::FindAs<qc::NumEdit>("ADCTracesModNumEdit", qc::Forms::Find(formnames::AcquireADCTracesForm));
             ASSERT_TRUE(edit);
             edit->SetValue(c.traceModule);
         }
@@ -281,7 +283,7 @@ TEST_F(ShowDSPValTest, ApplyRefillsTheTraceViewsIntervalListsOnlyWhenItShowsTheA
         EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
         EXPECT_EQ(psim::CallsOf("Quilo16WriteSglChanPar", "XDT"), c.xdtWrites)
             << c.traceViewOpen << " module " << c.traceModule;
-        qc::Forms::Unload(QStringLiteral("AcquireADCTracesForm"));
+        qc::Forms::Unload(formnames::AcquireADCTracesForm);
         qtest::Pump();
     }
 }
@@ -439,7 +441,7 @@ TEST_F(ShowDSPValTest, VariableFileFailuresLayOutTheGridsUpToTheMissingArea)
          {true, true, false}},
     };
     for (const Case& c : cases) {
-        qc::Forms::Unload(QStringLiteral("showDSPval"));
+        qc::Forms::Unload(formnames::showDSPval);
         qtest::Pump();
         qtest::ClearBoxes();
         const std::string path = c.lines.empty() ? std::string("/nonexistent/dsp.var") : WriteFile("test.var", c.lines);

@@ -3,6 +3,7 @@
 // and writes the whole word; the channel switch; the advanced forms' load, echo, follow-up of the
 // parameter form and Close.
 #include "ParamFormTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "TestSupport.h"
 #include "parameters/AdvancedRegisterForms.h"
@@ -64,12 +65,12 @@ protected:
     AdvancedRegisterBitsForm* OpenModForm()
     {
         form->ModCSRBAdvancedBits_Button->click();
-        return AdvancedForm("AdvancedModCSRBBitsForm");
+        return AdvancedForm(formnames::AdvancedModCSRBBitsForm);
     }
     AdvancedRegisterBitsForm* OpenChanForm()
     {
         form->ChanCSRAAdvancedBits_Button->click();
-        return AdvancedForm("AdvancedChanCSRABitsForm");
+        return AdvancedForm(formnames::AdvancedChanCSRABitsForm);
     }
 
     // Shows module m and register channel c on the form (through their selectors).
@@ -267,8 +268,8 @@ TEST_F(ControlRegisterTest, AdvancedFormsOpenAsSizedChildWindowsWithTheirBitsAnd
     // Close unloads and writes nothing.
     mod->CloseAdvancedModCSRBSetupCommand->click();
     chan->CloseAdvancedModCSRBSetupCommand->click();
-    EXPECT_FALSE(IsFormLoaded("AdvancedModCSRBBitsForm"));
-    EXPECT_FALSE(IsFormLoaded("AdvancedChanCSRABitsForm"));
+    EXPECT_FALSE(IsFormLoaded(formnames::AdvancedModCSRBBitsForm));
+    EXPECT_FALSE(IsFormLoaded(formnames::AdvancedChanCSRABitsForm));
     EXPECT_TRUE(psim::Journal().empty());
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }

@@ -4,6 +4,7 @@
 // of every view, the marks of modules beyond the module count, and every failure message.
 #include "ParamFormTestSupport.h"
 #include "ControlReadouts.h"
+#include "shell/FormNames.h"
 #include "TestSupport.h"
 #include "parameters/CopySettings.h"
 #include "shell/Quilo16_Globals.h"
@@ -142,7 +143,7 @@ protected:
     CopySettings& Open(int modules)
     {
         G().NumModules = static_cast<int16_t>(modules);
-        copy = qc::Forms::LoadAs<CopySettings>(QStringLiteral("CopySettings"));
+        copy = qc::Forms::LoadAs<CopySettings>(formnames::CopySettings);
         if (!copy) {
             ADD_FAILURE() << "the form did not open";
             std::abort();
@@ -235,7 +236,7 @@ TEST_F(CopyFormTest, EachLoadFollowsTheModuleCountOfItsTime)
     Press(1, 1);
     copy->CloseCommand->click();
     qtest::Pump();
-    EXPECT_FALSE(IsFormLoaded("CopySettings"));
+    EXPECT_FALSE(IsFormLoaded(formnames::CopySettings));
     EXPECT_EQ(G().CopyDestinationMask[0], 1); // the masks outlive the form
 
     Open(24);
@@ -389,7 +390,7 @@ protected:
         ParamFormTest::SetUp();
         window->CopyDSPParameters->click();
         qtest::Pump();
-        copy = qc::Forms::FindAs<CopySettings>(QStringLiteral("CopySettings"));
+        copy = qc::Forms::FindAs<CopySettings>(formnames::CopySettings);
         ASSERT_NE(copy, nullptr);
     }
 
@@ -539,8 +540,8 @@ TEST_F(CopyCrateTest, TheOpenParameterFormIsReadBackAndRefreshedOnItsModule)
     EXPECT_EQ(Journal("Quilo16ReadSglModPar").size(), 3u * 13u);
 
     EXPECT_EQ(G().TauValues[9], copied);
-    auto* grid = qtest::FindAs<qc::FlexGrid>(QStringLiteral("DecayTimeGrid"),
-                                             qc::Forms::Find(QStringLiteral("DAQParametersSetup")));
+    auto* grid =
+        qtest::FindAs<qc::FlexGrid>(QStringLiteral("DecayTimeGrid"), qc::Forms::Find(formnames::DAQParametersSetup));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->TextMatrix(10, 1), qc::Format(copied, "0.000"));
 }

@@ -1,5 +1,6 @@
 #include "ParamFormTestSupport.h"
 
+#include "shell/FormNames.h"
 #include "TestSupport.h"
 
 #include <FlexGrid.h>
@@ -22,7 +23,7 @@ void ParamFormTest::TearDown()
 DAQParametersSetup& ParamFormTest::Open()
 {
     window->SetDAQParameters_Click();
-    form = qc::Forms::FindAs<DAQParametersSetup>(QStringLiteral("DAQParametersSetup"));
+    form = qc::Forms::FindAs<DAQParametersSetup>(formnames::DAQParametersSetup);
     if (!form) {
         ADD_FAILURE() << "the parameter form did not open";
         std::abort();

@@ -2,6 +2,7 @@
 // the display formats from the caches, the echo writes of the register boxes and the energy filter
 // range (counted in the journal), a failed read-back, Close and the background click.
 #include "ParamFormTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "TestSupport.h"
 #include "parameters/ControlRegisterBits.h"
@@ -310,13 +311,13 @@ void RegisterAdvancedForm(const char* name, const std::vector<RegisterBit>& bits
 TEST_F(LoadTest, OpenAdvancedFormsGetTheirBitsAndCloseIsRefusedUntilTheyAreClosed)
 {
     int modClicks = 0, chanClicks = 0;
-    RegisterAdvancedForm("AdvancedModCSRBBitsForm", ModCSRBAdvancedBits(), &modClicks);
-    RegisterAdvancedForm("AdvancedChanCSRABitsForm", ChanCSRAAdvancedBits(), &chanClicks);
+    RegisterAdvancedForm(formnames::AdvancedModCSRBBitsForm, ModCSRBAdvancedBits(), &modClicks);
+    RegisterAdvancedForm(formnames::AdvancedChanCSRABitsForm, ChanCSRAAdvancedBits(), &chanClicks);
     SeedMod("MODULE_CSRB", 0, (1 << 7) | (1 << 13) | (1 << 0));
     SeedChan("CHANNEL_CSRA", 0, 0, (1 << 3) | (1 << 21) | (1 << 2));
     ASSERT_EQ(RetrieveModParFromModule(0), 0);
-    QWidget* mod = qc::Forms::Load("AdvancedModCSRBBitsForm");
-    QWidget* chan = qc::Forms::Load("AdvancedChanCSRABitsForm");
+    QWidget* mod = qc::Forms::Load(formnames::AdvancedModCSRBBitsForm);
+    QWidget* chan = qc::Forms::Load(formnames::AdvancedChanCSRABitsForm);
     DAQParametersSetup& f = Open();
     EXPECT_EQ(modClicks, 2);
     EXPECT_EQ(chanClicks, 2);
@@ -332,13 +333,13 @@ TEST_F(LoadTest, OpenAdvancedFormsGetTheirBitsAndCloseIsRefusedUntilTheyAreClose
     ASSERT_EQ(qtest::Boxes().size(), 1u);
     EXPECT_EQ(qtest::Boxes()[0].title, "Info");
     EXPECT_EQ(qtest::Boxes()[0].text, refusal);
-    qc::Forms::Unload("AdvancedModCSRBBitsForm");
+    qc::Forms::Unload(formnames::AdvancedModCSRBBitsForm);
     f.CloseDAQParSetupCommand->click();
-    EXPECT_TRUE(IsFormLoaded("DAQParametersSetup"));
+    EXPECT_TRUE(IsFormLoaded(formnames::DAQParametersSetup));
     EXPECT_EQ(qtest::Boxes().size(), 2u);
-    qc::Forms::Unload("AdvancedChanCSRABitsForm");
+    qc::Forms::Unload(formnames::AdvancedChanCSRABitsForm);
     f.CloseDAQParSetupCommand->click();
-    EXPECT_FALSE(IsFormLoaded("DAQParametersSetup"));
+    EXPECT_FALSE(IsFormLoaded(formnames::DAQParametersSetup));
     EXPECT_EQ(qtest::Boxes().size(), 2u);
     form = nullptr;
 }
@@ -350,7 +351,7 @@ TEST_F(LoadTest, ReopenedFormStartsAgainOnModuleZeroChannelZeroAndTheFilterTab)
     f.CHANCSRAChanNumEdit->SetValue(4);
     f.CloseDAQParSetupCommand->click();
     qtest::Pump();
-    ASSERT_FALSE(IsFormLoaded("DAQParametersSetup"));
+    ASSERT_FALSE(IsFormLoaded(formnames::DAQParametersSetup));
     psim::ClearJournal();
     DAQParametersSetup& again = Open();
     EXPECT_EQ(again.SSTab1->Tab(), 0);
@@ -436,7 +437,7 @@ TEST_F(LoadTest, FormOpenedBeforeTheBootIsAfterTheBootAsAFormOpenedThen)
 
     f.CloseDAQParSetupCommand->click();
     qtest::Pump();
-    ASSERT_FALSE(IsFormLoaded("DAQParametersSetup"));
+    ASSERT_FALSE(IsFormLoaded(formnames::DAQParametersSetup));
     EXPECT_EQ(afterBoot, FormPicture(Open()));
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }

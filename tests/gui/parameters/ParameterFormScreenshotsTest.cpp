@@ -1,6 +1,7 @@
 // Pictures of the parameter form on a booted crate, one per tab, for looking at the layout
 // (disabled: run with --gtest_also_run_disabled_tests and QUILO_SCREENSHOT_DIR set).
 #include "ParamFormTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "TestSupport.h"
 
@@ -41,7 +42,7 @@ TEST_F(ParameterFormScreenshots, DISABLED_SaveEveryTab)
     f.ModCSRBAdvancedBits_Button->click();
     f.ChanCSRAAdvancedBits_Button->click();
     qtest::Pump(5);
-    for (const char* name : {"AdvancedModCSRBBitsForm", "AdvancedChanCSRABitsForm"}) {
+    for (const char* name : {formnames::AdvancedModCSRBBitsForm, formnames::AdvancedChanCSRABitsForm}) {
         QWidget* advanced = qc::Forms::Find(QString::fromLatin1(name));
         ASSERT_NE(advanced, nullptr) << name;
         EXPECT_TRUE(qc::Forms::WindowOf(advanced)->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) +

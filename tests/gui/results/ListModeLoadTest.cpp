@@ -2,6 +2,7 @@
 // unchanged file, the total, the event selector's limit, the event table, and every failure with
 // what it leaves.
 #include "ListModeTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
@@ -369,7 +370,7 @@ TEST_F(ListModeLoadTest, TheFileBoxStartsWithModule0sRunFileAndNoEventIsShownBef
         EXPECT_TRUE(psim::Journal().empty()) << c.what << ": opening reads nothing";
         view->CloseListModeTracesForm->click();
         qtest::Pump();
-        EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("ReadListModeTracesForm"))) << c.what;
+        EXPECT_FALSE(qc::Forms::IsLoaded(formnames::ReadListModeTracesForm)) << c.what;
     }
 }
 
@@ -401,7 +402,7 @@ TEST_F(ListModeLoadTest, ClosingTheViewWhileItsBoxHasTheFocusLoadsNothing)
         qtest::ClearBoxes();
         c.close();
         qtest::Pump();
-        EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("ReadListModeTracesForm"))) << c.what;
+        EXPECT_FALSE(qc::Forms::IsLoaded(formnames::ReadListModeTracesForm)) << c.what;
         EXPECT_TRUE(psim::Journal().empty()) << c.what;
         EXPECT_TRUE(qtest::Boxes().empty()) << c.what << ": " << qtest::BoxesText();
     }

@@ -3,6 +3,7 @@
 // loaded before), the end of the run zeroes the counts and brings
 // the view up with that file, and the operator's load then finds the run's events.
 #include "ListModeTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "shell/PerformanceCounter.h"
 #include "shell/Quilo16_Globals.h"
@@ -83,7 +84,7 @@ TEST_F(ListModeRunTest, TheRunsModule0FileReachesTheViewAndLoadsOnlyWhenTheOpera
     ASSERT_FALSE(window->RunInProgress());
     ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
     qtest::Pump();
-    ASSERT_EQ(qc::Forms::Find(QStringLiteral("ReadListModeTracesForm")), view) << "the open view is brought up";
+    ASSERT_EQ(qc::Forms::Find(formnames::ReadListModeTracesForm), view) << "the open view is brought up";
     EXPECT_EQ(G().ModuleEventCounts[0], 0);
     EXPECT_EQ(view->ListModeDataFile->Text().toStdString(), runFile);
     EXPECT_EQ(Calls("Quilo16GetModuleEvents"), 0);

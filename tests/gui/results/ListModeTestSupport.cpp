@@ -1,5 +1,6 @@
 #include "ListModeTestSupport.h"
 
+#include "shell/FormNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
@@ -88,7 +89,7 @@ ReadListModeTracesForm* ListModeViewTest::Open()
 {
     window->ShowListModeTracesButton_Click();
     qtest::Pump();
-    view = qc::Forms::FindAs<ReadListModeTracesForm>(QStringLiteral("ReadListModeTracesForm"));
+    view = qc::Forms::FindAs<ReadListModeTracesForm>(formnames::ReadListModeTracesForm);
     EXPECT_NE(view, nullptr);
     return view;
 }

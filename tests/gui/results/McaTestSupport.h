@@ -4,6 +4,7 @@
 #pragma once
 #include "CrateTestSupport.h"
 #include "ControlReadouts.h"
+#include "shell/FormNames.h"
 #include "TestSupport.h"
 
 #include "results/McaHistograms.h"
@@ -78,7 +79,7 @@ protected:
     {
         window->ShowMCASpectrumButton_Click();
         qtest::Pump();
-        auto* view = qc::Forms::FindAs<ReadMCAHistogramsForm>(QStringLiteral("ReadMCAHistogramsForm"));
+        auto* view = qc::Forms::FindAs<ReadMCAHistogramsForm>(formnames::ReadMCAHistogramsForm);
         if (!view) {
             ADD_FAILURE() << "the view did not open";
             std::abort();

@@ -3,6 +3,7 @@
 // refresh of an MCA run through the main window's run timer up to the end of the run, with the
 // operator's zoom kept and a failing read's box shown once per run.
 #include "McaTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "graphs/GraphTools.h"
 #include "results/ResultServices.h"
@@ -32,7 +33,7 @@ using mcatest::Bins;
 using mcatest::Reads;
 using Read = std::pair<int, int>;
 
-const QString Form = QStringLiteral("ReadMCAHistogramsForm");
+const QString Form = formnames::ReadMCAHistogramsForm;
 const char* const FromModule = "Quilo16ReadHistogramFromModule";
 const char* const FromFile = "Quilo16ReadHistogramFromFile";
 

@@ -3,6 +3,7 @@
 // the release of the modules of the last complete boot, offline variants and the variable-file
 // fallback, every failure of the boot's own steps, and the refresh of open views.
 #include "BootTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "TestSupport.h"
 #include "shell/Quilo16_Globals.h"
@@ -77,8 +78,8 @@ protected:
 
     qc::NumEdit* OpenTraceView(int module)
     {
-        return OpenViewOnModule(&Quilo16MDIForm::AcquireADCTraces_Click, "AcquireADCTracesForm", "ADCTracesModNumEdit",
-                                module);
+        return OpenViewOnModule(&Quilo16MDIForm::AcquireADCTraces_Click, formnames::AcquireADCTracesForm,
+                                "ADCTracesModNumEdit", module);
     }
 
     void ExpectNotBooted()
@@ -404,8 +405,8 @@ TEST_F(BootTest, ParameterFormOpenReadsItsModulesChannelsAndGetsTheModuleLimit)
 {
     MixedCrate();
     BootOk(); // the form's module switch reads the module it switches to
-    qc::NumEdit* edit =
-        OpenViewOnModule(&Quilo16MDIForm::SetDAQParameters_Click, "DAQParametersSetup", "DAQParSetupModNumEdit", 2);
+    qc::NumEdit* edit = OpenViewOnModule(&Quilo16MDIForm::SetDAQParameters_Click, formnames::DAQParametersSetup,
+                                         "DAQParSetupModNumEdit", 2);
     ASSERT_NE(edit, nullptr);
     ASSERT_EQ(edit->Value(), 2);
 

@@ -4,6 +4,7 @@
 // dialogs and what closing keeps.
 #include "shell/Quilo16_Globals.h"
 #include "ControlReadouts.h"
+#include "shell/FormNames.h"
 #include "shell/dlgConfigFilesDataPaths.h"
 #include "shell/dlgDSPCodeFiles.h"
 #include "shell/dlgFPGAFirmwareFiles.h"
@@ -54,12 +55,12 @@ using VariantFiles = PerVariant<std::string> Quilo16_Globals::*;
 std::vector<BoxCase> AllBoxes()
 {
     std::vector<BoxCase> cases = {
-        {"dlgConfigFilesDataPaths", "DSPParfile", "OpenDSPParFile", false, "Select the DSP parameters file",
+        {formnames::dlgConfigFilesDataPaths, "DSPParfile", "OpenDSPParFile", false, "Select the DSP parameters file",
          []() -> std::string& { return G().DSPParFile; }, -1, ""},
-        {"dlgConfigFilesDataPaths", "ListModeDataFilePath", "OpenListModeDataFilePath", true,
+        {formnames::dlgConfigFilesDataPaths, "ListModeDataFilePath", "OpenListModeDataFilePath", true,
          "Select the list mode data file path", []() -> std::string& { return G().ListModeDataPath; }, -1,
          "OutputDataFiles"},
-        {"dlgConfigFilesDataPaths", "HistogramDataFilePath", "OpenHistogramDataFilePath", true,
+        {formnames::dlgConfigFilesDataPaths, "HistogramDataFilePath", "OpenHistogramDataFilePath", true,
          "Select the histogram data file path", []() -> std::string& { return G().HistogramDataPath; }, -1,
          "OutputDataFiles"},
     };
@@ -90,8 +91,8 @@ std::vector<BoxCase> AllBoxes()
                                  QString(kSuffixes[v]) + frameSuffix});
             }
     };
-    add("dlgFPGAFirmwareFiles", "_FPGAFirmwareFiles", fpga);
-    add("dlgDSPCodeFiles", "_DSPCodeFiles", dsp);
+    add(formnames::dlgFPGAFirmwareFiles, "_FPGAFirmwareFiles", fpga);
+    add(formnames::dlgDSPCodeFiles, "_DSPCodeFiles", dsp);
     return cases;
 }
 
@@ -202,9 +203,9 @@ TEST_P(PathBoxTest, ShowsCommitsAndBrowsesItsOwnVariable)
     // Losing the focus commits too.
     Retype(box, "/typed/two");
     EXPECT_EQ(c.variable(), "/typed/one");
-    qtest::Find(c.form == "dlgConfigFilesDataPaths"    ? "ReturnfromdlgFilesPaths"
-                    : c.form == "dlgFPGAFirmwareFiles" ? "ReturnfromdlgFPGAFirmwareFiles"
-                                                       : "ReturnfromdlgDSPCodeFiles",
+    qtest::Find(c.form == formnames::dlgConfigFilesDataPaths    ? "ReturnfromdlgFilesPaths"
+                    : c.form == formnames::dlgFPGAFirmwareFiles ? "ReturnfromdlgFPGAFirmwareFiles"
+                                                                : "ReturnfromdlgDSPCodeFiles",
                 form)
         ->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(c.variable(), "/typed/two");
@@ -253,9 +254,9 @@ INSTANTIATE_TEST_SUITE_P(AllPathBoxes, PathBoxTest, ::testing::ValuesIn(Boxes())
 TEST_F(ConfigDialogsTest, FortyThreeBoxesAndTheirFramesAndCaptions)
 {
     EXPECT_EQ(Boxes().size(), 43u);
-    QWidget* paths = Open("dlgConfigFilesDataPaths");
-    QWidget* fpga = Open("dlgFPGAFirmwareFiles");
-    QWidget* dsp = Open("dlgDSPCodeFiles");
+    QWidget* paths = Open(formnames::dlgConfigFilesDataPaths);
+    QWidget* fpga = Open(formnames::dlgFPGAFirmwareFiles);
+    QWidget* dsp = Open(formnames::dlgDSPCodeFiles);
     ASSERT_TRUE(paths && fpga && dsp);
     EXPECT_EQ(paths->windowTitle(), "Configuration Files & Output Data Paths");
     EXPECT_EQ(fpga->windowTitle(), "Select FPGA Firmware Files");
@@ -294,7 +295,7 @@ TEST_F(ConfigDialogsTest, FortyThreeBoxesAndTheirFramesAndCaptions)
 TEST_F(ConfigDialogsTest, ClearedBoxWithEnterEmptiesTheVariable)
 {
     G().DSPParFile = "/data/run.set";
-    QWidget* form = Open("dlgConfigFilesDataPaths");
+    QWidget* form = Open(formnames::dlgConfigFilesDataPaths);
     qc::TextBox* box = Box(form, "DSPParfile");
     ASSERT_NE(box, nullptr);
     box->setFocus(Qt::MouseFocusReason);
@@ -306,7 +307,7 @@ TEST_F(ConfigDialogsTest, ClearedBoxWithEnterEmptiesTheVariable)
 
 TEST_F(ConfigDialogsTest, FolderBrowseAlwaysAddsTheSeparatorAndTypedFoldersStayAsTyped)
 {
-    QWidget* form = Open("dlgConfigFilesDataPaths");
+    QWidget* form = Open(formnames::dlgConfigFilesDataPaths);
     qc::TextBox* box = Box(form, "HistogramDataFilePath");
     ASSERT_NE(box, nullptr);
     answer = "/";
@@ -319,20 +320,20 @@ TEST_F(ConfigDialogsTest, FolderBrowseAlwaysAddsTheSeparatorAndTypedFoldersStayA
 
 TEST_F(ConfigDialogsTest, CloseCommitsTheFocusedBoxAndUnloads)
 {
-    QWidget* form = Open("dlgConfigFilesDataPaths");
+    QWidget* form = Open(formnames::dlgConfigFilesDataPaths);
     qc::TextBox* box = Box(form, "ListModeDataFilePath");
     ASSERT_NE(box, nullptr);
     Retype(box, "/data/lm/");
     qtest::Click("ReturnfromdlgFilesPaths", form);
     qtest::Pump();
     EXPECT_EQ(G().ListModeDataPath, "/data/lm/");
-    EXPECT_FALSE(qc::Forms::IsLoaded("dlgConfigFilesDataPaths"));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::dlgConfigFilesDataPaths));
 }
 
 TEST_F(ConfigDialogsTest, BrowseIndexOutsideTheDialogBrowsesNothing)
 {
-    auto* fpga = qobject_cast<dlgFPGAFirmwareFiles*>(Open("dlgFPGAFirmwareFiles"));
-    auto* dsp = qobject_cast<dlgDSPCodeFiles*>(Open("dlgDSPCodeFiles"));
+    auto* fpga = qobject_cast<dlgFPGAFirmwareFiles*>(Open(formnames::dlgFPGAFirmwareFiles));
+    auto* dsp = qobject_cast<dlgDSPCodeFiles*>(Open(formnames::dlgDSPCodeFiles));
     ASSERT_TRUE(fpga && dsp);
     answer = "/chosen";
     for (int index : {-1, 16, 1000})
@@ -363,12 +364,12 @@ protected:
 TEST_F(ConfigDialogsInMainWindowTest, VariantDialogsOpenAsChildrenOfTheMainWindowAndOutliveTheirOpener)
 {
     G().CommFPGAFiles[3] = "/fw/comm3.bin";
-    QWidget* paths = qc::LaunchChildForm("dlgConfigFilesDataPaths", 7185, 8085);
+    QWidget* paths = qc::LaunchChildForm(formnames::dlgConfigFilesDataPaths, 7185, 8085);
     ASSERT_NE(paths, nullptr);
     qtest::Click("Command_SetFPGAFirmwareFiles", paths);
     qtest::Click("Command_SetDSPCodeFiles", paths);
-    QWidget* fpga = qc::Forms::Find("dlgFPGAFirmwareFiles");
-    QWidget* dsp = qc::Forms::Find("dlgDSPCodeFiles");
+    QWidget* fpga = qc::Forms::Find(formnames::dlgFPGAFirmwareFiles);
+    QWidget* dsp = qc::Forms::Find(formnames::dlgDSPCodeFiles);
     ASSERT_TRUE(fpga && dsp);
     for (QWidget* form : {fpga, dsp}) {
         auto* sub = qobject_cast<QMdiSubWindow*>(qc::Forms::WindowOf(form));
@@ -384,24 +385,24 @@ TEST_F(ConfigDialogsInMainWindowTest, VariantDialogsOpenAsChildrenOfTheMainWindo
     EXPECT_EQ(box->Text(), "/fw/comm3.bin");
     box->SetText("/typed/not/committed");
     qtest::Click("Command_SetFPGAFirmwareFiles", paths);
-    EXPECT_EQ(qc::Forms::Find("dlgFPGAFirmwareFiles"), fpga);
+    EXPECT_EQ(qc::Forms::Find(formnames::dlgFPGAFirmwareFiles), fpga);
     EXPECT_EQ(box->Text(), "/typed/not/committed");
 
     // Closing the opener leaves both variant dialogs open.
     qtest::Click("ReturnfromdlgFilesPaths", paths);
     qtest::Pump();
-    EXPECT_FALSE(qc::Forms::IsLoaded("dlgConfigFilesDataPaths"));
-    EXPECT_TRUE(qc::Forms::IsLoaded("dlgFPGAFirmwareFiles"));
-    EXPECT_TRUE(qc::Forms::IsLoaded("dlgDSPCodeFiles"));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::dlgConfigFilesDataPaths));
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::dlgFPGAFirmwareFiles));
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::dlgDSPCodeFiles));
 
     // A committed path outlives its dialog and shows again at the next opening.
     Retype(box, "/fw/new3.bin");
     qtest::Key(box, Qt::Key_Return);
     qtest::Click("ReturnfromdlgFPGAFirmwareFiles", fpga);
     qtest::Pump();
-    EXPECT_FALSE(qc::Forms::IsLoaded("dlgFPGAFirmwareFiles"));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::dlgFPGAFirmwareFiles));
     EXPECT_EQ(G().CommFPGAFiles[3], "/fw/new3.bin");
-    QWidget* again = qc::LaunchChildForm("dlgFPGAFirmwareFiles", 12000, 8085);
+    QWidget* again = qc::LaunchChildForm(formnames::dlgFPGAFirmwareFiles, 12000, 8085);
     ASSERT_NE(again, nullptr);
     qc::TextBox* reloaded = Box(again, "CommFPGAfile_RevF12b250m");
     ASSERT_NE(reloaded, nullptr);

@@ -3,6 +3,7 @@
 // failed release reported and the rest still released; a run in progress ended and saved first, or
 // left going, as the operator answers.
 #include "RunTestSupport.h"
+#include "shell/FormNames.h"
 
 #include <QAction>
 #include <QTest>
@@ -28,11 +29,11 @@ TEST_F(ExitTest, NeverBootedClosesEveryWindowCallsNoLibraryFunctionAndEndsThePro
     window->LoadLogFile_Click();
     window->SetDAQParameters_Click();
     window->ShowDSPpar_Click();
-    qc::Forms::Unload(QStringLiteral("Quilo16MsgLogFile"));
+    qc::Forms::Unload(formnames::Quilo16MsgLogFile);
     window->LoadLogFile_Click();
     // A child window captioned like the main window is still closed: windows go by identity.
-    qc::Forms::Find(QStringLiteral("Quilo16MsgLogFile"))->setWindowTitle(window->windowTitle());
-    QWidget* dsp = qc::Forms::Find(QStringLiteral("showDSPval"));
+    qc::Forms::Find(formnames::Quilo16MsgLogFile)->setWindowTitle(window->windowTitle());
+    QWidget* dsp = qc::Forms::Find(formnames::showDSPval);
     ASSERT_NE(dsp, nullptr);
     qc::Forms::WindowOf(dsp)->hide(); // its Close only hides it
     bootsim::ClearJournal();
@@ -41,7 +42,7 @@ TEST_F(ExitTest, NeverBootedClosesEveryWindowCallsNoLibraryFunctionAndEndsThePro
     window->Exit->trigger();
     const std::vector<QWidget*> loaded = qc::Forms::Loaded();
     EXPECT_EQ(loaded, std::vector<QWidget*> {window.get()}) << "only the main window is left until it closes";
-    EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("StatusPics"))) << "the hidden picture form too";
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::StatusPics)) << "the hidden picture form too";
     EXPECT_TRUE(bootsim::Journal().empty());
     EXPECT_EQ(programEnds, 1);
     EXPECT_FALSE(window->isVisible());

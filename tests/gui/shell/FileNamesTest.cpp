@@ -2,6 +2,7 @@
 // as their characters; a run in a folder whose name is no UTF-8 writes its files under that name
 // and the MCA view reads them back through its file box.
 #include "RunTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "results/ReadMCAHistogramsForm.h"
 #include "shell/ConfigPathBox.h"
@@ -78,7 +79,7 @@ TEST_F(FileNameRunTest, ARunInAFolderOfNoUtf8NameWritesAndReadsItsFilesUnderThat
     for (const std::string& name : {G().HistogramDataFiles[0], G().RunSettingsFileName})
         EXPECT_TRUE(std::filesystem::is_regular_file(name)) << name;
 
-    auto* view = qobject_cast<ReadMCAHistogramsForm*>(qc::Forms::Find(QStringLiteral("ReadMCAHistogramsForm")));
+    auto* view = qobject_cast<ReadMCAHistogramsForm*>(qc::Forms::Find(formnames::ReadMCAHistogramsForm));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(FileNameBytes(view->HistogramDataFile->Text()), G().HistogramDataFiles[0]);
     view->ReadMCAHistogramsFromFile_Click();

@@ -3,6 +3,7 @@
 // main window is normal, dialogs always), and the form test by name.
 #include "ControlReadouts.h"
 #include "MainWindowTestSupport.h"
+#include "shell/FormNames.h"
 
 #include <Forms.h>
 
@@ -31,20 +32,22 @@ struct LauncherCase
 void PrintTo(const LauncherCase& c, std::ostream* os) { *os << c.control; }
 
 const LauncherCase Launchers[] = {
-    {"SetDAQParameters", "DAQParametersSetup", "Set DAQ Parameters", 10965, 10260},
-    {"CopyDSPParameters", "CopySettings", "Copy Settings Between Modules/Channels", 7425, 13590},
-    {"SaveParameters", "SaveSettingsForm", "Save Settings", 3705, 6960},
-    {"SelectConfigFiles", "dlgConfigFilesDataPaths", "Configuration Files & Output Data Paths", 7185, 8085},
-    {"AcquireADCTraces", "AcquireADCTracesForm", "Acquire ADC Traces", 11115, 12135},
-    {"AcquireBaselines", "AcquireBaselinesForm", "Acquire Baselines", 10620, 11565},
-    {"ShowMCASpectrumButton", "ReadMCAHistogramsForm", "Read Histograms", 11235, 11565},
-    {"MCAHistogram", "ReadMCAHistogramsForm", "Read Histograms", 11235, 11565},
-    {"ShowListModeTracesButton", "ReadListModeTracesForm", "Read List Mode Traces", 11070, 14925},
-    {"ListModeTraces", "ReadListModeTracesForm", "Read List Mode Traces", 11070, 14925},
-    {"ShowDSPpar", "showDSPval", "Show DSP Parameter Values", 10125, 12200},
-    {"DispDSPMemBlock0", "showDSPMemBlock0", "Show DSP Memory Block 0 (0x00049180 - 0x0004FFFF)", 9975, 7935},
-    {"DispDSPMemBlock1", "showDSPMemBlock1", "Show DSP Memory Block 1 (0x00050000 - 0x0005FFFF)", 9975, 7935},
-    {"About", "frmAbout", "", 4680, 9780},
+    {"SetDAQParameters", formnames::DAQParametersSetup, "Set DAQ Parameters", 10965, 10260},
+    {"CopyDSPParameters", formnames::CopySettings, "Copy Settings Between Modules/Channels", 7425, 13590},
+    {"SaveParameters", formnames::SaveSettingsForm, "Save Settings", 3705, 6960},
+    {"SelectConfigFiles", formnames::dlgConfigFilesDataPaths, "Configuration Files & Output Data Paths", 7185, 8085},
+    {"AcquireADCTraces", formnames::AcquireADCTracesForm, "Acquire ADC Traces", 11115, 12135},
+    {"AcquireBaselines", formnames::AcquireBaselinesForm, "Acquire Baselines", 10620, 11565},
+    {"ShowMCASpectrumButton", formnames::ReadMCAHistogramsForm, "Read Histograms", 11235, 11565},
+    {"MCAHistogram", formnames::ReadMCAHistogramsForm, "Read Histograms", 11235, 11565},
+    {"ShowListModeTracesButton", formnames::ReadListModeTracesForm, "Read List Mode Traces", 11070, 14925},
+    {"ListModeTraces", formnames::ReadListModeTracesForm, "Read List Mode Traces", 11070, 14925},
+    {"ShowDSPpar", formnames::showDSPval, "Show DSP Parameter Values", 10125, 12200},
+    {"DispDSPMemBlock0", formnames::showDSPMemBlock[0], "Show DSP Memory Block 0 (0x00049180 - 0x0004FFFF)", 9975,
+     7935},
+    {"DispDSPMemBlock1", formnames::showDSPMemBlock[1], "Show DSP Memory Block 1 (0x00050000 - 0x0005FFFF)", 9975,
+     7935},
+    {"About", formnames::frmAbout, "", 4680, 9780},
 };
 
 // Presses a button or chooses a menu item of the main window by its name.
@@ -162,7 +165,7 @@ TEST_F(LauncherTest, MaximisedMainWindowLeavesTheChildWhereItIsInsideTheClientAr
     Quilo16MDIForm& w = BuildShown(true);
     ASSERT_TRUE(w.isMaximized());
     w.AcquireBaselines->click();
-    QWidget* view = qc::Forms::WindowOf(qc::Forms::Find("AcquireBaselinesForm"));
+    QWidget* view = qc::Forms::WindowOf(qc::Forms::Find(formnames::AcquireBaselinesForm));
     const QSize area = w.ClientArea->viewport()->size();
     view->resize(200, 150);
     view->move(17, 23);
@@ -180,7 +183,7 @@ TEST_F(LauncherTest, NormalMainWindowCentresTheChildWithItsRealSize)
     qtest::Pump();
     ASSERT_FALSE(w.isMaximized());
     w.CopyDSPParameters->click();
-    QWidget* window = qc::Forms::WindowOf(qc::Forms::Find("CopySettings"));
+    QWidget* window = qc::Forms::WindowOf(qc::Forms::Find(formnames::CopySettings));
     window->setGeometry(1, 2, 300, 200);
     w.CopyDSPParameters->click();
     const QSize size = qtest::TwipsSize(7425, 13590);
@@ -192,7 +195,7 @@ TEST_F(LauncherTest, MinimisedChildIsRestoredCentredResizedAndRaised)
 {
     Quilo16MDIForm& w = BuildShown(false);
     w.SetDAQParameters->click();
-    QWidget* form = qc::Forms::Find("DAQParametersSetup");
+    QWidget* form = qc::Forms::Find(formnames::DAQParametersSetup);
     auto* window = qobject_cast<QMdiSubWindow*>(qc::Forms::WindowOf(form));
     window->showMinimized();
     qtest::Pump();
@@ -200,7 +203,7 @@ TEST_F(LauncherTest, MinimisedChildIsRestoredCentredResizedAndRaised)
     w.CopyDSPParameters->click();
     w.SetDAQParameters->click();
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_EQ(qc::Forms::Find("DAQParametersSetup"), form);
+    EXPECT_EQ(qc::Forms::Find(formnames::DAQParametersSetup), form);
     EXPECT_EQ(window->frameGeometry().size(), qtest::TwipsSize(10965, 10260));
     EXPECT_EQ(w.ClientArea->activeSubWindow(), window);
 }
@@ -227,13 +230,13 @@ TEST_F(LauncherTest, DSPViewClosedWithItsCloseButtonComesBack)
 TEST_F(LauncherTest, IsFormLoadedComparesExactNamesAndNeverLoads)
 {
     Quilo16MDIForm& w = BuildShown();
-    EXPECT_FALSE(IsFormLoaded("DAQParametersSetup"));
-    EXPECT_FALSE(IsFormLoaded("DAQParametersSetup")); // asking did not load it
+    EXPECT_FALSE(IsFormLoaded(formnames::DAQParametersSetup));
+    EXPECT_FALSE(IsFormLoaded(formnames::DAQParametersSetup)); // asking did not load it
     w.SetDAQParameters->click();
     const std::pair<const char*, bool> names[] = {
-        {"DAQParametersSetup", true}, {"daqparameterssetup", false}, {"DAQParametersSetup ", false},
-        {"Quilo16MDIForm", true},     {"quilo16mdiform", false},     {"", false},
-        {"StatusPics", true},         {"CopySettings", false},
+        {formnames::DAQParametersSetup, true}, {"daqparameterssetup", false},    {"DAQParametersSetup ", false},
+        {formnames::Quilo16MDIForm, true},     {"quilo16mdiform", false},        {"", false},
+        {formnames::StatusPics, true},         {formnames::CopySettings, false},
     };
     for (auto [name, loaded] : names)
         EXPECT_EQ(IsFormLoaded(name), loaded) << "'" << name << "'";

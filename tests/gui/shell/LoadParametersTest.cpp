@@ -1,6 +1,7 @@
 // Load Parameters through the main window's button with the real library: nothing before a boot,
 // a cancelled dialog, the load with its read-backs and refreshes of open windows, and each failure.
 #include "RunTestSupport.h"
+#include "shell/FormNames.h"
 
 #include <Dialogs.h>
 
@@ -46,8 +47,8 @@ protected:
     {
         window->SelectConfigFiles_Click();
         window->SaveParameters_Click();
-        ASSERT_NE(DialogBox("dlgConfigFilesDataPaths", "DSPParfile"), nullptr);
-        ASSERT_NE(DialogBox("SaveSettingsForm", "DSPSettingsFileText"), nullptr);
+        ASSERT_NE(DialogBox(formnames::dlgConfigFilesDataPaths, "DSPParfile"), nullptr);
+        ASSERT_NE(DialogBox(formnames::SaveSettingsForm, "DSPSettingsFileText"), nullptr);
     }
 
     static qc::TextBox* DialogBox(const char* form, const char* box)
@@ -59,7 +60,7 @@ protected:
     void OpenParameterFormOn(int module)
     {
         window->SetDAQParameters_Click();
-        QWidget* form = qc::Forms::Find(QStringLiteral("DAQParametersSetup"));
+        QWidget* form = qc::Forms::Find(formnames::DAQParametersSetup);
         ASSERT_NE(form, nullptr);
         auto* edit = form->findChild<qc::NumEdit*>(QStringLiteral("DAQParSetupModNumEdit"));
         ASSERT_NE(edit, nullptr);
@@ -90,8 +91,8 @@ TEST_F(LoadParametersTest, CancelInTheDialogChangesNothing)
     OpenBooted(2);
     OpenFileDialogs();
     const std::string before = G().DSPParFile;
-    const QString shownConfig = DialogBox("dlgConfigFilesDataPaths", "DSPParfile")->Text();
-    const QString shownSave = DialogBox("SaveSettingsForm", "DSPSettingsFileText")->Text();
+    const QString shownConfig = DialogBox(formnames::dlgConfigFilesDataPaths, "DSPParfile")->Text();
+    const QString shownSave = DialogBox(formnames::SaveSettingsForm, "DSPSettingsFileText")->Text();
     bootsim::ClearJournal();
     answer = QString();
     ClickLoad();
@@ -100,8 +101,8 @@ TEST_F(LoadParametersTest, CancelInTheDialogChangesNothing)
     EXPECT_EQ(requests[0].filter, "Binary Files (*.set)|*.set|All|*.*");
     EXPECT_EQ(requests[0].fileName, QString());
     EXPECT_EQ(G().DSPParFile, before);
-    EXPECT_EQ(DialogBox("dlgConfigFilesDataPaths", "DSPParfile")->Text(), shownConfig);
-    EXPECT_EQ(DialogBox("SaveSettingsForm", "DSPSettingsFileText")->Text(), shownSave);
+    EXPECT_EQ(DialogBox(formnames::dlgConfigFilesDataPaths, "DSPParfile")->Text(), shownConfig);
+    EXPECT_EQ(DialogBox(formnames::SaveSettingsForm, "DSPSettingsFileText")->Text(), shownSave);
     EXPECT_TRUE(bootsim::Journal().empty());
 }
 
@@ -117,8 +118,8 @@ TEST_F(LoadParametersTest, LoadsTheFileReadsEveryModuleBackAndShowsModule0sRunCo
     ClickLoad();
     ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
     EXPECT_EQ(G().DSPParFile, file);
-    EXPECT_EQ(DialogBox("dlgConfigFilesDataPaths", "DSPParfile")->Text().toStdString(), file);
-    EXPECT_EQ(DialogBox("SaveSettingsForm", "DSPSettingsFileText")->Text().toStdString(), file);
+    EXPECT_EQ(DialogBox(formnames::dlgConfigFilesDataPaths, "DSPParfile")->Text().toStdString(), file);
+    EXPECT_EQ(DialogBox(formnames::SaveSettingsForm, "DSPSettingsFileText")->Text().toStdString(), file);
     EXPECT_EQ(bootsim::Journal("Quilo16LoadDSPParametersFromFile").at(0).args, "\"" + file + "\"");
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ(runtest::CallsStartingWith("Quilo16ReadSglModPar", "\"MODULE_CSRA\", ptr, " + std::to_string(m)), 1)

@@ -1,6 +1,7 @@
 // The message-log viewer: "Log" opens it with the library's log, "Refresh" shows the log as it has
 // grown, "Close" unloads it.
 #include "RunTestSupport.h"
+#include "shell/FormNames.h"
 
 #include <QuiloAppDLL.h>
 
@@ -24,7 +25,7 @@ TEST_F(LogViewerTest, LogShowsTheLibrarysLogAndRefreshShowsItsNewEntries)
     OpenBooted(1);
     qd::Quilo16ReadSglModPar("NO_SUCH_PARAMETER", nullptr, 0); // a failure the log records
     qtest::Click(window->LoadLogFile);
-    QWidget* form = qc::Forms::Find(QStringLiteral("Quilo16MsgLogFile"));
+    QWidget* form = qc::Forms::Find(formnames::Quilo16MsgLogFile);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), "Quilo-16 Log File Content");
     EXPECT_EQ(qc::Forms::WindowOf(form), window->ClientArea->activeSubWindow()) << "brought to the front";
@@ -41,7 +42,7 @@ TEST_F(LogViewerTest, LogShowsTheLibrarysLogAndRefreshShowsItsNewEntries)
     EXPECT_TRUE(second.contains(QStringLiteral("ANOTHER_UNKNOWN")));
 
     qtest::Click(QStringLiteral("CloseLogFileForm"), form);
-    EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("Quilo16MsgLogFile")));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::Quilo16MsgLogFile));
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
 

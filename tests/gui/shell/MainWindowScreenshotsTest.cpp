@@ -3,6 +3,7 @@
 // saves one PNG per window into the folder named by QUILO_SCREENSHOT_DIR.
 #include "MainWindowTestSupport.h"
 #include "ControlReadouts.h"
+#include "shell/FormNames.h"
 
 #include "shell/frmSplash.h"
 
@@ -59,7 +60,7 @@ TEST_F(MainWindowScreenshots, DISABLED_SaveEveryWindow)
     {
         frmSplash splash;
         splash.show();
-        shots.Save(&splash, QStringLiteral("frmSplash"));
+        shots.Save(&splash, formnames::frmSplash);
     }
 
     // At its restored size, 13935 x 11835 twips.
@@ -80,17 +81,17 @@ TEST_F(MainWindowScreenshots, DISABLED_SaveEveryWindow)
     const std::vector<std::function<void()>> launchers = {
         [&] { w.SelectConfigFiles->click(); },
         [&] {
-            if (QWidget* d = qc::Forms::Find(QStringLiteral("dlgConfigFilesDataPaths")))
+            if (QWidget* d = qc::Forms::Find(formnames::dlgConfigFilesDataPaths))
                 if (auto* b = d->findChild<QPushButton*>(QStringLiteral("Command_SetFPGAFirmwareFiles")))
                     b->click();
         },
         [&] {
-            if (QWidget* d = qc::Forms::Find(QStringLiteral("dlgConfigFilesDataPaths")))
+            if (QWidget* d = qc::Forms::Find(formnames::dlgConfigFilesDataPaths))
                 if (auto* b = d->findChild<QPushButton*>(QStringLiteral("Command_SetDSPCodeFiles")))
                     b->click();
         },
         [&] {
-            qc::Forms::Unload(QStringLiteral("dlgConfigFilesDataPaths"));
+            qc::Forms::Unload(formnames::dlgConfigFilesDataPaths);
             w.SaveParameters->click();
         },
         [&] { w.SetDAQParameters->click(); },
@@ -115,7 +116,7 @@ TEST_F(MainWindowScreenshots, DISABLED_SaveEveryWindow)
             shots.Save(qc::Forms::WindowOf(form), name);
             shots.Save(&w, QStringLiteral("Quilo16MDIForm_with_") + name);
             // One child window a picture; the configuration dialog stays for its two sub-dialogs.
-            if (name != QStringLiteral("dlgConfigFilesDataPaths"))
+            if (name != formnames::dlgConfigFilesDataPaths)
                 qc::Forms::Unload(form);
         }
     }

@@ -3,6 +3,7 @@
 // with its files on disk, the result view of the run type and the run number's advance; Stop
 // during a run and while idle; the run type kept for the run.
 #include "RunTestSupport.h"
+#include "shell/FormNames.h"
 
 #include <QuiloAppDLL.h>
 
@@ -80,7 +81,7 @@ TEST_F(RunControlTest, McaRunEndToEndWritesItsFilesOpensTheViewAndAdvancesTheRun
         counts += c;
     EXPECT_GT(counts, 10000u);
 
-    EXPECT_TRUE(qc::Forms::IsLoaded(QStringLiteral("ReadMCAHistogramsForm")));
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::ReadMCAHistogramsForm));
     EXPECT_EQ(RunStatusText(), "No run in progress");
     EXPECT_TRUE(window->StartRun->isEnabled());
     EXPECT_TRUE(window->RunTypeCombo->isEnabled());
@@ -155,8 +156,8 @@ TEST_F(RunControlTest, ListModeRunCountsFifoFillsDrainsEveryEventAndOpensTheList
         EXPECT_EQ(g.ModuleEventCounts[k], 0);
     }
     EXPECT_TRUE(Exists(g.RunSettingsFileName));
-    EXPECT_TRUE(qc::Forms::IsLoaded(QStringLiteral("ReadListModeTracesForm")));
-    EXPECT_FALSE(qc::Forms::IsLoaded(QStringLiteral("ReadMCAHistogramsForm")));
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::ReadListModeTracesForm));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::ReadMCAHistogramsForm));
     EXPECT_DOUBLE_EQ(window->PresetRunTimeEdit->Value(), 100.0);
     EXPECT_EQ(g.RunNumber, 7) << "auto increment is off";
 }
@@ -214,7 +215,7 @@ TEST_F(RunControlTest, StopDuringAnMcaRunSavesWithoutDrainingAndOpensTheMcaView)
     EXPECT_EQ(bootsim::Calls("Quilo16SaveHistogramToFile"), 2);
     EXPECT_EQ(bootsim::Calls("Quilo16SaveDSPParametersToFile"), 1);
     EXPECT_TRUE(Exists(G().HistogramDataFiles[1]));
-    EXPECT_TRUE(qc::Forms::IsLoaded(QStringLiteral("ReadMCAHistogramsForm")));
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::ReadMCAHistogramsForm));
     EXPECT_EQ(RunStatusText(), "No run in progress");
 }
 
@@ -231,8 +232,8 @@ TEST_F(RunControlTest, McaViewOpenedAtTheRunsEndStaysBehindTheActiveWindow)
     };
     const FrontCase cases[] = {
         {"NoChildWindow", nullptr, false},
-        {"ParameterFormInFront", "DAQParametersSetup", false},
-        {"LogWindowInFrontOfTheOpenView", "Quilo16MsgLogFile", true},
+        {"ParameterFormInFront", formnames::DAQParametersSetup, false},
+        {"LogWindowInFrontOfTheOpenView", formnames::Quilo16MsgLogFile, true},
     };
     qtest::AnswerQuestions(true); // every case runs run 7 again
     for (const FrontCase& c : cases) {
@@ -240,7 +241,7 @@ TEST_F(RunControlTest, McaViewOpenedAtTheRunsEndStaysBehindTheActiveWindow)
         OpenBooted(1);
         if (c.viewAlreadyOpen)
             window->ShowMCASpectrumButton_Click();
-        if (c.front && std::string(c.front) == "DAQParametersSetup")
+        if (c.front && std::string(c.front) == formnames::DAQParametersSetup)
             window->SetDAQParameters_Click();
         else if (c.front)
             window->LoadLogFile_Click();
@@ -256,7 +257,7 @@ TEST_F(RunControlTest, McaViewOpenedAtTheRunsEndStaysBehindTheActiveWindow)
         ASSERT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
         qtest::Pump();
 
-        QWidget* view = qc::Forms::WindowOf(qc::Forms::Find(QStringLiteral("ReadMCAHistogramsForm")));
+        QWidget* view = qc::Forms::WindowOf(qc::Forms::Find(formnames::ReadMCAHistogramsForm));
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->isVisible());
         EXPECT_EQ(view->frameGeometry().size(), QSize(qc::TwipsToPixels(11565), qc::TwipsToPixels(11235)));
@@ -289,7 +290,7 @@ TEST_F(RunControlTest, StopDuringAListModeRunDrainsTheFifosBeforeSaving)
     EXPECT_GE(CallsStartingWith("Quilo16SaveExternalFIFODataToFile", "\"" + G().ListModeDataFiles[1] + "\""), 2);
     EXPECT_GT(G().FIFOWordsSaved[0], savedBeforeStop) << "the data since the last tick";
     EXPECT_TRUE(Exists(G().HistogramDataFiles[1]));
-    EXPECT_TRUE(qc::Forms::IsLoaded(QStringLiteral("ReadListModeTracesForm")));
+    EXPECT_TRUE(qc::Forms::IsLoaded(formnames::ReadListModeTracesForm));
 }
 
 // Stop while no run is in progress only stops the timer: no run is ended and the last run's files

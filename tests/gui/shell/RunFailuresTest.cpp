@@ -3,6 +3,7 @@
 // new file, and every failure at the end of a run by the timer or by Stop, with the files it leaves
 // and the state of the controls.
 #include "RunTestSupport.h"
+#include "shell/FormNames.h"
 
 #include <MsgBox.h>
 
@@ -323,7 +324,7 @@ TEST_P(EndFailureTest, ReportsResetsTheControlsAndSavesOnlyWhatCameBefore)
     EXPECT_EQ(Exists(g.HistogramDataFiles[0]), c.histogram0);
     EXPECT_EQ(Exists(g.HistogramDataFiles[1]), c.histogram1);
     EXPECT_EQ(Exists(g.RunSettingsFileName), c.settings);
-    const char* view = c.runTypeItem == 0 ? "ReadMCAHistogramsForm" : "ReadListModeTracesForm";
+    const char* view = c.runTypeItem == 0 ? formnames::ReadMCAHistogramsForm : formnames::ReadListModeTracesForm;
     EXPECT_EQ(qc::Forms::IsLoaded(QString::fromLatin1(view)), c.viewOpened);
 }
 

@@ -1,6 +1,7 @@
 // The run tab's settings handlers, the base-name key filter, the statistics display and the result
 // views' file boxes, through the main window's controls with the real library.
 #include "RunTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "shell/Quilo16_Settings.h"
 #include "shell/ViewServices.h"
@@ -42,10 +43,10 @@ protected:
         // The stand-ins' boxes take the run's file as the views' own would.
         ViewServices& views = Views();
         views.setHistogramDataFile = [](const QString& text) {
-            SetFileBox("ReadMCAHistogramsForm", "HistogramDataFile", text);
+            SetFileBox(formnames::ReadMCAHistogramsForm, "HistogramDataFile", text);
         };
         views.setListModeDataFile = [](const QString& text) {
-            SetFileBox("ReadListModeTracesForm", "ListModeDataFile", text);
+            SetFileBox(formnames::ReadListModeTracesForm, "ListModeDataFile", text);
         };
     }
 
@@ -122,7 +123,7 @@ TEST_F(RunSettingsTest, RunSettingsTypedBeforeTheFirstRunAreSaved)
     EXPECT_TRUE(window->PollingIntervalEdit->isReadOnly());
 
     qtest::Click(window->SaveParameters);
-    auto* save = qc::Forms::FindAs<QWidget>(QStringLiteral("SaveSettingsForm"));
+    auto* save = qc::Forms::FindAs<QWidget>(formnames::SaveSettingsForm);
     ASSERT_NE(save, nullptr);
     qtest::Click(QStringLiteral("SaveButton"), save);
     qtest::Pump();
@@ -242,8 +243,8 @@ TEST_F(RunSettingsTest, StatisticsShowTheChosenModuleAndAFailedReadLeavesTheDisp
 TEST_F(RunSettingsTest, ResultViewsGetTheRunsFileAtStartAndOpenAtTheEnd)
 {
     OpenBooted(1);
-    RegisterViewWithFileBox("ReadMCAHistogramsForm", "HistogramDataFile");
-    RegisterViewWithFileBox("ReadListModeTracesForm", "ListModeDataFile");
+    RegisterViewWithFileBox(formnames::ReadMCAHistogramsForm, "HistogramDataFile");
+    RegisterViewWithFileBox(formnames::ReadListModeTracesForm, "ListModeDataFile");
     const auto box = [](const char* form, const char* name) {
         return qc::Forms::Find(QString::fromLatin1(form))->findChild<qc::TextBox*>(QString::fromLatin1(name));
     };
@@ -253,21 +254,24 @@ TEST_F(RunSettingsTest, ResultViewsGetTheRunsFileAtStartAndOpenAtTheEnd)
     qtest::AnswerQuestions(true); // each run type runs twice under the same run number
     Settings(0, 1.0);
     ClickStart();
-    EXPECT_EQ(box("ReadMCAHistogramsForm", "HistogramDataFile")->Text().toStdString(), G().HistogramDataFiles[0]);
-    EXPECT_EQ(box("ReadListModeTracesForm", "ListModeDataFile")->Text(), "before");
+    EXPECT_EQ(box(formnames::ReadMCAHistogramsForm, "HistogramDataFile")->Text().toStdString(),
+              G().HistogramDataFiles[0]);
+    EXPECT_EQ(box(formnames::ReadListModeTracesForm, "ListModeDataFile")->Text(), "before");
     TickAt(1.0);
     ASSERT_FALSE(window->RunInProgress());
 
     Settings(1, 100.0, 0);
     ClickStart();
-    EXPECT_EQ(box("ReadListModeTracesForm", "ListModeDataFile")->Text().toStdString(), G().ListModeDataFiles[0]);
-    EXPECT_NE(box("ReadMCAHistogramsForm", "HistogramDataFile")->Text().toStdString(), G().HistogramDataFiles[0]);
+    EXPECT_EQ(box(formnames::ReadListModeTracesForm, "ListModeDataFile")->Text().toStdString(),
+              G().ListModeDataFiles[0]);
+    EXPECT_NE(box(formnames::ReadMCAHistogramsForm, "HistogramDataFile")->Text().toStdString(),
+              G().HistogramDataFiles[0]);
     TickAt(1.1);
     ASSERT_FALSE(window->RunInProgress());
 
     // The log window in front of both open views: the end of an MCA run leaves its view behind it.
     window->LoadLogFile_Click();
-    QWidget* log = qc::Forms::WindowOf(qc::Forms::Find(QStringLiteral("Quilo16MsgLogFile")));
+    QWidget* log = qc::Forms::WindowOf(qc::Forms::Find(formnames::Quilo16MsgLogFile));
     ASSERT_EQ(window->ClientArea->activeSubWindow(), log);
     Settings(0, 1.0);
     ClickStart();
@@ -280,7 +284,7 @@ TEST_F(RunSettingsTest, ResultViewsGetTheRunsFileAtStartAndOpenAtTheEnd)
     TickAt(3.0);
     ASSERT_FALSE(window->RunInProgress());
     EXPECT_EQ(window->ClientArea->activeSubWindow(),
-              qc::Forms::WindowOf(qc::Forms::Find(QStringLiteral("ReadListModeTracesForm"))));
+              qc::Forms::WindowOf(qc::Forms::Find(formnames::ReadListModeTracesForm)));
 }
 
 } // namespace

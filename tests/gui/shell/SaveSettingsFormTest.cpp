@@ -2,6 +2,7 @@
 // checked), the Save dialog of the browse image, and Save with the settings file and the library's
 // parameter-file save: success, the library's failure, the settings file's write failure, not
 // booted; Cancel.
+#include "shell/FormNames.h"
 #include "shell/Quilo16_Declarations.h"
 #include "ControlReadouts.h"
 #include "shell/Quilo16_Globals.h"
@@ -82,7 +83,7 @@ protected:
 
     SaveSettingsForm* Open()
     {
-        auto* form = qc::Forms::LoadAs<SaveSettingsForm>("SaveSettingsForm");
+        auto* form = qc::Forms::LoadAs<SaveSettingsForm>(formnames::SaveSettingsForm);
         EXPECT_NE(form, nullptr);
         if (!form)
             return nullptr;
@@ -315,7 +316,7 @@ TEST_P(SaveSettingsSaveTest, SaveWritesReportsAndClosesAsItShould)
     } else {
         EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
     }
-    EXPECT_EQ(qc::Forms::IsLoaded("SaveSettingsForm"), c.staysOpen);
+    EXPECT_EQ(qc::Forms::IsLoaded(formnames::SaveSettingsForm), c.staysOpen);
     if (c.settingsWritten) {
         QFile written(settingsPath);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -348,7 +349,7 @@ TEST_F(SaveSettingsFormTest, CancelWritesNothingAndKeepsWhatWasCommitted)
     QTest::keyClicks(box, data.filePath("typed.set"));
     qtest::Click(form->CancelButton); // the button takes the focus: the box commits first
     qtest::Pump();
-    EXPECT_FALSE(qc::Forms::IsLoaded("SaveSettingsForm"));
+    EXPECT_FALSE(qc::Forms::IsLoaded(formnames::SaveSettingsForm));
     EXPECT_EQ(G().DSPParFile, data.filePath("typed.set").toStdString());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(SettingsFilePath())));
     EXPECT_FALSE(QFileInfo::exists(data.filePath("typed.set")));

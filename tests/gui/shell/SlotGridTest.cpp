@@ -2,6 +2,7 @@
 // main window.
 #include "MainWindowTestSupport.h"
 #include "ControlReadouts.h"
+#include "shell/FormNames.h"
 
 #include <FlexGrid.h>
 #include <Forms.h>
@@ -237,8 +238,8 @@ TEST_F(SlotGridTest, CountChangeLimitsTheModuleSelectorsOfOpenViews)
 {
     W().SetDAQParameters->click();
     W().AcquireADCTraces->click();
-    auto* daq = qc::Forms::Find("DAQParametersSetup")->findChild<qc::NumEdit*>("DAQParSetupModNumEdit");
-    auto* traces = qc::Forms::Find("AcquireADCTracesForm")->findChild<qc::NumEdit*>("ADCTracesModNumEdit");
+    auto* daq = qc::Forms::Find(formnames::DAQParametersSetup)->findChild<qc::NumEdit*>("DAQParSetupModNumEdit");
+    auto* traces = qc::Forms::Find(formnames::AcquireADCTracesForm)->findChild<qc::NumEdit*>("ADCTracesModNumEdit");
     ASSERT_NE(daq, nullptr);
     ASSERT_NE(traces, nullptr);
     traces->SetValue(3);
@@ -251,8 +252,8 @@ TEST_F(SlotGridTest, CountChangeLimitsTheModuleSelectorsOfOpenViews)
     EXPECT_EQ(traces->Value(), 1); // the control's own rule
     EXPECT_EQ(changes, 1);
     // Views that are not open are not loaded by the count change.
-    EXPECT_FALSE(IsFormLoaded("AcquireBaselinesForm"));
-    EXPECT_FALSE(IsFormLoaded("ReadMCAHistogramsForm"));
+    EXPECT_FALSE(IsFormLoaded(formnames::AcquireBaselinesForm));
+    EXPECT_FALSE(IsFormLoaded(formnames::ReadMCAHistogramsForm));
     // The statistics selector keeps its limit until the next boot.
     EXPECT_EQ(W().StatisticsModNumEdit->Maximum(), 3);
 }

@@ -1,6 +1,7 @@
 // Start-up: the main window's initialisation with and without a settings file, the splash pause
 // and the about window.
 #include "MainWindowTestSupport.h"
+#include "shell/FormNames.h"
 
 #include "shell/Quilo16_StartUp.h"
 #include "shell/RunTimer.h"
@@ -91,14 +92,15 @@ TEST_F(StartUpTest, WithoutSettingsFileStartsWithOneModuleAndZeroValues)
     EXPECT_FALSE(w.AutoIncRunNumberCheckBox->Value());
 
     // Both status bars: the red square and their idle texts.
-    const QImage red = qc::Forms::FindAs<QWidget>("StatusPics")->findChild<QLabel*>("RedSquare")->pixmap().toImage();
+    const QImage red =
+        qc::Forms::FindAs<QWidget>(formnames::StatusPics)->findChild<QLabel*>("RedSquare")->pixmap().toImage();
     for (auto [bar, text] : {std::pair {w.Quilo16InitStatusBar, "Quilo-16 not initialized"},
                              std::pair {w.Quilo16RunStatusBar, "No run in progress"}}) {
         EXPECT_EQ(bar->Panel(1)->Text(), text);
         EXPECT_EQ(bar->Panel(1)->Picture().toImage(), red) << text;
     }
-    EXPECT_TRUE(IsFormLoaded("StatusPics"));
-    EXPECT_TRUE(qc::Forms::Find("StatusPics")->isHidden());
+    EXPECT_TRUE(IsFormLoaded(formnames::StatusPics));
+    EXPECT_TRUE(qc::Forms::Find(formnames::StatusPics)->isHidden());
 }
 
 TEST_F(StartUpTest, SettingsFileFillsTheControls)
@@ -254,11 +256,11 @@ TEST_F(StartUpTest, StatisticsGrids)
 TEST_F(StartUpTest, FrameCaptionMenusAndCloseCommand)
 {
     Quilo16MDIForm& w = BuildShown();
-    EXPECT_EQ(w.objectName(), "Quilo16MDIForm");
+    EXPECT_EQ(w.objectName(), formnames::Quilo16MDIForm);
     EXPECT_EQ(w.windowTitle(), "Quilo-16");
     EXPECT_FALSE(w.windowIcon().isNull());
     EXPECT_EQ(w.ClientArea->background().color(), QColor(192, 192, 255));
-    EXPECT_TRUE(IsFormLoaded("Quilo16MDIForm"));
+    EXPECT_TRUE(IsFormLoaded(formnames::Quilo16MDIForm));
 
     const std::vector<QString> tabs = {"Startup", "Settings", "Run", "Results"};
     ASSERT_EQ(w.SSTab1->TabCount(), 4);
@@ -471,7 +473,7 @@ TEST_F(StartUpTest, MainShowsSplashThenMainWindowAndClosesSplash)
     EXPECT_TRUE(w->isMaximized());
     qtest::Pump();
     for (QWidget* top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(top->objectName() == "frmSplash" && top->isVisible()) << "the splash is still shown";
+        EXPECT_FALSE(top->objectName() == formnames::frmSplash && top->isVisible()) << "the splash is still shown";
 }
 
 TEST_F(StartUpTest, KeyOnSplashDuringPauseClosesItAtOnce)
@@ -481,7 +483,7 @@ TEST_F(StartUpTest, KeyOnSplashDuringPauseClosesItAtOnce)
     QTimer::singleShot(0, [&] {
         QWidget* splash = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "frmSplash" && top->isVisible())
+            if (top->objectName() == formnames::frmSplash && top->isVisible())
                 splash = top;
         ASSERT_NE(splash, nullptr);
         QTest::keyClick(splash, Qt::Key_A);
@@ -519,7 +521,7 @@ TEST_F(StartUpTest, AboutWindowShowsTheVersionAndClosesOnlyWithItsButton)
 {
     Quilo16MDIForm& w = BuildShown();
     w.About->trigger();
-    QWidget* about = qc::Forms::Find("frmAbout");
+    QWidget* about = qc::Forms::Find(formnames::frmAbout);
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(qc::Forms::WindowOf(about)->isVisible());
     EXPECT_EQ(about->findChild<QLabel*>("lblVersion")->text(), "Version 2.3.1");
@@ -529,13 +531,13 @@ TEST_F(StartUpTest, AboutWindowShowsTheVersionAndClosesOnlyWithItsButton)
 
     // No control box: the window's close command does nothing.
     qc::Forms::WindowOf(about)->close();
-    EXPECT_TRUE(IsFormLoaded("frmAbout"));
+    EXPECT_TRUE(IsFormLoaded(formnames::frmAbout));
 
     auto* close = about->findChild<QPushButton*>("cmdExit");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), "Close");
     close->click();
-    EXPECT_FALSE(IsFormLoaded("frmAbout"));
+    EXPECT_FALSE(IsFormLoaded(formnames::frmAbout));
 }
 
 TEST_F(StartUpTest, WindowsMenuListsTheOpenChildWindows)
@@ -550,7 +552,7 @@ TEST_F(StartUpTest, WindowsMenuListsTheOpenChildWindows)
     EXPECT_EQ(entries, (std::vector<QString> {"&1 Set DAQ Parameters", "&2 Acquire Baselines"}));
     EXPECT_TRUE(w.windows->actions().at(1)->isChecked()); // the active one
     w.windows->actions().at(0)->trigger();
-    EXPECT_EQ(w.ClientArea->activeSubWindow(), qc::Forms::WindowOf(qc::Forms::Find("DAQParametersSetup")));
+    EXPECT_EQ(w.ClientArea->activeSubWindow(), qc::Forms::WindowOf(qc::Forms::Find(formnames::DAQParametersSetup)));
 }
 
 } // namespace
