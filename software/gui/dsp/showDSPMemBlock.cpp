@@ -4,7 +4,6 @@
 #include "DspNameFile.h"
 #include "DspViewCommon.h"
 #include "shell/ConfigPathBox.h"
-#include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <FormLayout.h>
@@ -13,7 +12,6 @@
 #include <ListGrid.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
-#include <Twips.h>
 #include <VbText.h>
 
 #include <QLabel>

@@ -2,14 +2,12 @@
 
 #include "DAQParametersSetup.h"
 #include "EnableOnExit.h"
-#include "ParameterServices.h"
 
 #include "shell/ConfigPathBox.h"
 #include "shell/FileNames.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
-#include "shell/Quilo16_Utilities.h"
 
 #include <CheckBox.h>
 #include <FlexGrid.h>
