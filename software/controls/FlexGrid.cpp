@@ -346,12 +346,6 @@ void FlexGrid::SetCellBackColor(const QColor& color)
     Repaint();
 }
 
-void FlexGrid::SetCellForeColor(const QColor& color)
-{
-    Current().fore = color;
-    Repaint();
-}
-
 int FlexGrid::EffectiveAlign(int row, int col) const
 {
     const Cell& c = CellAt(row, col);
@@ -736,7 +730,7 @@ void FlexGrid::Render(QPainter& p) const
                 p.drawPixmap(px, py, cell.picture);
             }
             if (!cell.text.isEmpty()) {
-                p.setPen(cell.fore.isValid() ? cell.fore : (fixed ? pal.buttonText().color() : pal.text().color()));
+                p.setPen(fixed ? pal.buttonText().color() : pal.text().color());
                 const QRect textRect = rect.adjusted(2, 0, -3, -1);
                 // A heading wider than its column is narrowed until it fits, as the form's labels are.
                 if (fixed && p.fontMetrics().horizontalAdvance(cell.text) > textRect.width())

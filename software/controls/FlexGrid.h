@@ -99,14 +99,13 @@ public:
     int ColAlignment(int col) const;
     void SetColAlignment(int col, int flexAlign);
 
-    // Picture, colours of the current cell. An invalid colour means the grid's default.
+    // Picture, back colour of the current cell. An invalid colour means the grid's default.
     QPixmap CellPicture() const;
     void SetCellPicture(const QPixmap& picture);
     int CellPictureAlignment() const;
     void SetCellPictureAlignment(int flexAlign);
     QColor CellBackColor() const;
     void SetCellBackColor(const QColor& color);
-    void SetCellForeColor(const QColor& color);
 
     // Geometry of the current cell in twips relative to the client area; CellWidth is -1 when the
     // cell is not visible (scrolled out, beyond the client area, or of zero size).
@@ -160,7 +159,6 @@ private:
         QPixmap picture;
         int pictureAlign = flexAlignLeftCenter;
         QColor back;
-        QColor fore;
     };
     struct Span
     {

@@ -394,8 +394,6 @@ void GraphCursor::Place()
     graph_->Replot();
 }
 
-QColor GraphCursor::Color() const { return tracer_->pen().color(); }
-
 void GraphCursor::SetColor(const QColor& color)
 {
     tracer_->setPen(QPen(color));

@@ -181,7 +181,6 @@ public:
     void SetPosition(double x, double y);
     int SnapMode() const { return snap_; }
     void SetSnapMode(int mode) { snap_ = mode; }
-    QColor Color() const;
     void SetColor(const QColor& color);
     // A cursor that measures X alone: drawn as a vertical line, grabbed by its X distance.
     bool VerticalOnly() const { return verticalOnly_; }

@@ -74,7 +74,6 @@ GridCellEditor::GridCellEditor(FlexGrid* grid, GridEditorOptions options, QWidge
     connect(grid, &FlexGrid::Scroll, this, &GridCellEditor::OnScroll);
 }
 
-bool& GridCellEditor::BusyRef() { return options_.busy ? *options_.busy : ownBusy_; }
 bool& GridCellEditor::ClickOutsideRef() { return options_.clickOutside ? *options_.clickOutside : ownClickOutside_; }
 bool GridCellEditor::Busy() const { return options_.busy ? *options_.busy : ownBusy_; }
 bool GridCellEditor::ClickOutside() const { return options_.clickOutside ? *options_.clickOutside : ownClickOutside_; }

@@ -135,7 +135,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool& BusyRef();
     bool& ClickOutsideRef();
     void OnMouseDown(int button, int shift, double x, double y);
     void OnClick();

@@ -23,8 +23,7 @@ QString MegabytesText(std::size_t bytes)
 
 } // namespace
 
-LargeAllocation::LargeAllocation(std::size_t bytes)
-    : before_(pendingBytes), exceptions_(std::uncaught_exceptions())
+LargeAllocation::LargeAllocation(std::size_t bytes) : before_(pendingBytes), exceptions_(std::uncaught_exceptions())
 {
     if (bytes < LargeAllocationBytes)
         return;
@@ -52,8 +51,7 @@ bool WithMemory(const QString& what, const std::function<void()>& action, bool s
         pendingBytes = outer;
         return true;
     } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+    } catch (const std::length_error&) { }
     if (pendingBytes > 0)
         size = QStringLiteral(" (") + MegabytesText(pendingBytes) + QStringLiteral(" MB)");
     pendingBytes = outer;

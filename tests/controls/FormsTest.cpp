@@ -242,7 +242,7 @@ TEST_F(FormsFixture, HideOnlyFormShownAgainByTheLauncherWithoutReload)
 // Launcher geometry: size in twips (outer size, height then width), centred on the main window's
 // outer size with the child's real size only while the main window is normal, and always inside
 // the client area; dialogs centred on the main window in every state.
-class Launcher : public FormsFixture
+class FormsLauncher : public FormsFixture
 {
 protected:
     void SetUp() override
@@ -254,7 +254,7 @@ protected:
     QSize Area() const { return area->viewport()->size(); }
 };
 
-TEST_F(Launcher, FirstOpeningCentresWithItsRealSize)
+TEST_F(FormsLauncher, FirstOpeningCentresWithItsRealSize)
 {
     QWidget* form = qc::Forms::Load("CopySettings");
     QMdiSubWindow* sub = Sub(form);
@@ -268,7 +268,7 @@ TEST_F(Launcher, FirstOpeningCentresWithItsRealSize)
               QRect(qtest::CentredOn(main, qtest::TwipsSize(3705, 6960)), qtest::TwipsSize(3705, 6960)));
 }
 
-TEST_F(Launcher, ChildLargerThanTheClientAreaShowsItsTopLeft)
+TEST_F(FormsLauncher, ChildLargerThanTheClientAreaShowsItsTopLeft)
 {
     QWidget* form = qc::Forms::Load("CopySettings");
     qc::LaunchChildForm("CopySettings", 14000, 16000);
@@ -280,7 +280,7 @@ TEST_F(Launcher, ChildLargerThanTheClientAreaShowsItsTopLeft)
     EXPECT_EQ(Sub(form)->pos(), QPoint(0, qtest::CentredOn(main, Sub(form)->size()).y()));
 }
 
-TEST_F(Launcher, MainWindowMaximisedLeavesTheChildWhereItIsInsideTheClientArea)
+TEST_F(FormsLauncher, MainWindowMaximisedLeavesTheChildWhereItIsInsideTheClientArea)
 {
     main.showMaximized();
     ASSERT_TRUE(main.windowState() & Qt::WindowMaximized);
@@ -301,10 +301,10 @@ TEST_F(Launcher, MainWindowMaximisedLeavesTheChildWhereItIsInsideTheClientArea)
     EXPECT_EQ(Sub(form)->pos(), QPoint(0, 0));
 }
 
-class LauncherDialog : public Launcher, public ::testing::WithParamInterface<bool>
+class FormsLauncherDialog : public FormsLauncher, public ::testing::WithParamInterface<bool>
 { };
 
-TEST_P(LauncherDialog, IsCentredOnTheMainWindowInsideTheClientArea)
+TEST_P(FormsLauncherDialog, IsCentredOnTheMainWindowInsideTheClientArea)
 {
     if (GetParam()) {
         main.showMaximized();
@@ -327,10 +327,10 @@ TEST_P(LauncherDialog, IsCentredOnTheMainWindowInsideTheClientArea)
     EXPECT_EQ(sub->mapToGlobal(QPoint(sub->width() / 2, sub->height() / 2)), centre);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, LauncherDialog, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(MainWindow, FormsLauncherDialog, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Maximised" : "Normal"; });
 
-TEST_F(Launcher, MainWindowMinimisedLeavesTheChildWhereItIs)
+TEST_F(FormsLauncher, MainWindowMinimisedLeavesTheChildWhereItIs)
 {
     QWidget* form = qc::Forms::Load("CopySettings");
     Sub(form)->move(5, 9);
@@ -339,7 +339,7 @@ TEST_F(Launcher, MainWindowMinimisedLeavesTheChildWhereItIs)
     EXPECT_EQ(Sub(form)->pos(), QPoint(5, 9));
 }
 
-TEST_F(Launcher, MinimisedChildIsRestoredMovedResizedAndRaisedWithoutReload)
+TEST_F(FormsLauncher, MinimisedChildIsRestoredMovedResizedAndRaisedWithoutReload)
 {
     QWidget* form = qc::LaunchChildForm("CopySettings", 3705, 6960);
     QMdiSubWindow* sub = Sub(form);
@@ -355,7 +355,7 @@ TEST_F(Launcher, MinimisedChildIsRestoredMovedResizedAndRaisedWithoutReload)
     EXPECT_EQ(loads, (std::vector<std::string> {"CopySettings", "DAQParametersSetup"}));
 }
 
-TEST_F(Launcher, MaximisedChildIsRestored)
+TEST_F(FormsLauncher, MaximisedChildIsRestored)
 {
     QWidget* form = qc::LaunchChildForm("CopySettings", 3705, 6960);
     Sub(form)->showMaximized();
@@ -364,7 +364,7 @@ TEST_F(Launcher, MaximisedChildIsRestored)
     EXPECT_EQ(Sub(form)->size(), QSize(qc::TwipsToPixels(6960), qc::TwipsToPixels(3705)));
 }
 
-TEST_F(Launcher, FirstOpeningWithoutBringingToTheFrontGoesBehindTheActiveWindow)
+TEST_F(FormsLauncher, FirstOpeningWithoutBringingToTheFrontGoesBehindTheActiveWindow)
 {
     QWidget* front = qc::LaunchChildForm("DAQParametersSetup", 10965, 10260);
     auto* button = new QPushButton("inside", front);
@@ -382,7 +382,7 @@ TEST_F(Launcher, FirstOpeningWithoutBringingToTheFrontGoesBehindTheActiveWindow)
     EXPECT_EQ(Sub(opened)->size(), qtest::TwipsSize(3705, 6960));
 }
 
-TEST_F(Launcher, FirstOpeningWithoutBringingToTheFrontKeepsTheMainWindowsFocus)
+TEST_F(FormsLauncher, FirstOpeningWithoutBringingToTheFrontKeepsTheMainWindowsFocus)
 {
     auto* button = new QPushButton("bar", &main);
     main.setMenuWidget(button);
@@ -395,7 +395,7 @@ TEST_F(Launcher, FirstOpeningWithoutBringingToTheFrontKeepsTheMainWindowsFocus)
     EXPECT_EQ(QApplication::focusWidget(), button);
 }
 
-TEST_F(Launcher, OpenWithoutBringingToTheFront)
+TEST_F(FormsLauncher, OpenWithoutBringingToTheFront)
 {
     QWidget* histograms = qc::LaunchChildForm("CopySettings", 3705, 6960);
     QWidget* front = qc::LaunchChildForm("DAQParametersSetup", 10965, 10260);

@@ -95,7 +95,7 @@ struct Commit
 };
 void PrintTo(const Commit& c, std::ostream* os) { *os << "{row " << c.row << ", \"" << c.text << "\"}"; }
 
-class SlotGridEditor : public ::testing::Test
+class GridCellEditorTest : public ::testing::Test
 {
 public:
     void Build(qc::EditorGuard guard = qc::EditorGuard::BusyFlag, bool scrollCommits = true)
@@ -179,7 +179,7 @@ public:
     int applies = 0;
 };
 
-TEST_F(SlotGridEditor, TypedDigitOpensOverTheCellAndEnterStoresIt)
+TEST_F(GridCellEditorTest, TypedDigitOpensOverTheCellAndEnterStoresIt)
 {
     Build();
     grid->SetRow(1);
@@ -202,7 +202,7 @@ TEST_F(SlotGridEditor, TypedDigitOpensOverTheCellAndEnterStoresIt)
     EXPECT_EQ(commits, (std::vector<Commit> {{1, "7"}}));
 }
 
-TEST_F(SlotGridEditor, ClickOpensOnTheSelectedTextAndEscDiscards)
+TEST_F(GridCellEditorTest, ClickOpensOnTheSelectedTextAndEscDiscards)
 {
     Build();
     other->setFocus();
@@ -225,7 +225,7 @@ TEST_F(SlotGridEditor, ClickOpensOnTheSelectedTextAndEscDiscards)
 // Committed reports each commit with whether the operator typed: a key that opened the editor or
 // changed its text counts, opening it by a click or by Enter and leaving it does not, and a
 // swallowed key changes nothing.
-TEST_F(SlotGridEditor, CommitReportsWhetherTheOperatorTyped)
+TEST_F(GridCellEditorTest, CommitReportsWhetherTheOperatorTyped)
 {
     struct TypedCase
     {
@@ -269,7 +269,7 @@ TEST_F(SlotGridEditor, CommitReportsWhetherTheOperatorTyped)
     }
 }
 
-TEST_F(SlotGridEditor, EditorAdmitsDigitsOnlyAndNoPaste)
+TEST_F(GridCellEditorTest, EditorAdmitsDigitsOnlyAndNoPaste)
 {
     Build();
     grid->SetRow(3);
@@ -289,7 +289,7 @@ TEST_F(SlotGridEditor, EditorAdmitsDigitsOnlyAndNoPaste)
     EXPECT_EQ(slotMap[2], 4);
 }
 
-TEST_F(SlotGridEditor, LetterSeedsZero)
+TEST_F(GridCellEditorTest, LetterSeedsZero)
 {
     Build();
     grid->SetRow(4);
@@ -303,7 +303,7 @@ TEST_F(SlotGridEditor, LetterSeedsZero)
     EXPECT_EQ(slotMap[3], 10);
 }
 
-TEST_F(SlotGridEditor, PressesOutsideTheEditableCellsOpenNothing)
+TEST_F(GridCellEditorTest, PressesOutsideTheEditableCellsOpenNothing)
 {
     Build();
     const int rowsBottom = (kModules + 1) * qc::TwipsToPixels(300);
@@ -346,10 +346,10 @@ struct ArrowCase
 
 void PrintTo(const ArrowCase& c, std::ostream* os) { *os << c.name; }
 
-class SlotGridArrows : public SlotGridEditor, public ::testing::WithParamInterface<ArrowCase>
+class GridCellEditorArrows : public GridCellEditorTest, public ::testing::WithParamInterface<ArrowCase>
 { };
 
-TEST_P(SlotGridArrows, CommitOnceThenMoveOneRow)
+TEST_P(GridCellEditorArrows, CommitOnceThenMoveOneRow)
 {
     const ArrowCase& c = GetParam();
     Build();
@@ -372,14 +372,14 @@ TEST_P(SlotGridArrows, CommitOnceThenMoveOneRow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(GridCellEditor, SlotGridArrows,
+INSTANTIATE_TEST_SUITE_P(GridCellEditor, GridCellEditorArrows,
                          ::testing::Values(ArrowCase {"UpOnRow1Stays", 1, Qt::Key_Up, 1},
                                            ArrowCase {"DownOnLastRowStays", kModules, Qt::Key_Down, kModules},
                                            ArrowCase {"DownMoves", 2, Qt::Key_Down, 3},
                                            ArrowCase {"UpMoves", 3, Qt::Key_Up, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SlotGridEditor, CodeMoveCommitsIntoTheCellBeingLeftUnlessBusy)
+TEST_F(GridCellEditorTest, CodeMoveCommitsIntoTheCellBeingLeftUnlessBusy)
 {
     Build();
     grid->SetRow(1);
@@ -402,7 +402,7 @@ TEST_F(SlotGridEditor, CodeMoveCommitsIntoTheCellBeingLeftUnlessBusy)
     EXPECT_EQ(Cell(3), "4");
 }
 
-TEST_F(SlotGridEditor, OpenedCellTakesTheTextAfterTheCurrentCellMoved)
+TEST_F(GridCellEditorTest, OpenedCellTakesTheTextAfterTheCurrentCellMoved)
 {
     Build();
     grid->SetRow(1);
@@ -416,7 +416,7 @@ TEST_F(SlotGridEditor, OpenedCellTakesTheTextAfterTheCurrentCellMoved)
     EXPECT_EQ(Cell(3), "4");
 }
 
-TEST_F(SlotGridEditor, FocusArrivalAppliesEvenWithoutAnEdit)
+TEST_F(GridCellEditorTest, FocusArrivalAppliesEvenWithoutAnEdit)
 {
     Build();
     grid->SetRow(2);
@@ -429,10 +429,10 @@ TEST_F(SlotGridEditor, FocusArrivalAppliesEvenWithoutAnEdit)
 }
 
 // A grid showing only a few rows: Scroll commits or not, and no editor over a hidden cell.
-class SlotGridScroll : public SlotGridEditor, public ::testing::WithParamInterface<bool>
+class GridCellEditorScroll : public GridCellEditorTest, public ::testing::WithParamInterface<bool>
 { };
 
-TEST_P(SlotGridScroll, ScrollCommitsOnlyWhereTheGridSaysSo)
+TEST_P(GridCellEditorScroll, ScrollCommitsOnlyWhereTheGridSaysSo)
 {
     const bool scrollCommits = GetParam();
     Build(qc::EditorGuard::BusyFlag, scrollCommits);
@@ -447,10 +447,10 @@ TEST_P(SlotGridScroll, ScrollCommitsOnlyWhereTheGridSaysSo)
     EXPECT_EQ(Cell(1), scrollCommits ? "5" : "2");
 }
 
-INSTANTIATE_TEST_SUITE_P(GridCellEditor, SlotGridScroll, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(GridCellEditor, GridCellEditorScroll, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ScrollCommits" : "ScrollDoesNotCommit"; });
 
-TEST_F(SlotGridEditor, EditorStaysHiddenOverACellThatIsNotVisible)
+TEST_F(GridCellEditorTest, EditorStaysHiddenOverACellThatIsNotVisible)
 {
     Build();
     grid->resize(300, 3 * qc::TwipsToPixels(300) + 2 * grid->frameWidth());
@@ -465,7 +465,7 @@ TEST_F(SlotGridEditor, EditorStaysHiddenOverACellThatIsNotVisible)
 }
 
 // The guard of the grid's focus handling is the click-outside flag (as in some parameter grids).
-TEST_F(SlotGridEditor, ClickOutsideGuardKeepsTheEditorOpenUntilABodyPress)
+TEST_F(GridCellEditorTest, ClickOutsideGuardKeepsTheEditorOpenUntilABodyPress)
 {
     Build(qc::EditorGuard::ClickOutsideFlag, false);
     grid->SetRow(1);
@@ -489,7 +489,7 @@ TEST_F(SlotGridEditor, ClickOutsideGuardKeepsTheEditorOpenUntilABodyPress)
     EXPECT_EQ(commits, (std::vector<Commit> {{2, "3"}}));
 }
 
-TEST_F(SlotGridEditor, HiddenFormKeepsTheEditorOpenForTheNextCommit)
+TEST_F(GridCellEditorTest, HiddenFormKeepsTheEditorOpenForTheNextCommit)
 {
     Build();
     grid->SetRow(2);

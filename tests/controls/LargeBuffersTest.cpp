@@ -37,48 +37,51 @@ TEST_P(WithMemoryFailure, EndsTheActionWithOneBox)
     const FailureCase& c = GetParam();
     const bool done = qc::WithMemory(QStringLiteral("read the histograms"), c.action);
     EXPECT_EQ(done, std::string(c.box).empty());
-    EXPECT_EQ(qtest::ErrorBoxTexts(), std::string(c.box).empty() ? std::vector<std::string> {}
-                                                                  : std::vector<std::string> {c.box});
+    EXPECT_EQ(qtest::ErrorBoxTexts(),
+              std::string(c.box).empty() ? std::vector<std::string> {} : std::vector<std::string> {c.box});
 }
 
 void Fail() { throw std::bad_alloc(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WithMemoryFailure,
-    ::testing::Values(
-        FailureCase {"Done", [] { const qc::LargeAllocation large(std::size_t(5) << 20); }, ""},
-        FailureCase {"MarkedAllocation",
-                     [] {
-                         const qc::LargeAllocation large(std::size_t(5) << 19);
-                         Fail();
-                     },
-                     "Not enough memory to read the histograms (2.5 MB)."},
-        FailureCase {"SmallMarkIsNoLargeAllocation",
-                     [] {
-                         const qc::LargeAllocation large(1000);
-                         Fail();
-                     },
-                     "Not enough memory to read the histograms."},
-        FailureCase {"FailureAfterTheMarkedScope",
-                     [] {
-                         { const qc::LargeAllocation large(std::size_t(8) << 20); }
-                         Fail();
-                     },
-                     "Not enough memory to read the histograms."},
-        FailureCase {"SizeFromAFileBeyondAnyBuffer",
-                     [] {
-                         std::vector<double> v;
-                         v.resize(v.max_size() + 1);
-                     },
-                     "Not enough memory to read the histograms."},
-        FailureCase {"TheSeam",
-                     [] {
-                         qc::FailNextLargeAllocation();
-                         { const qc::LargeAllocation small(100); } // no large one: the request stays
-                         const qc::LargeAllocation large(std::size_t(3) << 16);
-                         ADD_FAILURE() << "the seam did not fail the allocation";
-                     },
-                     "Not enough memory to read the histograms (0.19 MB)."}),
+    ::testing::Values(FailureCase {"Done", [] { const qc::LargeAllocation large(std::size_t(5) << 20); }, ""},
+                      FailureCase {"MarkedAllocation",
+                                   [] {
+                                       const qc::LargeAllocation large(std::size_t(5) << 19);
+                                       Fail();
+                                   },
+                                   "Not enough memory to read the histograms (2.5 MB)."},
+                      FailureCase {"SmallMarkIsNoLargeAllocation",
+                                   [] {
+                                       const qc::LargeAllocation large(1000);
+                                       Fail();
+                                   },
+                                   "Not enough memory to read the histograms."},
+                      FailureCase {"FailureAfterTheMarkedScope",
+                                   [] {
+                                       {
+                                           const qc::LargeAllocation large(std::size_t(8) << 20);
+                                       }
+                                       Fail();
+                                   },
+                                   "Not enough memory to read the histograms."},
+                      FailureCase {"SizeFromAFileBeyondAnyBuffer",
+                                   [] {
+                                       std::vector<double> v;
+                                       v.resize(v.max_size() + 1);
+                                   },
+                                   "Not enough memory to read the histograms."},
+                      FailureCase {"TheSeam",
+                                   [] {
+                                       qc::FailNextLargeAllocation();
+                                       {
+                                           const qc::LargeAllocation small(100);
+                                       } // no large one: the request stays
+                                       const qc::LargeAllocation large(std::size_t(3) << 16);
+                                       ADD_FAILURE() << "the seam did not fail the allocation";
+                                   },
+                                   "Not enough memory to read the histograms (0.19 MB)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WithMemory, OtherExceptionsPassAndTheBoxCanBeLeftOut)
@@ -86,7 +89,8 @@ TEST(WithMemory, OtherExceptionsPassAndTheBoxCanBeLeftOut)
     qtest::ClearBoxes();
     EXPECT_THROW(qc::WithMemory(QStringLiteral("x"), [] { throw std::runtime_error("no memory failure"); }),
                  std::runtime_error);
-    EXPECT_FALSE(qc::WithMemory(QStringLiteral("x"), [] { throw std::bad_alloc(); }, false));
+    EXPECT_FALSE(qc::WithMemory(
+        QStringLiteral("x"), [] { throw std::bad_alloc(); }, false));
     // An inner action's failure is its own: the outer one goes on and names nothing of it.
     bool outerDone = false;
     EXPECT_TRUE(qc::WithMemory(QStringLiteral("open the window"), [&] {
@@ -150,9 +154,9 @@ TEST_F(LaunchWithoutMemory, LeavesNoFormAndTheNextOpeningBuildsIt)
         failCreate = !inLoad;
         failLoad = inLoad;
         EXPECT_EQ(qc::LaunchChildForm("ReadMCAHistogramsForm", 4000, 5000), nullptr);
-        EXPECT_EQ(qtest::ErrorBoxTexts(), std::vector<std::string> {inLoad
-                                                                         ? "Not enough memory to open the window (3.0 MB)."
-                                                                         : "Not enough memory to open the window (1.0 MB)."});
+        EXPECT_EQ(qtest::ErrorBoxTexts(),
+                  std::vector<std::string> {inLoad ? "Not enough memory to open the window (3.0 MB)."
+                                                   : "Not enough memory to open the window (1.0 MB)."});
         EXPECT_FALSE(qc::Forms::IsLoaded("ReadMCAHistogramsForm"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(built.isNull()) << "the half-made form is still there";

@@ -8,7 +8,6 @@
 
 #include <FormLayout.h>
 #include <Forms.h>
-#include <Graph.h>
 #include <LargeBuffers.h>
 #include <TextBox.h>
 #include <Twips.h>

@@ -10,10 +10,7 @@
 #include "shell/Quilo16_Globals.h"
 
 #include <ComboBox.h>
-#include <Forms.h>
-#include <Graph.h>
 #include <MsgBox.h>
-#include <NumEdit.h>
 #include <VbText.h>
 
 #include <algorithm>

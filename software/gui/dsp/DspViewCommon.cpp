@@ -7,7 +7,6 @@
 #include "shell/ShellServices.h"
 
 #include <FlexGrid.h>
-#include <Forms.h>
 #include <MsgBox.h>
 #include <StatusBar.h>
 #include <VbText.h>

@@ -5,7 +5,6 @@
 #include "DspViewCommon.h"
 #include "shell/DialogForms.h"
 #include "shell/FormNames.h"
-#include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <FormLayout.h>
@@ -14,7 +13,6 @@
 #include <ListGrid.h>
 #include <MsgBox.h>
 #include <NumEdit.h>
-#include <Twips.h>
 #include <VbText.h>
 
 #include <QLabel>

@@ -8,7 +8,6 @@
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
-#include "shell/Quilo16_Utilities.h"
 #include "shell/ViewServices.h"
 
 #include <FlexGrid.h>

@@ -2,15 +2,13 @@
 
 #include "DAQParametersSetup.h"
 #include "EnableOnExit.h"
-#include "ParameterServices.h"
-#include "shell/FormNames.h"
 
 #include "shell/DialogForms.h"
 #include "shell/FileNames.h"
+#include "shell/FormNames.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"
-#include "shell/Quilo16_Utilities.h"
 
 #include <CheckBox.h>
 #include <FlexGrid.h>

@@ -21,7 +21,6 @@
 #include <QWidget>
 
 #include <array>
-#include <cstdint>
 
 class QGroupBox;
 class QLabel;

@@ -17,8 +17,6 @@
 #include <QScreen>
 #include <QThread>
 
-#include <cmath>
-
 void CenterFormOnScreen(QWidget* form)
 {
     if (!form)

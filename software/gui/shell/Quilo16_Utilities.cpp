@@ -2,7 +2,6 @@
 
 #include <VbText.h>
 
-#include <cmath>
 #include <cstdint>
 
 namespace {

@@ -33,7 +33,7 @@
 
 namespace {
 
-using adctest::AdcTraceTest;
+using AdcTraceViewTest = adctest::AdcTraceTest;
 using adctest::TraceReadChannels;
 using adctest::Values;
 using adctest::XdtWrite;
@@ -54,7 +54,7 @@ TEST(AdcTraceSample, WordsBecomeUnsignedValues)
 
 // ---- Load
 
-TEST_F(AdcTraceTest, LoadSetsLimitsRangesToolsAndListsWithoutAcquiring)
+TEST_F(AdcTraceViewTest, LoadSetsLimitsRangesToolsAndListsWithoutAcquiring)
 {
     AcquireADCTracesForm* form = Open(true);
     EXPECT_EQ(form->windowTitle(), "Acquire ADC Traces");
@@ -91,7 +91,7 @@ TEST_F(AdcTraceTest, LoadSetsLimitsRangesToolsAndListsWithoutAcquiring)
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
 
-TEST_F(AdcTraceTest, LoadingFlagHoldsOnlyWhileTheLoadRuns)
+TEST_F(AdcTraceViewTest, LoadingFlagHoldsOnlyWhileTheLoadRuns)
 {
     std::vector<bool> loadingAtBox;
     qc::SetMessageBoxPresenter(
@@ -134,7 +134,7 @@ struct OpenCase
 };
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
-class IntervalsAtOpen : public AdcTraceTest, public ::testing::WithParamInterface<OpenCase>
+class IntervalsAtOpen : public AdcTraceViewTest, public ::testing::WithParamInterface<OpenCase>
 {
 protected:
     // Each module's own group intervals, one group repaired from 0 on module 0.
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntervalsAtOpen,
                                            OpenCase {"ThenAnotherModule", 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AdcTraceTest, AFailedReadAtOpenWritesNothing)
+TEST_F(AdcTraceViewTest, AFailedReadAtOpenWritesNothing)
 {
     psim::InjectFault("Quilo16ReadSglChanPar", 0, 4, "XDT");
     AcquireADCTracesForm* form = Open(true);
@@ -214,7 +214,7 @@ struct ChannelCase
 };
 void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
 
-class ChannelChange : public AdcTraceTest, public ::testing::WithParamInterface<ChannelCase>
+class ChannelChange : public AdcTraceViewTest, public ::testing::WithParamInterface<ChannelCase>
 { };
 
 TEST_P(ChannelChange, TheNewChannelsGroupIntervalSetsTheStepAndRange)
@@ -269,7 +269,7 @@ struct RefreshCase
 };
 void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
 
-class RefreshChannels : public AdcTraceTest, public ::testing::WithParamInterface<RefreshCase>
+class RefreshChannels : public AdcTraceViewTest, public ::testing::WithParamInterface<RefreshCase>
 { };
 
 TEST_P(RefreshChannels, ReadsAndDrawsOnlyTheTickedChannels)
@@ -324,7 +324,7 @@ void ZoomIntoTheMiddle(qc::Graph& graph)
     graph.ReleaseAt(area.topLeft() + QPointF(area.width() * 0.6, area.height() * 0.7));
 }
 
-TEST_F(AdcTraceTest, AnOperatorsZoomOutlivesRefreshUntilAutoscale)
+TEST_F(AdcTraceViewTest, AnOperatorsZoomOutlivesRefreshUntilAutoscale)
 {
     AcquireADCTracesForm* form = Open();
     form->GetADCTraces->click();
@@ -382,7 +382,7 @@ TEST_F(AdcTraceTest, AnOperatorsZoomOutlivesRefreshUntilAutoscale)
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
 
-TEST_F(AdcTraceTest, ReadFailureOnATickedChannelKeepsTheChannelsAbove)
+TEST_F(AdcTraceViewTest, ReadFailureOnATickedChannelKeepsTheChannelsAbove)
 {
     AcquireADCTracesForm* form = Open();
     form->SglChADCTracesChanNumEdit->SetValue(2);
@@ -398,7 +398,7 @@ TEST_F(AdcTraceTest, ReadFailureOnATickedChannelKeepsTheChannelsAbove)
         EXPECT_EQ(Marked(form, k), k >= 5) << k;
 }
 
-TEST_F(AdcTraceTest, FailuresBeforeAnyChannelChangeNothing)
+TEST_F(AdcTraceViewTest, FailuresBeforeAnyChannelChangeNothing)
 {
     struct Case
     {
@@ -444,7 +444,7 @@ struct OffsetCase
 };
 void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
 
-class AdjustOffsetsFlow : public AdcTraceTest, public ::testing::WithParamInterface<OffsetCase>
+class AdjustOffsetsFlow : public AdcTraceViewTest, public ::testing::WithParamInterface<OffsetCase>
 { };
 
 TEST_P(AdjustOffsetsFlow, RereadsOnlyForTheSameModuleAndEnablesAgain)
@@ -511,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Quilo16AcquireADCTrace  in module #  1 returned unsuccessfully. Please check the log file"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AdcTraceTest, AdjustOffsetsIsDisabledWhileItRuns)
+TEST_F(AdcTraceViewTest, AdjustOffsetsIsDisabledWhileItRuns)
 {
     AcquireADCTracesForm* form = Open();
     bool enabledInside = true;
@@ -526,7 +526,7 @@ TEST_F(AdcTraceTest, AdjustOffsetsIsDisabledWhileItRuns)
 
 // ---- Module change
 
-TEST_F(AdcTraceTest, ModuleChangeRepairsANonPositiveIntervalBeforeTheLists)
+TEST_F(AdcTraceViewTest, ModuleChangeRepairsANonPositiveIntervalBeforeTheLists)
 {
     ASSERT_EQ(QLIB(QuiloSimSeedChanWord)(1, 8, "XDT", 0), 0);
     AcquireADCTracesForm* form = Open();
@@ -547,7 +547,7 @@ TEST_F(AdcTraceTest, ModuleChangeRepairsANonPositiveIntervalBeforeTheLists)
         EXPECT_TRUE(Marked(form, k)) << k;
 }
 
-TEST_F(AdcTraceTest, ModuleChangeFailuresLeaveTheListsUnselected)
+TEST_F(AdcTraceViewTest, ModuleChangeFailuresLeaveTheListsUnselected)
 {
     struct Case
     {
@@ -577,12 +577,12 @@ TEST_F(AdcTraceTest, ModuleChangeFailuresLeaveTheListsUnselected)
 
 // ---- Spectrum
 
-class SpectrumTest : public AdcTraceTest
+class SpectrumTest : public AdcTraceViewTest
 {
 protected:
     void SetUp() override
     {
-        AdcTraceTest::SetUp();
+        AdcTraceViewTest::SetUp();
         form = Open();
         form->SSTab1->SetTab(0);
     }
@@ -731,19 +731,19 @@ TEST_F(SpectrumTest, NoIntervalDrawsNothing)
 
 // ---- Text export
 
-class ExportTest : public AdcTraceTest
+class ExportTest : public AdcTraceViewTest
 {
 protected:
     void SetUp() override
     {
-        AdcTraceTest::SetUp();
+        AdcTraceViewTest::SetUp();
         ASSERT_TRUE(folder.isValid());
         form = Open();
     }
     void TearDown() override
     {
         qc::SetFileDialogPresenter({});
-        AdcTraceTest::TearDown();
+        AdcTraceViewTest::TearDown();
     }
     // The save dialog answers with the path; the request is kept.
     void Answer(const QString& path)
@@ -875,7 +875,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Close
 
-TEST_F(AdcTraceTest, CloseKeepsTheBuffersAndTheNextOpeningStartsAfresh)
+TEST_F(AdcTraceViewTest, CloseKeepsTheBuffersAndTheNextOpeningStartsAfresh)
 {
     AcquireADCTracesForm* form = Open();
     form->ADCTracesModNumEdit->SetValue(1);

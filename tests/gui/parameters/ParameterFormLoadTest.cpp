@@ -29,7 +29,7 @@
 
 namespace {
 
-using LoadTest = ParamFormTest;
+using ParameterFormLoadTest = ParamFormTest;
 
 // A width or height as the grid keeps it (whole pixels).
 int Held(int twips) { return static_cast<int>(qc::PixelsToTwips(qc::TwipsToPixels(twips)) + 0.5); }
@@ -102,7 +102,7 @@ const std::vector<LayoutCase> Layouts = {
      {635, 1095, 1095, 1095, 1095, 1095, 1095, 1095, 1095}},
 };
 
-TEST_F(LoadTest, FreshFormShowsModuleZeroRegisterChannelZeroAndTheFilterTab)
+TEST_F(ParameterFormLoadTest, FreshFormShowsModuleZeroRegisterChannelZeroAndTheFilterTab)
 {
     DAQParametersSetup& f = Open();
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
@@ -140,7 +140,7 @@ TEST_F(LoadTest, FreshFormShowsModuleZeroRegisterChannelZeroAndTheFilterTab)
     }
 }
 
-TEST_F(LoadTest, EveryGridHasItsHeadersWidthsHeightsNumbersAndCentredCells)
+TEST_F(ParameterFormLoadTest, EveryGridHasItsHeadersWidthsHeightsNumbersAndCentredCells)
 {
     DAQParametersSetup& f = Open();
     psim::ClearJournal();
@@ -176,7 +176,7 @@ TEST_F(LoadTest, EveryGridHasItsHeadersWidthsHeightsNumbersAndCentredCells)
     EXPECT_TRUE(calls.empty()) << calls.front(); // moving through unedited cells writes nothing
 }
 
-TEST_F(LoadTest, CellsShowTheCachesInTheirColumnsFormats)
+TEST_F(ParameterFormLoadTest, CellsShowTheCachesInTheirColumnsFormats)
 {
     SeedChan("TAU", 0, 0, 12.3456);
     SeedChan("TAU", 0, 1, 0.1);
@@ -308,7 +308,7 @@ void RegisterAdvancedForm(const char* name, const std::vector<RegisterBit>& bits
     qc::Forms::Register(QString::fromLatin1(name), std::move(spec));
 }
 
-TEST_F(LoadTest, OpenAdvancedFormsGetTheirBitsAndCloseIsRefusedUntilTheyAreClosed)
+TEST_F(ParameterFormLoadTest, OpenAdvancedFormsGetTheirBitsAndCloseIsRefusedUntilTheyAreClosed)
 {
     int modClicks = 0, chanClicks = 0;
     RegisterAdvancedForm(formnames::AdvancedModCSRBBitsForm, ModCSRBAdvancedBits(), &modClicks);
@@ -344,7 +344,7 @@ TEST_F(LoadTest, OpenAdvancedFormsGetTheirBitsAndCloseIsRefusedUntilTheyAreClose
     form = nullptr;
 }
 
-TEST_F(LoadTest, ReopenedFormStartsAgainOnModuleZeroChannelZeroAndTheFilterTab)
+TEST_F(ParameterFormLoadTest, ReopenedFormStartsAgainOnModuleZeroChannelZeroAndTheFilterTab)
 {
     DAQParametersSetup& f = Open();
     f.SSTab1->SetTab(5);
@@ -363,7 +363,7 @@ TEST_F(LoadTest, ReopenedFormStartsAgainOnModuleZeroChannelZeroAndTheFilterTab)
     EXPECT_EQ(psim::CallsOf("Quilo16WriteSglModPar", "SLOW_FILTER_RANGE"), echo);
 }
 
-TEST_F(LoadTest, FailedReadBackShowsBothMessagesAndLeavesTheFormAsCreated)
+TEST_F(ParameterFormLoadTest, FailedReadBackShowsBothMessagesAndLeavesTheFormAsCreated)
 {
     psim::InjectFault("Quilo16ReadSglChanPar", 0, 5, "CFDDelay");
     DAQParametersSetup& f = Open();
@@ -421,7 +421,7 @@ std::string FormPicture(DAQParametersSetup& f)
 // The form opened before the boot, when the modules cannot be read yet (its load stops at the
 // read-back), is after the boot as a form opened after it: the trigger filter range hidden, the
 // energy filter range's limits set, the found decay times laid out and AcceptTauValue disabled.
-TEST_F(LoadTest, FormOpenedBeforeTheBootIsAfterTheBootAsAFormOpenedThen)
+TEST_F(ParameterFormLoadTest, FormOpenedBeforeTheBootIsAfterTheBootAsAFormOpenedThen)
 {
     psim::SetCrate(Crate()); // the crate released, as at start-up: nothing can be read before a boot
     G().ModulesBooted = false;
@@ -442,7 +442,7 @@ TEST_F(LoadTest, FormOpenedBeforeTheBootIsAfterTheBootAsAFormOpenedThen)
     EXPECT_TRUE(qtest::Boxes().empty()) << qtest::BoxesText();
 }
 
-TEST_F(LoadTest, BackgroundClickPutsTheEditorsTextIntoItsCellAndWritesNothing)
+TEST_F(ParameterFormLoadTest, BackgroundClickPutsTheEditorsTextIntoItsCellAndWritesNothing)
 {
     DAQParametersSetup& f = Open();
     Type(GridId::EnergyFilter, 3, 1, QStringLiteral("1.2.3"));

@@ -1,12 +1,15 @@
 // The run timer with real timer events: it never fires with an interval below 1 ms, whatever run
 // type and polling interval Start finds, and a message box inside a tick lets no further tick run.
 #include "RunTestSupport.h"
+#include "shell/RunTimer.h"
 
 #include <MsgBox.h>
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -120,6 +123,33 @@ TEST_F(RunTimerTest, NoTickRunsWhileATicksMessageBoxIsOpen)
     EXPECT_GT(bootsim::Calls("Quilo16CheckRunStatus"), pollsAfter) << "the ticks go on once the boxes are closed";
     EXPECT_TRUE(window->RunInProgress());
     ClickStop();
+}
+
+// The timer alone: a tick that lets events run is not entered again, and a disabled timer is still.
+TEST(RunTimerTicks, FiresWithAnIntervalAndNeverReentersItself)
+{
+    RunTimer timer;
+    int ticks = 0;
+    int depth = 0;
+    int deepest = 0;
+    QObject::connect(&timer, &RunTimer::Timer, [&] {
+        ++ticks;
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (ticks == 1)
+            QTest::qWait(20); // a modal box inside a tick lets events run
+        --depth;
+    });
+    timer.SetInterval(1);
+    // Wait for the second tick (on a loaded machine the first ones can come late), then a little more.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 10000)) << "no second tick in 10 s";
+    QTest::qWait(20);
+    timer.SetEnabled(false);
+    const int seen = ticks;
+    EXPECT_GE(seen, 2);
+    EXPECT_EQ(deepest, 1);
+    QTest::qWait(20);
+    EXPECT_EQ(ticks, seen); // disabled: no more ticks
 }
 
 } // namespace

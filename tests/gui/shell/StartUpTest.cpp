@@ -336,32 +336,6 @@ TEST_F(StartUpTest, RunTimerExistsEnabledWithIntervalZeroAndNeverFires)
     EXPECT_EQ(ticks, 0);
 }
 
-TEST(RunTimer, FiresWithAnIntervalAndNeverReentersItself)
-{
-    RunTimer timer;
-    int ticks = 0;
-    int depth = 0;
-    int deepest = 0;
-    QObject::connect(&timer, &RunTimer::Timer, [&] {
-        ++ticks;
-        ++depth;
-        deepest = std::max(deepest, depth);
-        if (ticks == 1)
-            QTest::qWait(20); // a modal box inside a tick lets events run
-        --depth;
-    });
-    timer.SetInterval(1);
-    // Wait for the second tick (on a loaded machine the first ones can come late), then a little more.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 10000)) << "no second tick in 10 s";
-    QTest::qWait(20);
-    timer.SetEnabled(false);
-    const int seen = ticks;
-    EXPECT_GE(seen, 2);
-    EXPECT_EQ(deepest, 1);
-    QTest::qWait(20);
-    EXPECT_EQ(ticks, seen); // disabled: no more ticks
-}
-
 // ---- One program per settings file
 
 // The lock goes beside the settings file the program reads: the user's, else the start-up
