@@ -1,7 +1,6 @@
 // The grid cell editor, driven through a slot grid built here: 6 columns, the first row and the
 // first five columns fixed, column 5 editable, every row 300 twips high.
 #include <FlexGrid.h>
-#include "CaseNames.h"
 #include <GridCellEditor.h>
 #include <Twips.h>
 

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <clocale>
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <limits>
 #include <optional>

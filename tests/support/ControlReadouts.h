@@ -9,7 +9,6 @@
 #include <QSize>
 #include <QString>
 
-#include <cstdint>
 #include <utility>
 #include <vector>
 

@@ -1,6 +1,5 @@
 #include "FileKinds.h"
 
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>

@@ -1,7 +1,6 @@
 #include "SmallDisk.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>

@@ -13,7 +13,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cstdlib>
 #include <tuple>
 
 namespace {

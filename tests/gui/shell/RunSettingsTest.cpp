@@ -8,7 +8,6 @@
 
 #include "SmallDisk.h"
 
-#include <MsgBox.h>
 #include <VbText.h>
 
 #include <QLineEdit>
