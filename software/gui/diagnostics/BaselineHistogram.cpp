@@ -2,9 +2,9 @@
 
 #include "AcquireBaselinesForm.h"
 #include "BaselineBuffers.h"
-#include "shell/FormNames.h"
 
 #include "shell/DialogForms.h"
+#include "shell/FormNames.h"
 
 #include <FormLayout.h>
 #include <Forms.h>

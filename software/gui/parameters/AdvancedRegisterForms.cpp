@@ -1,9 +1,9 @@
 #include "AdvancedRegisterForms.h"
 
 #include "DAQParametersSetup.h"
-#include "shell/FormNames.h"
 
 #include "shell/DialogForms.h"
+#include "shell/FormNames.h"
 #include "shell/Quilo16_Globals.h"
 
 #include <CheckBox.h>

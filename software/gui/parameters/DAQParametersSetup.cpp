@@ -5,9 +5,9 @@
 #include "ControlRegisterBits.h"
 #include "CopySettings.h"
 #include "ParameterServices.h"
-#include "shell/FormNames.h"
 
 #include "shell/DialogForms.h"
+#include "shell/FormNames.h"
 #include "shell/Quilo16_Utilities.h"
 #include "shell/ViewServices.h"
 

@@ -1,10 +1,10 @@
 // The refresh operations of the parameter form: show the caches after a re-read.
 #include "DAQParametersSetup.h"
 #include "ParameterServices.h"
-#include "shell/FormNames.h"
 
 #include "ControlRegisterBits.h"
 
+#include "shell/FormNames.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/Quilo16_Utilities.h"
 

@@ -10,8 +10,8 @@
 #include "DAQParametersSetup.h"
 #include "EnableOnExit.h"
 #include "ParameterServices.h"
-#include "shell/FormNames.h"
 
+#include "shell/FormNames.h"
 #include "shell/ParameterReadBack.h"
 #include "shell/Quilo16_Declarations.h"
 #include "shell/Quilo16_Globals.h"

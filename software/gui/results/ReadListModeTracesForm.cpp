@@ -4,13 +4,13 @@
 
 #include "ListModeState.h"
 #include "ResultServices.h"
-#include "shell/FormNames.h"
 
 #include "graphs/GraphTools.h"
 #include "shell/BrowseDirectorysOnly.h"
 #include "shell/ConfigPathBox.h"
 #include "shell/DialogForms.h"
 #include "shell/FileNames.h"
+#include "shell/FormNames.h"
 #include "shell/Quilo16_Globals.h"
 #include "shell/ViewServices.h"
 

@@ -207,8 +207,8 @@ private:
     // The result views through the child-window launcher at their launch sizes, for their launchers
     // and the end of a run (Quilo16MDIForm_Launchers.cpp); the MCA view not brought to the front
     // opens where it lies in the z-order.
-    static QWidget* LaunchMcaView(bool bringToFront);
-    static QWidget* LaunchListModeView();
+    static void LaunchMcaView(bool bringToFront);
+    static void LaunchListModeView();
 
     bool pxiSlotsGridBusy_ = false;
     bool pxiSlotsGridClickOutside_ = false;

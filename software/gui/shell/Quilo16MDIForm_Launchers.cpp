@@ -51,14 +51,14 @@ void Quilo16MDIForm::AcquireADCTraces_Click() { Launch(formnames::AcquireADCTrac
 
 void Quilo16MDIForm::AcquireBaselines_Click() { Launch(formnames::AcquireBaselinesForm, 10620, 11565); }
 
-QWidget* Quilo16MDIForm::LaunchMcaView(bool bringToFront)
+void Quilo16MDIForm::LaunchMcaView(bool bringToFront)
 {
     qc::LaunchOptions options;
     options.bringToFront = bringToFront;
-    return Launch(formnames::ReadMCAHistogramsForm, 11235, 11565, options);
+    Launch(formnames::ReadMCAHistogramsForm, 11235, 11565, options);
 }
 
-QWidget* Quilo16MDIForm::LaunchListModeView() { return Launch(formnames::ReadListModeTracesForm, 11070, 14925); }
+void Quilo16MDIForm::LaunchListModeView() { Launch(formnames::ReadListModeTracesForm, 11070, 14925); }
 
 void Quilo16MDIForm::ShowMCASpectrumButton_Click() { LaunchMcaView(true); }
 

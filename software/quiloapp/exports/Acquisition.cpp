@@ -232,6 +232,8 @@ bool OpenListFile(Guard& g, acq::ModuleRun& run, const std::string& path)
         st.truncatedFiles.insert(path);
         lm::ForgetIndex(uint64_t(sb.st_dev), uint64_t(sb.st_ino));
     }
+    // The entries of the files closed since the last open go, so that the list holds the open files only.
+    std::erase_if(st.writers, [](const auto& entry) { return entry.second.expired(); });
     std::weak_ptr<lm::FileWriter>& shared = st.writers[{sb.st_dev, sb.st_ino}];
     if (std::shared_ptr<lm::FileWriter> writer = shared.lock(); writer && !writer->Inherited()) {
         ::close(fd);
