@@ -174,7 +174,10 @@ TEST_F(ListModeRecordingTest, ASaveFailsOnceTheNameNoLongerNamesTheRunsFile)
 }
 
 // The test runs itself again in a new process as the recording child (a child of fork() alone
-// would inherit this process's library threads), and kills it in the middle of its run.
+// would inherit this process's library threads), and kills it in the middle of its run. Between
+// fork() and exec the child makes only system calls: what it needs is made before the fork, since
+// a lock another thread held at the fork (the memory allocator's, under a sanitizer) stays held
+// in the child.
 TEST_F(ListModeRecordingTest, AProcessKilledDuringARunLeavesItsFileWithWholeRecords)
 {
     BootWithTraces();
@@ -183,20 +186,28 @@ TEST_F(ListModeRecordingTest, AProcessKilledDuringARunLeavesItsFileWithWholeReco
     const std::string file = qlib::TempDir() + "/killed.bin";
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
+    const std::string filter = std::string("--gtest_filter=") +
+        ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::vector<std::string> env = {"QUILO_TEST_RECORD_UNTIL_KILLED=" + file,
+                                    "QUILO_TEST_REPORT_FD=" + std::to_string(report[1])};
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char name[] = "quiloapp_tests";
+    char* const argv[] = {name, const_cast<char*>(filter.c_str()), nullptr};
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::close(report[0]);
-        ::setenv("QUILO_TEST_RECORD_UNTIL_KILLED", file.c_str(), 1);
-        ::setenv("QUILO_TEST_REPORT_FD", std::to_string(report[1]).c_str(), 1);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        const std::string filter = std::string("--gtest_filter=") +
-            ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ::execl("/proc/self/exe", "quiloapp_tests", filter.c_str(), static_cast<char*>(nullptr));
-        std::_Exit(127);
+        ::execve("/proc/self/exe", argv, envp.data());
+        ::_exit(127);
     }
     ::close(report[1]);
     // Until the child has saved 32 MB (or 30 s have passed), then kill -9.
@@ -234,7 +245,9 @@ TEST_F(ListModeRecordingTest, AProcessKilledDuringARunLeavesItsFileWithWholeReco
 
 // A child of fork() leaves the writer of its parent alone (its thread is not in the child, and
 // the records in flight are the parent's to write) and writes its own files with writers of its
-// own; the parent's file gets its records once.
+// own; the parent's file gets its records once. The parent's writer has written once before the
+// fork, so that its thread is past its start (which allocates: a sanitizer's allocator lock held
+// at the fork would stay held in the child) and waits at the fork without a lock.
 TEST(ListModeWriterTest, AChildOfForkLeavesTheParentsWriterAloneAndWritesItsOwnFiles)
 {
     const std::string dir = qlib::TempDir();
@@ -247,8 +260,11 @@ TEST(ListModeWriterTest, AChildOfForkLeavesTheParentsWriterAloneAndWritesItsOwnF
         return std::make_unique<FileWriter>(fd, path, sb.st_dev, sb.st_ino);
     };
     const std::vector<uint32_t> words(4096, 0x5A5A5A5Au);
+    const uint64_t bytes = words.size() * 4;
     std::unique_ptr<FileWriter> parent = open(parentFile);
-    FileWriter::SetRateForTesting(0); // the parent's records stay in flight across the fork
+    ASSERT_TRUE(parent->Append(words));
+    parent->WaitWritten();
+    FileWriter::SetRateForTesting(0); // the parent's next records stay in flight across the fork
     ASSERT_TRUE(parent->Append(words));
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -265,14 +281,14 @@ TEST(ListModeWriterTest, AChildOfForkLeavesTheParentsWriterAloneAndWritesItsOwnF
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(std::filesystem::file_size(childFile), words.size() * 4);
-    EXPECT_EQ(std::filesystem::file_size(parentFile), 0u) << "the child wrote none of the parent's records";
+    EXPECT_EQ(std::filesystem::file_size(childFile), bytes);
+    EXPECT_EQ(std::filesystem::file_size(parentFile), bytes) << "the child wrote none of the parent's records";
     FileWriter::SetRateForTesting(-1);
     std::string why;
     EXPECT_FALSE(parent->Inherited());
     EXPECT_TRUE(parent->Drain(&why)) << why;
     parent->Close(true);
-    EXPECT_EQ(std::filesystem::file_size(parentFile), words.size() * 4);
+    EXPECT_EQ(std::filesystem::file_size(parentFile), 2 * bytes);
 }
 
 } // namespace
