@@ -11,8 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
